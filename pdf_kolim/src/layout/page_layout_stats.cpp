@@ -20,7 +20,13 @@ bool less(float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 
 // The element at index n / 2 of the ascending order, by selection.
 float median(std::vector<float> values) {
   const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), mid, values.end(), [](float a, float b) { return less(a, b); });
+  // Without a NaN, plain < gives every comparison the same answer, and so
+  // the same selection, for a cheaper compare.
+  if (std::none_of(values.begin(), values.end(), [](float v) { return std::isnan(v); })) {
+    std::nth_element(values.begin(), mid, values.end());
+  } else {
+    std::nth_element(values.begin(), mid, values.end(), [](float a, float b) { return less(a, b); });
+  }
   return *mid;
 }
 

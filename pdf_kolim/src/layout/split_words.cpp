@@ -21,37 +21,41 @@ bool offsets_usable(const TextSpan& span, std::size_t count) {
                      [&](float x) { return std::isfinite(x) && x >= lo && x <= hi; });
 }
 
-}  // namespace
-
-void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out) {
+// The glyphs of `span` written from `glyphs`, which has room for one a
+// byte of its text (bytes bound the code points); returns their count.
+// `ascii` is cleared for a text with a byte past 0x7F (an ill-formed byte
+// is one glyph too, so the count alone cannot tell).
+std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, bool& ascii) {
   // The code points first; their count decides which positions to trust.
-  const std::size_t first = out.size();
-  // Most text is ASCII: its leading run is one glyph a byte, stored in one go.
+  // Most text is ASCII: its leading run is one glyph a byte.
   const auto* bytes = reinterpret_cast<const unsigned char*>(span.text.data());
-  std::size_t ascii = 0;
-  while (ascii < span.text.size() && bytes[ascii] < 0x80) ++ascii;
-  out.resize(first + ascii);
-  for (std::size_t i = 0; i < ascii; ++i) out[first + i] = SplitGlyph{bytes[i], 0.0f, 0.0f};
-  for (std::size_t pos = ascii; pos < span.text.size();)
-    out.push_back(SplitGlyph{platform::utf8::next_code_point(span.text, pos), 0.0f, 0.0f});
-  const std::size_t n = out.size() - first;
-  if (n == 0) return;
-  SplitGlyph* const glyphs = out.data() + first;
+  std::size_t n = 0;
+  // Only the code points: every glyph's position is placed below.
+  while (n < span.text.size() && bytes[n] < 0x80) {
+    glyphs[n].ch = bytes[n];
+    ++n;
+  }
+  if (n < span.text.size()) ascii = false;
+  for (std::size_t pos = n; pos < span.text.size();) glyphs[n++].ch = platform::utf8::next_code_point(span.text, pos);
+  if (n == 0) return 0;
   const bool widths_complete = span.char_widths.size() == n;
   const float right = span.bbox.x + span.bbox.width;
   auto place = [&](std::size_t i, float x, float width) {
     glyphs[i].x = x;
     glyphs[i].width = width;
   };
+  // Taken once: the lists keep short ones inline, so each index tests where.
+  const float* const widths = span.char_widths.data();
   if (offsets_usable(span, n)) {
+    const float* const offsets = span.char_x_offsets.data();
     for (std::size_t i = 0; i < n; ++i) {
-      const float x = span.char_x_offsets[i];
+      const float x = offsets[i];
       float width = 0.0f;
-      const float step = i + 1 < n ? span.char_x_offsets[i + 1] - x : 0.0f;
+      const float step = i + 1 < n ? offsets[i + 1] - x : 0.0f;
       if (i + 1 < n && step > 0.0f && step <= 1.5f * span.font_size) {
         width = step;
       } else if (widths_complete) {
-        width = span.char_widths[i];
+        width = widths[i];
       } else {
         width = std::max(right - x, 0.0f);
       }
@@ -60,13 +64,23 @@ void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out) {
   } else if (widths_complete) {
     float x = span.bbox.x;
     for (std::size_t i = 0; i < n; ++i) {
-      place(i, x, span.char_widths[i]);
-      x += span.char_widths[i];
+      place(i, x, widths[i]);
+      x += widths[i];
     }
   } else {
     const float width = span.bbox.width / static_cast<float>(n);
     for (std::size_t i = 0; i < n; ++i) place(i, span.bbox.x + width * static_cast<float>(i), width);
   }
+  return n;
+}
+
+}  // namespace
+
+void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out) {
+  const std::size_t first = out.size();
+  out.resize(first + span.text.size());
+  bool ascii = true;
+  out.resize(first + write_split_glyphs(span, out.data() + first, ascii));
 }
 
 std::vector<SplitGlyph> split_glyphs(const TextSpan& span) {
@@ -93,16 +107,18 @@ TextChar split_span_char(const TextSpan& span) {
 
 PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans) {
   PageGlyphs page;
-  // Bytes bound the code points.
+  // Bytes bound the code points: sized once, each span written in place.
   std::size_t bytes = 0;
   for (const TextSpan& span : spans) bytes += span.text.size();
-  page.glyphs.reserve(bytes);
-  page.starts.reserve(spans.size() + 1);
-  for (const TextSpan& span : spans) {
-    page.starts.push_back(page.glyphs.size());
-    append_split_glyphs(span, page.glyphs);
+  page.glyphs.resize(bytes);
+  page.starts.resize(spans.size() + 1);
+  std::size_t count = 0;
+  for (std::size_t s = 0; s < spans.size(); ++s) {
+    page.starts[s] = count;
+    count += write_split_glyphs(spans[s], page.glyphs.data() + count, page.ascii);
   }
-  page.starts.push_back(page.glyphs.size());
+  page.starts[spans.size()] = count;
+  page.glyphs.resize(count);
   return page;
 }
 

@@ -57,6 +57,7 @@ inline void place_split_glyph(const TextSpan& span, const SplitGlyph& glyph, Tex
 struct PageGlyphs {
   std::vector<SplitGlyph> glyphs;
   std::vector<std::size_t> starts;
+  bool ascii = true;  // every glyph below 0x80: one a byte of the texts
   std::span<const SplitGlyph> of_span(std::size_t i) const {
     return {glyphs.data() + starts[i], starts[i + 1] - starts[i]};
   }

@@ -25,6 +25,17 @@ class WordExtent {
     size_sum_ += size;
     ++count_;
   }
+  // What add gives for `count` boxes of one row [y, y + height], none
+  // with a NaN edge, whose left edges never step back: `x0` the first
+  // left edge, `x1` the greatest right edge, `size_sum` the sizes summed in
+  // their order.
+  static WordExtent of_row(float x0, float x1, float y, float height, float size_sum, std::size_t count) {
+    WordExtent e;
+    e.x0_ = x0, e.y0_ = y, e.x1_ = x1, e.y1_ = y + height;
+    e.size_sum_ = size_sum;
+    e.count_ = count;
+    return e;
+  }
   Rect box() const { return Rect{x0_, y0_, x1_ - x0_, y1_ - y0_}; }
   float mean_size() const { return size_sum_ / static_cast<float>(count_); }
 

@@ -143,6 +143,28 @@ std::vector<TextSpan> glyph_page(testing::RandomPages& r, std::size_t n, int odd
 
 bool same_value(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+TEST(LayoutWords, MedianWidthWithAndWithoutNaN) {
+  // Index n / 2 of the ascending order, NaN after every number.
+  struct Case {
+    std::vector<float> widths;
+    float median;
+  };
+  const Case cases[] = {
+      {{}, 0.0f},
+      {{4}, 4.0f},
+      {{5, 1, 3, 2}, 3.0f},
+      {{5, 1, 3, 2, 4}, 3.0f},
+      {{kNaN, 1, 3}, 3.0f},
+      {{kNaN, 2, kNaN, 1}, kNaN},
+      {{3, kNaN, 1, 2, 7}, 3.0f},
+      {{kNaN}, kNaN},
+  };
+  for (const Case& c : cases) {
+    const float got = median_char_width(c.widths);
+    EXPECT_TRUE(got == c.median || (std::isnan(got) && std::isnan(c.median))) << got << " of " << c.widths.size();
+  }
+}
+
 TEST(LayoutWords, GlyphMediansMatchThePageStatistics) {
   testing::RandomPages r(71);
   const Rect page{0, 0, 612, 792};

@@ -166,6 +166,8 @@ TEST(RotatedRunLines, LineTextsMatchTheFullLines) {
       {"white space only", {drawn(" \t ", 100, 100, 0, 1)}},
       {"two lines and a word gap", {drawn("ab  cd", 100, 700, 0, 1), drawn("ef", 100, 680, 0, 2)}},
       {"non-ASCII words", {drawn("\u05E9\u05DC \u00E9t\u00E9", 100, 700, 0, 1), drawn("\xF0\x9F\x98\x80x", 150, 700, 0, 2)}},
+      // One glyph a byte, yet not ASCII: each ill-formed byte reads as U+FFFD.
+      {"ill-formed bytes", {drawn("a\xFF b\x80", 100, 700, 0, 1), drawn("cd", 100, 680, 0, 2)}},
   };
   // Spans at many angles, some on one spot (ties), in and out of creation
   // order, among upright lines.

@@ -38,7 +38,9 @@ struct PageWordRuns {
 };
 
 bool is_white(char32_t c) {
-  return c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : platform::unicode::is_white_space(c);
+  // ASCII white space is ' ' and 0x09 to 0x0D: one bit test.
+  constexpr std::uint64_t kAsciiWhite = 1ull << ' ' | 0x1Full << 0x09;
+  return c < 0x80 ? c <= ' ' && (kAsciiWhite >> c & 1) != 0 : platform::unicode::is_white_space(c);
 }
 
 // The words of one span whose glyphs the clustering would keep in their
@@ -57,15 +59,17 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
   const std::size_t words_before = out.ends.size();
   std::uint32_t* const order = out.glyph_order.data() + glyphs_before;
   std::size_t kept = 0;
-  WordExtent extent;
-  bool open = false;
+  // The open word: order[opened .. kept), its left edge, greatest right
+  // edge and summed sizes (no edge is NaN once a second glyph passes the
+  // order test, and the row is the span's).
+  std::size_t opened = 0;
+  float x0 = 0, x1 = 0, size_sum = 0;
   const auto close = [&] {
-    if (!open) return;
+    if (kept == opened) return;
     out.ends.push_back(glyphs_before + kept);
     out.spans.push_back(s);
-    out.extents.push_back(extent);
-    extent = WordExtent{};
-    open = false;
+    out.extents.push_back(WordExtent::of_row(x0, x1, y, height, size_sum, kept - opened));
+    opened = kept;
   };
   Rect previous;
   for (std::size_t j = 0; j < glyphs.size(); ++j) {
@@ -88,9 +92,14 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
       close();
       continue;
     }
+    const float right = box.x + box.width;
+    if (kept == opened) {
+      x0 = box.x, x1 = right, size_sum = 0;
+    } else {
+      x1 = std::max(x1, right);
+    }
+    size_sum += size;
     order[kept++] = static_cast<std::uint32_t>(j);
-    extent.add(box, size);
-    open = true;
   }
   close();
   out.glyph_count = glyphs_before + kept;
@@ -257,10 +266,12 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
   const PageGlyphs& glyphs = page.glyphs;
   RunLineText line;
   std::size_t bytes = end - start - 1;
-  bool ascii = true;
+  // An ASCII page needs no look at the line's glyphs for it.
+  bool ascii = glyphs.ascii;
   for (std::size_t pos = start; pos < end; ++pos) {
     const std::size_t w = page.upright[page.lines.order[pos]];
     bytes += words.ends[w] - words.first(w);
+    if (glyphs.ascii) continue;
     const SplitGlyph* g = glyphs.glyphs.data() + glyphs.starts[words.spans[w]];
     for (std::size_t j = words.first(w); j < words.ends[w]; ++j) ascii &= g[words.glyph_order[j]].ch < 0x80;
   }
