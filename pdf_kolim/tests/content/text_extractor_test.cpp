@@ -842,23 +842,10 @@ TEST(TextExtractorChars, OriginsOnlyMatchFullRecords) {
 }
 
 // A simple font's code of one character takes its whole width; a code of
-// two characters shares it between them.
-TEST(TextExtractor, SimpleFontCodeWidthsPerCharacter) {
-  const auto font = font_with_two_character_code();
-  ASSERT_TRUE(font);
-  TextExtractor ex;
-  ex.add_font("F1", font);
-  const auto spans = run(ex, "BT /F1 10 Tf 50 700 Td (ACB) Tj ET");
-  ASSERT_EQ(spans.size(), 1u);
-  EXPECT_EQ(spans[0].text, "AfiB");
-  const std::vector<float> expected{6, 2, 2, 5};
-  ASSERT_EQ(spans[0].char_widths.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(spans[0].char_widths[i], expected[i], 1e-5) << i;
-}
-
-// A string reads alike whether its codes are met for the first time or
-// known already, ending its lead of one-ASCII-character codes at a code of
-// two characters, at its end, or not at all.
+// two characters shares it between them. A string reads alike whether its
+// codes are met for the first time or known already, ending its lead of
+// one-ASCII-character codes at a code of two characters, at its end, or not
+// at all.
 TEST(TextExtractor, SimpleFontStringsAlikeOnceTheirCodesAreKnown) {
   const auto font = font_with_two_character_code();
   ASSERT_TRUE(font);
