@@ -46,6 +46,25 @@ std::size_t NearestBandIndex::min_index(std::size_t first, std::size_t last) con
 }
 
 std::size_t NearestBandIndex::nearest(float p) const {
+  std::size_t split = SIZE_MAX;
+  return nearest(p, split);
+}
+
+std::size_t NearestBandIndex::split_of(float p, std::size_t hint) const {
+  const auto first = centres_.begin();
+  const std::size_t n = centres_.size();
+  // A hint at or below the place walks a few steps, then searches the rest.
+  constexpr std::size_t kSteps = 4;
+  if (hint <= n && (hint == 0 || !(p < centres_[hint - 1]))) {
+    for (std::size_t step = 0; step < kSteps; ++step, ++hint)
+      if (hint == n || p < centres_[hint]) return hint;
+    return static_cast<std::size_t>(std::upper_bound(first + static_cast<std::ptrdiff_t>(hint), centres_.end(), p) -
+                                    first);
+  }
+  return static_cast<std::size_t>(std::upper_bound(first, centres_.end(), p) - first);
+}
+
+std::size_t NearestBandIndex::nearest(float p, std::size_t& hint) const {
   if (count_ == 0) return 0;
   if (count_ <= kScanLimit) {
     std::size_t best = 0;
@@ -67,7 +86,7 @@ std::size_t NearestBandIndex::nearest(float p) const {
   std::size_t best = first_nan_;  // key 0 when present
   if (centres_.empty()) return best;
   const std::size_t n = centres_.size();
-  const std::size_t split = static_cast<std::size_t>(std::upper_bound(centres_.begin(), centres_.end(), p) - centres_.begin());
+  const std::size_t split = hint = split_of(p, hint);
   // The keys of the split's neighbours, worked out once.
   const std::int32_t below_key = split > 0 ? nearest_band_key(p, centres_[split - 1]) : INT32_MAX;
   const std::int32_t above_key = split < n ? nearest_band_key(p, centres_[split]) : INT32_MAX;

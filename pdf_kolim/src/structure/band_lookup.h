@@ -25,9 +25,15 @@ class NearestBandIndex {
  public:
   explicit NearestBandIndex(std::span<const SpanBand> bands);
   std::size_t nearest(float position) const;
+  // The same, with `split` the place among the centres of a position asked
+  // before (SIZE_MAX: none): a position no less than that one is placed by
+  // a few steps on from it rather than a search. `split` is set to this
+  // position's place.
+  std::size_t nearest(float position, std::size_t& split) const;
 
  private:
   std::size_t min_index(std::size_t first, std::size_t last) const;  // over [first, last)
+  std::size_t split_of(float position, std::size_t hint) const;
 
   static constexpr std::size_t kScanLimit = 4;  // up to this many bands are scanned in list order
 
@@ -61,6 +67,30 @@ class NearestBandMemo {
   static constexpr std::size_t kEntries = 64;
   const NearestBandIndex& index_;
   std::array<Entry, kEntries> entries_{};
+};
+
+// The answers of an index for positions asked in ascending order (as a
+// sorted list of edges gives them): each is placed among the centres on
+// from the last, and a repeat takes the last answer.
+class NearestBandSweep {
+ public:
+  explicit NearestBandSweep(const NearestBandIndex& index) : index_(index) {}
+  std::size_t nearest(float position) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(position);
+    if (!asked_ || bits != last_bits_) {
+      last_band_ = index_.nearest(position, split_);
+      last_bits_ = bits;
+      asked_ = true;
+    }
+    return last_band_;
+  }
+
+ private:
+  const NearestBandIndex& index_;
+  std::size_t split_ = SIZE_MAX;
+  std::size_t last_band_ = 0;
+  std::uint32_t last_bits_ = 0;
+  bool asked_ = false;
 };
 
 // For each position, the index of the first band (list order) with

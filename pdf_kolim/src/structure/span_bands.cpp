@@ -244,33 +244,34 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
                                              const SpanEdgeOrder& order) {
   const std::vector<std::uint64_t>& row_of = order.row_of;
   // Clusters count each row once: a row stamped with the newest cluster is
-  // already counted, and only the newest cluster takes edges. Only the
-  // count of distinct rows is asked, so no list of them is kept.
-  struct Cluster {
-    float edge_x;
-    std::uint64_t member_count;
-    std::size_t rows;
-  };
+  // already counted, and only the newest cluster takes edges, so it is kept
+  // in locals and only its position is listed, when it closes with rows
+  // enough. Only the count of distinct rows is asked: no list is kept.
   std::vector<std::size_t> stamp(order.row_count, SIZE_MAX);
-  std::vector<Cluster> clusters;
+  std::vector<float> supported;
+  std::size_t cluster = SIZE_MAX;  // the newest cluster's number
+  float edge_x = 0;
+  std::uint64_t member_count = 0;
+  std::size_t rows = 0;
   for (const auto& [x, e] : order.edges) {
     const std::uint64_t row = row_of[e / 2];
-    if (!clusters.empty() && std::fabs(x - clusters.back().edge_x) < column_tolerance) {
-      Cluster& c = clusters.back();
-      const float k = static_cast<float>(c.member_count);
-      c.edge_x = x / (k + 1.0F) + c.edge_x * (k / (k + 1.0F));
-      ++c.member_count;
+    if (cluster != SIZE_MAX && std::fabs(x - edge_x) < column_tolerance) {
+      const float k = static_cast<float>(member_count);
+      edge_x = x / (k + 1.0F) + edge_x * (k / (k + 1.0F));
+      ++member_count;
     } else {
-      clusters.push_back(Cluster{x, 1, 0});
+      if (cluster != SIZE_MAX && rows > 2) supported.push_back(edge_x);
+      ++cluster;
+      edge_x = x;
+      member_count = 1;
+      rows = 0;
     }
-    if (stamp[row] != clusters.size() - 1) {
-      stamp[row] = clusters.size() - 1;
-      ++clusters.back().rows;
+    if (stamp[row] != cluster) {
+      stamp[row] = cluster;
+      ++rows;
     }
   }
-  std::vector<float> supported;
-  for (const Cluster& c : clusters)
-    if (c.rows > 2) supported.push_back(c.edge_x);
+  if (cluster != SIZE_MAX && rows > 2) supported.push_back(edge_x);
   std::stable_sort(supported.begin(), supported.end(),
                    [](float a, float b) { return compare_f32_nan_greatest(a, b) < 0; });
   std::vector<float> merged;
@@ -282,13 +283,22 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
   }
   if (merged.empty()) return {};
   std::vector<SpanBand> bands;
+  bands.reserve(merged.size());
   for (float v : merged) bands.push_back(SpanBand{{}, v, v, v});
   const NearestBandIndex index(bands);
-  NearestBandMemo nearest(index);
-  // Each band's members are counted first, so its list is allocated once.
-  std::vector<std::size_t> band_of(spans.size());
+  // The left edges come in ascending order in the edge list: the band of
+  // each is found on from the last one's. Each band's members are counted
+  // first, so its list is allocated once.
+  std::vector<std::size_t> band_of(spans.size(), SIZE_MAX);
+  NearestBandSweep sweep(index);
+  for (const SpanEdgeOrder::Edge& edge : order.edges)
+    if (const std::uint64_t i = edge.edge / 2; edge.edge % 2 == 0 && i < spans.size())
+      band_of[i] = sweep.nearest(spans[i].bbox.x);
   std::vector<std::size_t> counts(bands.size(), 0);
-  for (std::size_t i = 0; i < spans.size(); ++i) ++counts[band_of[i] = nearest.nearest(spans[i].bbox.x)];
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (band_of[i] == SIZE_MAX) band_of[i] = index.nearest(spans[i].bbox.x);
+    ++counts[band_of[i]];
+  }
   for (std::size_t k = 0; k < bands.size(); ++k) bands[k].span_indices.reserve(counts[k]);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     SpanBand& b = bands[band_of[i]];

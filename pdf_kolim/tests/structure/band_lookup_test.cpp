@@ -54,11 +54,21 @@ TEST(BandLookup, NearestBandEqualsTheLiteralScanOnRandomPages) {
     }
     const NearestBandIndex index(bands);
     NearestBandMemo memo(index);  // asked again for repeated positions
+    std::vector<float> asked;
     for (int q = 0; q < 60; ++q) {
       const float p = q < 50 ? random_value(rng) : bands[rng() % n].centre + 0.0004F;
       ASSERT_EQ(index.nearest(p), nearest_band(bands, p)) << "page " << page << " position " << p;
       ASSERT_EQ(memo.nearest(p), nearest_band(bands, p)) << "page " << page << " position " << p;
+      asked.push_back(p);
     }
+    // A sweep takes positions in ascending order, NaN last, as a sorted edge
+    // list gives them; out of order (every other page) it still answers.
+    if (page % 2 == 0)
+      std::stable_sort(asked.begin(), asked.end(),
+                       [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+    NearestBandSweep sweep(index);
+    for (const float p : asked)
+      ASSERT_EQ(sweep.nearest(p), nearest_band(bands, p)) << "page " << page << " swept position " << p;
   }
 }
 
