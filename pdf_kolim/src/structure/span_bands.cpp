@@ -9,6 +9,7 @@
 #include <bit>
 #include <bitset>
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 #include "platform/float_order.h"
@@ -45,6 +46,18 @@ std::uint32_t order_bits(float f) {
   return (bits & 0x80000000U) ? ~bits : (bits | 0x80000000U);
 }
 
+// The order of order_by_key by a comparison sort, for short lists.
+std::vector<Keyed> sort_keys(const std::vector<float>& keys) {
+  std::vector<Keyed> keyed, nan;
+  keyed.reserve(keys.size());
+  for (std::uint64_t i = 0; i < keys.size(); ++i) (std::isnan(keys[i]) ? nan : keyed).push_back({keys[i], i});
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.key < b.key || (!(b.key < a.key) && a.index < b.index);
+  });
+  keyed.insert(keyed.end(), nan.begin(), nan.end());
+  return keyed;
+}
+
 // Keys with their indices ordered by key ascending, NaN last, ties in index
 // order (the order of a stable sort). Short lists take a comparison sort;
 // longer ones a radix sort, stable by construction, over one word per key:
@@ -52,46 +65,50 @@ std::uint32_t order_bits(float f) {
 // one pass, and a byte that is the same in every key (the top ones, on a
 // page) is no pass at all.
 std::vector<Keyed> order_by_key(std::vector<float> keys) {
-  std::vector<Keyed> keyed, nan;
-  const std::size_t numbers = static_cast<std::size_t>(
-      std::count_if(keys.begin(), keys.end(), [](float k) { return !std::isnan(k); }));
-  if (numbers < 128 || keys.size() > UINT32_MAX) {
-    keyed.reserve(keys.size());
-    for (std::uint64_t i = 0; i < keys.size(); ++i)
-      (std::isnan(keys[i]) ? nan : keyed).push_back({keys[i], i});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-      return a.key < b.key || (!(b.key < a.key) && a.index < b.index);
-    });
-    keyed.insert(keyed.end(), nan.begin(), nan.end());
-    return keyed;
-  }
-  std::vector<std::uint64_t> words, buffer(numbers);
-  words.reserve(numbers);
-  std::size_t counts[4][257] = {};
+  if (keys.size() < 128 || keys.size() > UINT32_MAX) return sort_keys(keys);
+  // The words and the pass buffer share one allocation that no pass needs
+  // cleared; counts fit 32 bits, as the keys do. The numbers are counted
+  // as their words are made.
+  const auto store = std::make_unique_for_overwrite<std::uint64_t[]>(2 * keys.size());
+  std::uint64_t* words = store.get();
+  std::uint64_t* buffer = words + keys.size();
+  std::uint32_t counts[4][256] = {};
+  std::size_t numbers = 0;
   for (std::uint64_t i = 0; i < keys.size(); ++i) {
     if (std::isnan(keys[i])) continue;
     const std::uint32_t b = order_bits(keys[i]);
-    words.push_back((std::uint64_t{b} << 32) | i);
-    ++counts[0][(b & 0xFF) + 1];
-    ++counts[1][((b >> 8) & 0xFF) + 1];
-    ++counts[2][((b >> 16) & 0xFF) + 1];
-    ++counts[3][(b >> 24) + 1];
+    words[numbers++] = (std::uint64_t{b} << 32) | i;
+    ++counts[0][b & 0xFF];
+    ++counts[1][(b >> 8) & 0xFF];
+    ++counts[2][(b >> 16) & 0xFF];
+    ++counts[3][b >> 24];
   }
+  if (numbers < 128) return sort_keys(keys);
   for (int d = 0; d < 4; ++d) {
-    std::size_t* c = counts[d];
+    std::uint32_t* c = counts[d];
     const int shift = 32 + 8 * d;
-    if (c[((words[0] >> shift) & 0xFF) + 1] == numbers) continue;  // one bucket: order unchanged
-    for (std::size_t b = 1; b < 257; ++b) c[b] += c[b - 1];
-    for (const std::uint64_t w : words) buffer[c[(w >> shift) & 0xFF]++] = w;
-    words.swap(buffer);
+    if (c[(words[0] >> shift) & 0xFF] == numbers) continue;  // one bucket: order unchanged
+    std::uint32_t start = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+      const std::uint32_t count = c[b];
+      c[b] = start;
+      start += count;
+    }
+    for (std::size_t k = 0; k < numbers; ++k) {
+      const std::uint64_t w = words[k];
+      buffer[c[(w >> shift) & 0xFF]++] = w;
+    }
+    std::swap(words, buffer);
   }
-  keyed.reserve(keys.size());
-  for (const std::uint64_t w : words) {
-    const std::uint64_t i = w & 0xFFFFFFFFU;
-    keyed.push_back({keys[i], i});
+  std::vector<Keyed> keyed(keys.size());
+  Keyed* out = keyed.data();
+  for (std::size_t k = 0; k < numbers; ++k) {
+    const std::uint64_t i = words[k] & 0xFFFFFFFFU;
+    *out++ = {keys[i], i};
   }
-  for (std::uint64_t i = 0; i < keys.size(); ++i)
-    if (std::isnan(keys[i])) keyed.push_back({keys[i], i});
+  if (numbers < keys.size())
+    for (std::uint64_t i = 0; i < keys.size(); ++i)
+      if (std::isnan(keys[i])) *out++ = {keys[i], i};
   return keyed;
 }
 

@@ -165,14 +165,17 @@ TEST(TableBands, NewestBandClusteringEqualsTheLiteralRule) {
 TEST(TableBands, LongKeyListsSortStablyWithNanLast) {
   // Lists past the comparison-sort length, with both zeros, infinities,
   // NaN, denormals and many repeats; tolerance 0 leaves one band per span,
-  // which shows the order ties come in.
+  // which shows the order ties come in. Every tenth list is mostly NaN, so
+  // too few numbers remain for the radix sort.
   std::mt19937 rng(3939);
   const float specials[] = {0.0F, -0.0F, kInf, -kInf, kNaN, 1e-42F, -1e-42F, 3.0e38F, -7.5F};
   for (int page = 0; page < 300; ++page) {
     std::vector<TextSpan> spans;
     const int n = 128 + static_cast<int>(rng() % 300);
     for (int i = 0; i < n; ++i) {
-      const float y = rng() % 8 == 0 ? specials[rng() % 9] : static_cast<float>(static_cast<int>(rng() % 400) - 200) * 1.5F;
+      const float y = page % 10 == 0 && rng() % 4 != 0 ? kNaN
+                      : rng() % 8 == 0 ? specials[rng() % 9]
+                                       : static_cast<float>(static_cast<int>(rng() % 400) - 200) * 1.5F;
       spans.push_back(at("w", 0, y, 10, 0));
     }
     for (const float tolerance : {0.0F, 2.0F}) {
