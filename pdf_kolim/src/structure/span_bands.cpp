@@ -134,8 +134,12 @@ std::vector<SpanBand> greedy_bands(std::span<const Keyed> order, float tolerance
   for (std::size_t k = 0; k < order.size(); ++k) {
     const float v = order[k].key;
     if (!bands.empty() && std::fabs(v - bands.back().centre) < tolerance) {
+      // Nothing lies within a tolerance of NaN: v and the band's first key,
+      // so its least and greatest, are numbers, and widening needs no NaN
+      // test.
       SpanBand& b = bands.back();
-      widen(b, v);
+      if (v < b.min_centre) b.min_centre = v;
+      if (v > b.max_centre) b.max_centre = v;
       b.centre = running_mean(v, ++count, b.centre);
     } else {
       close_run(k);
@@ -228,11 +232,11 @@ SpanEdgeOrder order_span_edges(std::span<const TextSpan> spans, float row_tolera
         std::partition_point(o.begin(), o.end(), [](const Keyed& k) { return !std::isnan(k.key); }) - o.begin());
   };
   const std::size_t left_numbers = numbers(left_order), right_numbers = numbers(right_order);
-  out.edges.reserve(2 * spans.size());
-  const auto take_left = [&](std::size_t l) { out.edges.push_back({left_order[l].key, 2 * left_order[l].index}); };
-  const auto take_right = [&](std::size_t r) {
-    out.edges.push_back({right_order[r].key, 2 * right_order[r].index + 1});
-  };
+  // Every edge is written once into a list of its final length.
+  out.edges.resize(2 * spans.size());
+  SpanEdgeOrder::Edge* to = out.edges.data();
+  const auto take_left = [&](std::size_t l) { *to++ = {left_order[l].key, 2 * left_order[l].index}; };
+  const auto take_right = [&](std::size_t r) { *to++ = {right_order[r].key, 2 * right_order[r].index + 1}; };
   std::size_t l = 0, r = 0;
   while (l < left_numbers && r < right_numbers) {
     const Keyed& a = left_order[l];
