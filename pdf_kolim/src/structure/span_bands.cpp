@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 #include "platform/float_order.h"
 #include "structure/band_lookup.h"
@@ -64,7 +65,40 @@ std::vector<Keyed> sort_keys(const std::vector<float>& keys) {
 // the key's ordered image above its index. The four byte counts come from
 // one pass, and a byte that is the same in every key (the top ones, on a
 // page) is no pass at all.
+std::vector<Keyed> order_by_key(std::vector<float> keys);
+
+// The order of order_by_key through runs of neighbours with the same bits
+// (the spans of one line share a centre): each run is ordered as one key,
+// the runs stably by their first index, and spread back in place. Null when
+// a sample of the first keys shows too few repeats to be worth it.
+std::optional<std::vector<Keyed>> order_by_runs(const std::vector<float>& keys) {
+  const auto repeat = [&](std::size_t i) {
+    return std::bit_cast<std::uint32_t>(keys[i]) == std::bit_cast<std::uint32_t>(keys[i - 1]);
+  };
+  constexpr std::size_t kSample = 64;
+  const std::size_t sample = std::min(keys.size(), kSample);
+  std::size_t repeats = 0;
+  for (std::size_t i = 1; i < sample; ++i) repeats += repeat(i);
+  if (sample < 2 || 2 * repeats < sample) return std::nullopt;
+  std::vector<float> run_keys;
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (i == 0 || !repeat(i)) {
+      run_keys.push_back(keys[i]);
+      starts.push_back(i);
+    }
+  starts.push_back(keys.size());
+  // No two neighbouring run keys repeat: this call sorts them directly.
+  const std::vector<Keyed> run_order = order_by_key(std::move(run_keys));
+  std::vector<Keyed> keyed(keys.size());
+  Keyed* out = keyed.data();
+  for (const Keyed& run : run_order)
+    for (std::size_t i = starts[run.index]; i < starts[run.index + 1]; ++i) *out++ = {keys[i], i};
+  return keyed;
+}
+
 std::vector<Keyed> order_by_key(std::vector<float> keys) {
+  if (auto by_runs = order_by_runs(keys)) return std::move(*by_runs);
   if (keys.size() < 128 || keys.size() > UINT32_MAX) return sort_keys(keys);
   // The words and the pass buffer share one allocation that no pass needs
   // cleared; counts fit 32 bits, as the keys do. The numbers are counted
