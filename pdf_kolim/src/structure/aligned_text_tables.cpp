@@ -188,13 +188,18 @@ class AlignedTextDetector {
   }
 
  private:
+  // The centre order serves both the row bands and the nearest rows.
+  const std::vector<KeyedSpan>& row_centres() {
+    if (!shared_->row_centres) shared_->row_centres = order_row_centres(spans_);
+    return *shared_->row_centres;
+  }
   const std::vector<SpanBand>& rows() {
-    if (!shared_->rows) shared_->rows = cluster_rows(spans_, config_.row_tolerance);
+    if (!shared_->rows) shared_->rows = cluster_rows(row_centres(), config_.row_tolerance);
     return *shared_->rows;
   }
   // The nearest row band of every span, shared by the grids of all candidates.
   const std::vector<std::size_t>& row_of() {
-    if (!shared_->row_of) shared_->row_of = nearest_rows(spans_, rows());
+    if (!shared_->row_of) shared_->row_of = nearest_rows(spans_, rows(), row_centres());
     return *shared_->row_of;
   }
   const std::vector<SpanBand>& edge_columns() {

@@ -428,9 +428,16 @@ std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float col
   return merge_column_bands(std::move(bands), d);
 }
 
+std::vector<KeyedSpan> order_row_centres(std::span<const TextSpan> spans) {
+  return order_spans_by(spans, [](const TextSpan& s) { return centre_y(s.bbox); });
+}
+
 std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_tolerance) {
-  std::vector<SpanBand> bands =
-      greedy_bands(order_spans_by(spans, [](const TextSpan& s) { return centre_y(s.bbox); }), row_tolerance);
+  return cluster_rows(order_row_centres(spans), row_tolerance);
+}
+
+std::vector<SpanBand> cluster_rows(std::span<const KeyedSpan> centre_order, float row_tolerance) {
+  std::vector<SpanBand> bands = greedy_bands(centre_order, row_tolerance);
   // Top first; a NaN centre sorts first. Greedy bands come bottom first:
   // with centres strictly rising and none NaN, no two tie, and the order
   // is that list reversed.
@@ -454,6 +461,19 @@ std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span
   const NearestBandIndex index(row_bands);
   NearestBandMemo nearest_row(index);
   for (std::size_t i = 0; i < spans.size(); ++i) out[i] = nearest_row.nearest(centre_y(spans[i].bbox));
+  return out;
+}
+
+std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands,
+                                      std::span<const KeyedSpan> centre_order) {
+  if (centre_order.size() != spans.size()) return nearest_rows(spans, row_bands);
+  std::vector<std::size_t> out(spans.size(), 0);
+  if (row_bands.empty()) return out;
+  const NearestBandIndex index(row_bands);
+  NearestBandSweep nearest_row(index);
+  // Each key is the span's centre: the position the plain lookup asks.
+  for (const KeyedSpan& k : centre_order)
+    if (k.index < spans.size()) out[k.index] = nearest_row.nearest(k.key);
   return out;
 }
 

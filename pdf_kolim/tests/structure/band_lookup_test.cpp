@@ -231,8 +231,14 @@ TEST(BandLookup, GridsEdgeColumnsAndRowCountsEqualTheLiteralRulesOnRandomPages) 
       const auto& cell = grid.cell_span_indices[r][c];
       ASSERT_NE(std::find(cell.begin(), cell.end(), i), cell.end()) << "page " << page << " span " << i;
     }
+    // The rows looked up along the centre order are those looked up span by
+    // span (an order of another length is not used).
+    const std::vector<std::size_t> row_of = nearest_rows(spans, rows);
+    const std::vector<KeyedSpan> centres = order_row_centres(spans);
+    ASSERT_EQ(nearest_rows(spans, rows, centres), row_of) << "page " << page;
+    ASSERT_EQ(nearest_rows(spans, rows, std::span(centres).first(centres.size() / 2)), row_of) << "page " << page;
     // The flat grid holds the same lists and gives the same merges and table.
-    const FlatCellGrid flat = build_flat_cell_grid(spans, columns, rows, nearest_rows(spans, rows));
+    const FlatCellGrid flat = build_flat_cell_grid(spans, columns, rows, row_of);
     ASSERT_EQ(flat.cell_span_indices.size(), grid.cell_span_indices.size());
     for (std::size_t r = 0; r < grid.cell_span_indices.size(); ++r) {
       ASSERT_EQ(flat.cell_span_indices[r].size(), grid.cell_span_indices[r].size());
