@@ -197,13 +197,17 @@ std::vector<std::size_t> first_containing_member_bands(std::span<const float> po
   return out;
 }
 
-std::uint64_t RowGrouper::row_of(float p) {
+std::uint64_t RowGrouper::look_up(float p) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(p);
   Seen& seen = seen_[(bits ^ (bits >> 9) ^ (bits >> 18)) % seen_.size()];
-  if (seen.row != UINT64_MAX && seen.bits == bits) return seen.row;
+  if (seen.row != UINT64_MAX && seen.bits == bits) {
+    last_ = seen;
+    return seen.row;
+  }
   const std::uint64_t row = find_or_add_row(p);
-  // Only a row within the tolerance of p answers p again.
-  if (std::isfinite(p) && tolerance_ > 0) seen = Seen{bits, row};
+  // Only a row within the tolerance of p answers p again; it does so for
+  // good, as rows only join the end of the creation order.
+  if (std::isfinite(p) && tolerance_ > 0) last_ = seen = Seen{bits, row};
   return row;
 }
 

@@ -113,10 +113,16 @@ std::vector<std::size_t> first_containing_member_bands(std::span<const float> po
 class RowGrouper {
  public:
   explicit RowGrouper(float tolerance) : tolerance_(tolerance) {}
-  std::uint64_t row_of(float position);
+  // The spans of one line follow each other with one centre: the position
+  // asked last is answered before the table of positions met lately.
+  std::uint64_t row_of(float position) {
+    if (last_.row != UINT64_MAX && last_.bits == std::bit_cast<std::uint32_t>(position)) return last_.row;
+    return look_up(position);
+  }
   std::size_t row_count() const { return rows_; }
 
  private:
+  std::uint64_t look_up(float position);
   std::uint64_t find_or_add_row(float position);
 
   float tolerance_;
@@ -130,6 +136,7 @@ class RowGrouper {
     std::uint64_t row = UINT64_MAX;
   };
   std::array<Seen, 64> seen_{};
+  Seen last_;  // the entry of seen_ made or met last
   // Nodes come from growing blocks, not one heap allocation per row.
   std::pmr::monotonic_buffer_resource pool_;
   std::pmr::multimap<float, std::uint64_t> by_value_{&pool_};  // finite row values only: others never match
