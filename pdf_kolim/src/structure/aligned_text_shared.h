@@ -23,8 +23,9 @@ struct AlignedTextShared {
   // a list at the same address and of the same length is that list.
   std::span<const TextSpan> spans;
   float row_tolerance = 0;
-  std::optional<std::vector<SpanBand>> rows;      // cluster_rows(spans, row_tolerance)
-  std::optional<std::vector<std::size_t>> row_of;  // nearest_rows(spans, *rows)
+  std::optional<std::vector<KeyedSpan>> row_centres;  // order_row_centres(spans)
+  std::optional<std::vector<SpanBand>> rows;      // cluster_rows(*row_centres, row_tolerance)
+  std::optional<std::vector<std::size_t>> row_of;  // nearest_rows(spans, *rows, *row_centres)
   std::optional<std::size_t> numeric_spans;        // spans with short numeric text
   std::optional<SpanEdgeOrder> edge_order;         // order_span_edges(spans, row_tolerance)
   std::optional<PageColumnSearch> page_columns;    // the layout column search over spans

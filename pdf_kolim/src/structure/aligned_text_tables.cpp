@@ -163,9 +163,10 @@ class AlignedTextDetector {
     if (!shared_->left_edges) shared_->left_edges = order_left_edges(spans_);
     std::vector<SpanBand> greedy = left_edge_bands(*shared_->left_edges, config_.column_tolerance);
     const float adapted = adapted_merge_distance(edge_columns(), merge);
-    const std::vector<SpanBand> a = merge_column_bands(adapted == merge ? std::move(greedy) : greedy, merge);
-    std::vector<SpanBand> b = adapted == merge ? a : merge_column_bands(std::move(greedy), adapted);
-    std::vector<SpanBand> columns = choose_columns(a, std::move(b));
+    std::vector<SpanBand> a = merge_column_bands(adapted == merge ? std::move(greedy) : greedy, merge);
+    // With one distance B is A, and equal sizes choose B: A itself.
+    std::vector<SpanBand> columns =
+        adapted == merge ? std::move(a) : choose_columns(a, merge_column_bands(std::move(greedy), adapted));
     if (columns.size() > config_.max_columns) {
       const std::vector<SpanBand>& e = edge_columns();
       if (k_ <= e.size() && e.size() < columns.size()) {
@@ -187,13 +188,18 @@ class AlignedTextDetector {
   }
 
  private:
+  // The centre order serves both the row bands and the nearest rows.
+  const std::vector<KeyedSpan>& row_centres() {
+    if (!shared_->row_centres) shared_->row_centres = order_row_centres(spans_);
+    return *shared_->row_centres;
+  }
   const std::vector<SpanBand>& rows() {
-    if (!shared_->rows) shared_->rows = cluster_rows(spans_, config_.row_tolerance);
+    if (!shared_->rows) shared_->rows = cluster_rows(row_centres(), config_.row_tolerance);
     return *shared_->rows;
   }
   // The nearest row band of every span, shared by the grids of all candidates.
   const std::vector<std::size_t>& row_of() {
-    if (!shared_->row_of) shared_->row_of = nearest_rows(spans_, rows());
+    if (!shared_->row_of) shared_->row_of = nearest_rows(spans_, rows(), row_centres());
     return *shared_->row_of;
   }
   const std::vector<SpanBand>& edge_columns() {

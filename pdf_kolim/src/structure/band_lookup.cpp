@@ -46,6 +46,25 @@ std::size_t NearestBandIndex::min_index(std::size_t first, std::size_t last) con
 }
 
 std::size_t NearestBandIndex::nearest(float p) const {
+  std::size_t split = SIZE_MAX;
+  return nearest(p, split);
+}
+
+std::size_t NearestBandIndex::split_of(float p, std::size_t hint) const {
+  const auto first = centres_.begin();
+  const std::size_t n = centres_.size();
+  // A hint at or below the place walks a few steps, then searches the rest.
+  constexpr std::size_t kSteps = 4;
+  if (hint <= n && (hint == 0 || !(p < centres_[hint - 1]))) {
+    for (std::size_t step = 0; step < kSteps; ++step, ++hint)
+      if (hint == n || p < centres_[hint]) return hint;
+    return static_cast<std::size_t>(std::upper_bound(first + static_cast<std::ptrdiff_t>(hint), centres_.end(), p) -
+                                    first);
+  }
+  return static_cast<std::size_t>(std::upper_bound(first, centres_.end(), p) - first);
+}
+
+std::size_t NearestBandIndex::nearest(float p, std::size_t& hint) const {
   if (count_ == 0) return 0;
   if (count_ <= kScanLimit) {
     std::size_t best = 0;
@@ -67,7 +86,7 @@ std::size_t NearestBandIndex::nearest(float p) const {
   std::size_t best = first_nan_;  // key 0 when present
   if (centres_.empty()) return best;
   const std::size_t n = centres_.size();
-  const std::size_t split = static_cast<std::size_t>(std::upper_bound(centres_.begin(), centres_.end(), p) - centres_.begin());
+  const std::size_t split = hint = split_of(p, hint);
   // The keys of the split's neighbours, worked out once.
   const std::int32_t below_key = split > 0 ? nearest_band_key(p, centres_[split - 1]) : INT32_MAX;
   const std::int32_t above_key = split < n ? nearest_band_key(p, centres_[split]) : INT32_MAX;
@@ -178,13 +197,17 @@ std::vector<std::size_t> first_containing_member_bands(std::span<const float> po
   return out;
 }
 
-std::uint64_t RowGrouper::row_of(float p) {
+std::uint64_t RowGrouper::look_up(float p) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(p);
   Seen& seen = seen_[(bits ^ (bits >> 9) ^ (bits >> 18)) % seen_.size()];
-  if (seen.row != UINT64_MAX && seen.bits == bits) return seen.row;
+  if (seen.row != UINT64_MAX && seen.bits == bits) {
+    last_ = seen;
+    return seen.row;
+  }
   const std::uint64_t row = find_or_add_row(p);
-  // Only a row within the tolerance of p answers p again.
-  if (std::isfinite(p) && tolerance_ > 0) seen = Seen{bits, row};
+  // Only a row within the tolerance of p answers p again; it does so for
+  // good, as rows only join the end of the creation order.
+  if (std::isfinite(p) && tolerance_ > 0) last_ = seen = Seen{bits, row};
   return row;
 }
 

@@ -25,9 +25,15 @@ class NearestBandIndex {
  public:
   explicit NearestBandIndex(std::span<const SpanBand> bands);
   std::size_t nearest(float position) const;
+  // The same, with `split` the place among the centres of a position asked
+  // before (SIZE_MAX: none): a position no less than that one is placed by
+  // a few steps on from it rather than a search. `split` is set to this
+  // position's place.
+  std::size_t nearest(float position, std::size_t& split) const;
 
  private:
   std::size_t min_index(std::size_t first, std::size_t last) const;  // over [first, last)
+  std::size_t split_of(float position, std::size_t hint) const;
 
   static constexpr std::size_t kScanLimit = 4;  // up to this many bands are scanned in list order
 
@@ -63,6 +69,30 @@ class NearestBandMemo {
   std::array<Entry, kEntries> entries_{};
 };
 
+// The answers of an index for positions asked in ascending order (as a
+// sorted list of edges gives them): each is placed among the centres on
+// from the last, and a repeat takes the last answer.
+class NearestBandSweep {
+ public:
+  explicit NearestBandSweep(const NearestBandIndex& index) : index_(index) {}
+  std::size_t nearest(float position) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(position);
+    if (!asked_ || bits != last_bits_) {
+      last_band_ = index_.nearest(position, split_);
+      last_bits_ = bits;
+      asked_ = true;
+    }
+    return last_band_;
+  }
+
+ private:
+  const NearestBandIndex& index_;
+  std::size_t split_ = SIZE_MAX;
+  std::size_t last_band_ = 0;
+  std::uint32_t last_bits_ = 0;
+  bool asked_ = false;
+};
+
 // For each position, the index of the first band (list order) with
 // min_centre <= position <= max_centre, or SIZE_MAX; bands may overlap.
 // Answered offline: positions in ascending order against the bands opened
@@ -83,10 +113,16 @@ std::vector<std::size_t> first_containing_member_bands(std::span<const float> po
 class RowGrouper {
  public:
   explicit RowGrouper(float tolerance) : tolerance_(tolerance) {}
-  std::uint64_t row_of(float position);
+  // The spans of one line follow each other with one centre: the position
+  // asked last is answered before the table of positions met lately.
+  std::uint64_t row_of(float position) {
+    if (last_.row != UINT64_MAX && last_.bits == std::bit_cast<std::uint32_t>(position)) return last_.row;
+    return look_up(position);
+  }
   std::size_t row_count() const { return rows_; }
 
  private:
+  std::uint64_t look_up(float position);
   std::uint64_t find_or_add_row(float position);
 
   float tolerance_;
@@ -100,6 +136,7 @@ class RowGrouper {
     std::uint64_t row = UINT64_MAX;
   };
   std::array<Seen, 64> seen_{};
+  Seen last_;  // the entry of seen_ made or met last
   // Nodes come from growing blocks, not one heap allocation per row.
   std::pmr::monotonic_buffer_resource pool_;
   std::pmr::multimap<float, std::uint64_t> by_value_{&pool_};  // finite row values only: others never match

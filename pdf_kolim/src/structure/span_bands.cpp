@@ -9,7 +9,9 @@
 #include <bit>
 #include <bitset>
 #include <cmath>
+#include <memory>
 #include <numeric>
+#include <optional>
 
 #include "platform/float_order.h"
 #include "structure/band_lookup.h"
@@ -45,53 +47,102 @@ std::uint32_t order_bits(float f) {
   return (bits & 0x80000000U) ? ~bits : (bits | 0x80000000U);
 }
 
+// The order of order_by_key by a comparison sort, for short lists.
+std::vector<Keyed> sort_keys(const std::vector<float>& keys) {
+  std::vector<Keyed> keyed, nan;
+  keyed.reserve(keys.size());
+  for (std::uint64_t i = 0; i < keys.size(); ++i) (std::isnan(keys[i]) ? nan : keyed).push_back({keys[i], i});
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.key < b.key || (!(b.key < a.key) && a.index < b.index);
+  });
+  keyed.insert(keyed.end(), nan.begin(), nan.end());
+  return keyed;
+}
+
 // Keys with their indices ordered by key ascending, NaN last, ties in index
 // order (the order of a stable sort). Short lists take a comparison sort;
 // longer ones a radix sort, stable by construction, over one word per key:
 // the key's ordered image above its index. The four byte counts come from
 // one pass, and a byte that is the same in every key (the top ones, on a
 // page) is no pass at all.
+std::vector<Keyed> order_by_key(std::vector<float> keys);
+
+// The order of order_by_key through runs of neighbours with the same bits
+// (the spans of one line share a centre): each run is ordered as one key,
+// the runs stably by their first index, and spread back in place. Null when
+// a sample of the first keys shows too few repeats to be worth it.
+std::optional<std::vector<Keyed>> order_by_runs(const std::vector<float>& keys) {
+  const auto repeat = [&](std::size_t i) {
+    return std::bit_cast<std::uint32_t>(keys[i]) == std::bit_cast<std::uint32_t>(keys[i - 1]);
+  };
+  constexpr std::size_t kSample = 64;
+  const std::size_t sample = std::min(keys.size(), kSample);
+  std::size_t repeats = 0;
+  for (std::size_t i = 1; i < sample; ++i) repeats += repeat(i);
+  if (sample < 2 || 2 * repeats < sample) return std::nullopt;
+  std::vector<float> run_keys;
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (i == 0 || !repeat(i)) {
+      run_keys.push_back(keys[i]);
+      starts.push_back(i);
+    }
+  starts.push_back(keys.size());
+  // No two neighbouring run keys repeat: this call sorts them directly.
+  const std::vector<Keyed> run_order = order_by_key(std::move(run_keys));
+  std::vector<Keyed> keyed(keys.size());
+  Keyed* out = keyed.data();
+  for (const Keyed& run : run_order)
+    for (std::size_t i = starts[run.index]; i < starts[run.index + 1]; ++i) *out++ = {keys[i], i};
+  return keyed;
+}
+
 std::vector<Keyed> order_by_key(std::vector<float> keys) {
-  std::vector<Keyed> keyed, nan;
-  const std::size_t numbers = static_cast<std::size_t>(
-      std::count_if(keys.begin(), keys.end(), [](float k) { return !std::isnan(k); }));
-  if (numbers < 128 || keys.size() > UINT32_MAX) {
-    keyed.reserve(keys.size());
-    for (std::uint64_t i = 0; i < keys.size(); ++i)
-      (std::isnan(keys[i]) ? nan : keyed).push_back({keys[i], i});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-      return a.key < b.key || (!(b.key < a.key) && a.index < b.index);
-    });
-    keyed.insert(keyed.end(), nan.begin(), nan.end());
-    return keyed;
-  }
-  std::vector<std::uint64_t> words, buffer(numbers);
-  words.reserve(numbers);
-  std::size_t counts[4][257] = {};
+  if (auto by_runs = order_by_runs(keys)) return std::move(*by_runs);
+  if (keys.size() < 128 || keys.size() > UINT32_MAX) return sort_keys(keys);
+  // The words and the pass buffer share one allocation that no pass needs
+  // cleared; counts fit 32 bits, as the keys do. The numbers are counted
+  // as their words are made.
+  const auto store = std::make_unique_for_overwrite<std::uint64_t[]>(2 * keys.size());
+  std::uint64_t* words = store.get();
+  std::uint64_t* buffer = words + keys.size();
+  std::uint32_t counts[4][256] = {};
+  std::size_t numbers = 0;
   for (std::uint64_t i = 0; i < keys.size(); ++i) {
     if (std::isnan(keys[i])) continue;
     const std::uint32_t b = order_bits(keys[i]);
-    words.push_back((std::uint64_t{b} << 32) | i);
-    ++counts[0][(b & 0xFF) + 1];
-    ++counts[1][((b >> 8) & 0xFF) + 1];
-    ++counts[2][((b >> 16) & 0xFF) + 1];
-    ++counts[3][(b >> 24) + 1];
+    words[numbers++] = (std::uint64_t{b} << 32) | i;
+    ++counts[0][b & 0xFF];
+    ++counts[1][(b >> 8) & 0xFF];
+    ++counts[2][(b >> 16) & 0xFF];
+    ++counts[3][b >> 24];
   }
+  if (numbers < 128) return sort_keys(keys);
   for (int d = 0; d < 4; ++d) {
-    std::size_t* c = counts[d];
+    std::uint32_t* c = counts[d];
     const int shift = 32 + 8 * d;
-    if (c[((words[0] >> shift) & 0xFF) + 1] == numbers) continue;  // one bucket: order unchanged
-    for (std::size_t b = 1; b < 257; ++b) c[b] += c[b - 1];
-    for (const std::uint64_t w : words) buffer[c[(w >> shift) & 0xFF]++] = w;
-    words.swap(buffer);
+    if (c[(words[0] >> shift) & 0xFF] == numbers) continue;  // one bucket: order unchanged
+    std::uint32_t start = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+      const std::uint32_t count = c[b];
+      c[b] = start;
+      start += count;
+    }
+    for (std::size_t k = 0; k < numbers; ++k) {
+      const std::uint64_t w = words[k];
+      buffer[c[(w >> shift) & 0xFF]++] = w;
+    }
+    std::swap(words, buffer);
   }
-  keyed.reserve(keys.size());
-  for (const std::uint64_t w : words) {
-    const std::uint64_t i = w & 0xFFFFFFFFU;
-    keyed.push_back({keys[i], i});
+  std::vector<Keyed> keyed(keys.size());
+  Keyed* out = keyed.data();
+  for (std::size_t k = 0; k < numbers; ++k) {
+    const std::uint64_t i = words[k] & 0xFFFFFFFFU;
+    *out++ = {keys[i], i};
   }
-  for (std::uint64_t i = 0; i < keys.size(); ++i)
-    if (std::isnan(keys[i])) keyed.push_back({keys[i], i});
+  if (numbers < keys.size())
+    for (std::uint64_t i = 0; i < keys.size(); ++i)
+      if (std::isnan(keys[i])) *out++ = {keys[i], i};
   return keyed;
 }
 
@@ -117,8 +168,12 @@ std::vector<SpanBand> greedy_bands(std::span<const Keyed> order, float tolerance
   for (std::size_t k = 0; k < order.size(); ++k) {
     const float v = order[k].key;
     if (!bands.empty() && std::fabs(v - bands.back().centre) < tolerance) {
+      // Nothing lies within a tolerance of NaN: v and the band's first key,
+      // so its least and greatest, are numbers, and widening needs no NaN
+      // test.
       SpanBand& b = bands.back();
-      widen(b, v);
+      if (v < b.min_centre) b.min_centre = v;
+      if (v > b.max_centre) b.max_centre = v;
       b.centre = running_mean(v, ++count, b.centre);
     } else {
       close_run(k);
@@ -211,11 +266,11 @@ SpanEdgeOrder order_span_edges(std::span<const TextSpan> spans, float row_tolera
         std::partition_point(o.begin(), o.end(), [](const Keyed& k) { return !std::isnan(k.key); }) - o.begin());
   };
   const std::size_t left_numbers = numbers(left_order), right_numbers = numbers(right_order);
-  out.edges.reserve(2 * spans.size());
-  const auto take_left = [&](std::size_t l) { out.edges.push_back({left_order[l].key, 2 * left_order[l].index}); };
-  const auto take_right = [&](std::size_t r) {
-    out.edges.push_back({right_order[r].key, 2 * right_order[r].index + 1});
-  };
+  // Every edge is written once into a list of its final length.
+  out.edges.resize(2 * spans.size());
+  SpanEdgeOrder::Edge* to = out.edges.data();
+  const auto take_left = [&](std::size_t l) { *to++ = {left_order[l].key, 2 * left_order[l].index}; };
+  const auto take_right = [&](std::size_t r) { *to++ = {right_order[r].key, 2 * right_order[r].index + 1}; };
   std::size_t l = 0, r = 0;
   while (l < left_numbers && r < right_numbers) {
     const Keyed& a = left_order[l];
@@ -244,33 +299,34 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
                                              const SpanEdgeOrder& order) {
   const std::vector<std::uint64_t>& row_of = order.row_of;
   // Clusters count each row once: a row stamped with the newest cluster is
-  // already counted, and only the newest cluster takes edges. Only the
-  // count of distinct rows is asked, so no list of them is kept.
-  struct Cluster {
-    float edge_x;
-    std::uint64_t member_count;
-    std::size_t rows;
-  };
+  // already counted, and only the newest cluster takes edges, so it is kept
+  // in locals and only its position is listed, when it closes with rows
+  // enough. Only the count of distinct rows is asked: no list is kept.
   std::vector<std::size_t> stamp(order.row_count, SIZE_MAX);
-  std::vector<Cluster> clusters;
+  std::vector<float> supported;
+  std::size_t cluster = SIZE_MAX;  // the newest cluster's number
+  float edge_x = 0;
+  std::uint64_t member_count = 0;
+  std::size_t rows = 0;
   for (const auto& [x, e] : order.edges) {
     const std::uint64_t row = row_of[e / 2];
-    if (!clusters.empty() && std::fabs(x - clusters.back().edge_x) < column_tolerance) {
-      Cluster& c = clusters.back();
-      const float k = static_cast<float>(c.member_count);
-      c.edge_x = x / (k + 1.0F) + c.edge_x * (k / (k + 1.0F));
-      ++c.member_count;
+    if (cluster != SIZE_MAX && std::fabs(x - edge_x) < column_tolerance) {
+      const float k = static_cast<float>(member_count);
+      edge_x = x / (k + 1.0F) + edge_x * (k / (k + 1.0F));
+      ++member_count;
     } else {
-      clusters.push_back(Cluster{x, 1, 0});
+      if (cluster != SIZE_MAX && rows > 2) supported.push_back(edge_x);
+      ++cluster;
+      edge_x = x;
+      member_count = 1;
+      rows = 0;
     }
-    if (stamp[row] != clusters.size() - 1) {
-      stamp[row] = clusters.size() - 1;
-      ++clusters.back().rows;
+    if (stamp[row] != cluster) {
+      stamp[row] = cluster;
+      ++rows;
     }
   }
-  std::vector<float> supported;
-  for (const Cluster& c : clusters)
-    if (c.rows > 2) supported.push_back(c.edge_x);
+  if (cluster != SIZE_MAX && rows > 2) supported.push_back(edge_x);
   std::stable_sort(supported.begin(), supported.end(),
                    [](float a, float b) { return compare_f32_nan_greatest(a, b) < 0; });
   std::vector<float> merged;
@@ -282,13 +338,22 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
   }
   if (merged.empty()) return {};
   std::vector<SpanBand> bands;
+  bands.reserve(merged.size());
   for (float v : merged) bands.push_back(SpanBand{{}, v, v, v});
   const NearestBandIndex index(bands);
-  NearestBandMemo nearest(index);
-  // Each band's members are counted first, so its list is allocated once.
-  std::vector<std::size_t> band_of(spans.size());
+  // The left edges come in ascending order in the edge list: the band of
+  // each is found on from the last one's. Each band's members are counted
+  // first, so its list is allocated once.
+  std::vector<std::size_t> band_of(spans.size(), SIZE_MAX);
+  NearestBandSweep sweep(index);
+  for (const SpanEdgeOrder::Edge& edge : order.edges)
+    if (const std::uint64_t i = edge.edge / 2; edge.edge % 2 == 0 && i < spans.size())
+      band_of[i] = sweep.nearest(spans[i].bbox.x);
   std::vector<std::size_t> counts(bands.size(), 0);
-  for (std::size_t i = 0; i < spans.size(); ++i) ++counts[band_of[i] = nearest.nearest(spans[i].bbox.x)];
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (band_of[i] == SIZE_MAX) band_of[i] = index.nearest(spans[i].bbox.x);
+    ++counts[band_of[i]];
+  }
   for (std::size_t k = 0; k < bands.size(); ++k) bands[k].span_indices.reserve(counts[k]);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     SpanBand& b = bands[band_of[i]];
@@ -363,9 +428,16 @@ std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float col
   return merge_column_bands(std::move(bands), d);
 }
 
+std::vector<KeyedSpan> order_row_centres(std::span<const TextSpan> spans) {
+  return order_spans_by(spans, [](const TextSpan& s) { return centre_y(s.bbox); });
+}
+
 std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_tolerance) {
-  std::vector<SpanBand> bands =
-      greedy_bands(order_spans_by(spans, [](const TextSpan& s) { return centre_y(s.bbox); }), row_tolerance);
+  return cluster_rows(order_row_centres(spans), row_tolerance);
+}
+
+std::vector<SpanBand> cluster_rows(std::span<const KeyedSpan> centre_order, float row_tolerance) {
+  std::vector<SpanBand> bands = greedy_bands(centre_order, row_tolerance);
   // Top first; a NaN centre sorts first. Greedy bands come bottom first:
   // with centres strictly rising and none NaN, no two tie, and the order
   // is that list reversed.
@@ -389,6 +461,19 @@ std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span
   const NearestBandIndex index(row_bands);
   NearestBandMemo nearest_row(index);
   for (std::size_t i = 0; i < spans.size(); ++i) out[i] = nearest_row.nearest(centre_y(spans[i].bbox));
+  return out;
+}
+
+std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands,
+                                      std::span<const KeyedSpan> centre_order) {
+  if (centre_order.size() != spans.size()) return nearest_rows(spans, row_bands);
+  std::vector<std::size_t> out(spans.size(), 0);
+  if (row_bands.empty()) return out;
+  const NearestBandIndex index(row_bands);
+  NearestBandSweep nearest_row(index);
+  // Each key is the span's centre: the position the plain lookup asks.
+  for (const KeyedSpan& k : centre_order)
+    if (k.index < spans.size()) out[k.index] = nearest_row.nearest(k.key);
   return out;
 }
 

@@ -39,6 +39,11 @@ std::vector<SpanBand> merge_column_bands(std::vector<SpanBand> bands, float merg
 float adapted_merge_distance(std::span<const SpanBand> edge_columns, float merge_distance);
 // Row bands from centre y, top of the page first.
 std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_tolerance);
+// The spans' centres y ascending, NaN last, ties in span order: what row
+// bands and the nearest rows read, whatever the tolerance.
+std::vector<KeyedSpan> order_row_centres(std::span<const TextSpan> spans);
+// The row bands of an order made for the spans.
+std::vector<SpanBand> cluster_rows(std::span<const KeyedSpan> centre_order, float row_tolerance);
 // Column bands at left or right edges recurring in three rows or more.
 std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
                                              float row_tolerance);
@@ -85,6 +90,10 @@ void flat_row_cells(std::span<const TextSpan> spans, std::span<const SpanBand> c
                     std::span<const std::uint64_t> members, std::vector<std::vector<std::uint64_t>>& cells);
 // The nearest row band of every span by its centre y; zeros when there is none.
 std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands);
+// The same, the centres taken in ascending order from an order made for the
+// spans (order_row_centres), each placed on from the last.
+std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands,
+                                      std::span<const KeyedSpan> centre_order);
 // The key of the distance between a position and a band centre: thousandths
 // of a point, saturated, NaN as 0.
 inline std::int32_t nearest_band_key(float position, float centre) {

@@ -54,11 +54,21 @@ TEST(BandLookup, NearestBandEqualsTheLiteralScanOnRandomPages) {
     }
     const NearestBandIndex index(bands);
     NearestBandMemo memo(index);  // asked again for repeated positions
+    std::vector<float> asked;
     for (int q = 0; q < 60; ++q) {
       const float p = q < 50 ? random_value(rng) : bands[rng() % n].centre + 0.0004F;
       ASSERT_EQ(index.nearest(p), nearest_band(bands, p)) << "page " << page << " position " << p;
       ASSERT_EQ(memo.nearest(p), nearest_band(bands, p)) << "page " << page << " position " << p;
+      asked.push_back(p);
     }
+    // A sweep takes positions in ascending order, NaN last, as a sorted edge
+    // list gives them; out of order (every other page) it still answers.
+    if (page % 2 == 0)
+      std::stable_sort(asked.begin(), asked.end(),
+                       [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+    NearestBandSweep sweep(index);
+    for (const float p : asked)
+      ASSERT_EQ(sweep.nearest(p), nearest_band(bands, p)) << "page " << page << " swept position " << p;
   }
 }
 
@@ -221,8 +231,14 @@ TEST(BandLookup, GridsEdgeColumnsAndRowCountsEqualTheLiteralRulesOnRandomPages) 
       const auto& cell = grid.cell_span_indices[r][c];
       ASSERT_NE(std::find(cell.begin(), cell.end(), i), cell.end()) << "page " << page << " span " << i;
     }
+    // The rows looked up along the centre order are those looked up span by
+    // span (an order of another length is not used).
+    const std::vector<std::size_t> row_of = nearest_rows(spans, rows);
+    const std::vector<KeyedSpan> centres = order_row_centres(spans);
+    ASSERT_EQ(nearest_rows(spans, rows, centres), row_of) << "page " << page;
+    ASSERT_EQ(nearest_rows(spans, rows, std::span(centres).first(centres.size() / 2)), row_of) << "page " << page;
     // The flat grid holds the same lists and gives the same merges and table.
-    const FlatCellGrid flat = build_flat_cell_grid(spans, columns, rows, nearest_rows(spans, rows));
+    const FlatCellGrid flat = build_flat_cell_grid(spans, columns, rows, row_of);
     ASSERT_EQ(flat.cell_span_indices.size(), grid.cell_span_indices.size());
     for (std::size_t r = 0; r < grid.cell_span_indices.size(); ++r) {
       ASSERT_EQ(flat.cell_span_indices[r].size(), grid.cell_span_indices[r].size());

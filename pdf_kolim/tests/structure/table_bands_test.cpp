@@ -165,14 +165,25 @@ TEST(TableBands, NewestBandClusteringEqualsTheLiteralRule) {
 TEST(TableBands, LongKeyListsSortStablyWithNanLast) {
   // Lists past the comparison-sort length, with both zeros, infinities,
   // NaN, denormals and many repeats; tolerance 0 leaves one band per span,
-  // which shows the order ties come in.
+  // which shows the order ties come in. Every tenth list is mostly NaN, so
+  // too few numbers remain for the radix sort. Every third list, of any
+  // length, comes in runs of one value (the spans of a line), NaN and both
+  // zeros included, which are ordered a run at a time.
   std::mt19937 rng(3939);
   const float specials[] = {0.0F, -0.0F, kInf, -kInf, kNaN, 1e-42F, -1e-42F, 3.0e38F, -7.5F};
   for (int page = 0; page < 300; ++page) {
     std::vector<TextSpan> spans;
-    const int n = 128 + static_cast<int>(rng() % 300);
+    const bool lines = page % 3 == 1;
+    const int n = lines ? 1 + static_cast<int>(rng() % 430) : 128 + static_cast<int>(rng() % 300);
+    float y = 0;
     for (int i = 0; i < n; ++i) {
-      const float y = rng() % 8 == 0 ? specials[rng() % 9] : static_cast<float>(static_cast<int>(rng() % 400) - 200) * 1.5F;
+      if (lines && i > 0 && rng() % 6 != 0) {
+        spans.push_back(at("w", 0, y, 10, 0));
+        continue;
+      }
+      y = page % 10 == 0 && rng() % 4 != 0 ? kNaN
+          : rng() % 8 == 0 ? specials[rng() % 9]
+                           : static_cast<float>(static_cast<int>(rng() % 400) - 200) * 1.5F;
       spans.push_back(at("w", 0, y, 10, 0));
     }
     for (const float tolerance : {0.0F, 2.0F}) {
