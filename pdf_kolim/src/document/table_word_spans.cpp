@@ -110,7 +110,8 @@ bool is_rtl_char(char32_t c) {
 
 // ASCII, most of the text, is tested in place.
 bool is_space_char(char32_t c) {
-  return c < 0x80 ? c == U' ' || (c >= 0x09 && c <= 0x0D) : platform::unicode::is_white_space(c);
+  return c < 0x80 ? platform::unicode::is_ascii_white_space(static_cast<unsigned char>(c))
+                  : platform::unicode::is_white_space(c);
 }
 
 // ASCII, never right-to-left, is written in place; whether the character

@@ -1,5 +1,6 @@
 #pragma once
 // Unicode character properties from the character database (ICU).
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,12 @@ bool is_uppercase(char32_t c);
 bool is_numeric(char32_t c);
 inline bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
 
-// The ASCII White_Space bytes: tab to carriage return, and space.
-inline bool is_ascii_white_space(unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); }
+// The ASCII White_Space bytes: tab to carriage return, and space, told by
+// one bit test rather than a chain of compares.
+inline bool is_ascii_white_space(unsigned char b) {
+  constexpr std::uint64_t kWhite = std::uint64_t{1} << 0x20 | std::uint64_t{0x1F} << 0x09;
+  return b <= 0x20 && (kWhite >> b & 1) != 0;
+}
 
 // Valid UTF-8 `text` without its leading / trailing / both runs of
 // White_Space characters.

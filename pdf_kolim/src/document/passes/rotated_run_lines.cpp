@@ -38,9 +38,8 @@ struct PageWordRuns {
 };
 
 bool is_white(char32_t c) {
-  // ASCII white space is ' ' and 0x09 to 0x0D: one bit test.
-  constexpr std::uint64_t kAsciiWhite = 1ull << ' ' | 0x1Full << 0x09;
-  return c < 0x80 ? c <= ' ' && (kAsciiWhite >> c & 1) != 0 : platform::unicode::is_white_space(c);
+  return c < 0x80 ? platform::unicode::is_ascii_white_space(static_cast<unsigned char>(c))
+                  : platform::unicode::is_white_space(c);
 }
 
 // The words of one span whose glyphs the clustering would keep in their
