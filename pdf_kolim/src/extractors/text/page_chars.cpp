@@ -28,9 +28,7 @@ struct KeptChar {
   char32_t ch = 0;
 };
 
-// Whether `c` (of row `row`) is kept after `kept`: it is not when it repeats
-// that glyph within 0.3 of its width (at most 2 units) in the same row.
-// A kept character becomes the new `kept`.
+// The trace of a character dropped as a repeat.
 template <typename Char>
 void note_repeat(const Char& c) {
   if (!platform::log::enabled(platform::log::Level::Trace)) return;
@@ -57,6 +55,9 @@ inline bool repeats_kept(const KeptChar& kept, const Char& c, std::int32_t row) 
   return std::fabs(c.bbox.x - kept.x) < tol;
 }
 
+// Whether `c` (of row `row`) is kept after `kept`: it is not when it repeats
+// that glyph within 0.3 of its width (at most 2 units) in the same row.
+// A kept character becomes the new `kept`.
 template <typename Char>
 inline bool keep_unless_repeat(KeptChar& kept, const Char& c, std::int32_t row) {
   if (repeats_kept(kept, c, row)) {
