@@ -307,24 +307,36 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
     SpanGlyphs& shared = of_span[si];
     const std::size_t start = page.starts[si], end = page.starts[si + 1];
     bytes += span.text.size();
-    Rect before;
-    for (std::size_t k = start; k < end; ++k) {
-      SplitGlyph& g = page.glyphs[k];
-      const Rect box = split_glyph_box(span, g);
+    if (start == end) continue;
+    // A copy of the span's box, which the glyph writes cannot alias: its y
+    // and height, every glyph's, stay out of the loops.
+    const Rect span_box = span.bbox;
+    const auto place = [&](SplitGlyph& g) {
+      const Rect box = split_glyph_box(span_box, g);
       g.x = box.x;
       g.width = box.width;
       if (std::isnan(box.width)) any_nan_width = true;
       else if (box.width < least_width) least_width = box.width;
-      if (shared.one_row && (std::isnan(box.x) || (k > start && !keeps_glyph_order(before, box))))
+      return box;
+    };
+    // The order is followed until a glyph steps back; the rest are only
+    // placed.
+    std::size_t k = start;
+    for (Rect before; k < end; ++k) {
+      const Rect box = place(page.glyphs[k]);
+      if (std::isnan(box.x) || (k > start && !keeps_glyph_order(before, box))) {
         shared.one_row = false;
+        ++k;
+        break;
+      }
       before = box;
     }
-    if (end > start) {
-      shared.y = before.y;
-      shared.top = before.y + before.height;
-      const float cy = before.y + 0.5f * before.height;
-      if (std::isnan(cy) || !(0.5f * span.font_size > 0.0f)) shared.one_row = false;
-    }
+    for (; k < end; ++k) place(page.glyphs[k]);
+    const Rect first = split_glyph_box(span_box, page.glyphs[start]);
+    shared.y = first.y;
+    shared.top = first.y + first.height;
+    const float cy = first.y + 0.5f * first.height;
+    if (std::isnan(cy) || !(0.5f * span.font_size > 0.0f)) shared.one_row = false;
   }
   WordGap gap(page.glyphs, any_nan_width, least_width);
 

@@ -28,13 +28,15 @@ std::vector<SplitGlyph> split_glyphs(const TextSpan& span);
 // split_glyphs appended to `out`.
 void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out);
 // The character's box as split_words gives it: never a negative extent;
-// origin and advance keep the character's own start and width.
-inline Rect split_glyph_box(const TextSpan& span, const SplitGlyph& glyph) {
-  Rect box{glyph.x, span.bbox.y, glyph.width, span.bbox.height};
+// origin and advance keep the character's own start and width. The span
+// gives its box alone.
+inline Rect split_glyph_box(const Rect& span_box, const SplitGlyph& glyph) {
+  Rect box{glyph.x, span_box.y, glyph.width, span_box.height};
   if (box.width < 0) box.x += box.width, box.width = -box.width;
   if (box.height < 0) box.y += box.height, box.height = -box.height;
   return box;
 }
+inline Rect split_glyph_box(const TextSpan& span, const SplitGlyph& glyph) { return split_glyph_box(span.bbox, glyph); }
 // Whether `box` keeps the word clustering's own order after `before`:
 // neither its left edge nor its centre steps back, and neither is NaN.
 inline bool keeps_glyph_order(const Rect& before, const Rect& box) {
