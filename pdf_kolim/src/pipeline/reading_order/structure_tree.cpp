@@ -97,11 +97,8 @@ class SpansOut {
 
 }  // namespace
 
-namespace {
-constexpr std::uint32_t kNoSlot = static_cast<std::uint32_t>(-1);
-}  // namespace
-
 McidPositions::McidPositions(std::span<const McidKey> order) : slot_at_(order.size()) {
+  if (number_page_keys(order)) return;
   entries_.reserve(order.size());
   for (std::size_t p = 0; p < order.size(); ++p) entries_.push_back({pack(order[p]), p});
   std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
@@ -127,7 +124,7 @@ McidPositions::McidPositions(std::span<const McidKey> order) : slot_at_(order.si
   std::size_t last = 0;
   while (last + 1 < out && entries_[last + 1].key.high == page) ++last;
   const std::uint64_t top = static_cast<std::uint32_t>(entries_[last].key.low);
-  if (top >= 4 * static_cast<std::uint64_t>(out) + 1024 || out >= kNoSlot) return;
+  if (!dense(top, out) || out >= kNoSlot) return;
   direct_.assign(static_cast<std::size_t>(top) + 1, kNoSlot);
   for (std::size_t k = 0; k <= last; ++k)
     direct_[static_cast<std::uint32_t>(entries_[k].key.low)] = static_cast<std::uint32_t>(k);
@@ -135,12 +132,36 @@ McidPositions::McidPositions(std::span<const McidKey> order) : slot_at_(order.si
   has_direct_ = true;
 }
 
-std::optional<std::size_t> McidPositions::slot(const McidKey& key) const {
-  if (has_direct_ && key.kind == 0 && key.id == direct_page_) {
-    if (key.mcid >= direct_.size() || direct_[key.mcid] == kNoSlot) return std::nullopt;
-    return direct_[key.mcid];
+bool McidPositions::number_page_keys(std::span<const McidKey> order) {
+  if (order.empty() || order.size() >= kNoSlot) return false;
+  const std::uint32_t page = order.front().id;
+  std::uint32_t top = 0;
+  for (const McidKey& key : order) {
+    if (key.kind != 0 || key.id != page) return false;
+    top = std::max(top, key.mcid);
   }
-  const Packed packed = pack(key);
+  if (!dense(top, order.size())) return false;
+  // Marked, then numbered up the mcids: the order of the sorted entries.
+  direct_.assign(static_cast<std::size_t>(top) + 1, kNoSlot);
+  for (const McidKey& key : order) direct_[key.mcid] = 0;
+  std::uint32_t out = 0;
+  for (std::uint32_t& slot : direct_)
+    if (slot != kNoSlot) slot = out++;
+  entries_.resize(out);
+  for (std::uint32_t mcid = 0; mcid <= top; ++mcid)
+    if (direct_[mcid] != kNoSlot) entries_[direct_[mcid]].key = pack(McidKey{0, page, 0, mcid});
+  // Positions ascend, so each entry ends with its key's last one.
+  for (std::size_t p = 0; p < order.size(); ++p) {
+    const std::uint32_t slot = direct_[order[p].mcid];
+    slot_at_[p] = slot;
+    entries_[slot].value = p;
+  }
+  direct_page_ = page;
+  has_direct_ = true;
+  return true;
+}
+
+std::optional<std::size_t> McidPositions::search(Packed packed) const {
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), packed,
                                    [](const Entry& e, const Packed& p) { return e.key < p; });
   if (it == entries_.end() || it->key != packed) return std::nullopt;
