@@ -188,9 +188,11 @@ std::optional<McidKey> span_mcid_key(const TextSpan& span, std::uint32_t page_in
 bool mcid_order_zigzags(std::span<const float> centres) {
   const std::size_t n = centres.size();
   if (n < kZigzagCentres) return false;
+  // Unstable: equivalent centres (NaNs, or -0 and 0) give the same range,
+  // gaps and split whichever comes first, and a stable sort takes a buffer.
   std::vector<float> sorted(centres.begin(), centres.end());
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  std::sort(sorted.begin(), sorted.end(),
+            [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
   const float range = sorted.back() - sorted.front();
   if (range < kZigzagRange) return false;
   float widest = 0;
