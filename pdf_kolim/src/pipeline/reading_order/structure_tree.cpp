@@ -148,8 +148,9 @@ bool McidPositions::number_page_keys(std::span<const McidKey> order) {
   for (std::uint32_t& slot : direct_)
     if (slot != kNoSlot) slot = out++;
   entries_.resize(out);
-  for (std::uint32_t mcid = 0; mcid <= top; ++mcid)
-    if (direct_[mcid] != kNoSlot) entries_[direct_[mcid]].key = pack(McidKey{0, page, 0, mcid});
+  for (std::size_t mcid = 0; mcid < direct_.size(); ++mcid)
+    if (direct_[mcid] != kNoSlot)
+      entries_[direct_[mcid]].key = pack(McidKey{0, page, 0, static_cast<std::uint32_t>(mcid)});
   // Positions ascend, so each entry ends with its key's last one.
   for (std::size_t p = 0; p < order.size(); ++p) {
     const std::uint32_t slot = direct_[order[p].mcid];
