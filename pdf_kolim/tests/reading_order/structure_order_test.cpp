@@ -2,7 +2,9 @@
 // fallbacks, and the article-thread order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pipeline/reading_order/article_thread.h"
@@ -151,6 +153,43 @@ TEST(StructureOrder, KeysFollowTheSpanScope) {
   EXPECT_NE(span_mcid_key(s, 3), (McidKey{2, 9, 1, 7}));
   s.mcid.reset();
   EXPECT_FALSE(span_mcid_key(s, 3));
+}
+
+TEST(StructureOrder, PositionsNumberEachKeyAtItsLastPosition) {
+  // One page's keys (read through a table over their mcids, the last two
+  // on either side of its density limit), and orders that also name other
+  // pages or streams (read through a sort).
+  const McidKey form{1, 12, 1, 3};
+  const std::vector<std::vector<McidKey>> orders{
+      {page_key(3), page_key(1), page_key(3), page_key(0)},
+      {page_key(3), page_key(1), page_key(3), page_key(0), form},
+      {page_key(3, 2), page_key(1, 2), page_key(3, 2), page_key(0, 2), page_key(1, 0)},
+      {page_key(1035), page_key(5), page_key(1035)},
+      {page_key(1036), page_key(5), page_key(1036)},
+  };
+  for (const auto& order : orders) {
+    const McidPositions positions(order);
+    std::vector<McidKey> distinct;
+    for (const McidKey& key : order)
+      if (std::find(distinct.begin(), distinct.end(), key) == distinct.end()) distinct.push_back(key);
+    ASSERT_EQ(positions.size(), distinct.size());
+    for (std::size_t p = 0; p < order.size(); ++p) {
+      const std::size_t slot = positions.slot_at(p);
+      EXPECT_EQ(positions.slot(order[p]), slot);
+      EXPECT_EQ(positions.key(slot), order[p]);
+      const auto last = std::find(order.rbegin(), order.rend(), order[p]);
+      EXPECT_EQ(positions.value(slot), static_cast<std::size_t>(order.rend() - last - 1));
+    }
+    // Entries are numbered in key order: page content first, by mcid.
+    for (std::size_t k = 1; k < positions.size(); ++k) {
+      const McidKey a = positions.key(k - 1), b = positions.key(k);
+      EXPECT_TRUE(std::tie(a.kind, a.id, a.mcid) < std::tie(b.kind, b.id, b.mcid));
+    }
+    const McidKey top = positions.key(positions.size() - 1);
+    for (const McidKey& absent : {page_key(2), page_key(3, 1), page_key(4000), McidKey{1, 12, 0, 3}})
+      EXPECT_FALSE(positions.slot(absent));
+    EXPECT_FALSE(positions.slot(McidKey{top.kind, top.id, top.generation, top.mcid + 1}));
+  }
 }
 
 ReadingOrderContext with_beads(std::vector<Rect> beads) {

@@ -97,11 +97,8 @@ class SpansOut {
 
 }  // namespace
 
-namespace {
-constexpr std::uint32_t kNoSlot = static_cast<std::uint32_t>(-1);
-}  // namespace
-
 McidPositions::McidPositions(std::span<const McidKey> order) : slot_at_(order.size()) {
+  if (number_page_keys(order)) return;
   entries_.reserve(order.size());
   for (std::size_t p = 0; p < order.size(); ++p) entries_.push_back({pack(order[p]), p});
   std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
@@ -127,7 +124,7 @@ McidPositions::McidPositions(std::span<const McidKey> order) : slot_at_(order.si
   std::size_t last = 0;
   while (last + 1 < out && entries_[last + 1].key.high == page) ++last;
   const std::uint64_t top = static_cast<std::uint32_t>(entries_[last].key.low);
-  if (top >= 4 * static_cast<std::uint64_t>(out) + 1024 || out >= kNoSlot) return;
+  if (!dense(top, out) || out >= kNoSlot) return;
   direct_.assign(static_cast<std::size_t>(top) + 1, kNoSlot);
   for (std::size_t k = 0; k <= last; ++k)
     direct_[static_cast<std::uint32_t>(entries_[k].key.low)] = static_cast<std::uint32_t>(k);
@@ -135,12 +132,37 @@ McidPositions::McidPositions(std::span<const McidKey> order) : slot_at_(order.si
   has_direct_ = true;
 }
 
-std::optional<std::size_t> McidPositions::slot(const McidKey& key) const {
-  if (has_direct_ && key.kind == 0 && key.id == direct_page_) {
-    if (key.mcid >= direct_.size() || direct_[key.mcid] == kNoSlot) return std::nullopt;
-    return direct_[key.mcid];
+bool McidPositions::number_page_keys(std::span<const McidKey> order) {
+  if (order.empty() || order.size() >= kNoSlot) return false;
+  const std::uint32_t page = order.front().id;
+  std::uint32_t top = 0;
+  for (const McidKey& key : order) {
+    if (key.kind != 0 || key.id != page) return false;
+    top = std::max(top, key.mcid);
   }
-  const Packed packed = pack(key);
+  if (!dense(top, order.size())) return false;
+  // Marked, then numbered up the mcids: the order of the sorted entries.
+  direct_.assign(static_cast<std::size_t>(top) + 1, kNoSlot);
+  for (const McidKey& key : order) direct_[key.mcid] = 0;
+  std::uint32_t out = 0;
+  for (std::uint32_t& slot : direct_)
+    if (slot != kNoSlot) slot = out++;
+  entries_.resize(out);
+  for (std::size_t mcid = 0; mcid < direct_.size(); ++mcid)
+    if (direct_[mcid] != kNoSlot)
+      entries_[direct_[mcid]].key = pack(McidKey{0, page, 0, static_cast<std::uint32_t>(mcid)});
+  // Positions ascend, so each entry ends with its key's last one.
+  for (std::size_t p = 0; p < order.size(); ++p) {
+    const std::uint32_t slot = direct_[order[p].mcid];
+    slot_at_[p] = slot;
+    entries_[slot].value = p;
+  }
+  direct_page_ = page;
+  has_direct_ = true;
+  return true;
+}
+
+std::optional<std::size_t> McidPositions::search(Packed packed) const {
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), packed,
                                    [](const Entry& e, const Packed& p) { return e.key < p; });
   if (it == entries_.end() || it->key != packed) return std::nullopt;
@@ -167,9 +189,11 @@ std::optional<McidKey> span_mcid_key(const TextSpan& span, std::uint32_t page_in
 bool mcid_order_zigzags(std::span<const float> centres) {
   const std::size_t n = centres.size();
   if (n < kZigzagCentres) return false;
+  // Unstable: equivalent centres (NaNs, or -0 and 0) give the same range,
+  // gaps and split whichever comes first, and a stable sort takes a buffer.
   std::vector<float> sorted(centres.begin(), centres.end());
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  std::sort(sorted.begin(), sorted.end(),
+            [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
   const float range = sorted.back() - sorted.front();
   if (range < kZigzagRange) return false;
   float widest = 0;
@@ -203,6 +227,106 @@ std::optional<McidKey> resolve_mcid_key(const McidKey& key, const McidPositions&
 
 namespace {
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// The spans whose keys the order lists: each span's entry (kNone for the
+// rest), and per entry its spans' count and last span.
+struct ListedKeys {
+  std::vector<std::size_t> slot_of;
+  std::vector<std::size_t> count;
+  std::vector<std::size_t> last_span;
+  bool some_unlisted = false;  // a span's key the order does not list
+};
+
+// Not inlined: on its own the per-span loop keeps its values in registers.
+[[gnu::noinline]] ListedKeys find_listed_keys(std::span<const TextSpan> spans, std::uint32_t page_index,
+                            const McidPositions& positions) {
+  ListedKeys listed{std::vector<std::size_t>(spans.size(), kNone), std::vector<std::size_t>(positions.size(), 0),
+                    std::vector<std::size_t>(positions.size(), kNone)};
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const auto key = span_mcid_key(spans[i], page_index);
+    if (!key) continue;
+    const std::size_t s = positions.slot(*key).value_or(kNone);
+    if (s == kNone) {
+      listed.some_unlisted = true;
+      continue;
+    }
+    listed.slot_of[i] = s;
+    ++listed.count[s];
+    listed.last_span[s] = i;
+  }
+  return listed;
+}
+
+// Spans of an unlisted key take the entry of the key the scopes resolve
+// it to, if any.
+void resolve_unlisted_keys(std::span<const TextSpan> spans, std::uint32_t page_index, const McidPositions& positions,
+                           ListedKeys& listed) {
+  std::vector<McidKey> page_keys;
+  for (const TextSpan& span : spans)
+    if (const auto key = span_mcid_key(span, page_index)) page_keys.push_back(*key);
+  std::vector<McidKey> order_keys;
+  order_keys.reserve(positions.size());
+  for (std::size_t k = 0; k < positions.size(); ++k) order_keys.push_back(positions.key(k));
+  const McidScopes page_scopes = unique_mcid_scopes(page_keys);
+  const McidScopes order_scopes = unique_mcid_scopes(order_keys);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (listed.slot_of[i] != kNone || !spans[i].mcid) continue;
+    const McidKey key = *span_mcid_key(spans[i], page_index);
+    // An mcid the page carries under one scope only may be named by the
+    // order under another.
+    if (!page_scopes.contains(key.mcid)) continue;
+    if (const auto resolved = resolve_mcid_key(key, positions, order_scopes)) {
+      const std::size_t s = *positions.slot(*resolved);
+      listed.slot_of[i] = s;
+      ++listed.count[s];
+    }
+  }
+}
+
+// The page's span indices in structure order: the matched spans by their
+// key's last position in the order, each key's in page order, then the
+// others in page order; with the number matched. None when the order
+// zigzags.
+std::optional<std::pair<std::vector<std::size_t>, std::size_t>> structure_order_of(
+    std::span<const TextSpan> spans, const std::vector<McidKey>& mcid_order, std::uint32_t page_index) {
+  // The order's keys are few beside the page's spans: each span is looked
+  // up among them once, for the zigzag test and for the matching.
+  const McidPositions positions(mcid_order);
+  ListedKeys listed = find_listed_keys(spans, page_index, positions);
+  std::vector<float> centres;
+  centres.reserve(mcid_order.size());
+  for (std::size_t p = 0; p < mcid_order.size(); ++p) {
+    if (const std::size_t i = listed.last_span[positions.slot_at(p)]; i != kNone) {
+      const Rect& b = spans[i].bbox;
+      centres.push_back(b.x + 0.5f * b.width);
+    }
+  }
+  if (mcid_order_zigzags(centres)) return std::nullopt;
+  // A key the order lists is matched as it stands, so the scope maps are
+  // only built once some span's key is missing from the order.
+  if (listed.some_unlisted) resolve_unlisted_keys(spans, page_index, positions, listed);
+
+  // A stable sort by position: each entry's spans start where those of
+  // the entries before it in the order end, the unmatched after them all.
+  std::vector<std::size_t>& start = listed.count;
+  std::size_t matched = 0;
+  for (std::size_t p = 0; p < mcid_order.size(); ++p) {
+    const std::size_t s = positions.slot_at(p);
+    if (positions.value(s) != p) continue;  // not the key's last position
+    const std::size_t spans_of_entry = start[s];
+    start[s] = matched;
+    matched += spans_of_entry;
+  }
+  std::vector<std::size_t> order(spans.size());
+  std::size_t next_unmatched = matched;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const std::size_t s = listed.slot_of[i];
+    order[s != kNone ? start[s]++ : next_unmatched++] = i;
+  }
+  return std::pair{std::move(order), matched};
+}
+
 template <typename Out>
 void structure_order_into(std::vector<TextSpan> spans, const ReadingOrderContext& context, Out& out) {
   if (context.structure_suspect) {
@@ -210,87 +334,16 @@ void structure_order_into(std::vector<TextSpan> spans, const ReadingOrderContext
     return out.fallback(std::move(spans), context);
   }
   if (!context.structure_order || context.structure_order->empty()) return out.fallback(std::move(spans), context);
-  const std::vector<McidKey>& mcid_order = *context.structure_order;
-
-  // The order's keys are few beside the page's spans: each span is looked
-  // up among them once, for the zigzag test and for the matching.
-  const McidPositions positions(mcid_order);
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> slot_of(spans.size(), kNone);
-  std::vector<std::size_t> last_span(positions.size(), kNone);  // per slot: the last span with that key
-  bool some_unlisted = false;  // a span's key the order does not list
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const auto key = span_mcid_key(spans[i], context.page_index);
-    if (!key) continue;
-    if (const auto s = positions.slot(*key)) {
-      slot_of[i] = *s;
-      last_span[*s] = i;
-    } else {
-      some_unlisted = true;
-    }
-  }
-  std::vector<float> centres;
-  for (std::size_t p = 0; p < mcid_order.size(); ++p) {
-    if (const std::size_t i = last_span[positions.slot_at(p)]; i != kNone) {
-      const Rect& b = spans[i].bbox;
-      centres.push_back(b.x + 0.5f * b.width);
-    }
-  }
-  if (mcid_order_zigzags(centres)) {
+  const auto ordered = structure_order_of(spans, *context.structure_order, context.page_index);
+  if (!ordered) {
     LOG_DEBUG(kLogTarget, "MCID order zigzags across columns, falling back to geometric ordering");
     return out.fallback(std::move(spans), context);
   }
-  // A key the order lists is matched as it stands, so the scope maps are
-  // only built once some span's key is missing from the order.
-  std::optional<std::pair<McidScopes, McidScopes>> scopes;
-  const auto unique_scopes = [&]() -> const std::pair<McidScopes, McidScopes>& {
-    if (!scopes) {
-      std::vector<McidKey> page_keys;
-      for (const TextSpan& span : spans)
-        if (const auto key = span_mcid_key(span, context.page_index)) page_keys.push_back(*key);
-      std::vector<McidKey> order_keys;
-      order_keys.reserve(positions.size());
-      for (std::size_t k = 0; k < positions.size(); ++k) order_keys.push_back(positions.key(k));
-      scopes.emplace(unique_mcid_scopes(page_keys), unique_mcid_scopes(order_keys));
-    }
-    return *scopes;
-  };
-
-  // Matched spans are chained per entry in span order, and the entries
-  // read in the order of their positions: a stable sort by position.
-  // The page's keys are read before any span is moved out.
-  if (some_unlisted) unique_scopes();
-  std::vector<std::size_t> first(positions.size(), kNone);
-  std::vector<std::size_t> tail(positions.size(), kNone);
-  std::vector<std::size_t> next(spans.size(), kNone);
+  const auto& [order, matched] = *ordered;
   std::vector<TextSpan> unmatched;
-  unmatched.reserve(static_cast<std::size_t>(std::count(slot_of.begin(), slot_of.end(), kNone)));
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    std::size_t s = slot_of[i];
-    if (s == kNone && spans[i].mcid) {
-      const McidKey key = *span_mcid_key(spans[i], context.page_index);
-      const auto& [page_scopes, order_scopes] = unique_scopes();
-      // An mcid the page carries under one scope only may be named by the
-      // order under another.
-      if (page_scopes.contains(key.mcid))
-        if (const auto resolved = resolve_mcid_key(key, positions, order_scopes)) s = *positions.slot(*resolved);
-    }
-    if (s == kNone) {
-      unmatched.push_back(std::move(spans[i]));
-      continue;
-    }
-    (first[s] == kNone ? first[s] : next[tail[s]]) = i;
-    tail[s] = i;
-  }
-
-  std::vector<std::size_t> order;
-  order.reserve(spans.size() - unmatched.size());
-  for (std::size_t p = 0; p < mcid_order.size(); ++p) {
-    const std::size_t s = positions.slot_at(p);
-    if (positions.value(s) != p) continue;  // not the key's last position
-    for (std::size_t i = first[s]; i != kNone; i = next[i]) order.push_back(i);
-  }
-  out.finish(spans, order, std::move(unmatched));
+  unmatched.reserve(spans.size() - matched);
+  for (std::size_t k = matched; k < order.size(); ++k) unmatched.push_back(std::move(spans[order[k]]));
+  out.finish(spans, std::span<const std::size_t>(order).first(matched), std::move(unmatched));
 }
 
 }  // namespace

@@ -57,7 +57,15 @@ class McidPositions {
   explicit McidPositions(std::span<const McidKey> order);
 
   // The number of the key's entry (0 .. size()-1), none when absent.
-  std::optional<std::size_t> slot(const McidKey& key) const;
+  // Inline, the key by value: a page's spans look their keys up one by
+  // one, mostly in the table.
+  std::optional<std::size_t> slot(McidKey key) const {
+    if (has_direct_ && key.kind == 0 && key.id == direct_page_) {
+      if (key.mcid >= direct_.size() || direct_[key.mcid] == kNoSlot) return std::nullopt;
+      return direct_[key.mcid];
+    }
+    return search(pack(key));
+  }
   // The entry of the key listed at `position`.
   std::size_t slot_at(std::size_t position) const { return slot_at_[position]; }
   // The entry's position: the last one its key is listed at.
@@ -82,6 +90,15 @@ class McidPositions {
     Packed key;
     std::size_t value;
   };
+  static constexpr std::uint32_t kNoSlot = static_cast<std::uint32_t>(-1);
+  // Whether page-content mcids up to `top` are dense enough among `keys`
+  // keys for a table.
+  static bool dense(std::uint64_t top, std::size_t keys) { return top < 4 * static_cast<std::uint64_t>(keys) + 1024; }
+  // The entries of an order of one page's content keys, by a table over
+  // their mcids instead of a sort; false, with nothing built, for any
+  // other order.
+  bool number_page_keys(std::span<const McidKey> order);
+  std::optional<std::size_t> search(Packed packed) const;
   static Packed pack(const McidKey& key) {
     return {static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.kind)) << 32 | key.id,
             static_cast<std::uint64_t>(key.kind == 0 ? 0u : key.generation) << 32 | key.mcid};
