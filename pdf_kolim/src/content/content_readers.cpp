@@ -125,29 +125,28 @@ struct OperandPiece {
 
 OperandPiece read_operand_piece(std::string_view text, std::size_t p) {
   const std::size_t n = text.size();
+  const char* const s = text.data();
   std::size_t q = p;
-  const bool negative = text[q] == '-';
+  const bool negative = s[q] == '-';
   if (negative) ++q;
+  const auto digit = [s](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])) - '0'; };
   std::uint32_t m = 0;
   std::size_t digits = 0, decimals = 0;
-  bool point = false, plain = true;
-  for (; q < n; ++q) {
-    const auto c = static_cast<unsigned char>(text[q]);
-    if (c >= '0' && c <= '9') {
-      if (++digits > 8) {
-        plain = false;
-      } else {
-        m = m * 10 + static_cast<std::uint32_t>(c - '0');
-        decimals += point;
+  // The integer's digits, then a point and the fraction's, each in a loop
+  // of its own; digits past the eighth make no plain decimal.
+  for (std::uint32_t d; q < n && (d = digit(q)) < 10; ++q)
+    if (++digits <= 8) m = m * 10 + d;
+  if (q < n && s[q] == '.') {
+    for (std::uint32_t d; ++q < n && (d = digit(q)) < 10;) {
+      if (++digits <= 8) {
+        m = m * 10 + d;
+        ++decimals;
       }
-    } else if (c == '.' && !point) {
-      point = true;
-    } else if (is_w(c)) {
-      break;
-    } else {
-      plain = false;
     }
   }
+  bool plain = digits <= 8;
+  // Any other byte before the next W byte makes it no plain decimal.
+  for (; q < n && !is_w(static_cast<unsigned char>(s[q])); ++q) plain = false;
   OperandPiece piece;
   piece.end = q;
   if (plain && digits > 0 && m <= (1u << 24) && decimals <= 10) {

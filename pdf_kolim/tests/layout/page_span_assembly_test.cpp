@@ -424,6 +424,20 @@ TEST(SpanCache, HandedRawSpansOfALongDocument) {
   EXPECT_LT(estimated_span_bytes({}), estimated_span_bytes(*forward->extract_spans(0)));
 }
 
+TEST(SpanCache, EstimatedBytesCountRoomOutsideTheRecords) {
+  // Short texts and width lists stand inside the record; longer ones add
+  // the room of their blocks.
+  std::vector<TextSpan> spans(1);
+  spans[0].text = "short";
+  spans[0].font_name = "F1";
+  spans[0].char_widths = {1, 2, 3};
+  EXPECT_EQ(estimated_span_bytes(spans), sizeof(TextSpan));
+  spans[0].text = std::string(40, 'x');
+  spans[0].char_widths.assign(10, 1.0f);
+  EXPECT_EQ(estimated_span_bytes(spans),
+            sizeof(TextSpan) + spans[0].text.capacity() + spans[0].char_widths.capacity() * sizeof(float));
+}
+
 // --- The shared fixtures
 
 std::vector<fs::path> fixture_files() {

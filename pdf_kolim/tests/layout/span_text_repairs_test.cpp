@@ -99,6 +99,19 @@ TEST(ScriptPositions, LoweredDigitBetweenLettersBecomesSubscript) {
   EXPECT_EQ(line_end[1].text, "2");
 }
 
+TEST(ScriptPositions, OnlyBelowTheShareOfTheLineSize) {
+  // A page whose sizes all reach 0.85 of the largest is left as it is.
+  struct Case {
+    float size;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{{8.4f, "\u2082"}, {8.5f, "2"}, {9.0f, "2"}}) {
+    std::vector<TextSpan> water{span("H", 100, 700, 7, 10), span("2", 107, 697, 4, c.size), span("O", 111, 700, 7, 10)};
+    apply_script_positions(water);
+    EXPECT_EQ(water[1].text, c.expected) << c.size;
+  }
+}
+
 TEST(Accents, ComposeWithTheirLetter) {
   std::vector<TextSpan> leading{span("\u00B4e", 0, 0, 10, 10), span("^a rest", 0, 20, 10, 10), span("\u00B4", 0, 40, 5, 10)};
   compose_leading_accents(leading);

@@ -102,15 +102,23 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
       const auto first =
           std::partition_point(chars.begin(), chars.end(), [&](const Origin& c) { return c.y - y < -tol; });
       const auto last = std::partition_point(first, chars.end(), [&](const Origin& c) { return c.y - y <= tol; });
-      candidates.clear();
-      for (auto it = first; it != last; ++it)
-        if (std::fabs(it->y - y) <= tol) candidates.push_back({it->x, it->ch});
       auto x_before = [](const Candidate& a, const Candidate& b) {
         return platform::compare_f32_nan_greatest(a.x, b.x) < 0;
       };
-      // One baseline's characters come in x order already.
-      if (!std::is_sorted(candidates.begin(), candidates.end(), x_before))
-        std::stable_sort(candidates.begin(), candidates.end(), x_before);
+      // Written into room for the whole window, cut to what passes; their
+      // x order is checked as they are written (one baseline's characters
+      // come in it already), ordered floats by one comparison.
+      candidates.resize(static_cast<std::size_t>(last - first));
+      std::size_t kept = 0;
+      bool sorted = true;
+      for (auto it = first; it != last; ++it) {
+        if (!(std::fabs(it->y - y) <= tol)) continue;
+        const Candidate c{it->x, it->ch};
+        if (kept > 0 && !(c.x >= candidates[kept - 1].x) && x_before(c, candidates[kept - 1])) sorted = false;
+        candidates[kept++] = c;
+      }
+      candidates.resize(kept);
+      if (!sorted) std::stable_sort(candidates.begin(), candidates.end(), x_before);
       candidates_for = key;
       finite_end = static_cast<std::size_t>(
           std::partition_point(candidates.begin(), candidates.end(), [](const Candidate& c) { return !std::isnan(c.x); }) -
@@ -126,19 +134,21 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
         candidates.begin());
     if (cursor == finite_end) cursor = 0;
     // Lead run: ASCII characters each met by the candidate at the cursor,
-    // the look-ahead's first probe, take its x straight away. A span read
-    // whole this way is done: every character matched.
-    std::vector<float> lead(bytes.size());
+    // the look-ahead's first probe, take its x straight away, written into
+    // the span's own list. A span read whole this way is done: every
+    // character matched.
+    std::vector<float>& lead = span.char_x_offsets;
+    lead.resize(bytes.size());
+    const std::size_t lead_room = std::min(bytes.size(), candidates.size() - cursor);
+    const Candidate* const at_cursor = candidates.data() + cursor;
     std::size_t lead_end = 0;
-    while (lead_end < bytes.size() && cursor < candidates.size()) {
+    for (; lead_end < lead_room; ++lead_end) {
       const auto byte = static_cast<unsigned char>(bytes[lead_end]);
-      if (byte >= 0x80 || candidates[cursor].ch != byte) break;
-      lead[lead_end++] = candidates[cursor++].x;
+      if (byte >= 0x80 || at_cursor[lead_end].ch != byte) break;
+      lead[lead_end] = at_cursor[lead_end].x;
     }
-    if (lead_end == bytes.size()) {
-      span.char_x_offsets = std::move(lead);
-      continue;
-    }
+    cursor += lead_end;
+    if (lead_end == bytes.size()) continue;
     // The rest decoded after the lead, at most one code point a byte.
     text.resize(bytes.size());
     std::size_t decoded = lead_end;
@@ -166,7 +176,10 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
         }
       }
     }
-    if (5 * found < 3 * n) continue;
+    if (5 * found < 3 * n) {
+      span.char_x_offsets = std::vector<float>();
+      continue;
+    }
     const bool widths_fit = span.char_widths.size() == n;
     auto width = [&](std::size_t j) { return widths_fit ? span.char_widths[j] : span.bbox.width / static_cast<float>(n); };
     std::vector<float> offsets(n, 0.0f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 #include <unordered_set>
@@ -164,11 +165,21 @@ PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDo
   return analysis;
 }
 
+// The room a list keeps in a block of its own: a short string or width list
+// stands inside its span's record, which is counted already.
+template <typename List>
+std::size_t block_room(const List& list) {
+  const auto* data = reinterpret_cast<const unsigned char*>(list.data());
+  const auto* self = reinterpret_cast<const unsigned char*>(&list);
+  const bool inside = std::less_equal<>()(self, data) && std::less<>()(data, self + sizeof(List));
+  return inside ? 0 : list.capacity();
+}
+
 std::size_t estimated_span_bytes(const std::vector<TextSpan>& spans) {
   std::size_t bytes = spans.capacity() * sizeof(TextSpan);
   for (const TextSpan& s : spans) {
-    bytes += s.text.capacity() + s.font_name.capacity() +
-             (s.char_widths.capacity() + s.char_x_offsets.capacity()) * sizeof(float);
+    bytes += block_room(s.text) + block_room(s.font_name) +
+             (block_room(s.char_widths) + s.char_x_offsets.capacity()) * sizeof(float);
   }
   return bytes;
 }

@@ -127,6 +127,9 @@ class WindowMaximum {
   std::vector<std::size_t> tree_;
 };
 
+// A span set smaller than this share of its line's size may be a script.
+bool script_sized(float size, float line_size) { return size < 0.85f * line_size; }
+
 }  // namespace
 
 char32_t combining_mark_for(char32_t accent) {
@@ -261,6 +264,14 @@ void insert_glyph_boundary_spaces(std::vector<TextSpan>& spans) {
 
 void apply_script_positions(std::vector<TextSpan>& spans) {
   if (spans.size() < 2) return;
+  // A span changes only when smaller than 0.85 of the largest size near
+  // it, which is no larger than the page's largest: most pages have none,
+  // and skip the sorts and the search entirely.
+  float largest = -std::numeric_limits<float>::infinity();
+  for (const TextSpan& s : spans)
+    if (s.font_size > largest) largest = s.font_size;
+  if (std::none_of(spans.begin(), spans.end(), [&](const TextSpan& s) { return script_sized(s.font_size, largest); }))
+    return;
   const auto by_y = sorted_by(spans, baseline_of);
   const auto by_left = sorted_by(spans, left_of);
   const auto by_right = sorted_by(spans, right_of);
@@ -276,7 +287,7 @@ void apply_script_positions(std::vector<TextSpan>& spans) {
     const std::size_t reference = window_max.query(first, last);
     if (reference == WindowMaximum::kNone) continue;
     const float r = spans[reference].font_size;
-    if (!(r > 0.0f) || !(span.font_size < 0.85f * r)) continue;
+    if (!(r > 0.0f) || !script_sized(span.font_size, r)) continue;
     const float d = y - spans[reference].bbox.y;
     ScriptCharTable table = nullptr;
     if (d > 0.15f * r) table = superscript_char;
