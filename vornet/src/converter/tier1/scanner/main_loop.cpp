@@ -221,6 +221,16 @@ class Scanner {
 
   std::expected<void, Tier2Reason> end_handling(const TagDescriptor& d, std::string_view lower, const OpenElement& e) {
     const std::size_t start = e.output_start;
+    // The commonest ends, cells and inline delimiters, are told by a compare
+    // each before the jump table, whose one jump mispredicts as kinds alternate.
+    if (d.kind == TagKind::CellElement) return close_table_cell(state_, false);
+    constexpr std::uint32_t kDelimited = kind_bit(TagKind::Strong) | kind_bit(TagKind::Emphasis) |
+                                         kind_bit(TagKind::Strikethrough) | kind_bit(TagKind::Inserted);
+    if (kind_bit(d.kind) & kDelimited) {
+      const std::string_view delimiter = inline_delimiter(state_, d.kind, e.saved_mode);
+      if (!delimiter.empty()) wrap_inline_marker(state_, start, delimiter);
+      return {};
+    }
     TableState* table = state_.tables.empty() ? nullptr : &state_.tables.back();
     switch (d.kind) {
       case TagKind::Container: close_container(state_, start, lower); break;
@@ -240,14 +250,6 @@ class Scanner {
           }
         }
         break;
-      case TagKind::Strong:
-      case TagKind::Emphasis:
-      case TagKind::Strikethrough:
-      case TagKind::Inserted: {
-        const std::string_view delimiter = inline_delimiter(state_, d.kind, e.saved_mode);
-        if (!delimiter.empty()) wrap_inline_marker(state_, start, delimiter);
-        break;
-      }
       case TagKind::Code: close_code_span(state_, start); break;
       case TagKind::Anchor:
         return close_link(state_, start, LinkOptions{settings_.autolinks, settings_.suppress_autolinks});
@@ -266,7 +268,6 @@ class Scanner {
         if (table) table->body_seen = true;
         break;
       case TagKind::RowElement: close_table_row(state_); break;
-      case TagKind::CellElement: return close_table_cell(state_, false);
       case TagKind::Caption: close_caption(state_); break;
       case TagKind::Summary: close_summary(state_); break;
       case TagKind::FigureCaption: close_figure_caption(state_); break;
