@@ -413,6 +413,8 @@ std::optional<std::string> identity_priority3(const FontInfo& font, std::uint32_
 bool is_non_sensible_symbol(std::string_view text) {
   std::size_t pos = 0;
   if (text.empty()) return false;
+  // One ASCII byte, the usual text, lies in neither symbol range below.
+  if (static_cast<unsigned char>(text[0]) < 0x80) return false;
   const char32_t c = platform::utf8::next_code_point(text, pos);
   if (pos != text.size()) return false;
   // Only the two symbol ranges can answer yes (no digit or ASCII

@@ -39,8 +39,11 @@ std::string unify_radicals(const std::string& text) {
 }
 
 bool has_radical(const std::string& text) {
-  // Every radical is a three-byte sequence led by E2.
-  if (text.find('\xE2') == std::string::npos) return false;
+  // Every radical is a three-byte sequence led by E2. Texts are a few
+  // bytes, for which a plain loop beats a call to memchr.
+  bool lead = false;
+  for (const char ch : text) lead |= ch == '\xE2';
+  if (!lead) return false;
   std::size_t pos = 0;
   while (pos < text.size()) {
     if (is_radical(platform::utf8::next_code_point(text, pos))) return true;

@@ -23,24 +23,43 @@ std::optional<TrueTypeCmap> extract_truetype_cmap(const FontInfo& font) {
   return std::move(*cmap);
 }
 
+namespace {
+
+// The record's glyph-name reader with the messages of its names, opened
+// once; none without a readable program.
+const std::shared_ptr<const fonts::ProgramGlyphNames>& names_reader(const FontInfo& font) {
+  return font.glyph_name_reader.get_or_init([&]() -> std::shared_ptr<const fonts::ProgramGlyphNames> {
+    const auto& program = font.program();
+    if (!program || program->empty()) return nullptr;
+    auto names = fonts::open_program_glyph_names(program->view());
+    if (!names) {
+      LOG_DEBUG(kTarget, "Font '{}': embedded program not readable for glyph names: {}", font.base_font, names.error());
+      return nullptr;
+    }
+    // Only the messages count the names, which walks every glyph.
+    if (platform::log::enabled(platform::log::Level::Info)) {
+      std::size_t named = 0;
+      for (const auto& name : fonts::program_glyph_name_table(**names)) named += name.has_value();
+      if (named == 0) {
+        LOG_DEBUG(kTarget, "Font '{}': embedded program has no usable glyph names (post Format 3 or stripped)",
+                  font.base_font);
+      } else {
+        LOG_INFO(kTarget, "Font '{}': cached {} embedded glyph names (post/charset) for \u00a79.10.2 Priority 3c fallback",
+                 font.base_font, named);
+      }
+    }
+    return std::move(*names);
+  });
+}
+
+}  // namespace
+
 std::optional<GlyphNames> load_glyph_names_by_gid(const FontInfo& font) {
-  const auto& program = font.program();
-  if (!program || program->empty()) return std::nullopt;
-  auto names = fonts::read_program_glyph_names(program->view());
-  if (!names) {
-    LOG_DEBUG(kTarget, "Font '{}': embedded program not readable for glyph names: {}", font.base_font, names.error());
-    return std::nullopt;
-  }
-  std::size_t named = 0;
-  for (const auto& name : *names) named += name.has_value();
-  if (named == 0) {
-    LOG_DEBUG(kTarget, "Font '{}': embedded program has no usable glyph names (post Format 3 or stripped)",
-              font.base_font);
-    return std::nullopt;
-  }
-  LOG_INFO(kTarget, "Font '{}': cached {} embedded glyph names (post/charset) for \u00a79.10.2 Priority 3c fallback",
-           font.base_font, named);
-  return std::move(*names);
+  const auto& reader = names_reader(font);
+  if (!reader) return std::nullopt;
+  auto names = fonts::program_glyph_name_table(*reader);
+  if (names.empty()) return std::nullopt;
+  return names;
 }
 
 const std::optional<platform::SharedBytes>& FontInfo::program() const {
@@ -77,9 +96,11 @@ const std::optional<GlyphNames>& FontInfo::embedded_glyph_names() const {
 }
 
 std::optional<std::string_view> FontInfo::glyph_name_for_gid(std::uint16_t gid) const {
-  const auto& names = embedded_glyph_names();
-  if (!names || gid >= names->size() || !(*names)[gid]) return std::nullopt;
-  return *(*names)[gid];
+  // One lookup in the program's tables: the few names asked make no table
+  // of every glyph.
+  const auto& reader = names_reader(*this);
+  if (!reader) return std::nullopt;
+  return fonts::program_glyph_name(*reader, gid);
 }
 
 void FontInfo::set_truetype_cmap(TrueTypeCmap cmap) {

@@ -1,6 +1,7 @@
 #include "fonts/program_glyph_names.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "fonts/cff_reader.h"
 #include "fonts/sfnt_directory.h"
@@ -91,7 +92,34 @@ class CharsetNames {
 
 }  // namespace
 
-std::expected<std::vector<std::optional<std::string_view>>, std::string> read_program_glyph_names(
+// What a name lookup needs of the program, read once.
+class ProgramGlyphNames {
+ public:
+  ProgramGlyphNames(std::size_t glyphs, CharsetNames charset, PostNames post)
+      : glyphs_(glyphs), charset_(std::move(charset)), post_(std::move(post)) {
+    // Only ids either table can name have names: a CID-keyed or stripped
+    // program names none of its glyphs.
+    walked_ = std::min(glyphs_, std::max(post_.named_end(), charset_.named_end()));
+  }
+
+  std::size_t glyphs() const { return glyphs_; }
+  std::size_t walked() const { return walked_; }
+  std::optional<std::string_view> name(std::size_t gid) const {
+    if (gid >= walked_) return std::nullopt;
+    auto name = post_.name(static_cast<std::uint32_t>(gid));
+    if (!name) name = charset_.name(static_cast<std::uint32_t>(gid));
+    if (!name || name->empty() || *name == ".notdef") return std::nullopt;
+    return name;
+  }
+
+ private:
+  std::size_t glyphs_;
+  std::size_t walked_ = 0;
+  CharsetNames charset_;
+  PostNames post_;
+};
+
+std::expected<std::shared_ptr<const ProgramGlyphNames>, std::string> open_program_glyph_names(
     std::string_view program) {
   auto face = SfntFace::open(program);
   if (!face) return std::unexpected(face.error());
@@ -105,21 +133,24 @@ std::expected<std::vector<std::optional<std::string_view>>, std::string> read_pr
     }
     charset = CharsetNames(*cff, glyphs);
   }
-  const PostNames post(face->table(tag("post")));
+  return std::make_shared<const ProgramGlyphNames>(glyphs, std::move(charset), PostNames(face->table(tag("post"))));
+}
+
+std::optional<std::string_view> program_glyph_name(const ProgramGlyphNames& names, std::size_t gid) {
+  return names.name(gid);
+}
+
+std::vector<std::optional<std::string_view>> program_glyph_name_table(const ProgramGlyphNames& names) {
   // Made at the first name: a program without names (post format 3, no
   // charset) costs no table of its glyph count.
-  std::vector<std::optional<std::string_view>> names;
-  // Only ids either table can name are walked: a CID-keyed or stripped
-  // program walks none of its glyphs.
-  const std::size_t walked = std::min(glyphs, std::max(post.named_end(), charset.named_end()));
-  for (std::size_t gid = 0; gid < walked; ++gid) {
-    auto name = post.name(static_cast<std::uint32_t>(gid));
-    if (!name) name = charset.name(static_cast<std::uint32_t>(gid));
-    if (!name || name->empty() || *name == ".notdef") continue;
-    if (names.empty()) names.resize(glyphs);
-    names[gid] = *name;
+  std::vector<std::optional<std::string_view>> table;
+  for (std::size_t gid = 0; gid < names.walked(); ++gid) {
+    auto name = names.name(gid);
+    if (!name) continue;
+    if (table.empty()) table.resize(names.glyphs());
+    table[gid] = *name;
   }
-  return names;
+  return table;
 }
 
 }  // namespace pdf_kolim::fonts

@@ -83,6 +83,31 @@ TEST(LazyProgramData, NamesFromTheCffCharsetOfAWrappedProgram) {
                                                       "(post/charset) for \u00a79.10.2 Priority 3c fallback"});
 }
 
+// A name asked alone is looked up in the program's tables, not in the table
+// of every glyph: both answer alike for every id, named or not, and past
+// the ids the tables name, whether logging counts the names or not.
+TEST(LazyProgramData, SingleNamesAgreeWithTheTable) {
+  const std::string cff = fixture_021_sfrm0900();
+  ASSERT_FALSE(cff.empty());
+  const std::string post = post_format2({0, 36, 0, 258}, {"my.alt"});
+  const std::vector<std::pair<std::string, bool>> programs = {
+      {wrap_raw_cff_in_opentype(cff), false}, {truetype_font(cmap_table({}), 6, 1000, {{"post", post}}), true}};
+  for (const bool logging : {false, true}) {
+    std::optional<platform::log::CaptureSink> sink;
+    if (logging) sink.emplace(platform::log::Level::Info);
+    for (const auto& [program, truetype] : programs) {
+      const FontInfo single = font_with("S", program, truetype);
+      const FontInfo table = font_with("T", program, truetype);
+      const auto& names = table.embedded_glyph_names();
+      ASSERT_TRUE(names);
+      for (std::uint16_t gid = 0; gid < names->size() + 3; ++gid) {
+        const auto expected = gid < names->size() ? (*names)[gid] : std::nullopt;
+        EXPECT_EQ(single.glyph_name_for_gid(gid), expected) << gid;
+      }
+    }
+  }
+}
+
 TEST(LazyProgramData, PostNamesThenCharset) {
   // post format 2 names glyph 1 "A" (standard order 36), glyph 3 "my.alt", glyph 2 ".notdef".
   const std::string post = post_format2({0, 36, 0, 258}, {"my.alt"});

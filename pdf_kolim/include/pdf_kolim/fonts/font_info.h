@@ -34,6 +34,10 @@ namespace pdf_kolim {
 
 class PdfDocument;
 
+namespace fonts {
+class ProgramGlyphNames;
+}  // namespace fonts
+
 namespace font_encoding {
 // A named encoding, interpreted by its name: a base encoding, a predefined
 // CMap name, "SymbolicBuiltIn", or any other name.
@@ -116,6 +120,8 @@ struct FontInfo {
   // Set at load from a CIDFontType2 descendant, else built on first use.
   platform::OnceCell<std::optional<TrueTypeCmap>> truetype_cmap;
   platform::OnceCell<std::optional<GlyphNames>> glyph_names_by_gid;
+  // The program's glyph-name tables opened for single lookups, on first use.
+  platform::OnceCell<std::shared_ptr<const fonts::ProgramGlyphNames>> glyph_name_reader;
   std::optional<std::unordered_map<std::uint16_t, float>> cid_widths;
   ByteCodeMap<std::uint16_t> cff_code_to_gid;
   // Type0: the CID-keyed CFF charset of the program, read on first use.
