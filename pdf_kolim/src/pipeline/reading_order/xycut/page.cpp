@@ -34,28 +34,25 @@ std::uint64_t ascii_letter_bytes(std::uint64_t w) {
   return (lower + kOnes * (0x80 - 'a')) & ~(lower + kOnes * (0x80 - 'z' - 1)) & kHigh;
 }
 
-// The `n` < 8 bytes at `p` in distinct bytes of a zeroed word, in fixed-size
-// pieces: the lane tests do not care which byte holds which, and a copy of
-// variable length would be a library call.
+// The `n` < 8 bytes at `p` in order in a zeroed word, from reads that
+// stay inside them: two overlapping four-byte reads, or three single bytes.
+// Selects, not a branch per piece: text lengths vary span by span.
 std::uint64_t load_short(const char* p, std::size_t n) {
-  std::uint64_t w = 0;
-  unsigned shift = 0;
-  if (n & 4) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    w = v;
-    p += 4;
-    shift = 32;
+  if (n >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    // high ends at byte n: its top n - 4 bytes are bytes 4..n.
+    return low | (static_cast<std::uint64_t>(high) >> (8 * (8 - n))) << 32;
   }
-  if (n & 2) {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    w |= static_cast<std::uint64_t>(v) << shift;
-    p += 2;
-    shift += 16;
-  }
-  if (n & 1) w |= static_cast<std::uint64_t>(static_cast<unsigned char>(*p)) << shift;
-  return w;
+  if (n == 0) return 0;
+  // Bytes 0, n / 2 and n - 1 are 0, 1, 2 for three bytes; the repeats of
+  // shorter texts are masked off.
+  const std::uint64_t a = static_cast<unsigned char>(p[0]);
+  const std::uint64_t b = static_cast<unsigned char>(p[n / 2]);
+  const std::uint64_t c = static_cast<unsigned char>(p[n - 1]);
+  return a | (b << 8 & -static_cast<std::uint64_t>(n >= 2)) | (c << 16 & -static_cast<std::uint64_t>(n == 3));
 }
 
 // count_text of any text: a word of eight ASCII bytes or one character at
@@ -97,21 +94,21 @@ TextCounts count_text(std::string_view text) {
     // loop. Zero bytes past the text are neither blank nor letters.
     const char* p = text.data();
     std::uint64_t first;
-    std::uint64_t blank;
-    std::uint64_t letters;
-    if (n <= 8) {
-      first = n == 8 ? load8(p) : load_short(p, n);
-      if ((first & kHigh) != 0) return count_text_in_steps(text);
-      blank = bytes_ascii_white_space(first) >> 7;
-      letters = ascii_letter_bytes(first);
-    } else {
+    std::uint64_t second = 0;
+    if (n >= 8) {
       first = load8(p);
-      const std::uint64_t second = n == 16 ? load8(p + 8) : load_short(p + 8, n - 8);
-      if (((first | second) & kHigh) != 0) return count_text_in_steps(text);
-      // Two flags a byte at most: the multiply still adds them all up.
-      blank = (bytes_ascii_white_space(first) >> 7) + (bytes_ascii_white_space(second) >> 7);
-      letters = ascii_letter_bytes(first) | ascii_letter_bytes(second);
+      // Bytes 8..n are the top n - 8 of the eight that end the text (none
+      // for eight bytes: the shift is taken mod 64 and the word dropped).
+      const std::uint64_t tail = load8(p + n - 8) >> ((8 * (16 - n)) & 63);
+      second = tail & -static_cast<std::uint64_t>(n > 8);
+    } else {
+      first = load_short(p, n);
     }
+    if (((first | second) & kHigh) != 0) return count_text_in_steps(text);
+    // Two flags a byte at most: the multiply still adds them all up. Zero
+    // bytes are neither blank nor letters.
+    const std::uint64_t blank = (bytes_ascii_white_space(first) >> 7) + (bytes_ascii_white_space(second) >> 7);
+    const std::uint64_t letters = ascii_letter_bytes(first) | ascii_letter_bytes(second);
     counts.chars = n;
     counts.non_blank = n - ((blank * kOnes) >> 56);
     counts.has_letter = letters != 0;
