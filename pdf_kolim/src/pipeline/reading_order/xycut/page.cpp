@@ -142,13 +142,7 @@ void XYCutPage::fill_row_bands() const {
   std::vector<std::uint32_t> keys;
   keys.reserve(row_bands_.size());
   for (const std::int32_t b : row_bands_) keys.push_back(static_cast<std::uint32_t>(b) ^ 0x8000'0000u);
-  const std::vector<std::uint32_t> by_band = positions_by_key(keys);
-  band_ranks_.resize(row_bands_.size());
-  for (std::size_t k = 0; k < by_band.size(); ++k) {
-    if (k > 0 && keys[by_band[k]] != keys[by_band[k - 1]]) ++band_count_;
-    band_ranks_[by_band[k]] = band_count_;
-  }
-  ++band_count_;
+  band_ranks_ = ranks_by_key(keys, band_count_);
 }
 
 bool XYCutPage::charge(std::uint64_t cells) {
