@@ -93,22 +93,24 @@ TextCounts count_text(std::string_view text) {
     // Most span texts are a short word: one or two words read without the
     // loop. Zero bytes past the text are neither blank nor letters.
     const char* p = text.data();
-    std::uint64_t first;
-    std::uint64_t second = 0;
+    std::uint64_t blank;
+    std::uint64_t letters;
     if (n >= 8) {
-      first = load8(p);
+      const std::uint64_t first = load8(p);
       // Bytes 8..n are the top n - 8 of the eight that end the text (none
       // for eight bytes: the shift is taken mod 64 and the word dropped).
       const std::uint64_t tail = load8(p + n - 8) >> ((8 * (16 - n)) & 63);
-      second = tail & -static_cast<std::uint64_t>(n > 8);
+      const std::uint64_t second = tail & -static_cast<std::uint64_t>(n > 8);
+      if (((first | second) & kHigh) != 0) return count_text_in_steps(text);
+      // Two flags a byte at most: the multiply still adds them all up.
+      blank = (bytes_ascii_white_space(first) >> 7) + (bytes_ascii_white_space(second) >> 7);
+      letters = ascii_letter_bytes(first) | ascii_letter_bytes(second);
     } else {
-      first = load_short(p, n);
+      const std::uint64_t first = load_short(p, n);
+      if ((first & kHigh) != 0) return count_text_in_steps(text);
+      blank = bytes_ascii_white_space(first) >> 7;
+      letters = ascii_letter_bytes(first);
     }
-    if (((first | second) & kHigh) != 0) return count_text_in_steps(text);
-    // Two flags a byte at most: the multiply still adds them all up. Zero
-    // bytes are neither blank nor letters.
-    const std::uint64_t blank = (bytes_ascii_white_space(first) >> 7) + (bytes_ascii_white_space(second) >> 7);
-    const std::uint64_t letters = ascii_letter_bytes(first) | ascii_letter_bytes(second);
     counts.chars = n;
     counts.non_blank = n - ((blank * kOnes) >> 56);
     counts.has_letter = letters != 0;
