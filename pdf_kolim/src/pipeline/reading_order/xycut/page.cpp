@@ -85,7 +85,11 @@ TextCounts count_text_in_steps(std::string_view text) {
 
 }  // namespace
 
-TextCounts count_text(std::string_view text) {
+namespace {
+
+// count_text, inlined into the page's pass over its spans: the call and
+// its saved registers cost about a fifth of a short text's count.
+[[gnu::always_inline]] inline TextCounts count_text_inline(std::string_view text) {
   using namespace platform::lanes;
   TextCounts counts;
   const std::size_t n = text.size();
@@ -119,12 +123,16 @@ TextCounts count_text(std::string_view text) {
   return count_text_in_steps(text);
 }
 
+}  // namespace
+
+TextCounts count_text(std::string_view text) { return count_text_inline(text); }
+
 XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     : spans_(spans), budget_(cell_budget), left_(cell_budget) {
   counts_.reserve(spans.size());
   facts_.reserve(spans.size());
   for (const TextSpan& s : spans) {
-    const TextCounts& counts = counts_.emplace_back(count_text(s.text));
+    const TextCounts& counts = counts_.emplace_back(count_text_inline(s.text));
     const Rect& b = s.bbox;
     const float right = b.x + b.width;
     const float top = b.y + b.height;
