@@ -91,6 +91,11 @@ TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
       {"        \t\t\t\t\t\t\t\t", 16, 0, false},
       {"12345678123456\u00e9", 15, 15, true},
       {"12345678901234567", 17, 17, false},
+      // Short texts are read through overlapping words: a blank in the
+      // overlap counts once.
+      {" a", 2, 1, true},
+      {"a    b", 6, 2, true},
+      {"1234     abcd", 13, 8, true},
       // Zero bytes in a short tail are characters, neither blank nor letters.
       {std::string_view("ab\0 \0", 5), 5, 4, true},
       {std::string_view("12345678\0\0\0", 11), 11, 11, false},

@@ -365,24 +365,28 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
   return counted;
 }
 
-GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::size_t> region,
-                                   std::span<const std::uint8_t> straddler, float split, float gutter_left,
-                                   float gutter_right) {
-  // Entries in region order with the rank of their band.
-  std::vector<BandEntry> entries;
-  std::vector<std::uint32_t> rank_of;
-  entries.reserve(region.size());
-  rank_of.reserve(region.size());
-  for (std::size_t k = 0; k < region.size(); ++k) {
-    if (straddler[k] != 0) continue;
-    const Rect& b = page.box(region[k]);
-    const TextCounts& c = page.counts(region[k]);
-    rank_of.push_back(page.band_rank(region[k]));
-    entries.push_back({b.x, page.text_end(region[k]), c.has_letter, page.font_size(region[k])});
-  }
+namespace {
+
+// What one entry says of its band: lettered text left or right of the
+// split, and a lettered entry inside the gutter, without which nothing in
+// the band can be bridged.
+constexpr std::uint8_t kLetteredLeft = 1;
+constexpr std::uint8_t kLetteredRight = 2;
+constexpr std::uint8_t kInsideGutter = 4;
+constexpr std::uint8_t kTwoSided = kLetteredLeft | kLetteredRight;
+
+std::uint8_t band_marks(const BandEntry& e, float split, float gutter_left, float gutter_right) {
+  if (!e.has_letter) return 0;
+  return static_cast<std::uint8_t>((e.start < split ? kLetteredLeft : 0) | (e.start >= split ? kLetteredRight : 0) |
+                                   (inside_gutter(e, gutter_left, gutter_right) ? kInsideGutter : 0));
+}
+
+// The bands of `entries` (band ranks in `rank_of`) counted: two-sided ones,
+// and those a gutter word bridges.
+GutterBridges tally_bands(std::span<const BandEntry> entries, std::span<const std::uint32_t> rank_of, float split,
+                          float gutter_left, float gutter_right) {
   // The entries laid out by band, region order inside each, in one pass
-  // that also notes which sides of the split each band has lettered text
-  // on: each band is then a stretch of the one list.
+  // that also marks each band: each band is then a stretch of the one list.
   const std::size_t m = entries.size();
   const std::vector<std::uint32_t> by_band = positions_by_key(rank_of);
   std::vector<BandEntry> grouped(m);
@@ -390,21 +394,67 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
   for (std::size_t k = 0; k < m;) {
     const std::uint32_t rank = rank_of[by_band[k]];
     const std::size_t begin = k;
-    bool left = false;
-    bool right = false;
+    std::uint8_t marks = 0;
     for (; k < m && rank_of[by_band[k]] == rank; ++k) {
       const BandEntry& b = grouped[k] = entries[by_band[k]];
-      if (!b.has_letter) continue;
-      left = left || b.start < split;
-      right = right || b.start >= split;
+      marks |= band_marks(b, split, gutter_left, gutter_right);
     }
-    if (!left || !right) continue;
+    if ((marks & kTwoSided) != kTwoSided) continue;
     ++result.two_sided;
+    if ((marks & kInsideGutter) == 0) continue;
     const std::span<const BandEntry> band(grouped.data() + begin, k - begin);
     const bool bridged = band.size() <= kPairwiseBand ? band_is_bridged_pairwise(band, gutter_left, gutter_right)
                                                       : band_is_bridged_sorted(band, gutter_left, gutter_right);
     if (bridged) ++result.bridged;
   }
+  return result;
+}
+
+}  // namespace
+
+GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::size_t> region,
+                                   std::span<const std::uint8_t> straddler, float split, float gutter_left,
+                                   float gutter_right) {
+  const auto entry_of = [&](std::size_t i) {
+    return BandEntry{page.box(i).x, page.text_end(i), page.counts(i).has_letter, page.font_size(i)};
+  };
+  std::vector<BandEntry> entries;
+  std::vector<std::uint32_t> rank_of;
+  const std::uint32_t bands = page.band_count();
+  if (!groups_by_rank(region.size(), bands)) {
+    entries.reserve(region.size());
+    rank_of.reserve(region.size());
+    for (std::size_t k = 0; k < region.size(); ++k) {
+      if (straddler[k] != 0) continue;
+      rank_of.push_back(page.band_rank(region[k]));
+      entries.push_back(entry_of(region[k]));
+    }
+    return tally_bands(entries, rank_of, split, gutter_left, gutter_right);
+  }
+  // The bands marked through a table over the page's bands first: only
+  // two-sided bands with a word inside the gutter need their entries
+  // grouped, and most pages have none.
+  std::vector<std::uint8_t> marks(bands, 0);
+  for (std::size_t k = 0; k < region.size(); ++k) {
+    if (straddler[k] != 0) continue;
+    marks[page.band_rank(region[k])] |= band_marks(entry_of(region[k]), split, gutter_left, gutter_right);
+  }
+  GutterBridges result;
+  bool any_open = false;
+  for (const std::uint8_t m : marks) {
+    if ((m & kTwoSided) != kTwoSided) continue;
+    ++result.two_sided;
+    any_open = any_open || (m & kInsideGutter) != 0;
+  }
+  if (!any_open) return result;
+  for (std::size_t k = 0; k < region.size(); ++k) {
+    if (straddler[k] != 0) continue;
+    const std::uint32_t rank = page.band_rank(region[k]);
+    if (marks[rank] != (kTwoSided | kInsideGutter)) continue;
+    rank_of.push_back(rank);
+    entries.push_back(entry_of(region[k]));
+  }
+  result.bridged = tally_bands(entries, rank_of, split, gutter_left, gutter_right).bridged;
   return result;
 }
 

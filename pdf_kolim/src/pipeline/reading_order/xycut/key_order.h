@@ -1,6 +1,6 @@
 #pragma once
 // Positions grouped by a small integer key, for the line maps and band
-// checks of the column cuts.
+// checks of the column cuts, and the keys ranked.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -11,5 +11,10 @@ namespace pdf_kolim::xycut {
 // order: counted out when the keys span few values, as a page's baselines
 // and bands do, else packed with their positions and sorted as integers.
 std::vector<std::uint32_t> positions_by_key(std::span<const std::uint32_t> keys);
+
+// Each key's place among the distinct keys in ascending order, and in
+// `distinct` how many there are: read off a table over the keys' values
+// when they span few, without putting the positions in order.
+std::vector<std::uint32_t> ranks_by_key(std::span<const std::uint32_t> keys, std::uint32_t& distinct);
 
 }  // namespace pdf_kolim::xycut

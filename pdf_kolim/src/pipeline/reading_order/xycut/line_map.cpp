@@ -60,23 +60,38 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
 LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
                  std::span<const std::uint8_t> side, std::uint8_t which)
     : extent_(region_extent(page, part)) {
-  members_.reserve(part.size());
-  by_x_.reserve(part.size());
+  // Each entry is written at the next place and the place moves on when
+  // the span is the part's: which parent spans are is data, and a branch
+  // on it is mispredicted about once a span. One place past the last is
+  // written and dropped, as is a line with no span of the part.
+  members_.resize(part.size() + 1);
+  by_x_.resize(part.size() + 1);
   // No more lines than the parent's, nor than the part's spans.
   const std::size_t most_lines = std::min(parent.size(), part.size());
-  keys_.reserve(most_lines);
-  starts_.reserve(most_lines + 1);
+  keys_.resize(most_lines + 1);
+  starts_.resize(most_lines + 2);
+  std::size_t members = 0;
+  std::size_t sorted = 0;
+  std::size_t lines = 0;
   for (std::size_t line = 0; line < parent.size(); ++line) {
-    const std::size_t before = members_.size();
-    for (const std::size_t i : parent.line(line))
-      if (side[i] == which) members_.push_back(i);
-    if (members_.size() == before) continue;
-    for (const std::size_t i : parent.line_by_x(line))
-      if (side[i] == which) by_x_.push_back(i);
-    keys_.push_back(parent.key(line));
-    starts_.push_back(before);
+    const std::size_t before = members;
+    for (const std::size_t i : parent.line(line)) {
+      members_[members] = i;
+      members += side[i] == which;
+    }
+    for (const std::size_t i : parent.line_by_x(line)) {
+      by_x_[sorted] = i;
+      sorted += side[i] == which;
+    }
+    keys_[lines] = parent.key(line);
+    starts_[lines] = before;
+    lines += members != before;
   }
-  starts_.push_back(members_.size());
+  members_.resize(members);
+  by_x_.resize(sorted);
+  keys_.resize(lines);
+  starts_.resize(lines);
+  starts_.push_back(members);
 }
 
 InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {

@@ -34,28 +34,25 @@ std::uint64_t ascii_letter_bytes(std::uint64_t w) {
   return (lower + kOnes * (0x80 - 'a')) & ~(lower + kOnes * (0x80 - 'z' - 1)) & kHigh;
 }
 
-// The `n` < 8 bytes at `p` in distinct bytes of a zeroed word, in fixed-size
-// pieces: the lane tests do not care which byte holds which, and a copy of
-// variable length would be a library call.
+// The `n` < 8 bytes at `p` in order in a zeroed word, from reads that
+// stay inside them: two overlapping four-byte reads, or three single bytes.
+// Selects, not a branch per piece: text lengths vary span by span.
 std::uint64_t load_short(const char* p, std::size_t n) {
-  std::uint64_t w = 0;
-  unsigned shift = 0;
-  if (n & 4) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    w = v;
-    p += 4;
-    shift = 32;
+  if (n >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    // high ends at byte n: its top n - 4 bytes are bytes 4..n.
+    return low | (static_cast<std::uint64_t>(high) >> (8 * (8 - n))) << 32;
   }
-  if (n & 2) {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    w |= static_cast<std::uint64_t>(v) << shift;
-    p += 2;
-    shift += 16;
-  }
-  if (n & 1) w |= static_cast<std::uint64_t>(static_cast<unsigned char>(*p)) << shift;
-  return w;
+  if (n == 0) return 0;
+  // Bytes 0, n / 2 and n - 1 are 0, 1, 2 for three bytes; the repeats of
+  // shorter texts are masked off.
+  const std::uint64_t a = static_cast<unsigned char>(p[0]);
+  const std::uint64_t b = static_cast<unsigned char>(p[n / 2]);
+  const std::uint64_t c = static_cast<unsigned char>(p[n - 1]);
+  return a | (b << 8 & -static_cast<std::uint64_t>(n >= 2)) | (c << 16 & -static_cast<std::uint64_t>(n == 3));
 }
 
 // count_text of any text: a word of eight ASCII bytes or one character at
@@ -88,7 +85,11 @@ TextCounts count_text_in_steps(std::string_view text) {
 
 }  // namespace
 
-TextCounts count_text(std::string_view text) {
+namespace {
+
+// count_text, inlined into the page's pass over its spans: the call and
+// its saved registers cost about a fifth of a short text's count.
+[[gnu::always_inline]] inline TextCounts count_text_inline(std::string_view text) {
   using namespace platform::lanes;
   TextCounts counts;
   const std::size_t n = text.size();
@@ -96,21 +97,23 @@ TextCounts count_text(std::string_view text) {
     // Most span texts are a short word: one or two words read without the
     // loop. Zero bytes past the text are neither blank nor letters.
     const char* p = text.data();
-    std::uint64_t first;
     std::uint64_t blank;
     std::uint64_t letters;
-    if (n <= 8) {
-      first = n == 8 ? load8(p) : load_short(p, n);
-      if ((first & kHigh) != 0) return count_text_in_steps(text);
-      blank = bytes_ascii_white_space(first) >> 7;
-      letters = ascii_letter_bytes(first);
-    } else {
-      first = load8(p);
-      const std::uint64_t second = n == 16 ? load8(p + 8) : load_short(p + 8, n - 8);
+    if (n >= 8) {
+      const std::uint64_t first = load8(p);
+      // Bytes 8..n are the top n - 8 of the eight that end the text (none
+      // for eight bytes: the shift is taken mod 64 and the word dropped).
+      const std::uint64_t tail = load8(p + n - 8) >> ((8 * (16 - n)) & 63);
+      const std::uint64_t second = tail & -static_cast<std::uint64_t>(n > 8);
       if (((first | second) & kHigh) != 0) return count_text_in_steps(text);
       // Two flags a byte at most: the multiply still adds them all up.
       blank = (bytes_ascii_white_space(first) >> 7) + (bytes_ascii_white_space(second) >> 7);
       letters = ascii_letter_bytes(first) | ascii_letter_bytes(second);
+    } else {
+      const std::uint64_t first = load_short(p, n);
+      if ((first & kHigh) != 0) return count_text_in_steps(text);
+      blank = bytes_ascii_white_space(first) >> 7;
+      letters = ascii_letter_bytes(first);
     }
     counts.chars = n;
     counts.non_blank = n - ((blank * kOnes) >> 56);
@@ -120,12 +123,16 @@ TextCounts count_text(std::string_view text) {
   return count_text_in_steps(text);
 }
 
+}  // namespace
+
+TextCounts count_text(std::string_view text) { return count_text_inline(text); }
+
 XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     : spans_(spans), budget_(cell_budget), left_(cell_budget) {
   counts_.reserve(spans.size());
   facts_.reserve(spans.size());
   for (const TextSpan& s : spans) {
-    const TextCounts& counts = counts_.emplace_back(count_text(s.text));
+    const TextCounts& counts = counts_.emplace_back(count_text_inline(s.text));
     const Rect& b = s.bbox;
     const float right = b.x + b.width;
     const float top = b.y + b.height;
@@ -145,13 +152,7 @@ void XYCutPage::fill_row_bands() const {
   std::vector<std::uint32_t> keys;
   keys.reserve(row_bands_.size());
   for (const std::int32_t b : row_bands_) keys.push_back(static_cast<std::uint32_t>(b) ^ 0x8000'0000u);
-  const std::vector<std::uint32_t> by_band = positions_by_key(keys);
-  band_ranks_.resize(row_bands_.size());
-  for (std::size_t k = 0; k < by_band.size(); ++k) {
-    if (k > 0 && keys[by_band[k]] != keys[by_band[k - 1]]) ++band_count_;
-    band_ranks_[by_band[k]] = band_count_;
-  }
-  ++band_count_;
+  band_ranks_ = ranks_by_key(keys, band_count_);
 }
 
 bool XYCutPage::charge(std::uint64_t cells) {
