@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <span>
 
+#include <openssl/types.h>
 #include <pdf_kolim/crypto_provider.h>
 #include <pdf_kolim/secret_bytes.h>
 
@@ -13,5 +14,8 @@ namespace pdf_kolim::crypto {
 
 // Digest of the concatenation of `parts`; MD5 and SHA-2 only.
 SecretBytes digest(HashAlgorithm algorithm, std::initializer_list<std::span<const std::uint8_t>> parts);
+
+// The implementation of `algorithm`, fetched once per process; null for SHA-1.
+const EVP_MD* evp_md(HashAlgorithm algorithm);
 
 }  // namespace pdf_kolim::crypto

@@ -54,15 +54,19 @@ std::string CryptoError::message() const {
   return text_;
 }
 
-namespace {
+namespace crypto {
 
 // The implementation fetched once per process: initialising with the
 // legacy getter looks it up again on every call, which costs more than
 // hashing a short key. The getter remains the answer when a fetch fails.
+namespace {
+
 const EVP_MD* fetched(const char* name, const EVP_MD* legacy) {
   const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
   return md ? md : legacy;
 }
+
+}  // namespace
 
 const EVP_MD* evp_md(HashAlgorithm algorithm) {
   switch (algorithm) {
@@ -86,6 +90,10 @@ const EVP_MD* evp_md(HashAlgorithm algorithm) {
   }
   return nullptr;
 }
+
+}  // namespace crypto
+
+namespace {
 
 struct MdCtxFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
@@ -117,7 +125,7 @@ class EvpHasher final : public Hasher {
 };
 
 std::expected<std::unique_ptr<EVP_MD_CTX, MdCtxFree>, CryptoError> new_md_ctx(HashAlgorithm algorithm) {
-  const EVP_MD* md = evp_md(algorithm);
+  const EVP_MD* md = crypto::evp_md(algorithm);
   if (md == nullptr)
     return std::unexpected(CryptoError::backend("SHA-1 requires the 'signatures' feature of pdf_kolim"));
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());

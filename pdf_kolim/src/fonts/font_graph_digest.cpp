@@ -3,9 +3,11 @@
 #include <openssl/evp.h>
 
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
+#include "crypto/digest.h"
 #include "pdf_kolim/document.h"
 
 namespace pdf_kolim {
@@ -15,13 +17,34 @@ constexpr std::uint32_t kMaxReferenceDepth = 8;
 constexpr std::size_t kMaxObjects = 4096;
 
 struct Digest {
+  explicit Digest(EVP_MD_CTX* c) : ctx(c) {}
+
   EVP_MD_CTX* ctx;
   // Reference to the order in which it was first met.
   std::unordered_map<ObjectRef, std::uint64_t, ObjectRefHash> seen;
   bool ok = true;
+  // Tags, lengths and names are a few bytes each: they reach the digest
+  // gathered, since every update call costs more than hashing them.
+  unsigned char pending[1024];
+  std::size_t held = 0;
 
+  void flush() {
+    if (ok && held > 0 && EVP_DigestUpdate(ctx, pending, held) != 1) ok = false;
+    held = 0;
+  }
   void bytes(const void* data, std::size_t size) {
-    if (ok && size > 0 && EVP_DigestUpdate(ctx, data, size) != 1) ok = false;
+    if (size <= sizeof pending - held) {
+      if (size > 0) std::memcpy(pending + held, data, size);
+      held += size;
+      return;
+    }
+    flush();
+    if (size < sizeof pending) {
+      std::memcpy(pending, data, size);
+      held = size;
+    } else if (ok && EVP_DigestUpdate(ctx, data, size) != 1) {
+      ok = false;
+    }
   }
   void tag(std::uint8_t t) { bytes(&t, 1); }
   void u64(std::uint64_t v) {
@@ -110,9 +133,10 @@ struct Digest {
 
 std::optional<std::string> font_graph_digest(PdfDocument& doc, const Object& font) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
-  Digest digest{ctx.get(), {}};
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), crypto::evp_md(HashAlgorithm::Sha256), nullptr) != 1) return std::nullopt;
+  Digest digest(ctx.get());
   digest.value(doc, font, 0);
+  digest.flush();
   if (!digest.ok) return std::nullopt;
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int len = 0;

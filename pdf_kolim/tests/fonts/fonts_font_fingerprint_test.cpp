@@ -95,6 +95,25 @@ TEST(FontFingerprint, DeeplyNestedValuesHashWithoutRecursion) {
   SUCCEED();
 }
 
+// The graph digest reaches the hash in gathered pieces: programs around the
+// size of a piece still differ by their last byte, and equal graphs agree.
+TEST(FontGraphDigest, ProgramsAroundThePieceSizeDifferByTheirLastByte) {
+  const auto digest_of = [](const std::string& program) {
+    auto doc = document_with({{10, "<< /Type /Font /Subtype /TrueType /BaseFont /Twin /FontDescriptor 11 0 R >>"},
+                              {11, "<< /Type /FontDescriptor /FontName /Twin /FontFile2 12 0 R >>"},
+                              {12, "", program}});
+    return doc ? font_graph_digest(*doc, *doc->load_object(ObjectRef(10, 0))) : std::nullopt;
+  };
+  for (std::size_t size : {1u, 900u, 1000u, 1023u, 1024u, 1025u, 2100u}) {
+    const std::string a(size, 'a');
+    const std::string b = a.substr(0, size - 1) + 'b';
+    const auto da = digest_of(a), db = digest_of(b);
+    ASSERT_TRUE(da && db) << size;
+    EXPECT_NE(*da, *db) << size;
+    EXPECT_EQ(*da, *digest_of(a)) << size;
+  }
+}
+
 TEST(FontCache, DocumentSharesRecordsByFingerprint) {
   auto doc = document_with({{10, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Twin /Widths [1] >>"},
                             {11, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Twin /Widths [1] >>"},
