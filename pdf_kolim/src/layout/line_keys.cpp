@@ -75,7 +75,9 @@ struct SizeMemo {
   bool sized = false;
 };
 
-Item describe(const TextSpan& s, SizeMemo& size) {
+// Inlined into the one loop that lists the items: out of line, each item
+// comes back through memory.
+[[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size) {
   Item it;
   const Rect& b = s.bbox;
   const float height = b.height > 0.0f && std::isfinite(b.height) ? b.height : max_ignoring_nan(s.font_size, 1.0f);
@@ -334,14 +336,15 @@ class ScratchLease {
   std::unique_ptr<Scratch> own_;
 };
 
+// `kWindowed`: find the lines near a span by walking every line anchored
+// within its window (see nearest_in_window), giving up when a window holds
+// too many; otherwise through the ordered indexes. A parameter of the type,
+// so that each placement loop carries only its own search.
+template <bool kWindowed>
 class LineAssigner {
  public:
-  // `windowed`: find the lines near a span by walking every line anchored
-  // within its window (see nearest_in_window), giving up when a window
-  // holds too many; otherwise through the ordered indexes.
-  LineAssigner(const std::vector<Item>& items, bool windowed, Scratch& scratch)
+  LineAssigner(const std::vector<Item>& items, Scratch& scratch)
       : items_(items),
-        windowed_(windowed),
         opened_(scratch.opened),
         anchor_of_(scratch.anchor_of),
         line_of_(scratch.line_of),
@@ -351,7 +354,7 @@ class LineAssigner {
         by_top_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)} {
     anchor_of_.assign(items_.size(), kNone);
     // Only the tree reads which line a position anchors.
-    if (!windowed_) line_of_.assign(items_.size(), kNone);
+    if constexpr (!kWindowed) line_of_.assign(items_.size(), kNone);
     for (auto& runs : opened_)
       for (auto& run : runs) run.clear();
     // Kept in a register: the member, reloaded per item, would make the
@@ -370,14 +373,14 @@ class LineAssigner {
   [[gnu::always_inline]] bool place(std::size_t p, bool body_pass) {
     const Item& s = items_[p];
     if (!std::isfinite(s.y)) return true;
-    std::optional<std::size_t> id;
-    if (windowed_) {
+    std::size_t id;
+    if constexpr (kWindowed) {
       if (!nearest_in_window(s, body_pass, id)) return false;
     } else {
-      id = nearest_line(s);
+      id = nearest_line(s).value_or(kNone);
     }
-    if (id) {
-      Line& line = lines_[*id];
+    if (id != kNone) {
+      Line& line = lines_[id];
       if (!vetoed(line, s)) {
         anchor_of_[p] = line.anchor;
         add_member(line, p);
@@ -531,25 +534,21 @@ class LineAssigner {
   // descending y within each pass, so the anchors of the lines each pass
   // opens in a quadrant descend too and a window is a run of them. False
   // when the runs hold more than kWindowBudget lines.
-  bool nearest_in_window(const Item& s, bool body_pass, std::optional<std::size_t>& nearest) const {
+  bool nearest_in_window(const Item& s, bool body_pass, std::size_t& nearest) const {
     const float reach = s.extent + kJoinDistance + max_extent_;
     const float lo = s.y - reach;
     const float hi = s.y + reach;
     ClosestLine pick;
-    auto consider = [&](float d, std::size_t id) { pick.consider(d, id); };
-    const bool top_finite = std::isfinite(s.top);
-    std::size_t looked = 0;
+    std::size_t budget = kWindowBudget;
     auto look = [&](const Opened& a) {
       // Both distances are numbers, so offering the line once at the nearer
-      // picks as offering it at each.
+      // picks as offering it at each. A top that is not finite, on either
+      // side, puts the distance by top at infinity or NaN, past join reach.
       float d = std::fabs(s.y - a.y);
-      // The height test only for tops within join reach: consider drops the rest.
-      if (top_finite && std::isfinite(a.top)) {
-        const float by_top = std::fabs(s.top - a.top);
-        if (by_top <= kJoinDistance && compares_tops(s.extent, a.extent)) d = std::min(d, by_top);
-      }
-      consider(d, a.line);
-      return ++looked <= kWindowBudget;
+      if (const float by_top = std::fabs(s.top - a.top); by_top <= kJoinDistance && compares_tops(s.extent, a.extent))
+        d = std::min(d, by_top);
+      pick.consider(d, a.line);
+      return budget-- > 0;
     };
     const auto& runs = opened_[static_cast<std::size_t>(s.quadrant)];
     // This pass's lines are anchored at or above the span: the window is
@@ -558,16 +557,16 @@ class LineAssigner {
     // more than 3, or than the best distance found, neither distance of it
     // or of any line above it is within 3 or ties the best.
     const std::vector<Opened>& own = runs[body_pass ? 0 : 1];
-    const float nearest_top = top_finite ? s.top : s.y;
+    const float nearest_top = std::isfinite(s.top) ? s.top : s.y;
     for (std::size_t k = own.size();
          k-- > 0 && own[k].y <= hi && !(own[k].y - nearest_top > (pick.found ? pick.best : kJoinDistance));)
       if (!look(own[k])) return false;
     const std::vector<Opened>& other = runs[body_pass ? 1 : 0];
-    for (auto it = std::partition_point(other.begin(), other.end(), [&](const Opened& e) { return !(e.y <= hi); });
-         it != other.end() && lo <= it->y; ++it)
-      if (!look(*it)) return false;
-    nearest.reset();
-    if (pick.found) nearest = pick.id;
+    if (!other.empty())
+      for (auto it = std::partition_point(other.begin(), other.end(), [&](const Opened& e) { return !(e.y <= hi); });
+           it != other.end() && lo <= it->y; ++it)
+        if (!look(*it)) return false;
+    nearest = pick.found ? pick.id : kNone;
     return true;
   }
 
@@ -699,7 +698,7 @@ class LineAssigner {
     lines_.emplace_back(p, &arena_);
     anchor_of_[p] = p;
     add_member(lines_.back(), p);
-    if (windowed_) {
+    if constexpr (kWindowed) {
       opened_[q][body_pass ? 0 : 1].push_back({s.y, s.top, s.extent, id});
       return;
     }
@@ -716,7 +715,6 @@ class LineAssigner {
   }
 
   const std::vector<Item>& items_;
-  bool windowed_;
   // Windowed: per quadrant, the lines each pass opened, in opening order
   // (anchor y descending).
   std::array<std::array<std::vector<Opened>, 2>, 4>& opened_;
@@ -907,7 +905,7 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   }
 
   // Each span is visited once, so none is anchored before its turn.
-  const auto assign = [&](LineAssigner& lines) {
+  const auto assign = [&](auto& lines) {
     for (std::size_t k = 0; k < n; ++k)
       if (!lines.place(visits[k], k < body_count)) return false;
     keys.resize(n);
@@ -915,8 +913,8 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
     return true;
   };
   // Windows of a few lines are the rule; crowded ones go to the indexes.
-  if (LineAssigner windowed(items, true, scratch); assign(windowed)) return;
-  LineAssigner indexed(items, false, scratch);
+  if (LineAssigner<true> windowed(items, scratch); assign(windowed)) return;
+  LineAssigner<false> indexed(items, scratch);
   assign(indexed);
 }
 
