@@ -127,7 +127,7 @@ class TopTree {
 
   // `members`: the positions of the quadrant with finite y and top;
   // `line_of`: the line each position anchors (kNoLine when none).
-  TopTree(const std::vector<Item>& items, const std::vector<std::size_t>& line_of, std::vector<std::size_t> members)
+  TopTree(std::span<const Item> items, const std::vector<std::size_t>& line_of, std::vector<std::size_t> members)
       : items_(items), line_of_(line_of), order_(std::move(members)), leaf_of_(items.size(), kNoNode) {
     if (order_.empty()) return;
     build(0, static_cast<std::uint32_t>(order_.size()), 0, kNoNode);
@@ -241,7 +241,7 @@ class TopTree {
     return index;
   }
 
-  const std::vector<Item>& items_;
+  std::span<const Item> items_;
   const std::vector<std::size_t>& line_of_;
   std::vector<std::size_t> order_;
   std::vector<std::int32_t> leaf_of_;
@@ -343,7 +343,7 @@ class ScratchLease {
 template <bool kWindowed>
 class LineAssigner {
  public:
-  LineAssigner(const std::vector<Item>& items, Scratch& scratch)
+  LineAssigner(std::span<const Item> items, Scratch& scratch)
       : items_(items),
         opened_(scratch.opened),
         anchor_of_(scratch.anchor_of),
@@ -557,11 +557,11 @@ class LineAssigner {
     // more than 3, or than the best distance found, neither distance of it
     // or of any line above it is within 3 or ties the best.
     const std::vector<Opened>& own = runs[body_pass ? 0 : 1];
-    const float nearest_top = std::isfinite(s.top) ? s.top : s.y;
-    for (std::size_t k = own.size();
-         k-- > 0 && own[k].y <= hi && !(own[k].y - nearest_top > (pick.found ? pick.best : kJoinDistance));)
-      if (!look(own[k])) return false;
     const std::vector<Opened>& other = runs[body_pass ? 1 : 0];
+    const float nearest_top = std::isfinite(s.top) ? s.top : s.y;
+    for (const Opened* a = own.data() + own.size();
+         a != own.data() && a[-1].y <= hi && !(a[-1].y - nearest_top > (pick.found ? pick.best : kJoinDistance));)
+      if (!look(*--a)) return false;
     if (!other.empty())
       for (auto it = std::partition_point(other.begin(), other.end(), [&](const Opened& e) { return !(e.y <= hi); });
            it != other.end() && lo <= it->y; ++it)
@@ -714,7 +714,9 @@ class LineAssigner {
     }
   }
 
-  const std::vector<Item>& items_;
+  // A view: read through a reference, the storage would be reloaded after
+  // every store of a placement.
+  std::span<const Item> items_;
   // Windowed: per quadrant, the lines each pass opened, in opening order
   // (anchor y descending).
   std::array<std::array<std::vector<Opened>, 2>, 4>& opened_;
@@ -906,8 +908,11 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
 
   // Each span is visited once, so none is anchored before its turn.
   const auto assign = [&](auto& lines) {
+    // The list read through a local pointer: through the vector, its
+    // storage would be reloaded after every store of a placement.
+    const std::size_t* const visit = visits.data();
     for (std::size_t k = 0; k < n; ++k)
-      if (!lines.place(visits[k], k < body_count)) return false;
+      if (!lines.place(visit[k], k < body_count)) return false;
     keys.resize(n);
     for (std::size_t p = 0; p < n; ++p) keys[p] = lines.key(p);
     return true;
