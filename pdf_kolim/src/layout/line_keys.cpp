@@ -100,12 +100,13 @@ struct SizeMemo {
   return it;
 }
 
-// Either side: an Item or a line member's extent.
+// Either side: an Item or a line member's extent. The limit is NaN or at
+// least the floor, so an overlap past it is positive too.
 template <typename S, typename M>
 bool overlap_vetoes(const S& s, const M& m) {
   const float overlap = std::min(s.right, m.right) - std::max(s.x, m.x);
   const float limit = std::max(kOverlapShare * std::max(std::min(s.width, m.width), 0.0f), kOverlapFloor);
-  return overlap > 0.0f && overlap > limit;
+  return overlap > limit;
 }
 
 // Lines of similar height are compared by top as well as by bottom; when
@@ -661,7 +662,7 @@ class LineAssigner {
       const __m128 overlap = _mm_sub_ps(_mm_min_ps(_mm_load_ps(b.right), sr), _mm_max_ps(_mm_load_ps(b.x), sx));
       const __m128 narrower = _mm_max_ps(zero, _mm_min_ps(_mm_load_ps(b.width), sw));
       const __m128 limit = _mm_max_ps(floor, _mm_mul_ps(share, narrower));
-      veto = _mm_or_ps(veto, _mm_and_ps(_mm_cmpgt_ps(overlap, zero), _mm_cmpgt_ps(overlap, limit)));
+      veto = _mm_or_ps(veto, _mm_cmpgt_ps(overlap, limit));
     }
     return _mm_movemask_ps(veto) != 0;
 #else
@@ -670,7 +671,7 @@ class LineAssigner {
       for (int k = 0; k < 4; ++k) {
         const float overlap = std::min(s.right, b.right[k]) - std::max(s.x, b.x[k]);
         const float limit = std::max(kOverlapShare * std::max(std::min(s.width, b.width[k]), 0.0f), kOverlapFloor);
-        veto |= overlap > 0.0f && overlap > limit;
+        veto |= overlap > limit;
       }
     return veto;
 #endif
