@@ -49,11 +49,15 @@ bool surely_few_wide_gaps(const std::vector<std::pair<float, float>>& extents, d
   if (!(span < static_cast<double>(std::min(kMostCells, 16 * extents.size() + 256)))) return false;
   const std::size_t cells = static_cast<std::size_t>(span) + 3;
   // Cell c of the range is entry c + 1; each extent adds one over the
-  // entries it marks.
+  // entries it marks. Every index is below the cell count, so a signed
+  // conversion takes it without the range test of an unsigned one.
   std::vector<std::int32_t> steps(cells + 1, 0);
+  const auto cell = [&](float at) {
+    return static_cast<std::size_t>(static_cast<std::int64_t>((static_cast<double>(at) - lo) * per_cell));
+  };
   for (const auto& [start, end] : extents) {
-    ++steps[static_cast<std::size_t>((static_cast<double>(start) - lo) * per_cell)];
-    --steps[static_cast<std::size_t>((static_cast<double>(end) - lo) * per_cell) + 3];
+    ++steps[cell(start)];
+    --steps[cell(end) + 3];
   }
   std::size_t runs = 0;
   std::int32_t cover = 0;
