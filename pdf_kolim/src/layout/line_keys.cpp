@@ -344,7 +344,8 @@ class ScratchLease {
 template <bool kWindowed>
 class LineAssigner {
  public:
-  LineAssigner(std::span<const Item> items, Scratch& scratch)
+  // `max_extent`: the greatest finite extent of the items, 0 when none.
+  LineAssigner(std::span<const Item> items, float max_extent, Scratch& scratch)
       : items_(items),
         opened_(scratch.opened),
         anchor_of_(scratch.anchor_of),
@@ -358,11 +359,6 @@ class LineAssigner {
     if constexpr (!kWindowed) line_of_.assign(items_.size(), kNone);
     for (auto& runs : opened_)
       for (auto& run : runs) run.clear();
-    // Kept in a register: the member, reloaded per item, would make the
-    // loop wait on its own stores.
-    float max_extent = 0;
-    for (const Item& it : items_)
-      if (std::isfinite(it.extent)) max_extent = std::max(max_extent, it.extent);
     max_extent_ = max_extent;
     // Printed lines hold several words: room for that many lines at once.
     lines_.reserve(items_.size() / 4 + 1);
@@ -841,13 +837,19 @@ std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items, std:
 // The keys of order_spans_by_rotation, left in scratch.keys.
 void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::size_t> indices, Scratch& scratch) {
   const std::size_t n = indices.size();
+  // Written through a plain index, with no capacity test per item; a list
+  // as long as the one before is not cleared first.
   std::vector<Item>& items = scratch.items;
-  items.clear();
-  items.reserve(n);
+  items.resize(n);
+  Item* const item = items.data();
   SizeMemo size;
-  for (const std::size_t i : indices) {
+  // Taken as the items are listed, for every assigner to share.
+  float max_extent = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = indices[k];
     if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
-    items.push_back(describe(spans[i], size));
+    item[k] = describe(spans[i], size);
+    if (std::isfinite(item[k].extent)) max_extent = std::max(max_extent, item[k].extent);
   }
   std::vector<float>& keys = scratch.keys;
   keys.clear();
@@ -919,8 +921,8 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
     return true;
   };
   // Windows of a few lines are the rule; crowded ones go to the indexes.
-  if (LineAssigner<true> windowed(items, scratch); assign(windowed)) return;
-  LineAssigner<false> indexed(items, scratch);
+  if (LineAssigner<true> windowed(items, max_extent, scratch); assign(windowed)) return;
+  LineAssigner<false> indexed(items, max_extent, scratch);
   assign(indexed);
 }
 
