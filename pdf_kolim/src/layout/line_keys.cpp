@@ -281,7 +281,7 @@ struct Scratch {
   std::vector<std::int32_t> buckets;
   std::vector<std::uint64_t> ranked;
   std::vector<std::uint64_t> ranked_buffer;
-  std::vector<std::size_t> visits;  // body spans by descending y, then the others
+  std::vector<std::uint64_t> visits;  // body spans by descending y, then the others
   std::vector<std::size_t> anchor_of;
   std::vector<std::size_t> line_of;
   std::unique_ptr<std::byte[]> arena;
@@ -859,8 +859,10 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   const auto is_body = [&](std::size_t p) { return dominant && items[p].bucket == *dominant; };
   // Body-size spans first, so that body lines are anchored by body spans;
   // within each pass higher y first (NaN first), list order among equals.
-  std::vector<std::size_t>& visits = scratch.visits;
-  visits.resize(n);
+  // The visiting order: the position of the k-th span to place is
+  // visit[k] & position_mask.
+  const std::uint64_t* visit = nullptr;
+  std::uint64_t position_mask = ~std::uint64_t{0};
   std::size_t body_count = 0;
   constexpr unsigned kPositionBits = 31;
   if (n <= std::size_t{1} << kPositionBits) {
@@ -891,7 +893,9 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
       std::sort(ranked.begin(), body_end);
       std::sort(body_end, ranked.end());
     }
-    for (std::size_t k = 0; k < n; ++k) visits[k] = ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1);
+    // Read in place: the words carry their positions in their low bits.
+    visit = ranked.data();
+    position_mask = (std::uint64_t{1} << kPositionBits) - 1;
   } else {
     for (const Item& it : items) body_count += dominant && it.bucket == *dominant;
     std::vector<std::size_t> order(n);
@@ -899,6 +903,9 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return platform::compare_f32_nan_greatest(items[b].y, items[a].y) < 0;
     });
+    std::vector<std::uint64_t>& visits = scratch.visits;
+    visits.resize(n);
+    visit = visits.data();
     std::size_t body_at = 0;
     std::size_t other_at = body_count;
     for (const std::size_t p : order) {
@@ -911,11 +918,10 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
 
   // Each span is visited once, so none is anchored before its turn.
   const auto assign = [&](auto& lines) {
-    // The list read through a local pointer: through the vector, its
+    // The list is read through a local pointer: through the vector, its
     // storage would be reloaded after every store of a placement.
-    const std::size_t* const visit = visits.data();
     for (std::size_t k = 0; k < n; ++k)
-      if (!lines.place(visit[k], k < body_count)) return false;
+      if (!lines.place(static_cast<std::size_t>(visit[k] & position_mask), k < body_count)) return false;
     keys.resize(n);
     for (std::size_t p = 0; p < n; ++p) keys[p] = lines.key(p);
     return true;
