@@ -354,7 +354,8 @@ class LineAssigner {
         lines_(&arena_),
         by_y_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)},
         by_top_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)} {
-    anchor_of_.assign(items_.size(), kNone);
+    // Not cleared: placing every position once writes each entry.
+    anchor_of_.resize(items_.size());
     // Only the tree reads which line a position anchors.
     if constexpr (!kWindowed) line_of_.assign(items_.size(), kNone);
     for (auto& runs : opened_)
@@ -369,7 +370,10 @@ class LineAssigner {
   // the calls cost about as much as a placement's search.
   [[gnu::always_inline]] bool place(std::size_t p, bool body_pass) {
     const Item& s = items_[p];
-    if (!std::isfinite(s.y)) return true;
+    if (!std::isfinite(s.y)) {
+      anchor_of_[p] = p;  // keyed by its own y
+      return true;
+    }
     std::size_t id;
     if constexpr (kWindowed) {
       if (!nearest_in_window(s, body_pass, id)) return false;
@@ -388,8 +392,8 @@ class LineAssigner {
     return true;
   }
 
-  bool anchored(std::size_t p) const { return anchor_of_[p] != kNone; }
-  float key(std::size_t p) const { return anchored(p) ? items_[anchor_of_[p]].y : items_[p].y; }
+  // Once every position is placed.
+  float key(std::size_t p) const { return items_[anchor_of_[p]].y; }
 
  private:
   static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
