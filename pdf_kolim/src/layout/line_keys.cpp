@@ -75,7 +75,9 @@ struct SizeMemo {
   bool sized = false;
 };
 
-Item describe(const TextSpan& s, SizeMemo& size) {
+// Inlined into the one loop that lists the items: out of line, each item
+// comes back through memory.
+[[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size) {
   Item it;
   const Rect& b = s.bbox;
   const float height = b.height > 0.0f && std::isfinite(b.height) ? b.height : max_ignoring_nan(s.font_size, 1.0f);
@@ -98,12 +100,13 @@ Item describe(const TextSpan& s, SizeMemo& size) {
   return it;
 }
 
-// Either side: an Item or a line member's extent.
+// Either side: an Item or a line member's extent. The limit is NaN or at
+// least the floor, so an overlap past it is positive too.
 template <typename S, typename M>
 bool overlap_vetoes(const S& s, const M& m) {
   const float overlap = std::min(s.right, m.right) - std::max(s.x, m.x);
   const float limit = std::max(kOverlapShare * std::max(std::min(s.width, m.width), 0.0f), kOverlapFloor);
-  return overlap > 0.0f && overlap > limit;
+  return overlap > limit;
 }
 
 // Lines of similar height are compared by top as well as by bottom; when
@@ -125,7 +128,7 @@ class TopTree {
 
   // `members`: the positions of the quadrant with finite y and top;
   // `line_of`: the line each position anchors (kNoLine when none).
-  TopTree(const std::vector<Item>& items, const std::vector<std::size_t>& line_of, std::vector<std::size_t> members)
+  TopTree(std::span<const Item> items, const std::vector<std::size_t>& line_of, std::vector<std::size_t> members)
       : items_(items), line_of_(line_of), order_(std::move(members)), leaf_of_(items.size(), kNoNode) {
     if (order_.empty()) return;
     build(0, static_cast<std::uint32_t>(order_.size()), 0, kNoNode);
@@ -239,7 +242,7 @@ class TopTree {
     return index;
   }
 
-  const std::vector<Item>& items_;
+  std::span<const Item> items_;
   const std::vector<std::size_t>& line_of_;
   std::vector<std::size_t> order_;
   std::vector<std::int32_t> leaf_of_;
@@ -278,7 +281,7 @@ struct Scratch {
   std::vector<std::int32_t> buckets;
   std::vector<std::uint64_t> ranked;
   std::vector<std::uint64_t> ranked_buffer;
-  std::vector<std::size_t> visits;  // body spans by descending y, then the others
+  std::vector<std::uint64_t> visits;  // body spans by descending y, then the others
   std::vector<std::size_t> anchor_of;
   std::vector<std::size_t> line_of;
   std::unique_ptr<std::byte[]> arena;
@@ -334,14 +337,16 @@ class ScratchLease {
   std::unique_ptr<Scratch> own_;
 };
 
+// `kWindowed`: find the lines near a span by walking every line anchored
+// within its window (see nearest_in_window), giving up when a window holds
+// too many; otherwise through the ordered indexes. A parameter of the type,
+// so that each placement loop carries only its own search.
+template <bool kWindowed>
 class LineAssigner {
  public:
-  // `windowed`: find the lines near a span by walking every line anchored
-  // within its window (see nearest_in_window), giving up when a window
-  // holds too many; otherwise through the ordered indexes.
-  LineAssigner(const std::vector<Item>& items, bool windowed, Scratch& scratch)
+  // `max_extent`: the greatest finite extent of the items, 0 when none.
+  LineAssigner(std::span<const Item> items, float max_extent, Scratch& scratch)
       : items_(items),
-        windowed_(windowed),
         opened_(scratch.opened),
         anchor_of_(scratch.anchor_of),
         line_of_(scratch.line_of),
@@ -349,16 +354,12 @@ class LineAssigner {
         lines_(&arena_),
         by_y_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)},
         by_top_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)} {
-    anchor_of_.assign(items_.size(), kNone);
+    // Not cleared: placing every position once writes each entry.
+    anchor_of_.resize(items_.size());
     // Only the tree reads which line a position anchors.
-    if (!windowed_) line_of_.assign(items_.size(), kNone);
+    if constexpr (!kWindowed) line_of_.assign(items_.size(), kNone);
     for (auto& runs : opened_)
       for (auto& run : runs) run.clear();
-    // Kept in a register: the member, reloaded per item, would make the
-    // loop wait on its own stores.
-    float max_extent = 0;
-    for (const Item& it : items_)
-      if (std::isfinite(it.extent)) max_extent = std::max(max_extent, it.extent);
     max_extent_ = max_extent;
     // Printed lines hold several words: room for that many lines at once.
     lines_.reserve(items_.size() / 4 + 1);
@@ -369,15 +370,18 @@ class LineAssigner {
   // the calls cost about as much as a placement's search.
   [[gnu::always_inline]] bool place(std::size_t p, bool body_pass) {
     const Item& s = items_[p];
-    if (!std::isfinite(s.y)) return true;
-    std::optional<std::size_t> id;
-    if (windowed_) {
+    if (!std::isfinite(s.y)) {
+      anchor_of_[p] = p;  // keyed by its own y
+      return true;
+    }
+    std::size_t id;
+    if constexpr (kWindowed) {
       if (!nearest_in_window(s, body_pass, id)) return false;
     } else {
-      id = nearest_line(s);
+      id = nearest_line(s).value_or(kNone);
     }
-    if (id) {
-      Line& line = lines_[*id];
+    if (id != kNone) {
+      Line& line = lines_[id];
       if (!vetoed(line, s)) {
         anchor_of_[p] = line.anchor;
         add_member(line, p);
@@ -388,8 +392,8 @@ class LineAssigner {
     return true;
   }
 
-  bool anchored(std::size_t p) const { return anchor_of_[p] != kNone; }
-  float key(std::size_t p) const { return anchored(p) ? items_[anchor_of_[p]].y : items_[p].y; }
+  // Once every position is placed.
+  float key(std::size_t p) const { return items_[anchor_of_[p]].y; }
 
  private:
   static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
@@ -531,25 +535,21 @@ class LineAssigner {
   // descending y within each pass, so the anchors of the lines each pass
   // opens in a quadrant descend too and a window is a run of them. False
   // when the runs hold more than kWindowBudget lines.
-  bool nearest_in_window(const Item& s, bool body_pass, std::optional<std::size_t>& nearest) const {
+  bool nearest_in_window(const Item& s, bool body_pass, std::size_t& nearest) const {
     const float reach = s.extent + kJoinDistance + max_extent_;
     const float lo = s.y - reach;
     const float hi = s.y + reach;
     ClosestLine pick;
-    auto consider = [&](float d, std::size_t id) { pick.consider(d, id); };
-    const bool top_finite = std::isfinite(s.top);
-    std::size_t looked = 0;
+    std::size_t budget = kWindowBudget;
     auto look = [&](const Opened& a) {
       // Both distances are numbers, so offering the line once at the nearer
-      // picks as offering it at each.
+      // picks as offering it at each. A top that is not finite, on either
+      // side, puts the distance by top at infinity or NaN, past join reach.
       float d = std::fabs(s.y - a.y);
-      // The height test only for tops within join reach: consider drops the rest.
-      if (top_finite && std::isfinite(a.top)) {
-        const float by_top = std::fabs(s.top - a.top);
-        if (by_top <= kJoinDistance && compares_tops(s.extent, a.extent)) d = std::min(d, by_top);
-      }
-      consider(d, a.line);
-      return ++looked <= kWindowBudget;
+      if (const float by_top = std::fabs(s.top - a.top); by_top <= kJoinDistance && compares_tops(s.extent, a.extent))
+        d = std::min(d, by_top);
+      pick.consider(d, a.line);
+      return budget-- > 0;
     };
     const auto& runs = opened_[static_cast<std::size_t>(s.quadrant)];
     // This pass's lines are anchored at or above the span: the window is
@@ -558,16 +558,16 @@ class LineAssigner {
     // more than 3, or than the best distance found, neither distance of it
     // or of any line above it is within 3 or ties the best.
     const std::vector<Opened>& own = runs[body_pass ? 0 : 1];
-    const float nearest_top = top_finite ? s.top : s.y;
-    for (std::size_t k = own.size();
-         k-- > 0 && own[k].y <= hi && !(own[k].y - nearest_top > (pick.found ? pick.best : kJoinDistance));)
-      if (!look(own[k])) return false;
     const std::vector<Opened>& other = runs[body_pass ? 1 : 0];
-    for (auto it = std::partition_point(other.begin(), other.end(), [&](const Opened& e) { return !(e.y <= hi); });
-         it != other.end() && lo <= it->y; ++it)
-      if (!look(*it)) return false;
-    nearest.reset();
-    if (pick.found) nearest = pick.id;
+    const float nearest_top = std::isfinite(s.top) ? s.top : s.y;
+    for (const Opened* a = own.data() + own.size();
+         a != own.data() && a[-1].y <= hi && !(a[-1].y - nearest_top > (pick.found ? pick.best : kJoinDistance));)
+      if (!look(*--a)) return false;
+    if (!other.empty())
+      for (auto it = std::partition_point(other.begin(), other.end(), [&](const Opened& e) { return !(e.y <= hi); });
+           it != other.end() && lo <= it->y; ++it)
+        if (!look(*it)) return false;
+    nearest = pick.found ? pick.id : kNone;
     return true;
   }
 
@@ -662,7 +662,7 @@ class LineAssigner {
       const __m128 overlap = _mm_sub_ps(_mm_min_ps(_mm_load_ps(b.right), sr), _mm_max_ps(_mm_load_ps(b.x), sx));
       const __m128 narrower = _mm_max_ps(zero, _mm_min_ps(_mm_load_ps(b.width), sw));
       const __m128 limit = _mm_max_ps(floor, _mm_mul_ps(share, narrower));
-      veto = _mm_or_ps(veto, _mm_and_ps(_mm_cmpgt_ps(overlap, zero), _mm_cmpgt_ps(overlap, limit)));
+      veto = _mm_or_ps(veto, _mm_cmpgt_ps(overlap, limit));
     }
     return _mm_movemask_ps(veto) != 0;
 #else
@@ -671,7 +671,7 @@ class LineAssigner {
       for (int k = 0; k < 4; ++k) {
         const float overlap = std::min(s.right, b.right[k]) - std::max(s.x, b.x[k]);
         const float limit = std::max(kOverlapShare * std::max(std::min(s.width, b.width[k]), 0.0f), kOverlapFloor);
-        veto |= overlap > 0.0f && overlap > limit;
+        veto |= overlap > limit;
       }
     return veto;
 #endif
@@ -699,7 +699,7 @@ class LineAssigner {
     lines_.emplace_back(p, &arena_);
     anchor_of_[p] = p;
     add_member(lines_.back(), p);
-    if (windowed_) {
+    if constexpr (kWindowed) {
       opened_[q][body_pass ? 0 : 1].push_back({s.y, s.top, s.extent, id});
       return;
     }
@@ -715,8 +715,9 @@ class LineAssigner {
     }
   }
 
-  const std::vector<Item>& items_;
-  bool windowed_;
+  // A view: read through a reference, the storage would be reloaded after
+  // every store of a placement.
+  std::span<const Item> items_;
   // Windowed: per quadrant, the lines each pass opened, in opening order
   // (anchor y descending).
   std::array<std::array<std::vector<Opened>, 2>, 4>& opened_;
@@ -840,13 +841,19 @@ std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items, std:
 // The keys of order_spans_by_rotation, left in scratch.keys.
 void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::size_t> indices, Scratch& scratch) {
   const std::size_t n = indices.size();
+  // Written through a plain index, with no capacity test per item; a list
+  // as long as the one before is not cleared first.
   std::vector<Item>& items = scratch.items;
-  items.clear();
-  items.reserve(n);
+  items.resize(n);
+  Item* const item = items.data();
   SizeMemo size;
-  for (const std::size_t i : indices) {
+  // Taken as the items are listed, for every assigner to share.
+  float max_extent = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = indices[k];
     if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
-    items.push_back(describe(spans[i], size));
+    item[k] = describe(spans[i], size);
+    if (std::isfinite(item[k].extent)) max_extent = std::max(max_extent, item[k].extent);
   }
   std::vector<float>& keys = scratch.keys;
   keys.clear();
@@ -856,8 +863,10 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   const auto is_body = [&](std::size_t p) { return dominant && items[p].bucket == *dominant; };
   // Body-size spans first, so that body lines are anchored by body spans;
   // within each pass higher y first (NaN first), list order among equals.
-  std::vector<std::size_t>& visits = scratch.visits;
-  visits.resize(n);
+  // The visiting order: the position of the k-th span to place is
+  // visit[k] & position_mask.
+  const std::uint64_t* visit = nullptr;
+  std::uint64_t position_mask = ~std::uint64_t{0};
   std::size_t body_count = 0;
   constexpr unsigned kPositionBits = 31;
   if (n <= std::size_t{1} << kPositionBits) {
@@ -888,7 +897,9 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
       std::sort(ranked.begin(), body_end);
       std::sort(body_end, ranked.end());
     }
-    for (std::size_t k = 0; k < n; ++k) visits[k] = ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1);
+    // Read in place: the words carry their positions in their low bits.
+    visit = ranked.data();
+    position_mask = (std::uint64_t{1} << kPositionBits) - 1;
   } else {
     for (const Item& it : items) body_count += dominant && it.bucket == *dominant;
     std::vector<std::size_t> order(n);
@@ -896,6 +907,9 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return platform::compare_f32_nan_greatest(items[b].y, items[a].y) < 0;
     });
+    std::vector<std::uint64_t>& visits = scratch.visits;
+    visits.resize(n);
+    visit = visits.data();
     std::size_t body_at = 0;
     std::size_t other_at = body_count;
     for (const std::size_t p : order) {
@@ -907,16 +921,18 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   }
 
   // Each span is visited once, so none is anchored before its turn.
-  const auto assign = [&](LineAssigner& lines) {
+  const auto assign = [&](auto& lines) {
+    // The list is read through a local pointer: through the vector, its
+    // storage would be reloaded after every store of a placement.
     for (std::size_t k = 0; k < n; ++k)
-      if (!lines.place(visits[k], k < body_count)) return false;
+      if (!lines.place(static_cast<std::size_t>(visit[k] & position_mask), k < body_count)) return false;
     keys.resize(n);
     for (std::size_t p = 0; p < n; ++p) keys[p] = lines.key(p);
     return true;
   };
   // Windows of a few lines are the rule; crowded ones go to the indexes.
-  if (LineAssigner windowed(items, true, scratch); assign(windowed)) return;
-  LineAssigner indexed(items, false, scratch);
+  if (LineAssigner<true> windowed(items, max_extent, scratch); assign(windowed)) return;
+  LineAssigner<false> indexed(items, max_extent, scratch);
   assign(indexed);
 }
 

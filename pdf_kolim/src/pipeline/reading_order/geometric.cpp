@@ -49,11 +49,15 @@ bool surely_few_wide_gaps(const std::vector<std::pair<float, float>>& extents, d
   if (!(span < static_cast<double>(std::min(kMostCells, 16 * extents.size() + 256)))) return false;
   const std::size_t cells = static_cast<std::size_t>(span) + 3;
   // Cell c of the range is entry c + 1; each extent adds one over the
-  // entries it marks.
+  // entries it marks. Every index is below the cell count, so a signed
+  // conversion takes it without the range test of an unsigned one.
   std::vector<std::int32_t> steps(cells + 1, 0);
+  const auto cell = [&](float at) {
+    return static_cast<std::size_t>(static_cast<std::int64_t>((static_cast<double>(at) - lo) * per_cell));
+  };
   for (const auto& [start, end] : extents) {
-    ++steps[static_cast<std::size_t>((static_cast<double>(start) - lo) * per_cell)];
-    --steps[static_cast<std::size_t>((static_cast<double>(end) - lo) * per_cell) + 3];
+    ++steps[cell(start)];
+    --steps[cell(end) + 3];
   }
   std::size_t runs = 0;
   std::int32_t cover = 0;
@@ -72,20 +76,20 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
   const std::size_t n = spans.size();
   // One pass gathers the extents and what the tests below ask of them all:
   // whether the spans share one size, whether each extent ends at or right
-  // of its start, whether all are finite, and their bounds (exact in single
-  // precision once all are finite; two running bounds each halve the chain).
+  // of its start, and their bounds (two running bounds each halve the
+  // chain). Extents that all end at or right of their starts hold no NaN,
+  // and then an infinite one shows in the bounds: finite bounds tell that
+  // all are finite, and are then exact in single precision.
   std::vector<std::pair<float, float>> extents(n);
   const std::uint32_t first_size = std::bit_cast<std::uint32_t>(spans[0].font_size);
   bool one_size = true;
   bool ordered = true;
-  bool finite = true;
   const auto gather = [&](std::size_t i, float& lo, float& hi) {
     const TextSpan& s = spans[i];
     const std::pair<float, float> e{s.bbox.x, s.bbox.x + s.bbox.width};
     extents[i] = e;
     one_size &= std::bit_cast<std::uint32_t>(s.font_size) == first_size;
     ordered &= e.second >= e.first;
-    finite &= std::isfinite(e.first) && std::isfinite(e.second);
     lo = std::min(lo, e.first);
     hi = std::max(hi, e.second);
   };
@@ -130,9 +134,9 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
       }
     }
   };
-  if (plain && finite &&
-      surely_few_wide_gaps(extents, std::min(lo_even, lo_odd), std::max(hi_even, hi_odd), gutter))
-    return false;
+  const float lo = std::min(lo_even, lo_odd);
+  const float hi = std::max(hi_even, hi_odd);
+  if (plain && std::isfinite(lo) && std::isfinite(hi) && surely_few_wide_gaps(extents, lo, hi, gutter)) return false;
   if (plain) {
     std::vector<std::uint64_t> ranked(n);
     for (std::size_t i = 0; i < n; ++i)
