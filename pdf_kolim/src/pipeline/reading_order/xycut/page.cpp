@@ -83,10 +83,6 @@ TextCounts count_text_in_steps(std::string_view text) {
   return counts;
 }
 
-}  // namespace
-
-namespace {
-
 // count_text, inlined into the page's pass over its spans: the call and
 // its saved registers cost about a fifth of a short text's count.
 [[gnu::always_inline]] inline TextCounts count_text_inline(std::string_view text) {
