@@ -56,11 +56,11 @@ std::string CryptoError::message() const {
 
 namespace crypto {
 
+namespace {
+
 // The implementation fetched once per process: initialising with the
 // legacy getter looks it up again on every call, which costs more than
 // hashing a short key. The getter remains the answer when a fetch fails.
-namespace {
-
 const EVP_MD* fetched(const char* name, const EVP_MD* legacy) {
   const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
   return md ? md : legacy;
