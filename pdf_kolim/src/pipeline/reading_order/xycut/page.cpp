@@ -125,17 +125,33 @@ TextCounts count_text(std::string_view text) { return count_text_inline(text); }
 
 XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     : spans_(spans), budget_(cell_budget), left_(cell_budget) {
-  counts_.reserve(spans.size());
-  facts_.reserve(spans.size());
-  for (const TextSpan& s : spans) {
-    const TextCounts& counts = counts_.emplace_back(count_text_inline(s.text));
+  // Each field is stored straight into its entry: a record built aside
+  // and copied in is reloaded in wider pieces than it was stored in,
+  // which stalls the copy about once a field group.
+  counts_.resize(spans.size());
+  facts_.resize(spans.size());
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const TextSpan& s = spans[k];
+    const TextCounts counted = count_text_inline(s.text);
+    TextCounts& counts = counts_[k];
+    counts.non_blank = counted.non_blank;
+    counts.chars = counted.chars;
+    counts.has_letter = counted.has_letter;
     const Rect& b = s.bbox;
     const float right = b.x + b.width;
     const float top = b.y + b.height;
-    const float estimated = estimated_text_end(b, s.font_size, std::max<std::uint64_t>(counts.non_blank, 1));
-    facts_.push_back({b, s.font_size, static_cast<std::uint32_t>(line_key(b.y)) ^ 0x8000'0000u,
-                      platform::f32_nan_greatest_rank(b.x), right, top, right - b.x, top - b.y, estimated,
-                      min_of(estimated, right)});
+    const float estimated = estimated_text_end(b, s.font_size, std::max<std::uint64_t>(counted.non_blank, 1));
+    Facts& f = facts_[k];
+    f.bbox = b;
+    f.font_size = s.font_size;
+    f.line_key_bits = static_cast<std::uint32_t>(line_key(b.y)) ^ 0x8000'0000u;
+    f.x_rank = platform::f32_nan_greatest_rank(b.x);
+    f.right = right;
+    f.top = top;
+    f.width = right - b.x;
+    f.height = top - b.y;
+    f.estimated_end = estimated;
+    f.text_end = min_of(estimated, right);
   }
 }
 
