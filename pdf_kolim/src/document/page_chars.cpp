@@ -121,18 +121,25 @@ std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& c
   // The order is checked on the characters in place: when they stand in
   // order already (mostly) the origins are the answer and no keys are
   // built; otherwise the small records move rather than the characters.
-  // One baseline's characters in x order need no full test.
-  std::size_t ascending = chars.size();
-  for (std::size_t i = 1; i < chars.size(); ++i) {
-    const Rect& a = chars[i].bbox;
-    const Rect& b = chars[i - 1].bbox;
+  // One baseline's characters in x order need no full test. The origins
+  // are written in the same pass, and past the first character out of
+  // order only copied.
+  const std::size_t n = chars.size();
+  std::vector<GlyphOrigin> origins(n);
+  const auto write = [&](std::size_t i) { origins[i] = {chars[i].origin[1], chars[i].origin[0], chars[i].ch}; };
+  std::size_t ascending = n;
+  if (n > 0) write(0);
+  std::size_t at = 1;
+  for (; at < n; ++at) {
+    write(at);
+    const Rect& a = chars[at].bbox;
+    const Rect& b = chars[at - 1].bbox;
     if ((a.y == b.y && a.x >= b.x) || !reads_before({a.y, a.x}, {b.y, b.x})) continue;
-    ascending = i;
+    ascending = at;
     break;
   }
-  std::vector<GlyphOrigin> origins(chars.size());
-  for (std::size_t i = 0; i < chars.size(); ++i) origins[i] = {chars[i].origin[1], chars[i].origin[0], chars[i].ch};
-  if (ascending >= chars.size()) return origins;
+  if (ascending >= n) return origins;
+  while (++at < n) write(at);
   std::vector<ReadKey> keys(chars.size());
   for (std::size_t i = 0; i < chars.size(); ++i) keys[i] = {chars[i].bbox.y, chars[i].bbox.x};
   const std::vector<std::size_t> order = reading_order(keys, ascending);

@@ -97,11 +97,15 @@ PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDo
   std::unordered_set<std::size_t> body_pages;
   std::unordered_map<std::uint64_t, RawPageText> handed;
   std::size_t handed_bytes = 0;
+  // The hand-off fills in page order and closes at the first page it has no
+  // room for: the pages after it are read without their characters, which
+  // only the pages handed on use.
+  bool handing = requested.raw_spans != nullptr;
   for (std::uint64_t page = 0; page < n; ++page) {
     PdfResult<RawPageText> read = RawPageText{};
     const std::vector<TextSpan>* spans = requested.raw_spans;
     // A page that may be handed on is read with its characters.
-    const bool may_hand = requested.raw_spans && page > requested.index && handed_bytes < kRawHandoffBytes;
+    const bool may_hand = handing && page > requested.index;
     if (may_hand) {
       read = read_raw_page_text(document, page);
       if (!read) continue;
@@ -131,6 +135,8 @@ PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDo
       if (bytes <= kRawHandoffBytes - handed_bytes) {
         handed_bytes += bytes;
         handed.emplace(page, std::move(*read));
+      } else {
+        handing = false;
       }
     }
   }

@@ -49,9 +49,9 @@ struct RequestedPage {
 // Reads the raw spans of every page (the requested page's from `requested`);
 // fails only when the page count does. The raw spans of the pages after the
 // requested one, read with their characters' origins, are handed on to
-// their first span request (take_handed_raw_spans) while their estimated
-// size stays within kRawHandoffBytes, so that a long document is not
-// interpreted twice.
+// their first span request (take_handed_raw_spans) until the first page
+// whose estimated size no longer fits in kRawHandoffBytes, so that a long
+// document is not interpreted twice.
 PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDocument& document,
                                                                            RequestedPage requested = {});
 inline constexpr std::size_t kRawHandoffBytes = std::size_t{32} << 20;
