@@ -55,6 +55,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_script_rules_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_type1_encoding_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_truetype_cmap_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_sfnt_directory_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_cff_encoding_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_opentype_wrapper_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_font_injection_test.cpp

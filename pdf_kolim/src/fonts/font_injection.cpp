@@ -158,7 +158,13 @@ std::string format4_cmap(const std::vector<std::pair<std::uint32_t, std::uint16_
 std::uint32_t sfnt_checksum(std::string_view bytes) {
   std::uint32_t sum = 0;
   std::size_t i = 0;
-  for (; i + 4 <= bytes.size(); i += 4) sum += *fonts::read_u32(bytes, i);
+  // Whole words are read without the bounded reader's per-word test: the
+  // loop bound keeps every read inside. A wrapped program sums all of its
+  // bytes this way.
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (; i + 4 <= bytes.size(); i += 4) {
+    sum += (std::uint32_t{p[i]} << 24) | (std::uint32_t{p[i + 1]} << 16) | (std::uint32_t{p[i + 2]} << 8) | p[i + 3];
+  }
   if (i < bytes.size()) {
     std::uint32_t last = 0;
     for (std::size_t k = 0; k < 4; ++k) {

@@ -57,9 +57,14 @@ std::expected<SfntTableRecord, SfntField> SfntDirectory::record(std::uint16_t in
 
 std::optional<SfntTableRecord> SfntDirectory::find(std::uint32_t wanted) const {
   for (std::uint16_t i = 0; i < num_tables_; ++i) {
+    // A record reads whole exactly when its 16 bytes are there, so the
+    // records passed over need only their tags.
+    const std::size_t at = records_offset() + std::size_t{i} * 16;
+    if (!fits(data_, at, 16)) return std::nullopt;
+    if (*read_u32(data_, at) != wanted) continue;
     auto r = record(i);
     if (!r) return std::nullopt;
-    if (r->tag == wanted) return *r;
+    return *r;
   }
   return std::nullopt;
 }
