@@ -922,10 +922,15 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
 
   // Each span is visited once, so none is anchored before its turn.
   const auto assign = [&](auto& lines) {
-    // The list is read through a local pointer: through the vector, its
-    // storage would be reloaded after every store of a placement.
-    for (std::size_t k = 0; k < n; ++k)
-      if (!lines.place(static_cast<std::size_t>(visit[k] & position_mask), k < body_count)) return false;
+    // The list is read through a local pointer, and its length, mask and
+    // pass boundary through locals: through the vector or the captured
+    // references, each would be reloaded after every store of a placement.
+    const std::uint64_t* const order = visit;
+    const std::uint64_t mask = position_mask;
+    const std::size_t count = n;
+    const std::size_t bodies = body_count;
+    for (std::size_t k = 0; k < count; ++k)
+      if (!lines.place(static_cast<std::size_t>(order[k] & mask), k < bodies)) return false;
     keys.resize(n);
     for (std::size_t p = 0; p < n; ++p) keys[p] = lines.key(p);
     return true;
