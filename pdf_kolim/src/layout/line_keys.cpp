@@ -732,10 +732,10 @@ class LineAssigner {
   float max_extent_ = 0;
 };
 
-// Sorts `words` ascending, as std::sort does. Upright spans in drawing
-// order mostly stand in line order already: insertion steps finish them in
-// a few moves each, and once the moves pass that std::sort takes over
-// from where they stopped.
+// Sorts distinct `words` ascending, as std::sort does. Spans in drawing
+// order mostly stand in line order, and in visiting order, already:
+// insertion steps finish them in a few moves each, and once the moves pass
+// that std::sort takes over from where they stopped.
 template <typename Word>
 void sort_from_drawing_order(std::vector<Word>& words, std::vector<Word>& buffer) {
   const std::size_t n = words.size();
@@ -905,6 +905,12 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
       for (unsigned shift = kPositionBits; shift < 64; shift += kRadixBits)
         radix_pass(ranked, scratch.ranked_buffer,
                    [shift](std::uint64_t word) { return (word >> shift) & (kRadixBuckets - 1); });
+    } else if (body_count == n) {
+      // Drawing order is mostly top to bottom: the words mostly stand in
+      // visiting order already, each line's shuffled among themselves, and
+      // a few moves each put them in place where the comparisons of a
+      // sort went either way.
+      sort_from_drawing_order(ranked, scratch.ranked_buffer);
     } else {
       std::sort(ranked.begin(), body_end);
       std::sort(body_end, ranked.end());
