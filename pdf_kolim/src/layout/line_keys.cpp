@@ -732,10 +732,10 @@ class LineAssigner {
   float max_extent_ = 0;
 };
 
-// Sorts `words` ascending, as std::sort does. Upright spans in drawing
-// order mostly stand in line order already: insertion steps finish them in
-// a few moves each, and once the moves pass that std::sort takes over
-// from where they stopped.
+// Sorts distinct `words` ascending, as std::sort does. Spans in drawing
+// order mostly stand in line order, and in visiting order, already:
+// insertion steps finish them in a few moves each, and once the moves pass
+// that std::sort takes over from where they stopped.
 template <typename Word>
 void sort_from_drawing_order(std::vector<Word>& words, std::vector<Word>& buffer) {
   const std::size_t n = words.size();
@@ -847,6 +847,15 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   items.resize(n);
   Item* const item = items.data();
   SizeMemo size;
+  // Visiting words of lists short enough to hold positions in their low
+  // bits (see below), made as the items are listed: in a list of one size
+  // bucket every span is a body span, and these are the words.
+  constexpr unsigned kPositionBits = 31;
+  const bool worded = n <= std::size_t{1} << kPositionBits;
+  std::vector<std::uint64_t>& ranked = scratch.ranked;
+  if (worded) ranked.resize(n);
+  std::uint64_t* const word = ranked.data();
+  bool one_bucket = true;
   // Taken as the items are listed, for every assigner to share.
   float max_extent = 0;
   for (std::size_t k = 0; k < n; ++k) {
@@ -854,6 +863,8 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
     if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
     item[k] = describe(spans[i], size);
     if (std::isfinite(item[k].extent)) max_extent = std::max(max_extent, item[k].extent);
+    if (worded) word[k] = std::uint64_t{item[k].y_rank} << kPositionBits | k;
+    one_bucket &= item[k].bucket == item[0].bucket;
   }
   std::vector<float>& keys = scratch.keys;
   keys.clear();
@@ -868,20 +879,21 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   const std::uint64_t* visit = nullptr;
   std::uint64_t position_mask = ~std::uint64_t{0};
   std::size_t body_count = 0;
-  constexpr unsigned kPositionBits = 31;
-  if (n <= std::size_t{1} << kPositionBits) {
+  if (worded) {
     // One word per span, in visiting order: the pass, the y rank, the
     // position. The body words are listed from the front and the others
     // from the back: the two are sorted apart, as a few larger spans
     // listed among the body ones drive a sort of the whole into its worst
     // case.
-    std::vector<std::uint64_t>& ranked = scratch.ranked;
-    ranked.resize(n);
-    std::size_t other_at = n;
-    for (std::size_t p = 0; p < n; ++p) {
-      const bool body = is_body(p);
-      ranked[body ? body_count++ : --other_at] =
-          std::uint64_t{!body} << 63 | std::uint64_t{items[p].y_rank} << kPositionBits | p;
+    if (one_bucket && dominant) {
+      body_count = n;
+    } else {
+      std::size_t other_at = n;
+      for (std::size_t p = 0; p < n; ++p) {
+        const bool body = is_body(p);
+        ranked[body ? body_count++ : --other_at] =
+            std::uint64_t{!body} << 63 | std::uint64_t{items[p].y_rank} << kPositionBits | p;
+      }
     }
     const auto body_end = ranked.begin() + static_cast<std::ptrdiff_t>(body_count);
     if (n >= kRadixSortFrom) {
@@ -893,6 +905,12 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
       for (unsigned shift = kPositionBits; shift < 64; shift += kRadixBits)
         radix_pass(ranked, scratch.ranked_buffer,
                    [shift](std::uint64_t word) { return (word >> shift) & (kRadixBuckets - 1); });
+    } else if (body_count == n) {
+      // Drawing order is mostly top to bottom: the words mostly stand in
+      // visiting order already, each line's shuffled among themselves, and
+      // a few moves each put them in place where the comparisons of a
+      // sort went either way.
+      sort_from_drawing_order(ranked, scratch.ranked_buffer);
     } else {
       std::sort(ranked.begin(), body_end);
       std::sort(body_end, ranked.end());
@@ -922,10 +940,15 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
 
   // Each span is visited once, so none is anchored before its turn.
   const auto assign = [&](auto& lines) {
-    // The list is read through a local pointer: through the vector, its
-    // storage would be reloaded after every store of a placement.
-    for (std::size_t k = 0; k < n; ++k)
-      if (!lines.place(static_cast<std::size_t>(visit[k] & position_mask), k < body_count)) return false;
+    // The list is read through a local pointer, and its length, mask and
+    // pass boundary through locals: through the vector or the captured
+    // references, each would be reloaded after every store of a placement.
+    const std::uint64_t* const order = visit;
+    const std::uint64_t mask = position_mask;
+    const std::size_t count = n;
+    const std::size_t bodies = body_count;
+    for (std::size_t k = 0; k < count; ++k)
+      if (!lines.place(static_cast<std::size_t>(order[k] & mask), k < bodies)) return false;
     keys.resize(n);
     for (std::size_t p = 0; p < n; ++p) keys[p] = lines.key(p);
     return true;

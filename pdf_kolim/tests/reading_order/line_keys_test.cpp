@@ -370,6 +370,33 @@ TEST(LineKeys, BodySizeOfListsWithFewOrManySizesMatchesTheLiteralRule) {
   }
 }
 
+TEST(LineKeys, ListsOfOneSizeBucketOrNotMatchTheLiteralRule) {
+  // Jittered lines, every span of one size bucket (one size, or two sizes
+  // rounding alike) or not quite (an unsized span whose bucket differs,
+  // one whose bucket is the body's), and no sized span at all; drawn top
+  // line first (the visiting order nearly as listed), in two sweeps down
+  // the page each taking every other line, and bottom line first.
+  struct Case {
+    const char* what;
+    float size;
+    float other;  // the size of every seventh span
+  };
+  for (const Case c : {Case{"one size", 10, 10}, Case{"sizes of one bucket", 10, 10.2f},
+                       Case{"unsized of another bucket", 10, 0}, Case{"unsized of the body bucket", 0.2f, 0},
+                       Case{"nothing sized", 0, kNaN}, Case{"a larger size", 10, 14}}) {
+    for (const int drawing : {0, 1, 2}) {
+      std::vector<TextSpan> spans;
+      for (int k = 0; k < 200; ++k) {
+        const int line = drawing == 0 ? k / 10 : drawing == 1 ? 2 * (k % 100 / 10) + k / 100 : 19 - k / 10;
+        const float size = k % 7 == 3 ? c.other : c.size;
+        const float y = 700.0f - 12.0f * static_cast<float>(line) + 0.1f * static_cast<float>(k * 7 % 5);
+        spans.push_back(make_span({"w", 40.0f * static_cast<float>(k % 10), y, 30, 10, size}));
+      }
+      expect_matches_literal(spans, all_of(spans), c.what);
+    }
+  }
+}
+
 TEST(LineKeys, ManyDuplicatesAndLayersStayExact) {
   // Text drawn many times over itself, with jitter, next to a tall span.
   RandomPages pages(7);
