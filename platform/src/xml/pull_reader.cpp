@@ -77,7 +77,13 @@ std::string AttributeFault::describe() const {
 }
 
 PullReader::PullReader(std::string_view input, Options options) : input_(input), options_(options) {
-  uris_ = {kXmlUri, kXmlnsUri};
+  // Room for the few namespaces a part declares, so binding them does not
+  // grow the lists step by step.
+  uris_.reserve(8);
+  bindings_.reserve(8);
+  attributes_.reserve(16);
+  uris_.push_back(kXmlUri);
+  uris_.push_back(kXmlnsUri);
 }
 
 std::expected<Token, Error> PullReader::fail(std::size_t offset, std::string message, Error::Kind kind) {
