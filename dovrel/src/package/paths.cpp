@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <deque>
+#include <forward_list>
 #include <vector>
 
 #include "platform/utf8.h"
@@ -52,9 +52,11 @@ DocResult<PartPath> resolve_part_path(std::string_view source, std::string_view 
   }
 
   // Segments view the source and the reference; only those that decode to
-  // other bytes are kept as copies (a deque never moves what it holds).
+  // other bytes are kept as copies (a list never moves what it holds, and
+  // an empty one allocates nothing).
   std::vector<std::string_view> segments;
-  std::deque<std::string> decoded_segments;
+  segments.reserve(8);
+  std::forward_list<std::string> decoded_segments;
   auto split = [](std::string_view text, auto&& f) {
     std::size_t start = 0;
     for (;;) {
@@ -80,7 +82,7 @@ DocResult<PartPath> resolve_part_path(std::string_view source, std::string_view 
     }
     // Without '%', valid UTF-8 decodes to itself.
     const bool plain = piece.find('%') == std::string_view::npos && platform::utf8::is_valid(piece);
-    const std::string_view decoded = plain ? piece : decoded_segments.emplace_back(percent_decode_segment(piece));
+    const std::string_view decoded = plain ? piece : decoded_segments.emplace_front(percent_decode_segment(piece));
     if (decoded.find('/') != std::string_view::npos || decoded.find('\\') != std::string_view::npos)
       refused = DocError::malformed(fmt::format("percent-encoded separator in package reference segment {}", piece));
     else if (decoded == "." || decoded == "..")
