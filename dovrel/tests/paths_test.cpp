@@ -20,6 +20,8 @@ TEST(PartPath, Resolves) {
       {"word/document.xml", "media/a%20b.png", "word/media/a b.png", nullptr},
       {"word/document.xml", "media/%zz.png", "word/media/%zz.png", nullptr},
       {"word/document.xml", "media/%C3%A9%FF.png", "word/media/\u00E9\uFFFD.png", nullptr},
+      {"word/document.xml", "media/\xFF.png", "word/media/\uFFFD.png", nullptr},
+      {"word/document.xml", "a%20b/../c%20d/e.png", "word/c d/e.png", nullptr},
       {"ppt/slides/slide1.xml", "#slide2", "ppt/slides/slide1.xml", "slide2"},
       {"OEBPS/c.xhtml", "chapter.xhtml?x=1#p%203", "OEBPS/chapter.xhtml", "p 3"},
       {"OEBPS/c.xhtml", "chapter.xhtml#", "OEBPS/chapter.xhtml", ""},

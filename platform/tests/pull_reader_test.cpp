@@ -59,6 +59,10 @@ TEST(PullReader, NamespaceScopes) {
                    "empty p:d {u1}",
                    "end p:a",
                    "empty e {-}"}));
+  // Two prefixes taking turns, one of them rebound and restored between.
+  EXPECT_EQ(tokens("<a:r xmlns:a='u1' xmlns:b='u2'><b:x/><a:y/><b:z xmlns:a='u3'><a:w/><b:v/></b:z><a:q/><b:s/></a:r>"),
+            (Lines{"start a:r {u1}", "empty b:x {u2}", "empty a:y {u1}", "start b:z {u2}", "empty a:w {u3}",
+                   "empty b:v {u2}", "end b:z", "empty a:q {u1}", "empty b:s {u2}", "end a:r"}));
   // Unbinding, and a prefix nobody declared.
   EXPECT_EQ(tokens("<a xmlns='d'><b xmlns=''/><q:c/></a>"),
             (Lines{"start a {d}", "empty b {-}", "empty q:c {-}", "end a"}));

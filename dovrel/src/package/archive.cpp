@@ -26,13 +26,15 @@ DocResult<Package> Package::open(std::string_view bytes) {
 DocResult<std::optional<platform::SharedBytes>> Package::read_entry_capped(std::string_view requested) {
   std::string_view name = requested;
   while (name.starts_with('/')) name.remove_prefix(1);
-  if (auto hit = cache_.find(std::string(name)); hit != cache_.end()) return hit->second;
-
   auto index = archive_.locate(name);
   if (!index)
     return std::unexpected(
         DocError::malformed_in(std::string(name), "unreadable archive entry: " + index.error().text));
   if (!*index) return std::nullopt;
+  if (cache_.empty()) cache_.resize(static_cast<std::size_t>(archive_.entry_count()));
+  // The directory's indices lie below its count; anything else goes uncached.
+  std::optional<platform::SharedBytes>* const slot = **index < cache_.size() ? &cache_[**index] : nullptr;
+  if (slot && *slot) return **slot;
   auto stat = archive_.stat(**index);
   if (!stat)
     return std::unexpected(DocError::malformed_in(std::string(name), "unreadable archive entry: " + stat.error().text));
@@ -58,7 +60,7 @@ DocResult<std::optional<platform::SharedBytes>> Package::read_entry_capped(std::
   }
   inflated_total_ += bytes->size();
   platform::SharedBytes shared(std::move(*bytes));
-  cache_.emplace(std::string(name), shared);
+  if (slot) *slot = shared;
   return shared;
 }
 

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "dovrel/error.h"
@@ -48,7 +47,8 @@ class Package {
  private:
   explicit Package(platform::zip::ZipReader archive) : archive_(std::move(archive)) {}
   platform::zip::ZipReader archive_;
-  std::unordered_map<std::string, platform::SharedBytes> cache_;
+  // By entry index, sized on the first read: a look-up builds no key.
+  std::vector<std::optional<platform::SharedBytes>> cache_;
   std::uint64_t inflated_total_ = 0;
 };
 

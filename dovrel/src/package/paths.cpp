@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <forward_list>
 #include <vector>
 
 #include "platform/utf8.h"
@@ -50,7 +51,12 @@ DocResult<PartPath> resolve_part_path(std::string_view source, std::string_view 
     return out;
   }
 
-  std::vector<std::string> segments;
+  // Segments view the source and the reference; only those that decode to
+  // other bytes are kept as copies (a list never moves what it holds, and
+  // an empty one allocates nothing).
+  std::vector<std::string_view> segments;
+  segments.reserve(8);
+  std::forward_list<std::string> decoded_segments;
   auto split = [](std::string_view text, auto&& f) {
     std::size_t start = 0;
     for (;;) {
@@ -64,7 +70,7 @@ DocResult<PartPath> resolve_part_path(std::string_view source, std::string_view 
     const std::size_t last = source.rfind('/');
     if (last != std::string_view::npos)
       split(source.substr(0, last), [&](std::string_view piece) {
-        if (!piece.empty()) segments.emplace_back(piece);
+        if (!piece.empty()) segments.push_back(piece);
       });
   }
   std::optional<DocError> refused;
@@ -74,15 +80,20 @@ DocResult<PartPath> resolve_part_path(std::string_view source, std::string_view 
       if (!segments.empty()) segments.pop_back();
       return;
     }
-    std::string decoded = percent_decode_segment(piece);
-    if (decoded.find('/') != std::string::npos || decoded.find('\\') != std::string::npos)
+    // Without '%', valid UTF-8 decodes to itself.
+    const bool plain = piece.find('%') == std::string_view::npos && platform::utf8::is_valid(piece);
+    const std::string_view decoded = plain ? piece : decoded_segments.emplace_front(percent_decode_segment(piece));
+    if (decoded.find('/') != std::string_view::npos || decoded.find('\\') != std::string_view::npos)
       refused = DocError::malformed(fmt::format("percent-encoded separator in package reference segment {}", piece));
     else if (decoded == "." || decoded == "..")
       refused = DocError::malformed(fmt::format("percent-encoded traversal in package reference segment {}", piece));
     else
-      segments.push_back(std::move(decoded));
+      segments.push_back(decoded);
   });
   if (refused) return std::unexpected(std::move(*refused));
+  std::size_t length = segments.empty() ? 0 : segments.size() - 1;
+  for (const std::string_view segment : segments) length += segment.size();
+  out.path.reserve(length);
   for (std::size_t i = 0; i < segments.size(); ++i) {
     if (i) out.path += '/';
     out.path += segments[i];

@@ -14,8 +14,13 @@ constexpr std::string_view kTarget = "dovrel::package::relationships";
 
 std::string rels_path_for(std::string_view part) {
   const std::size_t slash = part.rfind('/');
-  if (slash == std::string_view::npos) return "_rels/" + std::string(part) + ".rels";
-  return std::string(part.substr(0, slash)) + "/_rels/" + std::string(part.substr(slash + 1)) + ".rels";
+  const std::size_t cut = slash == std::string_view::npos ? 0 : slash + 1;
+  constexpr std::string_view kFolder = "_rels/", kSuffix = ".rels";
+  // Built in one allocation.
+  std::string out;
+  out.reserve(part.size() + kFolder.size() + kSuffix.size());
+  out.append(part.substr(0, cut)).append(kFolder).append(part.substr(cut)).append(kSuffix);
+  return out;
 }
 
 std::optional<std::string> office_document_path(const Relationships& package_relationships) {

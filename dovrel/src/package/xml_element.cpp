@@ -2,6 +2,8 @@
 // the read-only queries readers use.
 #include "dovrel/xml.h"
 
+#include <algorithm>
+
 #include "dovrel/limits.h"
 #include "package/xml_storage.h"
 #include "shared/white_space.h"
@@ -130,6 +132,14 @@ std::optional<std::string_view> XmlElement::attr_local(std::string_view local) c
 
 std::string XmlElement::text_content() const {
   std::string out;
+  // Most elements hold texts only, mostly one: they are joined in place,
+  // without the walk's stack.
+  const bool flat = std::none_of(children.begin(), children.end(), [](const XmlNode& n) { return n.element(); });
+  if (flat) {
+    for (const XmlNode& n : children)
+      if (const XmlString* t = n.text()) out += t->view();
+    return out;
+  }
   XmlDescendants walk(*this);
   while (const XmlNode* n = walk.next())
     if (const XmlString* t = n->text()) out += t->view();

@@ -77,7 +77,13 @@ std::string AttributeFault::describe() const {
 }
 
 PullReader::PullReader(std::string_view input, Options options) : input_(input), options_(options) {
-  uris_ = {kXmlUri, kXmlnsUri};
+  // Room for the few namespaces a part declares, so binding them does not
+  // grow the lists step by step.
+  uris_.reserve(8);
+  bindings_.reserve(8);
+  attributes_.reserve(16);
+  uris_.push_back(kXmlUri);
+  uris_.push_back(kXmlnsUri);
 }
 
 std::expected<Token, Error> PullReader::fail(std::size_t offset, std::string message, Error::Kind kind) {
@@ -127,7 +133,7 @@ void PullReader::bind(std::string_view prefix, std::string_view uri) {
     for (std::size_t i = 0; i < bindings_.size(); ++i) newest_[bindings_[i].prefix] = static_cast<std::uint32_t>(i);
   }
   if (prefix.empty()) default_ns_ = ns;
-  cached_ns_ = kNone;
+  forget_lookups();
 }
 
 void PullReader::push_scope() { ++depth_; }
@@ -151,13 +157,12 @@ KEEP_OUT_OF_LINE void PullReader::unbind_closed() {
     if (b.prefix.empty()) default_ns_ = b.shadowed == kNone ? kNoNamespace : bindings_[b.shadowed].ns;
     changed = true;
   }
-  if (changed) cached_ns_ = kNone;
+  if (changed) forget_lookups();
 }
 
 std::uint32_t PullReader::lookup_prefix(std::string_view prefix) const {
   if (prefix.empty()) return default_ns_;
-  if (cached_ns_ != kNone && same_text(prefix, cached_prefix_)) return cached_ns_;
-  return lookup_uncached(prefix);
+  return prefix_namespace(prefix);
 }
 
 std::uint32_t PullReader::lookup_uncached(std::string_view prefix) const {
@@ -168,8 +173,9 @@ std::uint32_t PullReader::lookup_uncached(std::string_view prefix) const {
   const std::uint32_t ns = binding == kNone ? kNoNamespace : bindings_[binding].ns;
   // Only views into the input live long enough to be remembered.
   if (prefix.data() >= input_.data() && prefix.data() + prefix.size() <= input_.data() + input_.size()) {
-    cached_prefix_ = prefix;
-    cached_ns_ = ns;
+    cached_prefix_[cache_next_] = prefix;
+    cached_ns_[cache_next_] = ns;
+    cache_next_ ^= 1;
   }
   return ns;
 }
@@ -392,7 +398,8 @@ bool PullReader::skip_run(std::size_t& i) const {
 // lookup_prefix for a prefix of a tag just read (never empty), with the
 // cached answer checked in place.
 inline std::uint32_t PullReader::prefix_namespace(std::string_view prefix) const {
-  if (cached_ns_ != kNone && same_text(prefix, cached_prefix_)) return cached_ns_;
+  if (cached_ns_[0] != kNone && same_text(prefix, cached_prefix_[0])) return cached_ns_[0];
+  if (cached_ns_[1] != kNone && same_text(prefix, cached_prefix_[1])) return cached_ns_[1];
   return lookup_uncached(prefix);
 }
 

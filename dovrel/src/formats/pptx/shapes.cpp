@@ -55,6 +55,14 @@ ListLevelStyle paragraph_style(const XmlElement& paragraph, PptxContext& context
   return style;
 }
 
+// The cleaned text of an a:t: its one text node read in place, without the
+// joined copy.
+std::string run_text(const XmlElement& t) {
+  if (t.children.size() == 1)
+    if (const XmlString* only = t.children[0].text()) return clean_text(only->view());
+  return clean_text(t.text_content());
+}
+
 bool all_blank(const std::vector<Inline>& inlines) {
   for (const Inline& in : inlines)
     if (!inline_is_blank(in)) return false;
@@ -143,7 +151,7 @@ std::vector<Inline> pptx_runs_to_inlines(const XmlElement& paragraph, const Pptx
     if (e->local_name != "r" && e->local_name != "fld") continue;
     const XmlElement* t = e->child(kDrawingNs, "t");
     if (!t) continue;
-    std::string text = clean_text(t->text_content());
+    std::string text = run_text(*t);
     if (text.empty()) continue;
     Text run{std::move(text), defaults.bold.value_or(false), defaults.italic.value_or(false),
              defaults.strikethrough.value_or(false), defaults.code.value_or(false)};

@@ -135,6 +135,7 @@ class PullReader {
   std::uint32_t newest_binding(std::string_view prefix) const;
   std::uint32_t lookup_uncached(std::string_view prefix) const;
   std::uint32_t prefix_namespace(std::string_view prefix) const;
+  void forget_lookups() { cached_ns_[0] = cached_ns_[1] = kNone; }
   std::size_t next_of(char c, std::size_t& cache);
 
   std::string_view input_;
@@ -167,9 +168,11 @@ class PullReader {
   std::uint32_t default_ns_ = kNoNamespace;
   std::vector<std::string_view> uris_;
   std::unordered_map<std::string_view, std::uint32_t> uri_ids_;  // filled past kLinearEntries URIs
-  // One-entry lookup cache, cleared whenever a binding changes.
-  mutable std::string_view cached_prefix_;
-  mutable std::uint32_t cached_ns_ = kNone;
+  // Two-entry lookup cache, cleared whenever a binding changes: parts mix
+  // two prefixes tag by tag (p: and a:, w: and wp:), which one entry misses.
+  mutable std::string_view cached_prefix_[2];
+  mutable std::uint32_t cached_ns_[2] = {kNone, kNone};
+  mutable unsigned cache_next_ = 0;  // the entry the next miss replaces
 };
 
 }  // namespace platform::xml
