@@ -1,6 +1,7 @@
 #include "text/lines.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -80,21 +81,32 @@ std::size_t next_line_feed_run(const char* p, std::size_t n, std::size_t from) {
 }
 
 #if defined(VORNET_WIDE_SCANS)
+// Changed line ends of the 32 bytes at `p` (a byte before and two after
+// readable), one bit each.
+__attribute__((target("avx2"))) inline std::uint64_t changed_line_ends_wide(const char* p) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i c = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), lf);
+  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+  const __m256i next = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1)), lf);
+  const __m256i after = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2)), lf);
+  const __m256i blank = _mm256_or_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(' ')),
+                                        _mm256_cmpeq_epi8(before, _mm256_set1_epi8('\t')));
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_and_si256(c, _mm256_or_si256(blank, _mm256_and_si256(next, after)))));
+}
+
 // next_changed_line_end's search 32 bytes a step from `i` (at least 1) while
 // 34 bytes are left; `i` is left where the narrower steps go on.
 __attribute__((target("avx2"))) std::size_t next_changed_line_end_wide(const char* p, std::size_t n, std::size_t& i) {
-  const __m256i lf = _mm256_set1_epi8('\n'), space = _mm256_set1_epi8(' '), tab = _mm256_set1_epi8('\t');
-  for (; i + 34 <= n; i += 32) {
-    const __m256i c = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), lf);
-    if (_mm256_movemask_epi8(c) == 0) continue;
-    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
-    const __m256i next = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1)), lf);
-    const __m256i after = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2)), lf);
-    const __m256i blank = _mm256_or_si256(_mm256_cmpeq_epi8(before, space), _mm256_cmpeq_epi8(before, tab));
-    const auto mask = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_and_si256(c, _mm256_or_si256(blank, _mm256_and_si256(next, after)))));
-    if (mask) return i + static_cast<std::size_t>(__builtin_ctz(mask));
-  }
+  // Two blocks a step on one branch: whether a block holds a line feed at
+  // all is a guess wrong on about every other block of Markdown, while a
+  // changed line end is rare.
+  for (; i + 66 <= n; i += 64)
+    if (const std::uint64_t mask = changed_line_ends_wide(p + i) | changed_line_ends_wide(p + i + 32) << 32)
+      return i + static_cast<std::size_t>(__builtin_ctzll(mask));
+  for (; i + 34 <= n; i += 32)
+    if (const std::uint64_t mask = changed_line_ends_wide(p + i))
+      return i + static_cast<std::size_t>(__builtin_ctzll(mask));
   return npos;
 }
 #endif
