@@ -230,9 +230,16 @@ void attach_raised_markers(std::vector<TextSpan>& spans) {
 }
 
 void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
-  reverse_presentation_form_spans(spans);
-  reverse_rtl_span_runs(spans);
-  merge_rtl_fragments(spans);
+  // Right-to-left letters and presentation forms are never ASCII: on a page
+  // of ASCII texts the three right-to-left repairs have nothing to do.
+  const bool any_non_ascii = std::any_of(spans.begin(), spans.end(), [](const TextSpan& s) {
+    return platform::utf8::first_non_ascii(s.text) != s.text.size();
+  });
+  if (any_non_ascii) {
+    reverse_presentation_form_spans(spans);
+    reverse_rtl_span_runs(spans);
+    merge_rtl_fragments(spans);
+  }
   drop_nonfinite_spans(spans);
   attach_raised_markers(spans);
 }
