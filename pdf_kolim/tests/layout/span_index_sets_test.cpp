@@ -86,6 +86,21 @@ TEST(SpanIndexSets, PositionOrderAroundTheRadixSize) {
     sort_span_indices_by_position(idx, spans);
     ASSERT_EQ(idx, expected) << n << " entries";
   }
+  // Rows listed left to right, every seventh right to left, alternate
+  // spans a little taller: runs of one top mostly come in order already.
+  std::vector<TextSpan> grid;
+  for (int r = 0; r < 130; ++r) {
+    for (int c = 0; c < 130; ++c) {
+      const int column = r % 7 == 0 ? 129 - c : c;
+      grid.push_back(at("w", 20.0f * static_cast<float>(column), 700 - 10.0f * static_cast<float>(r), 10,
+                        8 + 0.5f * static_cast<float>(c % 2)));
+    }
+  }
+  std::vector<std::size_t> idx = testing::all_of(grid);
+  ASSERT_GE(idx.size(), kRadixSortFrom);
+  const std::vector<std::size_t> expected = comparator_position_order(idx, grid);
+  sort_span_indices_by_position(idx, grid);
+  ASSERT_EQ(idx, expected);
 }
 
 TEST(SpanIndexSets, PositionOrderSettledFromTheFront) {

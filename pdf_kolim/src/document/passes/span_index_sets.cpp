@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "document/passes/major_runs_sort.h"
 #include "document/spans/span_text.h"
 #include "layout/radix_pass.h"
 #include "platform/float_order.h"
@@ -36,9 +37,9 @@ bool key_positions(std::span<const TextSpan> spans, std::span<const std::size_t>
 // Stable by key: ties keep list order.
 void sort_keyed(std::vector<Keyed>& keyed) {
   if (keyed.size() >= kRadixSortFrom) {
-    std::vector<Keyed> scratch(keyed.size());
-    for (unsigned shift = 0; shift < 64; shift += kRadixBits)
-      radix_pass(keyed, scratch, [shift](const Keyed& k) { return (k.key >> shift) & (kRadixBuckets - 1); });
+    // The spans of one top mostly come left to right already.
+    sort_by_major_then_minor_runs(
+        keyed, 32, [](const Keyed& k) { return k.key >> 32; }, [](const Keyed& k) { return k.key; });
   } else {
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
   }
