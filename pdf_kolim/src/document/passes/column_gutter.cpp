@@ -96,7 +96,7 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   }
   const float vertical_extent = top - bottom;
 
-  const std::vector<std::size_t> narrow = narrow_span_indices(spans, 0, spans.size(), kNarrowShare * extent);
+  const std::vector<std::size_t> narrow = span_positions_up_to(measurable, spans, kNarrowShare * extent);
   if (narrow.size() < kMinSweepSpans) return std::nullopt;
   const auto budget = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(narrow.size())));
   const float step = std::clamp(extent / 400.0f, 0.5f, 3.0f);
