@@ -63,8 +63,8 @@ struct Extent {
 Extent vertical_extent(const std::vector<TextSpan>& spans, const Indices& set) {
   Extent e;
   for (const std::size_t i : set) {
-    e.low = std::fmin(e.low, spans[i].bbox.y);
-    e.high = std::fmax(e.high, spans[i].bbox.y + spans[i].bbox.height);
+    e.low = platform::f32_min_ignoring_nan(e.low, spans[i].bbox.y);
+    e.high = platform::f32_max_ignoring_nan(e.high, spans[i].bbox.y + spans[i].bbox.height);
   }
   return e;
 }
@@ -81,8 +81,8 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   float left = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : measurable) {
-    left = std::fmin(left, spans[i].bbox.x);
-    right = std::fmax(right, spans[i].bbox.x + spans[i].bbox.width);
+    left = platform::f32_min_ignoring_nan(left, spans[i].bbox.x);
+    right = platform::f32_max_ignoring_nan(right, spans[i].bbox.x + spans[i].bbox.width);
   }
   if (!(right - left >= kMinTextWidth)) return {};
 
@@ -103,9 +103,9 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   if (static_cast<float>(short_items) < kShortShare * static_cast<float>(items.size())) return {};
 
   float items_right = -std::numeric_limits<float>::infinity();
-  for (const std::size_t i : items) items_right = std::fmax(items_right, spans[i].bbox.x + spans[i].bbox.width);
+  for (const std::size_t i : items) items_right = platform::f32_max_ignoring_nan(items_right, spans[i].bbox.x + spans[i].bbox.width);
   float body_left = std::numeric_limits<float>::infinity();
-  for (const std::size_t i : body) body_left = std::fmin(body_left, spans[i].bbox.x);
+  for (const std::size_t i : body) body_left = platform::f32_min_ignoring_nan(body_left, spans[i].bbox.x);
   if (!(body_left - items_right >= kMinClearance)) return {};
 
   // The two vertical extents overlap by more than half of the items'.

@@ -12,6 +12,7 @@
 #include "document/spans/span_filters.h"
 #include "document/spans/span_text.h"
 #include "pdf_kolim/bidi.h"
+#include "platform/float_order.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
@@ -177,7 +178,7 @@ void merge_rtl_fragments(std::vector<TextSpan>& spans) {
 void attach_raised_markers(std::vector<TextSpan>& spans) {
   if (spans.size() <= 1) return;
   float top = 0.0f;
-  for (const TextSpan& s : spans) top = std::fmax(top, s.font_size);
+  for (const TextSpan& s : spans) top = platform::f32_max_ignoring_nan(top, s.font_size);
   if (!(top > 0.0f)) return;
   std::vector<bool> used(spans.size(), false);
   std::vector<std::pair<std::size_t, std::size_t>> pairs;  // base, marker

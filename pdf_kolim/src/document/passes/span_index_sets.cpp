@@ -100,8 +100,8 @@ float span_set_width(std::span<const TextSpan> spans, std::span<const std::size_
   float right = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : indices) {
     const Rect& b = spans::at_position(spans, i).bbox;
-    left = std::fmin(left, b.x);
-    right = std::fmax(right, b.x + b.width);
+    left = platform::f32_min_ignoring_nan(left, b.x);
+    right = platform::f32_max_ignoring_nan(right, b.x + b.width);
   }
   return std::fmax(right - left, 0.0f);  // NaN (inf - inf) gives 0
 }
