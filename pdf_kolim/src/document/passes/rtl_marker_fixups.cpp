@@ -214,6 +214,7 @@ void attach_raised_markers(std::vector<TextSpan>& spans) {
       used[i] = true;
     }
   }
+  if (pairs.empty()) return;  // nothing to attach or remove
   for (const auto& [b, m] : pairs) {
     TextSpan& base = spans[b];
     const TextSpan& marker = spans[m];
