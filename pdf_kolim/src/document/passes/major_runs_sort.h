@@ -25,7 +25,8 @@ void sort_by_major_then_minor_runs(std::vector<Record>& records, unsigned major_
     const std::uint64_t run = major(records[from]);
     std::size_t to = from + 1;
     bool in_order = true;
-    for (; to < n && major(records[to]) == run; ++to) in_order = in_order && !(minor(records[to]) < minor(records[to - 1]));
+    for (; to < n && major(records[to]) == run; ++to)
+      in_order = in_order && !(minor(records[to]) < minor(records[to - 1]));
     if (!in_order)
       std::stable_sort(records.begin() + static_cast<std::ptrdiff_t>(from),
                        records.begin() + static_cast<std::ptrdiff_t>(to), by_minor);
