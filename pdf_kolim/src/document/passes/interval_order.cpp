@@ -73,7 +73,7 @@ IntervalGaps find_interval_gaps(std::span<const SpanInterval> intervals, float m
   const double width = 0.5 * static_cast<double>(min_gap);
   const double span = (static_cast<double>(hi) - static_cast<double>(lo)) / width;
   const std::size_t max_bins = 2 * intervals.size() + 1024;
-  if (!plain || !(span < static_cast<double>(max_bins))) {
+  if (!plain || !(width > 0) || !(span < static_cast<double>(max_bins))) {
     std::vector<SpanInterval> sorted(intervals.begin(), intervals.end());
     sort_intervals_by_start(sorted);
     return walk_gaps(sorted, min_gap);
