@@ -193,5 +193,38 @@ TEST(ColumnGutter, IntervalsSortedByStartAsTheComparatorSortsThem) {
   }
 }
 
+TEST(ColumnGutter, IntervalGapsAsTheWalkBySortedStartFindsThem) {
+  // Starts on a coarse grid (ties, gaps just under, at and over the least
+  // gap, signed zeros) or spread far enough that the bins give way to the
+  // sorted walk; some intervals end below their start or at infinity.
+  std::mt19937 rng(106);
+  for (int round = 0; round < 600; ++round) {
+    const float min_gap = round % 2 ? 12.0f : 18.0f;
+    const float scale = round % 5 == 0 ? 1e30f : round % 5 == 1 ? 0.25f : 3.0f;
+    std::vector<SpanInterval> intervals;
+    const std::size_t n = 1 + rng() % (round % 40 == 0 ? 5000 : 60);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float start = rng() % 9 == 0 ? -0.0f : static_cast<float>(static_cast<int>(rng() % 400) - 100) * scale;
+      const float width = rng() % 50 == 0 ? (rng() % 2 ? kInf : -1.0f) : static_cast<float>(rng() % 40) * 0.5f;
+      intervals.emplace_back(start, start + width);
+    }
+    std::vector<SpanInterval> sorted = intervals;
+    sort_intervals_by_start(sorted);
+    std::size_t count = 0;
+    float middle = 0.0f;
+    float reach = sorted.front().second;
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+      if (sorted[i].first - reach >= min_gap) {
+        ++count;
+        middle = (sorted[i].first + reach) / 2.0f;
+      }
+      reach = std::max(reach, sorted[i].second);
+    }
+    const IntervalGaps gaps = find_interval_gaps(intervals, min_gap);
+    ASSERT_EQ(gaps.count, count) << "round " << round;
+    ASSERT_EQ(gaps.last_middle, middle) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace pdf_kolim

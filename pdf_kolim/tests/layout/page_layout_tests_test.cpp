@@ -162,6 +162,22 @@ TEST(PageLayoutTests, RowOrderMatchesItsComparatorAroundTheRadixSize) {
     for (const auto& s : spans) got.push_back(s.sequence);
     ASSERT_EQ(got, expected) << n << " spans";
   }
+  // Rows listed left to right, every seventh right to left, alternate
+  // spans a little raised: runs of one row mostly come in order already.
+  std::vector<TextSpan> grid;
+  for (int r = 0; r < 130; ++r) {
+    for (int c = 0; c < 130; ++c) {
+      const int column = r % 7 == 0 ? 129 - c : c;
+      grid.push_back(at("w", 20.0f * static_cast<float>(column), 700 - 10.0f * static_cast<float>(r) + 0.5f * (c % 2)));
+    }
+  }
+  ASSERT_GE(grid.size(), kRadixSortFrom);
+  for (std::size_t i = 0; i < grid.size(); ++i) grid[i].sequence = i;
+  const auto expected = row_order_by_comparator(grid);
+  order_page_spans_by_rows(grid);
+  std::vector<std::uint64_t> got;
+  for (const auto& s : grid) got.push_back(s.sequence);
+  ASSERT_EQ(got, expected);
 }
 
 TEST(PageLayoutTests, HostileInputs) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/radix_pass.h"
 #include "span_builders.h"
 
 namespace pdf_kolim {
@@ -19,12 +20,12 @@ constexpr float kPitch = 14;
 
 float line_y(int k) { return kTop - kPitch * static_cast<float>(k); }
 
-// 20 main lines "Mk" at x 100, then a label at x 40 placed `lift` above
-// each line listed in `beside`.
+// `lines` main lines "Mk" at x 100, then a label at x 40 placed `lift`
+// above each line listed in `beside`.
 std::vector<TextSpan> labelled_page(const std::vector<int>& beside, const std::vector<std::string>& labels,
-                                    float lift = 4) {
+                                    float lift = 4, int lines = 20) {
   std::vector<TextSpan> spans;
-  for (int k = 0; k < 20; ++k) spans.push_back(testing::at("M" + std::to_string(k), 100, line_y(k), 300));
+  for (int k = 0; k < lines; ++k) spans.push_back(testing::at("M" + std::to_string(k), 100, line_y(k), 300));
   for (std::size_t j = 0; j < beside.size(); ++j) {
     spans.push_back(testing::at(labels[j % labels.size()], 40, line_y(beside[j]) + lift, 40));
   }
@@ -38,9 +39,9 @@ std::vector<std::string> texts_of(const std::vector<TextSpan>& spans) {
 }
 
 // The main lines top down with `label` written right before line `k`.
-std::vector<std::string> main_lines_with(const std::vector<std::pair<int, std::string>>& labels) {
+std::vector<std::string> main_lines_with(const std::vector<std::pair<int, std::string>>& labels, int lines = 20) {
   std::vector<std::string> out;
-  for (int k = 0; k < 20; ++k) {
+  for (int k = 0; k < lines; ++k) {
     for (const auto& [line, text] : labels)
       if (line == k) out.push_back(text);
     out.push_back("M" + std::to_string(k));
@@ -49,15 +50,21 @@ std::vector<std::string> main_lines_with(const std::vector<std::pair<int, std::s
 }
 
 TEST(SideColumnAnchor, LabelsJoinTheirLines) {
-  const std::vector<int> beside = {2, 5, 9, 13, 17};
-  auto spans = labelled_page(beside, {"Jan 2020", "Feb 2021", "Mar 2022", "Apr 2023", "May 2024"});
-  anchor_side_column_spans(spans);
-  EXPECT_EQ(texts_of(spans), main_lines_with({{2, "Jan 2020"}, {5, "Feb 2021"}, {9, "Mar 2022"}, {13, "Apr 2023"},
-                                              {17, "May 2024"}}));
-  // Only the order changed.
-  for (const auto& s : spans) {
-    if (s.text == "Jan 2020") {
-      EXPECT_EQ(s.bbox.y, line_y(2) + 4);
+  // A short page, and one long enough that its left edges are sorted by
+  // radix passes.
+  for (const int lines : {20, static_cast<int>(kRadixSortFrom)}) {
+    const std::vector<int> beside = {2, 5, 9, 13, 17};
+    auto spans = labelled_page(beside, {"Jan 2020", "Feb 2021", "Mar 2022", "Apr 2023", "May 2024"}, 4, lines);
+    anchor_side_column_spans(spans);
+    EXPECT_EQ(texts_of(spans), main_lines_with({{2, "Jan 2020"}, {5, "Feb 2021"}, {9, "Mar 2022"}, {13, "Apr 2023"},
+                                                {17, "May 2024"}},
+                                               lines))
+        << lines;
+    // Only the order changed.
+    for (const auto& s : spans) {
+      if (s.text == "Jan 2020") {
+        EXPECT_EQ(s.bbox.y, line_y(2) + 4);
+      }
     }
   }
 }

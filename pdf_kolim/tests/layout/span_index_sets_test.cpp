@@ -86,6 +86,48 @@ TEST(SpanIndexSets, PositionOrderAroundTheRadixSize) {
     sort_span_indices_by_position(idx, spans);
     ASSERT_EQ(idx, expected) << n << " entries";
   }
+  // Rows listed left to right, every seventh right to left, alternate
+  // spans a little taller: runs of one top mostly come in order already.
+  std::vector<TextSpan> grid;
+  for (int r = 0; r < 130; ++r) {
+    for (int c = 0; c < 130; ++c) {
+      const int column = r % 7 == 0 ? 129 - c : c;
+      grid.push_back(at("w", 20.0f * static_cast<float>(column), 700 - 10.0f * static_cast<float>(r), 10,
+                        8 + 0.5f * static_cast<float>(c % 2)));
+    }
+  }
+  std::vector<std::size_t> idx = testing::all_of(grid);
+  ASSERT_GE(idx.size(), kRadixSortFrom);
+  const std::vector<std::size_t> expected = comparator_position_order(idx, grid);
+  sort_span_indices_by_position(idx, grid);
+  ASSERT_EQ(idx, expected);
+}
+
+TEST(SpanIndexSets, PositionOrderSettledFromTheFront) {
+  // Asked for a small share, the order settles a front part and finishes
+  // the rest when asked again; asked for more, it sorts everything at once.
+  // Either way each settled front is the comparator's order, ties (all
+  // twenty copies of one box included) in list order.
+  testing::RandomPages pages(119);
+  std::vector<TextSpan> spans = pages.page(40000, 20);
+  for (std::size_t k = 0; k < 20; ++k) spans.push_back(spans[k * 7]);
+  for (std::size_t k = 0; k < 20; ++k) spans.push_back(at("tie", 5, 5));
+  std::vector<std::size_t> idx = testing::all_of(spans);
+  std::reverse(idx.begin(), idx.end());
+  const std::vector<std::size_t> expected = comparator_position_order(idx, spans);
+  for (const std::size_t first : {std::size_t{1}, std::size_t{100}, std::size_t{4136}, spans.size() / 4 - 1,
+                                  spans.size() / 4 + 1, spans.size()}) {
+    PositionOrder order(spans, idx);
+    const std::span<const std::size_t> front = order.settled_through(first);
+    ASSERT_GE(front.size(), first);
+    ASSERT_TRUE(std::equal(front.begin(), front.end(), expected.begin())) << first;
+    const std::span<const std::size_t> all = order.settled_through(first + 1 + front.size() / 2);
+    ASSERT_TRUE(std::equal(all.begin(), all.end(), expected.begin())) << first;
+    ASSERT_EQ(std::vector<std::size_t>(order.settled_through(spans.size()).begin(),
+                                       order.settled_through(spans.size()).end()),
+              expected)
+        << first;
+  }
 }
 
 TEST(SpanIndexSets, WidthAndLineTops) {

@@ -42,23 +42,13 @@ TextExtent horizontal_extent(std::span<const TextSpan* const> measurable) {
   return {left, right - left};
 }
 
-// The single gap of 18 or more between the narrow spans (`intervals`, sorted
-// here by start), when it lies in the middle 30-70 % of the text.
-std::optional<float> clean_gap(const TextExtent& e, std::vector<SpanInterval>& intervals) {
+// The single gap of 18 or more between the narrow spans, when it lies in
+// the middle 30-70 % of the text.
+std::optional<float> clean_gap(const TextExtent& e, std::span<const SpanInterval> intervals) {
   if (intervals.size() < kMinSpans) return std::nullopt;
-  sort_intervals_by_start(intervals);
-  float reach = intervals.front().second;
-  std::size_t gaps = 0;
-  float candidate = 0.0f;
-  for (std::size_t i = 1; i < intervals.size(); ++i) {
-    const auto [start, end] = intervals[i];
-    if (start - reach >= kMinGap) {
-      ++gaps;
-      candidate = (reach + start) * 0.5f;
-    }
-    reach = f32_max_ignoring_nan(reach, end);
-  }
-  if (gaps != 1) return std::nullopt;
+  const IntervalGaps gaps = find_interval_gaps(intervals, kMinGap);
+  if (gaps.count != 1) return std::nullopt;
+  const float candidate = gaps.last_middle;
   const float position = (candidate - e.left) / e.width;
   if (!(position >= kMiddleLow && position <= kMiddleHigh)) return std::nullopt;
   return candidate;
@@ -134,7 +124,7 @@ ColumnChannel find_column_gutter(std::span<const TextSpan> spans) {
   // than kMinWidth has neither.
   const TextExtent e = horizontal_extent(measurable);
   if (!(e.width >= kMinWidth)) return out;
-  std::vector<SpanInterval> intervals = narrow_span_intervals(measurable, e.width);
+  const std::vector<SpanInterval> intervals = narrow_span_intervals(measurable, e.width);
   out.gutter = clean_gap(e, intervals);
   if (!out.gutter && measurable.size() >= kMinSweepSpans) out.gutter = swept_channel(e, intervals);
   return out;

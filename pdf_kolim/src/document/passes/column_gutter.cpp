@@ -49,24 +49,13 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
 
   std::vector<SpanInterval> intervals = narrow_span_intervals(measurable, extent);
   if (intervals.size() < kMinGapSpans) return std::nullopt;
-  sort_intervals_by_start(intervals);
-
-  float reach = intervals.front().second;
-  std::size_t gaps = 0;
-  float gutter = 0.0f;
-  for (std::size_t i = 1; i < intervals.size(); ++i) {
-    const auto [start, end] = intervals[i];
-    if (start - reach >= kMinGap) {
-      gutter = (start + reach) / 2.0f;
-      ++gaps;
-    }
-    if (end > reach) reach = end;  // a NaN end never raises it
-  }
-  if (gaps != 1) return std::nullopt;
+  const IntervalGaps gaps = find_interval_gaps(intervals, kMinGap);
+  if (gaps.count != 1) return std::nullopt;
+  const float gutter = gaps.last_middle;
   const float position = (gutter - left) / extent;
   if (!(position >= kMiddleLow && position <= kMiddleHigh)) return std::nullopt;
 
-  // Already in start order.
+  sort_intervals_by_start(intervals);
   const std::vector<float> starts = interval_starts(intervals);
   const auto strong_size = static_cast<std::size_t>(std::ceil(0.15 * static_cast<double>(starts.size())));
   const float cluster_step = kEdgeClusterShare * extent;
@@ -107,7 +96,7 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   }
   const float vertical_extent = top - bottom;
 
-  const std::vector<std::size_t> narrow = narrow_span_indices(spans, 0, spans.size(), kNarrowShare * extent);
+  const std::vector<std::size_t> narrow = span_positions_up_to(measurable, spans, kNarrowShare * extent);
   if (narrow.size() < kMinSweepSpans) return std::nullopt;
   const auto budget = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(narrow.size())));
   const float step = std::clamp(extent / 400.0f, 0.5f, 3.0f);

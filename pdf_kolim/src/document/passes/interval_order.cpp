@@ -1,10 +1,12 @@
 #include "document/passes/interval_order.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
-#include "layout/radix_pass.h"
+#include "document/passes/rank_words.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
@@ -15,12 +17,6 @@ namespace {
 // keys' upper halves) costs less than comparing keys; as the lower halves
 // are the positions in order, both give the same order.
 constexpr std::size_t kRadixFrom = 1024;
-
-void radix_sort_by_rank(std::vector<std::uint64_t>& keys) {
-  std::vector<std::uint64_t> scratch(keys.size());
-  for (unsigned shift = 32; shift < 64; shift += kRadixBits)
-    radix_pass(keys, scratch, [shift](std::uint64_t k) { return (k >> shift) & (kRadixBuckets - 1); });
-}
 
 }  // namespace
 
@@ -35,11 +31,74 @@ void sort_intervals_by_start(std::vector<SpanInterval>& intervals) {
   std::vector<std::uint64_t> keys(n);
   for (std::size_t i = 0; i < n; ++i)
     keys[i] = std::uint64_t{platform::f32_nan_greatest_rank(intervals[i].first)} << 32 | i;
-  if (n >= kRadixFrom) radix_sort_by_rank(keys);
+  if (n >= kRadixFrom) radix_sort_rank_words(keys);
   else std::sort(keys.begin(), keys.end());
   std::vector<SpanInterval> sorted(n);
   for (std::size_t i = 0; i < n; ++i) sorted[i] = intervals[keys[i] & 0xFFFFFFFFu];
   intervals = std::move(sorted);
+}
+
+namespace {
+
+IntervalGaps walk_gaps(std::span<const SpanInterval> sorted, float min_gap) {
+  IntervalGaps out;
+  float reach = sorted.front().second;
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    const auto [start, end] = sorted[i];
+    if (start - reach >= min_gap) {
+      out.last_middle = (start + reach) / 2.0f;
+      ++out.count;
+    }
+    if (end > reach) reach = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+IntervalGaps find_interval_gaps(std::span<const SpanInterval> intervals, float min_gap) {
+  if (intervals.empty()) return {};
+  float lo = intervals.front().first, hi = lo;
+  bool plain = true;  // finite starts, ends not below them
+  for (const auto& [start, end] : intervals) {
+    plain = plain && std::isfinite(start) && end >= start;
+    lo = std::min(lo, start);
+    hi = std::max(hi, start);
+  }
+  // Starts fall into bins of half the gap, in start order. Two starts in
+  // one bin lie less than a gap apart, and the reach is past the first of
+  // them, so only a bin's least start can open a gap, against the greatest
+  // end of the bins before: the walk needs no sort. Too many bins for the
+  // count, or an interval the bins cannot place, go by the sorted walk.
+  const double width = 0.5 * static_cast<double>(min_gap);
+  const double span = (static_cast<double>(hi) - static_cast<double>(lo)) / width;
+  const std::size_t max_bins = 2 * intervals.size() + 1024;
+  if (!plain || !(width > 0) || !(span < static_cast<double>(max_bins))) {
+    std::vector<SpanInterval> sorted(intervals.begin(), intervals.end());
+    sort_intervals_by_start(sorted);
+    return walk_gaps(sorted, min_gap);
+  }
+  const std::size_t bins = static_cast<std::size_t>(span) + 1;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  std::vector<float> least_start(bins, kInf);
+  std::vector<float> greatest_end(bins, -kInf);
+  for (const auto& [start, end] : intervals) {
+    const auto bin = static_cast<std::size_t>((static_cast<double>(start) - static_cast<double>(lo)) / width);
+    least_start[bin] = std::min(least_start[bin], start);
+    greatest_end[bin] = std::max(greatest_end[bin], end);
+  }
+  IntervalGaps out;
+  float reach = greatest_end[0];
+  for (std::size_t b = 1; b < bins; ++b) {
+    const float start = least_start[b];
+    if (start == kInf) continue;  // empty
+    if (start - reach >= min_gap) {
+      out.last_middle = (start + reach) / 2.0f;
+      ++out.count;
+    }
+    reach = std::max(reach, greatest_end[b]);
+  }
+  return out;
 }
 
 }  // namespace pdf_kolim

@@ -1,7 +1,10 @@
 #pragma once
 // Span intervals stably sorted by start, NaN last and -0 with 0, as the
 // column searches read them: (start rank, position) pairs sorted as
-// integers give that order at a fraction of the comparisons' cost.
+// integers give that order at a fraction of the comparisons' cost. And the
+// gaps that walk finds between the intervals.
+#include <cstddef>
+#include <span>
 #include <vector>
 
 #include "document/spans/column_gutter_inputs.h"
@@ -9,5 +12,15 @@
 namespace pdf_kolim {
 
 void sort_intervals_by_start(std::vector<SpanInterval>& intervals);
+
+// Walking the intervals by start with the greatest end so far (the reach,
+// first the first interval's end), each start at least `min_gap` (> 0)
+// past the reach is a gap; its middle is (start + reach) / 2.
+struct IntervalGaps {
+  std::size_t count = 0;
+  float last_middle = 0;  // of the last gap
+};
+// The intervals in any order, with finite starts and no NaN end.
+IntervalGaps find_interval_gaps(std::span<const SpanInterval> intervals, float min_gap);
 
 }  // namespace pdf_kolim

@@ -59,9 +59,13 @@ void order_run(Iter first, Iter last) {
     float left, right, size;
   };
   std::vector<Entry> entries;
+  entries.reserve(static_cast<std::size_t>(last - first));
   for (Iter it = first; it != last; ++it) entries.push_back({it->bbox.x, it->bbox.x + it->bbox.width, it->font_size});
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return less_nan_last(a.left, b.left); });
+  // A line's runs mostly come left to right already, which the sort would
+  // leave as they are.
+  const auto by_left = [](const Entry& a, const Entry& b) { return less_nan_last(a.left, b.left); };
+  if (!std::is_sorted(entries.begin(), entries.end(), by_left))
+    std::stable_sort(entries.begin(), entries.end(), by_left);
   bool overlap = false;
   for (std::size_t i = 1; i < entries.size(); ++i) {
     const float scale = std::max(std::max(entries[i - 1].size, entries[i].size), 1.0f);

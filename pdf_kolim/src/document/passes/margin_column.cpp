@@ -59,13 +59,15 @@ struct Extent {
   float high = -std::numeric_limits<float>::infinity();
 };
 
-// min y to max top.
+// Min y to max top, taken box by box.
+void extend(Extent& e, const Rect& box) {
+  e.low = platform::f32_min_ignoring_nan(e.low, box.y);
+  e.high = platform::f32_max_ignoring_nan(e.high, box.y + box.height);
+}
+
 Extent vertical_extent(const std::vector<TextSpan>& spans, const Indices& set) {
   Extent e;
-  for (const std::size_t i : set) {
-    e.low = std::fmin(e.low, spans[i].bbox.y);
-    e.high = std::fmax(e.high, spans[i].bbox.y + spans[i].bbox.height);
-  }
+  for (const std::size_t i : set) extend(e, spans[i].bbox);
   return e;
 }
 
@@ -81,17 +83,21 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   float left = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : measurable) {
-    left = std::fmin(left, spans[i].bbox.x);
-    right = std::fmax(right, spans[i].bbox.x + spans[i].bbox.width);
+    left = platform::f32_min_ignoring_nan(left, spans[i].bbox.x);
+    right = platform::f32_max_ignoring_nan(right, spans[i].bbox.x + spans[i].bbox.width);
   }
   if (!(right - left >= kMinTextWidth)) return {};
 
-  Indices items, body;
+  // The body (every measurable span not an item) is counted here and read
+  // again only if the items pass their tests, so it is never listed.
   const float reach = left + kColumnFontSizes * std::fmax(fs, 1.0f);
+  const auto is_item = [&](std::size_t i) { return spans[i].bbox.x + spans[i].bbox.width <= reach; };
+  Indices items;
   for (const std::size_t i : measurable) {
-    (spans[i].bbox.x + spans[i].bbox.width <= reach ? items : body).push_back(i);
+    if (is_item(i)) items.push_back(i);
   }
-  if (items.size() < kMinItems || body.size() < kMinBody) return {};
+  const std::size_t body_count = measurable.size() - items.size();
+  if (items.size() < kMinItems || body_count < kMinBody) return {};
 
   const std::size_t lines = count_lines(top_edges_by_index(spans, items), kLineStep * std::fmax(hm, 1.0f));
   std::size_t chars = 0;
@@ -103,14 +109,18 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   if (static_cast<float>(short_items) < kShortShare * static_cast<float>(items.size())) return {};
 
   float items_right = -std::numeric_limits<float>::infinity();
-  for (const std::size_t i : items) items_right = std::fmax(items_right, spans[i].bbox.x + spans[i].bbox.width);
+  for (const std::size_t i : items)
+    items_right = platform::f32_max_ignoring_nan(items_right, spans[i].bbox.x + spans[i].bbox.width);
   float body_left = std::numeric_limits<float>::infinity();
-  for (const std::size_t i : body) body_left = std::fmin(body_left, spans[i].bbox.x);
+  for (const std::size_t i : measurable)
+    if (!is_item(i)) body_left = platform::f32_min_ignoring_nan(body_left, spans[i].bbox.x);
   if (!(body_left - items_right >= kMinClearance)) return {};
 
   // The two vertical extents overlap by more than half of the items'.
   const Extent c = vertical_extent(spans, items);
-  const Extent b = vertical_extent(spans, body);
+  Extent b;
+  for (const std::size_t i : measurable)
+    if (!is_item(i)) extend(b, spans[i].bbox);
   if (!(std::fmax(c.high - c.low, 1.0f) * 0.5f < std::fmin(c.high, b.high) - std::fmax(c.low, b.low))) return {};
   return items;
 }

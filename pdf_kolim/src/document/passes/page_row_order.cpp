@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <numeric>
 
+#include "document/passes/major_runs_sort.h"
 #include "layout/line_keys.h"
 #include "layout/radix_pass.h"
 #include "layout/span_compare.h"
@@ -19,15 +20,6 @@ struct Ranked {
   std::uint64_t minor;  // x rank, then descending y rank
   std::size_t index;
 };
-
-// Minor, then major, lowest digit first.
-void radix_sort_ranked(std::vector<Ranked>& ranked) {
-  std::vector<Ranked> scratch(ranked.size());
-  for (unsigned shift = 0; shift < 64; shift += kRadixBits)
-    radix_pass(ranked, scratch, [shift](const Ranked& r) { return (r.minor >> shift) & (kRadixBuckets - 1); });
-  for (unsigned shift = 0; shift < 64; shift += kRadixBits)
-    radix_pass(ranked, scratch, [shift](const Ranked& r) { return (r.major >> shift) & (kRadixBuckets - 1); });
-}
 
 }  // namespace
 
@@ -45,7 +37,9 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
     ranked[i] = {r.major, std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(spans[i].bbox.y), i};
   }
   if (ranked.size() >= kRadixSortFrom) {
-    radix_sort_ranked(ranked);
+    // A line's spans mostly come left to right already.
+    sort_by_major_then_minor_runs(
+        ranked, 64, [](const Ranked& r) { return r.major; }, [](const Ranked& r) { return r.minor; });
   } else {
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
       return a.major != b.major ? a.major < b.major : a.minor < b.minor;

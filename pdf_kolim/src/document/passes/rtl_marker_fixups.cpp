@@ -12,6 +12,7 @@
 #include "document/spans/span_filters.h"
 #include "document/spans/span_text.h"
 #include "pdf_kolim/bidi.h"
+#include "platform/float_order.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
@@ -177,7 +178,7 @@ void merge_rtl_fragments(std::vector<TextSpan>& spans) {
 void attach_raised_markers(std::vector<TextSpan>& spans) {
   if (spans.size() <= 1) return;
   float top = 0.0f;
-  for (const TextSpan& s : spans) top = std::fmax(top, s.font_size);
+  for (const TextSpan& s : spans) top = platform::f32_max_ignoring_nan(top, s.font_size);
   if (!(top > 0.0f)) return;
   std::vector<bool> used(spans.size(), false);
   std::vector<std::pair<std::size_t, std::size_t>> pairs;  // base, marker
@@ -213,6 +214,7 @@ void attach_raised_markers(std::vector<TextSpan>& spans) {
       used[i] = true;
     }
   }
+  if (pairs.empty()) return;  // nothing to attach or remove
   for (const auto& [b, m] : pairs) {
     TextSpan& base = spans[b];
     const TextSpan& marker = spans[m];
@@ -230,9 +232,16 @@ void attach_raised_markers(std::vector<TextSpan>& spans) {
 }
 
 void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
-  reverse_presentation_form_spans(spans);
-  reverse_rtl_span_runs(spans);
-  merge_rtl_fragments(spans);
+  // Right-to-left letters and presentation forms are never ASCII: on a page
+  // of ASCII texts the three right-to-left repairs have nothing to do.
+  const bool any_non_ascii = std::any_of(spans.begin(), spans.end(), [](const TextSpan& s) {
+    return platform::utf8::first_non_ascii(s.text) != s.text.size();
+  });
+  if (any_non_ascii) {
+    reverse_presentation_form_spans(spans);
+    reverse_rtl_span_runs(spans);
+    merge_rtl_fragments(spans);
+  }
   drop_nonfinite_spans(spans);
   attach_raised_markers(spans);
 }

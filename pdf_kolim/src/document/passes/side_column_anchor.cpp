@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "document/passes/rank_words.h"
 #include "document/spans/index_selections.h"
 #include "document/spans/span_text.h"
 #include "layout/line_keys.h"
@@ -38,11 +39,13 @@ std::vector<Indices> left_edge_groups(const std::vector<TextSpan>& spans) {
   std::iota(order.begin(), order.end(), std::size_t{0});
   if (spans.size() <= UINT32_MAX) {
     // The x rank over the index: distinct integers in the stable order; a
-    // merge sort follows runs already in order.
+    // merge sort follows runs already in order, radix passes cost less on
+    // a long list.
     std::vector<std::uint64_t> keyed(spans.size());
     for (std::size_t i = 0; i < spans.size(); ++i)
       keyed[i] = std::uint64_t{platform::f32_nan_greatest_rank(spans[i].bbox.x)} << 32 | i;
-    std::stable_sort(keyed.begin(), keyed.end());
+    if (keyed.size() >= kRadixSortFrom) radix_sort_rank_words(keyed);
+    else std::stable_sort(keyed.begin(), keyed.end());
     for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = static_cast<std::size_t>(keyed[k] & UINT32_MAX);
   } else {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {

@@ -56,8 +56,8 @@ std::vector<Row> build_rows(std::span<const TextSpan> spans) {
     }
     Row& row = rows.back();
     row.spans.push_back(i);
-    row.left = std::fmin(row.left, left_of(s));
-    row.right = std::fmax(row.right, right_of(s));
+    row.left = platform::f32_min_ignoring_nan(row.left, left_of(s));
+    row.right = platform::f32_max_ignoring_nan(row.right, right_of(s));
   }
   return rows;
 }
@@ -91,10 +91,10 @@ std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const 
   if (spans.size() < kMinSpans) return std::nullopt;
   float left = kInf, right = -kInf, bottom = kInf, top = -kInf;
   for (const TextSpan& s : spans) {
-    left = std::fmin(left, left_of(s));
-    right = std::fmax(right, right_of(s));
-    bottom = std::fmin(bottom, s.bbox.y);
-    top = std::fmax(top, top_of(s));
+    left = platform::f32_min_ignoring_nan(left, left_of(s));
+    right = platform::f32_max_ignoring_nan(right, right_of(s));
+    bottom = platform::f32_min_ignoring_nan(bottom, s.bbox.y);
+    top = platform::f32_max_ignoring_nan(top, top_of(s));
   }
   const float width = std::max(right - left, 1.0f);
   const float extent = std::max(top - bottom, 1.0f);

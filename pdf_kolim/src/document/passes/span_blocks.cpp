@@ -8,6 +8,7 @@
 #include <numeric>
 #include <optional>
 #include <queue>
+#include <utility>
 
 #include "document/passes/span_index_sets.h"
 #include "document/spans/index_selections.h"
@@ -78,10 +79,15 @@ struct Block {
   float bottom = std::numeric_limits<float>::quiet_NaN();
 };
 
-// The boxes of the sorted spans as columns, followed by kNeighbours NaN
-// boxes that join nothing, so that every window has the same length.
+// The boxes of the first n sorted spans as columns, followed by
+// kNeighbours NaN boxes that join nothing, so that every window has the
+// same length.
 struct Columns {
-  explicit Columns(std::size_t n) : x(n + kNeighbours, kNaN), right(x), y(x), top(x), centre(x) {}
+  explicit Columns(std::size_t n) { resize(n); }
+  // Grown with the settled order; the boxes already read stay.
+  void resize(std::size_t n) {
+    for (std::vector<float>* v : {&x, &right, &y, &top, &centre}) v->resize(n + kNeighbours, kNaN);
+  }
   static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   std::vector<float> x, right, y, top, centre;
 };
@@ -132,20 +138,28 @@ void neighbour_hits(const Columns& c, std::size_t p, float tk, std::optional<flo
 }
 
 // The blocks, or none when there are more than kMaxOrderedBlocks.
-std::optional<std::vector<Block>> cluster_blocks(std::span<const TextSpan> spans, const Indices& sorted, float tk,
+std::optional<std::vector<Block>> cluster_blocks(std::span<const TextSpan> spans, PositionOrder& order, float tk,
                                                  std::optional<float> gutter) {
   Forest forest(spans.size());
+  const std::size_t n = order.size();
+  // Boxes are read just ahead of the window, and the order settled just
+  // ahead of them, so that a page given up early neither reads nor sorts
+  // every span.
+  std::span<const std::size_t> sorted = order.settled_through(kMaxOrderedBlocks + 2 * kNeighbours);
   Columns columns(sorted.size());
-  // Boxes are read just ahead of the window, so that a page given up
-  // early does not read every span.
   std::size_t filled = 0;
   std::array<std::uint32_t, kNeighbours> hits;
   std::size_t joins = 0;
-  for (std::size_t p = 0; p < sorted.size(); ++p) {
+  for (std::size_t p = 0; p < n; ++p) {
     // The windows from p on link only the n - p boxes from p on, so at
     // most n - p - 1 more joins: past this the limit is sure to be passed.
     if (p + 1 > kMaxOrderedBlocks + joins) return std::nullopt;
-    for (const std::size_t end = std::min(sorted.size(), p + 1 + kNeighbours); filled < end; ++filled) {
+    const std::size_t end = std::min(n, p + 1 + kNeighbours);
+    if (end > sorted.size()) {
+      sorted = order.settled_through(n);
+      columns.resize(n);
+    }
+    for (; filled < end; ++filled) {
       const Box b = box_of(spans[sorted[filled]]);
       columns.x[filled] = b.x, columns.right[filled] = b.right, columns.y[filled] = b.y, columns.top[filled] = b.top;
       columns.centre[filled] = b.centre;
@@ -304,10 +318,10 @@ std::vector<std::size_t> block_order(const std::vector<Block>& blocks, float tk)
 
 bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::optional<float> gutter) {
   const float tk = text_height;
-  Indices sorted(spans.size());
-  std::iota(sorted.begin(), sorted.end(), std::size_t{0});
-  sort_span_indices_by_position(sorted, spans);
-  const std::optional<std::vector<Block>> clustered = cluster_blocks(spans, sorted, tk, gutter);
+  Indices all(spans.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  PositionOrder position_order(spans, std::move(all));
+  const std::optional<std::vector<Block>> clustered = cluster_blocks(spans, position_order, tk, gutter);
   if (!clustered) return false;
   const std::vector<Block>& blocks = *clustered;
   if (!shows_two_columns(spans, blocks, tk, gutter)) return false;

@@ -4,23 +4,24 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
+#include "document/passes/major_runs_sort.h"
 #include "document/spans/span_text.h"
 #include "layout/radix_pass.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
 
-void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans) {
-  // Keys beside their index, for the listed entries only: a short list of
-  // a long page costs its own length. The key packs the descending top rank
-  // over the x rank, so that integers compare as the floats do; the sort
-  // keeps ties in list order.
-  struct Keyed {
-    std::uint64_t key;
-    std::size_t index;
-  };
-  std::vector<Keyed> keyed;
+namespace {
+
+using Keyed = PositionOrder::Keyed;
+
+// The descending top rank over the x rank, so that integers compare as the
+// floats do. Keys beside their index, for the listed entries only: a short
+// list of a long page costs its own length. Whether they came in order.
+bool key_positions(std::span<const TextSpan> spans, std::span<const std::size_t> indices, std::vector<Keyed>& keyed) {
+  keyed.clear();
   keyed.reserve(indices.size());
   bool sorted = true;
   for (const std::size_t i : indices) {
@@ -30,15 +31,67 @@ void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<
     sorted = sorted && (keyed.empty() || keyed.back().key <= key);
     keyed.push_back({key, i});
   }
-  if (sorted) return;
+  return sorted;
+}
+
+// Stable by key: ties keep list order.
+void sort_keyed(std::vector<Keyed>& keyed) {
   if (keyed.size() >= kRadixSortFrom) {
-    std::vector<Keyed> scratch(keyed.size());
-    for (unsigned shift = 0; shift < 64; shift += kRadixBits)
-      radix_pass(keyed, scratch, [shift](const Keyed& k) { return (k.key >> shift) & (kRadixBuckets - 1); });
+    // The spans of one top mostly come left to right already.
+    sort_by_major_then_minor_runs(
+        keyed, 32, [](const Keyed& k) { return k.key >> 32; }, [](const Keyed& k) { return k.key; });
   } else {
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
   }
+}
+
+}  // namespace
+
+void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans) {
+  std::vector<Keyed> keyed;
+  if (key_positions(spans, indices, keyed)) return;
+  sort_keyed(keyed);
   for (std::size_t k = 0; k < keyed.size(); ++k) indices[k] = keyed[k].index;
+}
+
+PositionOrder::PositionOrder(std::span<const TextSpan> spans, std::vector<std::size_t> indices)
+    : order_(std::move(indices)) {
+  if (key_positions(spans, order_, rest_)) {
+    settled_ = order_.size();
+    rest_.clear();
+  }
+}
+
+std::span<const std::size_t> PositionOrder::settled_through(std::size_t count) {
+  const std::size_t n = order_.size();
+  if (count > settled_ && settled_ < n) {
+    std::vector<Keyed>& rest = rest_;
+    // Asked for a small share of the rest: the entries with keys up to the
+    // count-th smallest come first in the order, and a stable split keeps
+    // both parts in list order, so sorting the front settles it.
+    const std::size_t wanted = count - settled_;
+    if (wanted < rest.size() / 4) {
+      std::vector<std::uint64_t> keys(rest.size());
+      for (std::size_t k = 0; k < rest.size(); ++k) keys[k] = rest[k].key;
+      const auto nth = keys.begin() + static_cast<std::ptrdiff_t>(wanted - 1);
+      std::nth_element(keys.begin(), nth, keys.end());
+      const std::uint64_t last = *nth;
+      std::vector<Keyed> front;
+      std::size_t back = 0;
+      for (const Keyed& k : rest) {
+        if (k.key <= last) front.push_back(k);
+        else rest[back++] = k;
+      }
+      rest.resize(back);
+      sort_keyed(front);
+      for (const Keyed& k : front) order_[settled_++] = k.index;
+    } else {
+      sort_keyed(rest);
+      for (const Keyed& k : rest) order_[settled_++] = k.index;
+      rest.clear();
+    }
+  }
+  return std::span<const std::size_t>(order_).first(settled_);
 }
 
 float span_set_width(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {
@@ -47,8 +100,8 @@ float span_set_width(std::span<const TextSpan> spans, std::span<const std::size_
   float right = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : indices) {
     const Rect& b = spans::at_position(spans, i).bbox;
-    left = std::fmin(left, b.x);
-    right = std::fmax(right, b.x + b.width);
+    left = platform::f32_min_ignoring_nan(left, b.x);
+    right = platform::f32_max_ignoring_nan(right, b.x + b.width);
   }
   return std::fmax(right - left, 0.0f);  // NaN (inf - inf) gives 0
 }

@@ -3,6 +3,7 @@
 // page's span list: the position order (top down, then left to right), the
 // width the set spans, and the number of distinct line tops in it.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -13,6 +14,27 @@ namespace pdf_kolim {
 // Stable: top edge (y + height) descending, a NaN top first; then x
 // ascending, a NaN x last.
 void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans);
+
+// The same order, settled from the front as it is asked for: a reader that
+// stops early sorts little more than what it read.
+class PositionOrder {
+ public:
+  PositionOrder(std::span<const TextSpan> spans, std::vector<std::size_t> indices);
+  std::size_t size() const { return order_.size(); }
+  // The order with at least its first `count` entries (all of them past the
+  // end) settled; the rest are not yet in place.
+  std::span<const std::size_t> settled_through(std::size_t count);
+
+  struct Keyed {
+    std::uint64_t key;
+    std::size_t index;
+  };
+
+ private:
+  std::vector<Keyed> rest_;  // the unsettled entries, in list order
+  std::vector<std::size_t> order_;
+  std::size_t settled_ = 0;
+};
 
 // Largest right edge minus smallest x over the set (NaN values ignored), at
 // least 0; 0 for an empty set.

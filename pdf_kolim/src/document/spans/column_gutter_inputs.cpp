@@ -32,6 +32,13 @@ std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> 
       });
 }
 
+std::vector<std::size_t> span_positions_up_to(std::span<const TextSpan* const> spans, std::span<const TextSpan> list,
+                                              float limit) {
+  return spans::select_results<std::size_t>(
+      spans.size(), [&](std::size_t k) { return spans[k]->bbox.width <= limit; },
+      [&](std::size_t k) { return static_cast<std::size_t>(spans[k] - list.data()); });
+}
+
 std::vector<SpanInterval> narrow_span_intervals(std::span<const TextSpan* const> spans, float extent) {
   return span_intervals_up_to(spans, 0.6f * extent);
 }
@@ -46,10 +53,12 @@ std::vector<float> interval_starts(std::span<const SpanInterval> intervals) {
 namespace {
 
 // The first position greater than `x` (`inclusive`: at or greater), found
-// from the step's estimate and settled against the positions themselves.
-std::size_t first_position_past(std::span<const float> positions, float first, float step, float x, bool inclusive) {
+// from the step's estimate (through its inverse: any estimate will do) and
+// settled against the positions themselves.
+[[gnu::always_inline]] inline std::size_t first_position_past(std::span<const float> positions, float first,
+                                                              double per_step, float x, bool inclusive) {
   const std::size_t n = positions.size();
-  const double guess = std::floor((static_cast<double>(x) - first) / step);
+  const double guess = (static_cast<double>(x) - first) * per_step;
   std::size_t k = !(guess > 0) ? 0 : guess >= static_cast<double>(n) ? n : static_cast<std::size_t>(guess);
   const auto past = [&](std::size_t i) { return inclusive ? positions[i] >= x : positions[i] > x; };
   while (k > 0 && past(k - 1)) --k;
@@ -70,12 +79,13 @@ IntervalSweep sweep_interval_crossings(std::span<const SpanInterval> intervals, 
   const std::size_t n = out.positions.size();
   // Counts as differences: +1 where an interval starts being crossed, -1 past its end.
   std::vector<std::ptrdiff_t> change(n + 1, 0);
+  const double per_step = 1.0 / static_cast<double>(step);
   for (const auto& [start, end] : intervals) {
     const float low = start + inset, high = end - inset;
     // Too short to be crossed once shrunk (NaN ends included).
     if (!(low < high)) continue;
-    const std::size_t from = first_position_past(out.positions, first, step, low, false);
-    const std::size_t to = first_position_past(out.positions, first, step, high, true);
+    const std::size_t from = first_position_past(out.positions, first, per_step, low, false);
+    const std::size_t to = first_position_past(out.positions, first, per_step, high, true);
     if (from >= to) continue;
     ++change[from];
     --change[to];

@@ -34,6 +34,10 @@ std::vector<const TextSpan*> collect_measurable_spans_with_y(std::span<const Tex
 std::vector<SpanInterval> narrow_span_intervals(std::span<const TextSpan* const> spans, float extent);
 // Intervals of the spans with width <= limit.
 std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> spans, float limit);
+// Positions in `list` (which holds every span of `spans`) of the spans with
+// width <= limit.
+std::vector<std::size_t> span_positions_up_to(std::span<const TextSpan* const> spans, std::span<const TextSpan> list,
+                                              float limit);
 std::vector<float> interval_starts(std::span<const SpanInterval> intervals);
 // The interval of the span at each position.
 std::vector<SpanInterval> span_intervals_by_index(std::span<const TextSpan> spans,

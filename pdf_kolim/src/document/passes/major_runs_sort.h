@@ -1,0 +1,37 @@
+#pragma once
+// A stable sort by a major and a minor integer key for long lists whose
+// runs of one major key mostly come in minor order already (a row's spans
+// listed left to right): radix passes over the major key alone, then only
+// the runs out of minor order are sorted by their minor keys.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "layout/radix_pass.h"
+
+namespace pdf_kolim {
+
+// `major(record)` an unsigned key below 2^major_bits, `minor(record)` any
+// key ordered by <.
+template <typename Record, typename Major, typename Minor>
+void sort_by_major_then_minor_runs(std::vector<Record>& records, unsigned major_bits, Major major, Minor minor) {
+  std::vector<Record> scratch(records.size());
+  for (unsigned shift = 0; shift < major_bits; shift += kRadixBits)
+    radix_pass(records, scratch, [&](const Record& r) { return (major(r) >> shift) & (kRadixBuckets - 1); });
+  const auto by_minor = [&](const Record& a, const Record& b) { return minor(a) < minor(b); };
+  const std::size_t n = records.size();
+  for (std::size_t from = 0; from < n;) {
+    const std::uint64_t run = major(records[from]);
+    std::size_t to = from + 1;
+    bool in_order = true;
+    for (; to < n && major(records[to]) == run; ++to)
+      in_order = in_order && !(minor(records[to]) < minor(records[to - 1]));
+    if (!in_order)
+      std::stable_sort(records.begin() + static_cast<std::ptrdiff_t>(from),
+                       records.begin() + static_cast<std::ptrdiff_t>(to), by_minor);
+    from = to;
+  }
+}
+
+}  // namespace pdf_kolim
