@@ -12,6 +12,7 @@
 #include "layout/page_layout_stats.h"
 #include "layout/split_words.h"
 #include "layout/text_blocks.h"
+#include "layout/word_gap.h"
 #include "pdf_kolim/document.h"
 #include "pipeline/page_order.h"
 #include "platform/float_order.h"
@@ -47,7 +48,7 @@ bool is_white(char32_t c) {
 // them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
 // cuts at wide steps, and this does the same in one pass, reading the boxes
 // as it goes. False, with nothing written, for any other span.
-bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, float gap,
+bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, WordGap& gap,
                     PageWordRuns& out) {
   // Every glyph box of the span has the span's y and height.
   const Rect first = split_glyph_box(span, glyphs.front());
@@ -83,8 +84,7 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
         out.extents.resize(words_before);
         return false;
       }
-      const float step = box.x - (previous.x + previous.width);
-      if (!(gap >= std::max(step, 0.0f))) close();
+      if (gap.cuts_at(box.x - (previous.x + previous.width))) close();
     }
     previous = box;
     if (is_white(glyphs[j].ch)) {
@@ -107,7 +107,7 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
 
 // Each span's own glyphs clustered into words; white space ends a word and
 // is dropped, so a span's words never mix with another span's.
-PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, float gap) {
+PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, WordGap& gap) {
   PageWordRuns out;
   // No span keeps more glyphs than it has.
   out.glyph_order.resize(page.glyphs.size());
@@ -122,7 +122,7 @@ PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, f
     if (glyphs.empty()) continue;
     if (in_order_words(s, spans[s], glyphs, gap, out)) continue;
     span_glyph_boxes(spans[s], glyphs, boxes);
-    cluster_boxes_into_words(boxes, gap, runs);
+    cluster_boxes_into_words(boxes, gap.value(), runs);
     const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
     for_each_unspaced_stretch(runs, white, [&](std::size_t first, std::size_t last) {
       WordExtent extent;
@@ -199,11 +199,11 @@ PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
   auto stats = page_glyph_medians(spans, out.glyphs);
   if (!stats) return std::unexpected(std::move(stats.error()));
 
-  const float word_gap = 0.3f * stats->median_char_width;
   const float by_spacing = 1.3f * stats->line_spacing;
   const float by_size = 0.8f * stats->median_font_size;
   const float line_gap = std::isnan(by_spacing) ? by_size : std::isnan(by_size) ? by_spacing : std::min(by_spacing, by_size);
 
+  WordGap word_gap(spans, out.glyphs);
   out.words = words_of(spans, out.glyphs, word_gap);
   out.count = out.words.ends.size();
   if (out.count == 0) return out;
