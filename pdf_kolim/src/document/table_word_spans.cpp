@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -267,8 +266,6 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   PageGlyphs page = cut_page_glyphs(spans);
   if (page.glyphs.empty()) return {};
   std::vector<SpanGlyphs> of_span(spans.size());
-  bool any_nan_width = false;
-  float least_width = std::numeric_limits<float>::infinity();
   std::size_t bytes = 0;
   for (std::size_t si = 0; si < spans.size(); ++si) {
     const TextSpan& span = spans[si];
@@ -283,8 +280,6 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
       const Rect box = split_glyph_box(span_box, g);
       g.x = box.x;
       g.width = box.width;
-      if (std::isnan(box.width)) any_nan_width = true;
-      else if (box.width < least_width) least_width = box.width;
       return box;
     };
     // The order is followed until a glyph steps back; the rest are only
@@ -306,7 +301,7 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
     const float cy = first.y + 0.5f * first.height;
     if (std::isnan(cy) || !(0.5f * span.font_size > 0.0f)) shared.one_row = false;
   }
-  WordGap gap(spans, page, any_nan_width, least_width);
+  WordGap gap(spans, page);
 
   RawWordBuffers buf;
   // Words mostly take five characters or more with their space: room for a

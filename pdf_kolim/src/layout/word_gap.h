@@ -14,12 +14,9 @@ namespace pdf_kolim {
 
 class WordGap {
  public:
-  // `page` = cut_page_glyphs(spans); `any_nan` and `least` of its glyph
-  // box widths, for callers that meet every width anyway.
-  WordGap(std::span<const TextSpan> spans, const PageGlyphs& page, bool any_nan, float least)
-      : spans_(spans), page_(page), bounded_(!any_nan), bound_(0.3f * least) {}
-  // The same, the least width and any NaN found here.
-  WordGap(std::span<const TextSpan> spans, const PageGlyphs& page);
+  // `page` = cut_page_glyphs(spans).
+  WordGap(std::span<const TextSpan> spans, const PageGlyphs& page)
+      : spans_(spans), page_(page), bounded_(!page.any_nan_width), bound_(0.3f * page.least_width) {}
 
   float value();
   // Whether the clustering cuts a word at a step of `step` from the glyph
