@@ -79,28 +79,31 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
     const std::size_t count = end - opened;
     out.words.push_back(RunWord{s, opened, count, true, WordExtent::of_row(x0, x1, y, height, size_sum, count)});
   };
-  Rect previous;
+  // The glyph before: its left edge, centre and right edge, each taken
+  // once a glyph.
+  float before_x = 0, before_centre = 0, before_right = 0;
   for (std::size_t j = 0; j < glyphs.size(); ++j) {
-    Rect box{glyphs[j].x, y, glyphs[j].width, height};
-    if (box.width < 0) box.x += box.width, box.width = -box.width;
+    float x = glyphs[j].x, width = glyphs[j].width;
+    if (width < 0) x += width, width = -width;
+    const float centre = x + 0.5f * width;
+    const float right = x + width;
     if (j > 0) {
-      // keeps_glyph_order written out: through the call, g++ 12 spends
-      // about five instructions more a glyph in this loop.
-      if (!(box.x + 0.5f * box.width >= previous.x + 0.5f * previous.width && box.x >= previous.x)) {
+      // keeps_glyph_order written out over the carried edges: through the
+      // call, g++ 12 spends about five instructions more a glyph here.
+      if (!(centre >= before_centre && x >= before_x)) {
         out.words.resize(words_before);
         return false;
       }
-      if (gap.cuts_at(box.x - (previous.x + previous.width))) close(j);
+      if (gap.cuts_at(x - before_right)) close(j);
     }
-    previous = box;
+    before_x = x, before_centre = centre, before_right = right;
     if (is_white(glyphs[j].ch)) {
       close(j);
       continue;
     }
-    const float right = box.x + box.width;
     if (!open) {
       open = true, opened = j;
-      x0 = box.x, x1 = right, size_sum = 0;
+      x0 = x, x1 = right, size_sum = 0;
     } else {
       x1 = std::max(x1, right);
     }
