@@ -39,9 +39,12 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, C
   // Most text is ASCII: its leading run is one glyph a byte.
   const auto* bytes = reinterpret_cast<const unsigned char*>(span.text.data());
   const std::size_t size = span.text.size();
-  std::size_t n = platform::utf8::first_non_ascii(span.text);
+  std::size_t n = 0;
   // Only the code points: every glyph's position is placed below.
-  for (std::size_t i = 0; i < n; ++i) glyphs[i].ch = bytes[i];
+  while (n < size && bytes[n] < 0x80) {
+    glyphs[n].ch = bytes[n];
+    ++n;
+  }
   if (n < size) measures.ascii = false;
   for (std::size_t pos = n; pos < size;) glyphs[n++].ch = platform::utf8::next_code_point(span.text, pos);
   if (n == 0) return 0;
