@@ -26,6 +26,7 @@ bool offsets_usable(const TextSpan& span, std::size_t count) {
 // What the cut of a page learns of its glyphs as it writes them.
 struct CutMeasures {
   bool ascii = true;
+  std::size_t lead = 0;  // the last span's ASCII lead run, in glyphs
   float least_width = std::numeric_limits<float>::infinity();
   float width_sum = 0;  // of the box widths: NaN exactly when one is NaN
 };
@@ -45,6 +46,7 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, C
     glyphs[n].ch = bytes[n];
     ++n;
   }
+  measures.lead = n;
   if (n < size) measures.ascii = false;
   for (std::size_t pos = n; pos < size;) glyphs[n++].ch = platform::utf8::next_code_point(span.text, pos);
   if (n == 0) return 0;
@@ -130,11 +132,13 @@ PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans) {
   for (const TextSpan& span : spans) bytes += span.text.size();
   page.storage = std::make_unique_for_overwrite<SplitGlyph[]>(bytes);
   page.starts.resize(spans.size() + 1);
+  page.ascii_leads.reserve(spans.size());
   CutMeasures measures;
   std::size_t count = 0;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     page.starts[s] = count;
     count += write_split_glyphs(spans[s], page.storage.get() + count, measures);
+    page.ascii_leads.push_back(measures.lead);
   }
   page.starts[spans.size()] = count;
   page.glyphs = {page.storage.get(), count};

@@ -63,6 +63,9 @@ struct PageGlyphs {
   std::unique_ptr<SplitGlyph[]> storage;
   std::span<SplitGlyph> glyphs;  // within storage
   std::vector<std::size_t> starts;
+  // Span i's first ascii_leads[i] glyphs are the ASCII bytes its text
+  // starts with, one a byte.
+  std::vector<std::size_t> ascii_leads;
   bool ascii = true;  // every glyph below 0x80: one a byte of the texts
   // Of the glyph boxes' widths: the least (infinity for none) and whether
   // any is NaN, which bound the word gap.

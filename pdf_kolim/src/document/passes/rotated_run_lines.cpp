@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "document/passes/rotated_column_runs.h"
@@ -265,13 +266,22 @@ RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWord
   const PageWordRuns& words = page.words;
   const PageGlyphs& glyphs = page.glyphs;
   RunLineText line;
+  // Whether a word's glyphs are bytes of its span's text, one a glyph: a
+  // word kept in place within the span's ASCII lead (all of it on an ASCII
+  // page).
+  const auto text_bytes = [&](const RunWord& word) {
+    return word.in_place && (glyphs.ascii || word.first + word.count <= glyphs.ascii_leads[word.span]);
+  };
+  const auto bytes_of = [&](const RunWord& word) {
+    return std::string_view(spans[word.span].text).substr(word.first, word.count);
+  };
   std::size_t bytes = end - start - 1;
   // An ASCII page needs no look at the line's glyphs for it.
-  bool ascii = glyphs.ascii;
+  bool ascii = true;
   for (std::size_t pos = start; pos < end; ++pos) {
     const RunWord& word = words.words[page.upright[page.lines.order[pos]]];
     bytes += word.count;
-    if (glyphs.ascii) continue;
+    if (glyphs.ascii || !ascii || text_bytes(word)) continue;
     for (std::size_t k = 0; k < word.count; ++k) ascii &= words.glyph(glyphs, word, k).ch < 0x80;
   }
   if (ascii) {
@@ -281,8 +291,7 @@ RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWord
     for (std::size_t pos = start; pos < end; ++pos) {
       const RunWord& word = words.words[page.upright[page.lines.order[pos]]];
       if (pos > start) *out++ = ' ';
-      if (word.in_place && glyphs.ascii) {
-        // On an ASCII page glyph k of a span is byte k of its text.
+      if (text_bytes(word)) {
         std::memcpy(out, spans[word.span].text.data() + word.first, word.count);
         out += word.count;
         continue;
@@ -294,6 +303,10 @@ RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWord
     for (std::size_t pos = start; pos < end; ++pos) {
       const RunWord& word = words.words[page.upright[page.lines.order[pos]]];
       if (pos > start) line.text += ' ';
+      if (text_bytes(word)) {
+        line.text += bytes_of(word);
+        continue;
+      }
       for (std::size_t k = 0; k < word.count; ++k) {
         const char32_t ch = words.glyph(glyphs, word, k).ch;
         if (ch < 0x80) line.text += static_cast<char>(ch);
