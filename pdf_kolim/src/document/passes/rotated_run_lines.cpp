@@ -210,13 +210,16 @@ PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
   out.words = words_of(spans, out.glyphs, word_gap);
   out.count = out.words.words.size();
   if (out.count == 0) return out;
+  // The upright words and their boxes in one pass.
   out.upright.reserve(out.count);
-  for (std::size_t w = 0; w < out.count; ++w)
-    if (!is_rotated(spans, out.words, w)) out.upright.push_back(w);
   std::vector<ClusterBox> boxes;
-  boxes.reserve(out.upright.size());
-  for (const std::size_t w : out.upright)
-    boxes.push_back(ClusterBox{out.words.words[w].extent.box(), out.words.words[w].extent.mean_size()});
+  boxes.reserve(out.count);
+  for (std::size_t w = 0; w < out.count; ++w) {
+    if (is_rotated(spans, out.words, w)) continue;
+    const WordExtent& extent = out.words.words[w].extent;
+    out.upright.push_back(w);
+    boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
+  }
   cluster_boxes_into_lines(boxes, line_gap, out.lines);
   return out;
 }
