@@ -18,6 +18,7 @@
 #include "pdf_kolim/document.h"
 #include "pipeline/page_order.h"
 #include "platform/float_order.h"
+#include "platform/short_copy.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
@@ -288,19 +289,24 @@ RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWord
     for (std::size_t k = 0; k < word.count; ++k) ascii &= words.glyph(glyphs, word, k).ch < 0x80;
   }
   if (ascii) {
-    // One byte a glyph, written in place: no growth check per character.
-    line.text.resize(bytes);
-    char* out = line.text.data();
-    for (std::size_t pos = start; pos < end; ++pos) {
-      const RunWord& word = words.words[page.upright[page.lines.order[pos]]];
-      if (pos > start) *out++ = ' ';
-      if (text_bytes(word)) {
-        std::memcpy(out, spans[word.span].text.data() + word.first, word.count);
-        out += word.count;
-        continue;
+    // One byte a glyph, written in place: no fill first and no growth
+    // check per character. The size asked for is returned.
+    line.text.resize_and_overwrite(bytes, [&](char* out, std::size_t) {
+      for (std::size_t pos = start; pos < end; ++pos) {
+        const RunWord& word = words.words[page.upright[page.lines.order[pos]]];
+        if (pos > start) *out++ = ' ';
+        if (text_bytes(word)) {
+          // Most words fit the short copy's few fixed-size stores.
+          const char* from = spans[word.span].text.data() + word.first;
+          if (word.count <= 32) platform::copy_short_bytes(out, from, word.count);
+          else std::memcpy(out, from, word.count);
+          out += word.count;
+          continue;
+        }
+        for (std::size_t k = 0; k < word.count; ++k) *out++ = static_cast<char>(words.glyph(glyphs, word, k).ch);
       }
-      for (std::size_t k = 0; k < word.count; ++k) *out++ = static_cast<char>(words.glyph(glyphs, word, k).ch);
-    }
+      return bytes;
+    });
   } else {
     line.text.reserve(bytes);
     for (std::size_t pos = start; pos < end; ++pos) {
