@@ -17,4 +17,6 @@ float WordGap::value() {
   return *gap_;
 }
 
+bool WordGap::past_gap(float step) { return !(value() >= step); }
+
 }  // namespace pdf_kolim

@@ -24,10 +24,14 @@ class WordGap {
   bool cuts_at(float step) {
     step = std::max(step, 0.0f);
     if (bounded_ && step <= bound_) return false;
-    return !(value() >= step);
+    return past_gap(step);
   }
 
  private:
+  // The cut taken by the gap itself, out of line: keeping the call off
+  // the caller's path keeps its loop state in registers.
+  bool past_gap(float step);
+
   std::span<const TextSpan> spans_;
   const PageGlyphs& page_;
   std::optional<float> gap_;

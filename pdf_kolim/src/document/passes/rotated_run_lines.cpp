@@ -75,7 +75,9 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
   bool open = false;
   std::size_t opened = 0;
   float x0 = 0, x1 = 0, size_sum = 0;
-  const auto close = [&](std::size_t end) {
+  // Inlined where it is called: as a call of its own it cost a span of
+  // short words more than its body.
+  const auto close = [&] [[gnu::always_inline]] (std::size_t end) {
     if (!open) return;
     open = false;
     const std::size_t count = end - opened;
