@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,10 +10,10 @@
 #include <utility>
 
 #include "layout/clustering.h"
-#include "layout/page_layout_stats.h"
 #include "layout/span_words.h"
 #include "layout/split_words.h"
 #include "layout/text_blocks.h"
+#include "layout/word_gap.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/words.h"
 #include "pipeline/page_order.h"
@@ -155,39 +154,6 @@ struct SpanGlyphs {
   bool one_row = true;
 };
 
-// The clustering's gap, 0.3 of the median glyph width of the page,
-// selected only when a cut asks for it. With no NaN width the median is one
-// of the widths, so no less than the least: a step within 0.3 of that is
-// within the gap.
-class WordGap {
- public:
-  WordGap(std::span<const SplitGlyph> glyphs, bool any_nan, float least)
-      : glyphs_(glyphs), bounded_(!any_nan), bound_(0.3f * least) {}
-
-  float value() {
-    if (!gap_) {
-      std::vector<float> widths;
-      widths.reserve(glyphs_.size());
-      for (const SplitGlyph& g : glyphs_) widths.push_back(g.width);
-      gap_ = 0.3f * median_char_width(std::move(widths));
-    }
-    return *gap_;
-  }
-  // In the one-row order the clustering cuts a word before a glyph whose
-  // step from the one before is past the gap.
-  bool cuts_before(const SplitGlyph& p, const SplitGlyph& g) {
-    const float step = std::max(g.x - (p.x + p.width), 0.0f);
-    if (bounded_ && step <= bound_) return false;
-    return !(value() >= step);
-  }
-
- private:
-  std::span<const SplitGlyph> glyphs_;
-  std::optional<float> gap_;
-  bool bounded_;
-  float bound_;
-};
-
 // The buffers one page's spans share.
 struct RawWordBuffers {
   std::vector<LeanRaw> raws;
@@ -230,7 +196,8 @@ void span_raw_words(const TextSpan& span, std::size_t si, std::span<const SplitG
       float wx1 = chars[k].x + chars[k].width;
       float sum = span.font_size;
       std::size_t stop = k + 1;
-      for (; stop < end && !is_space_char(chars[stop].ch) && !gap.cuts_before(chars[stop - 1], chars[stop]); ++stop) {
+      for (; stop < end && !is_space_char(chars[stop].ch); ++stop) {
+        if (gap.cuts_at(chars[stop].x - (chars[stop - 1].x + chars[stop - 1].width))) break;
         wx1 = high(wx1, chars[stop].x + chars[stop].width);
         sum += span.font_size;
       }
@@ -299,8 +266,6 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
   PageGlyphs page = cut_page_glyphs(spans);
   if (page.glyphs.empty()) return {};
   std::vector<SpanGlyphs> of_span(spans.size());
-  bool any_nan_width = false;
-  float least_width = std::numeric_limits<float>::infinity();
   std::size_t bytes = 0;
   for (std::size_t si = 0; si < spans.size(); ++si) {
     const TextSpan& span = spans[si];
@@ -315,8 +280,6 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
       const Rect box = split_glyph_box(span_box, g);
       g.x = box.x;
       g.width = box.width;
-      if (std::isnan(box.width)) any_nan_width = true;
-      else if (box.width < least_width) least_width = box.width;
       return box;
     };
     // The order is followed until a glyph steps back; the rest are only
@@ -338,7 +301,7 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
     const float cy = first.y + 0.5f * first.height;
     if (std::isnan(cy) || !(0.5f * span.font_size > 0.0f)) shared.one_row = false;
   }
-  WordGap gap(page.glyphs, any_nan_width, least_width);
+  WordGap gap(spans, page);
 
   RawWordBuffers buf;
   // Words mostly take five characters or more with their space: room for a

@@ -201,27 +201,17 @@ PdfResult<PageLayoutStats> analyze_page_layout(std::span<const TextChar> chars, 
 PdfResult<PageTextMedians> page_glyph_medians(std::span<const TextSpan> spans, const PageGlyphs& page) {
   if (page.glyphs.empty()) return std::unexpected(PdfError(PdfError::LayoutAnalysis{"Cannot analyze empty page"}));
   PageTextMedians out;
-  // Every character of a span has its size and row; widths vary.
+  // Every character of a span has its size and row.
   FloatTally sizes;
   std::vector<std::int32_t> keys;
   keys.reserve(spans.size());
-  // One width a glyph, written in place (sized for the page's glyphs,
-  // grown only should the spans' runs hold more).
-  std::vector<float> widths(page.glyphs.size());
-  std::size_t count = 0;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
     sizes.add(spans[s].font_size, glyphs.size());
     keys.push_back(row_key(split_glyph_box(spans[s], glyphs.front()).y));
-    if (widths.size() - count < glyphs.size()) widths.resize(count + glyphs.size());
-    float* width = widths.data() + count;
-    for (const SplitGlyph& g : glyphs) *width++ = split_glyph_box(spans[s], g).width;
-    count += glyphs.size();
   }
-  widths.resize(count);
   out.median_font_size = sizes.median();
-  out.median_char_width = median(std::move(widths));
   out.line_spacing = line_spacing_of(row_positions(distinct_rows(std::move(keys))));
   return out;
 }

@@ -27,14 +27,14 @@ PdfResult<PageLayoutStats> analyze_page_layout(std::span<const TextChar> chars, 
 // analyze_page_layout's median_char_width from the widths alone (0 for none).
 float median_char_width(std::vector<float> widths);
 
-// The measures the line assembly reads: analyze_page_layout's median font
-// size, median character width and line spacing over the characters
-// split_words makes of `spans` (`page` = cut_page_glyphs(spans)), taken
-// from the glyphs without making the characters. Equal to analyze_page_layout's
-// up to the sign of a zero median. Fails as it does for no characters.
+// The line measures the line assembly reads: analyze_page_layout's median
+// font size and line spacing over the characters split_words makes of
+// `spans` (`page` = cut_page_glyphs(spans)), taken from the glyphs without
+// making the characters (the word gap, their one width measure, is a
+// WordGap). Equal to analyze_page_layout's up to the sign of a zero median;
+// fails as it does for no characters.
 struct PageTextMedians {
   float median_font_size = 0;
-  float median_char_width = 0;
   float line_spacing = 12;
 };
 PdfResult<PageTextMedians> page_glyph_medians(std::span<const TextSpan> spans, const PageGlyphs& page);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <memory>
 
 #include "platform/utf8.h"
 
@@ -21,28 +23,43 @@ bool offsets_usable(const TextSpan& span, std::size_t count) {
                      [&](float x) { return std::isfinite(x) && x >= lo && x <= hi; });
 }
 
+// What the cut of a page learns of its glyphs as it writes them.
+struct CutMeasures {
+  bool ascii = true;
+  std::size_t lead = 0;  // the last span's ASCII lead run, in glyphs
+  float least_width = std::numeric_limits<float>::infinity();
+  float width_sum = 0;  // of the box widths: NaN exactly when one is NaN
+};
+
 // The glyphs of `span` written from `glyphs`, which has room for one a
 // byte of its text (bytes bound the code points); returns their count.
 // `ascii` is cleared for a text with a byte past 0x7F (an ill-formed byte
 // is one glyph too, so the count alone cannot tell).
-std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, bool& ascii) {
+std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, CutMeasures& measures) {
   // The code points first; their count decides which positions to trust.
   // Most text is ASCII: its leading run is one glyph a byte.
   const auto* bytes = reinterpret_cast<const unsigned char*>(span.text.data());
+  const std::size_t size = span.text.size();
   std::size_t n = 0;
   // Only the code points: every glyph's position is placed below.
-  while (n < span.text.size() && bytes[n] < 0x80) {
+  while (n < size && bytes[n] < 0x80) {
     glyphs[n].ch = bytes[n];
     ++n;
   }
-  if (n < span.text.size()) ascii = false;
-  for (std::size_t pos = n; pos < span.text.size();) glyphs[n++].ch = platform::utf8::next_code_point(span.text, pos);
+  measures.lead = n;
+  if (n < size) measures.ascii = false;
+  for (std::size_t pos = n; pos < size;) glyphs[n++].ch = platform::utf8::next_code_point(span.text, pos);
   if (n == 0) return 0;
   const bool widths_complete = span.char_widths.size() == n;
   const float right = span.bbox.x + span.bbox.width;
+  float least = measures.least_width, sum = measures.width_sum;
   auto place = [&](std::size_t i, float x, float width) {
     glyphs[i].x = x;
     glyphs[i].width = width;
+    // The box width, as split_glyph_box turns it.
+    const float w = width < 0 ? -width : width;
+    least = std::min(least, w);
+    sum += w;
   };
   // Taken once: the lists keep short ones inline, so each index tests where.
   const float* const widths = span.char_widths.data();
@@ -71,6 +88,8 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, b
     const float width = span.bbox.width / static_cast<float>(n);
     for (std::size_t i = 0; i < n; ++i) place(i, span.bbox.x + width * static_cast<float>(i), width);
   }
+  measures.least_width = least;
+  measures.width_sum = sum;
   return n;
 }
 
@@ -79,8 +98,8 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, b
 void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out) {
   const std::size_t first = out.size();
   out.resize(first + span.text.size());
-  bool ascii = true;
-  out.resize(first + write_split_glyphs(span, out.data() + first, ascii));
+  CutMeasures measures;
+  out.resize(first + write_split_glyphs(span, out.data() + first, measures));
 }
 
 std::vector<SplitGlyph> split_glyphs(const TextSpan& span) {
@@ -107,18 +126,25 @@ TextChar split_span_char(const TextSpan& span) {
 
 PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans) {
   PageGlyphs page;
-  // Bytes bound the code points: sized once, each span written in place.
+  // Bytes bound the code points: sized once, left unwritten until each span
+  // writes its glyphs in place.
   std::size_t bytes = 0;
   for (const TextSpan& span : spans) bytes += span.text.size();
-  page.glyphs.resize(bytes);
+  page.storage = std::make_unique_for_overwrite<SplitGlyph[]>(bytes);
   page.starts.resize(spans.size() + 1);
+  page.ascii_leads.reserve(spans.size());
+  CutMeasures measures;
   std::size_t count = 0;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     page.starts[s] = count;
-    count += write_split_glyphs(spans[s], page.glyphs.data() + count, page.ascii);
+    count += write_split_glyphs(spans[s], page.storage.get() + count, measures);
+    page.ascii_leads.push_back(measures.lead);
   }
   page.starts[spans.size()] = count;
-  page.glyphs.resize(count);
+  page.glyphs = {page.storage.get(), count};
+  page.ascii = measures.ascii;
+  page.least_width = measures.least_width;
+  page.any_nan_width = std::isnan(measures.width_sum);
   return page;
 }
 

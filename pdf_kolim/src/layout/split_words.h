@@ -2,6 +2,7 @@
 // A span split into its characters with a box each, from the span's own
 // glyph positions where it has trustworthy ones.
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -19,10 +20,12 @@ std::vector<TextChar> split_words(const TextSpan& span);
 
 // The same characters as code point, start and advance only, for callers
 // that need no full character record.
+// No member initialisers: a page's glyph buffer is left unwritten until
+// the cut writes every field (value-initialised ones are still zero).
 struct SplitGlyph {
-  char32_t ch = 0;
-  float x = 0;
-  float width = 0;
+  char32_t ch;
+  float x;
+  float width;
 };
 std::vector<SplitGlyph> split_glyphs(const TextSpan& span);
 // split_glyphs appended to `out`.
@@ -57,9 +60,17 @@ inline void place_split_glyph(const TextSpan& span, const SplitGlyph& glyph, Tex
 // The glyphs of a page's spans; span i holds [starts[i], starts[i + 1]).
 // The full character record is only made for those a caller keeps.
 struct PageGlyphs {
-  std::vector<SplitGlyph> glyphs;
+  std::unique_ptr<SplitGlyph[]> storage;
+  std::span<SplitGlyph> glyphs;  // within storage
   std::vector<std::size_t> starts;
+  // Span i's first ascii_leads[i] glyphs are the ASCII bytes its text
+  // starts with, one a byte.
+  std::vector<std::size_t> ascii_leads;
   bool ascii = true;  // every glyph below 0x80: one a byte of the texts
+  // Of the glyph boxes' widths: the least (infinity for none) and whether
+  // any is NaN, which bound the word gap.
+  float least_width = 0;
+  bool any_nan_width = false;
   std::span<const SplitGlyph> of_span(std::size_t i) const {
     return {glyphs.data() + starts[i], starts[i + 1] - starts[i]};
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "layout/page_layout_stats.h"
 #include "layout/split_words.h"
 #include "layout/text_blocks.h"
+#include "layout/word_gap.h"
 #include "span_builders.h"
 
 namespace pdf_kolim {
@@ -174,12 +176,39 @@ TEST(LayoutWords, GlyphMediansMatchThePageStatistics) {
     for (const TextSpan& s : spans)
       for (TextChar& c : split_words(s)) chars.push_back(std::move(c));
     const auto full = analyze_page_layout(chars, page);
-    const auto quick = page_glyph_medians(spans, cut_page_glyphs(spans));
+    const PageGlyphs glyphs = cut_page_glyphs(spans);
+    const auto quick = page_glyph_medians(spans, glyphs);
     ASSERT_EQ(full.has_value(), quick.has_value()) << round;
     if (!full) continue;
     EXPECT_TRUE(same_value(full->median_font_size, quick->median_font_size)) << round;
-    EXPECT_TRUE(same_value(full->median_char_width, quick->median_char_width)) << round;
+    EXPECT_TRUE(same_value(0.3f * full->median_char_width, WordGap(spans, glyphs).value())) << round;
     EXPECT_TRUE(same_value(full->line_spacing, quick->line_spacing)) << round;
+  }
+}
+
+TEST(LayoutWords, WordGapCutsAsTheMedianGap) {
+  // Steps up to 0.3 of the least width are decided without the median, the
+  // rest by it; a NaN width anywhere leaves every step to the median.
+  testing::RandomPages r(73);
+  const Rect page{0, 0, 612, 792};
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<TextSpan> spans = glyph_page(r, 1 + r.below(40), round % 3 == 0 ? 20 : 0);
+    std::vector<TextChar> chars;
+    for (const TextSpan& s : spans)
+      for (TextChar& c : split_words(s)) chars.push_back(std::move(c));
+    const auto full = analyze_page_layout(chars, page);
+    if (!full) continue;
+    const float gap = 0.3f * full->median_char_width;
+    float least = std::numeric_limits<float>::infinity();
+    for (const TextChar& c : chars)
+      if (!std::isnan(c.bbox.width)) least = std::min(least, c.bbox.width);
+    const float bound = 0.3f * least;
+    const PageGlyphs glyphs = cut_page_glyphs(spans);
+    for (const float step : {-1.0f, 0.0f, bound, std::nextafter(bound, 1e30f), gap, std::nextafter(gap, 1e30f),
+                             2 * gap + 1, kNaN}) {
+      WordGap fresh(spans, glyphs);
+      EXPECT_EQ(fresh.cuts_at(step), !(gap >= std::max(step, 0.0f))) << round << " step " << step;
+    }
   }
 }
 

@@ -168,6 +168,9 @@ TEST(RotatedRunLines, LineTextsMatchTheFullLines) {
       {"non-ASCII words", {drawn("\u05E9\u05DC \u00E9t\u00E9", 100, 700, 0, 1), drawn("\xF0\x9F\x98\x80x", 150, 700, 0, 2)}},
       // One glyph a byte, yet not ASCII: each ill-formed byte reads as U+FFFD.
       {"ill-formed bytes", {drawn("a\xFF b\x80", 100, 700, 0, 1), drawn("cd", 100, 680, 0, 2)}},
+      // Words within a span's ASCII lead are its bytes; those at or past
+      // its first non-ASCII glyph are not.
+      {"ASCII lead", {drawn("ab cd \u00E9f gh", 100, 700, 0, 1), drawn("ij\u00E9", 100, 680, 0, 2)}},
   };
   // Spans at many angles, some on one spot (ties), in and out of creation
   // order, among upright lines.

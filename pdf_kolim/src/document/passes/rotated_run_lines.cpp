@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "document/passes/rotated_column_runs.h"
@@ -12,9 +14,11 @@
 #include "layout/page_layout_stats.h"
 #include "layout/split_words.h"
 #include "layout/text_blocks.h"
+#include "layout/word_gap.h"
 #include "pdf_kolim/document.h"
 #include "pipeline/page_order.h"
 #include "platform/float_order.h"
+#include "platform/short_copy.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
@@ -25,16 +29,26 @@ namespace {
 using platform::f32_max_ignoring_nan;
 using platform::f32_min_ignoring_nan;
 
-// The words of a page before their character records are made: the
-// glyphs of word w are glyph_order[ends[w - 1] .. ends[w]) of span
-// spans[w] (from 0 for the first word), their box and mean size taken.
+// A word of a page before its character records are made: `count` glyphs
+// of span `span`, from position `first` on in the span when `in_place`
+// (the words of spans kept in their own order), else at the positions
+// glyph_order[first ..) of its page; its box and mean size taken.
+struct RunWord {
+  std::size_t span = 0;
+  std::size_t first = 0;
+  std::size_t count = 0;
+  bool in_place = false;
+  WordExtent extent;
+};
+
 struct PageWordRuns {
+  std::vector<RunWord> words;
   std::vector<std::uint32_t> glyph_order;  // positions within the span
-  std::size_t glyph_count = 0;             // glyph_order in use while the words are cut
-  std::vector<std::size_t> ends;
-  std::vector<std::size_t> spans;
-  std::vector<WordExtent> extents;
-  std::size_t first(std::size_t w) const { return w == 0 ? 0 : ends[w - 1]; }
+  // Glyph k of word w.
+  const SplitGlyph& glyph(const PageGlyphs& page, const RunWord& w, std::size_t k) const {
+    const SplitGlyph* g = page.glyphs.data() + page.starts[w.span];
+    return g[w.in_place ? w.first + k : glyph_order[w.first + k]];
+  }
 };
 
 bool is_white(char32_t c) {
@@ -47,74 +61,68 @@ bool is_white(char32_t c) {
 // them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
 // cuts at wide steps, and this does the same in one pass, reading the boxes
 // as it goes. False, with nothing written, for any other span.
-bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, float gap,
+bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, WordGap& gap,
                     PageWordRuns& out) {
   // Every glyph box of the span has the span's y and height.
   const Rect first = split_glyph_box(span, glyphs.front());
   const float y = first.y, height = first.height, size = span.font_size;
   const float cy = y + 0.5f * height;
   if (!(0.5f * size > std::fabs(cy - cy))) return false;
-  const std::size_t glyphs_before = out.glyph_count;
-  const std::size_t words_before = out.ends.size();
-  std::uint32_t* const order = out.glyph_order.data() + glyphs_before;
-  std::size_t kept = 0;
-  // The open word: order[opened .. kept), its left edge, greatest right
-  // edge and summed sizes (no edge is NaN once a second glyph passes the
-  // order test, and the row is the span's).
+  const std::size_t words_before = out.words.size();
+  // The open word: the glyphs from `opened` to the one met, its left edge,
+  // greatest right edge and summed sizes (no edge is NaN once a second
+  // glyph passes the order test, and the row is the span's).
+  bool open = false;
   std::size_t opened = 0;
   float x0 = 0, x1 = 0, size_sum = 0;
-  const auto close = [&] {
-    if (kept == opened) return;
-    out.ends.push_back(glyphs_before + kept);
-    out.spans.push_back(s);
-    out.extents.push_back(WordExtent::of_row(x0, x1, y, height, size_sum, kept - opened));
-    opened = kept;
+  // Inlined where it is called: as a call of its own it cost a span of
+  // short words more than its body.
+  const auto close = [&] [[gnu::always_inline]] (std::size_t end) {
+    if (!open) return;
+    open = false;
+    const std::size_t count = end - opened;
+    out.words.push_back(RunWord{s, opened, count, true, WordExtent::of_row(x0, x1, y, height, size_sum, count)});
   };
-  Rect previous;
+  // The glyph before: its left edge, centre and right edge, each taken
+  // once a glyph.
+  float before_x = 0, before_centre = 0, before_right = 0;
   for (std::size_t j = 0; j < glyphs.size(); ++j) {
-    Rect box{glyphs[j].x, y, glyphs[j].width, height};
-    if (box.width < 0) box.x += box.width, box.width = -box.width;
+    float x = glyphs[j].x, width = glyphs[j].width;
+    if (width < 0) x += width, width = -width;
+    const float centre = x + 0.5f * width;
+    const float right = x + width;
     if (j > 0) {
-      // keeps_glyph_order written out: through the call, g++ 12 spends
-      // about five instructions more a glyph in this loop.
-      if (!(box.x + 0.5f * box.width >= previous.x + 0.5f * previous.width && box.x >= previous.x)) {
-        out.ends.resize(words_before);
-        out.spans.resize(words_before);
-        out.extents.resize(words_before);
+      // keeps_glyph_order written out over the carried edges: through the
+      // call, g++ 12 spends about five instructions more a glyph here.
+      if (!(centre >= before_centre && x >= before_x)) {
+        out.words.resize(words_before);
         return false;
       }
-      const float step = box.x - (previous.x + previous.width);
-      if (!(gap >= std::max(step, 0.0f))) close();
+      if (gap.cuts_at(x - before_right)) close(j);
     }
-    previous = box;
+    before_x = x, before_centre = centre, before_right = right;
     if (is_white(glyphs[j].ch)) {
-      close();
+      close(j);
       continue;
     }
-    const float right = box.x + box.width;
-    if (kept == opened) {
-      x0 = box.x, x1 = right, size_sum = 0;
+    if (!open) {
+      open = true, opened = j;
+      x0 = x, x1 = right, size_sum = 0;
     } else {
       x1 = std::max(x1, right);
     }
     size_sum += size;
-    order[kept++] = static_cast<std::uint32_t>(j);
   }
-  close();
-  out.glyph_count = glyphs_before + kept;
+  close(glyphs.size());
   return true;
 }
 
 // Each span's own glyphs clustered into words; white space ends a word and
 // is dropped, so a span's words never mix with another span's.
-PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, float gap) {
+PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, WordGap& gap) {
   PageWordRuns out;
-  // No span keeps more glyphs than it has.
-  out.glyph_order.resize(page.glyphs.size());
   // Most spans hold a word or more.
-  out.ends.reserve(spans.size());
-  out.spans.reserve(spans.size());
-  out.extents.reserve(spans.size());
+  out.words.reserve(spans.size());
   IndexRuns runs;
   std::vector<ClusterBox> boxes;
   for (std::size_t s = 0; s < spans.size(); ++s) {
@@ -122,21 +130,20 @@ PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, f
     if (glyphs.empty()) continue;
     if (in_order_words(s, spans[s], glyphs, gap, out)) continue;
     span_glyph_boxes(spans[s], glyphs, boxes);
-    cluster_boxes_into_words(boxes, gap, runs);
+    cluster_boxes_into_words(boxes, gap.value(), runs);
     const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
     for_each_unspaced_stretch(runs, white, [&](std::size_t first, std::size_t last) {
-      WordExtent extent;
+      RunWord& word = out.words.emplace_back();
+      word.span = s;
+      word.first = out.glyph_order.size();
+      word.count = last - first;
       for (std::size_t j = first; j < last; ++j) {
         const std::size_t k = runs.order[j];
-        out.glyph_order[out.glyph_count++] = static_cast<std::uint32_t>(k);
-        extent.add(boxes[k].bbox, boxes[k].font_size);
+        out.glyph_order.push_back(static_cast<std::uint32_t>(k));
+        word.extent.add(boxes[k].bbox, boxes[k].font_size);
       }
-      out.ends.push_back(out.glyph_count);
-      out.spans.push_back(s);
-      out.extents.push_back(extent);
     });
   }
-  out.glyph_order.resize(out.glyph_count);
   return out;
 }
 
@@ -144,13 +151,12 @@ PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, f
 // glyph's own.
 Word make_word(std::span<const TextSpan> spans, const PageGlyphs& page, const PageWordRuns& words, std::size_t w,
                const TextChar& shared) {
-  const TextSpan& span = spans[words.spans[w]];
-  const SplitGlyph* glyphs = page.glyphs.data() + page.starts[words.spans[w]];
+  const RunWord& word = words.words[w];
+  const TextSpan& span = spans[word.span];
   // Filled with the shared fields in one go, then each glyph's own.
-  std::vector<TextChar> chars(words.ends[w] - words.first(w), shared);
-  const std::uint32_t* order = words.glyph_order.data() + words.first(w);
-  for (TextChar& c : chars) place_split_glyph(span, glyphs[*order++], c);
-  return text_block_from_span_chars(span, std::move(chars), words.extents[w]);
+  std::vector<TextChar> chars(word.count, shared);
+  for (std::size_t k = 0; k < chars.size(); ++k) place_split_glyph(span, words.glyph(page, word, k), chars[k]);
+  return text_block_from_span_chars(span, std::move(chars), word.extent);
 }
 
 // Makes the words one at a time, keeping the shared character fields of
@@ -160,7 +166,7 @@ class WordMaker {
   WordMaker(std::span<const TextSpan> spans, const PageGlyphs& page, const PageWordRuns& words)
       : spans_(spans), page_(page), words_(words) {}
   Word operator()(std::size_t w) {
-    const std::size_t s = words_.spans[w];
+    const std::size_t s = words_.words[w].span;
     if (s != span_) {
       span_ = s;
       shared_ = split_span_char(spans_[s]);
@@ -178,7 +184,7 @@ class WordMaker {
 
 // Whether word w's span is drawn at an angle; NaN counts as rotated.
 bool is_rotated(std::span<const TextSpan> spans, const PageWordRuns& words, std::size_t w) {
-  return spans[words.spans[w]].rotation_degrees != 0.0f;
+  return spans[words.words[w].span].rotation_degrees != 0.0f;
 }
 
 // A page's words ready for either entry: the upright ones clustered into
@@ -199,21 +205,24 @@ PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
   auto stats = page_glyph_medians(spans, out.glyphs);
   if (!stats) return std::unexpected(std::move(stats.error()));
 
-  const float word_gap = 0.3f * stats->median_char_width;
   const float by_spacing = 1.3f * stats->line_spacing;
   const float by_size = 0.8f * stats->median_font_size;
   const float line_gap = std::isnan(by_spacing) ? by_size : std::isnan(by_size) ? by_spacing : std::min(by_spacing, by_size);
 
+  WordGap word_gap(spans, out.glyphs);
   out.words = words_of(spans, out.glyphs, word_gap);
-  out.count = out.words.ends.size();
+  out.count = out.words.words.size();
   if (out.count == 0) return out;
+  // The upright words and their boxes in one pass.
   out.upright.reserve(out.count);
-  for (std::size_t w = 0; w < out.count; ++w)
-    if (!is_rotated(spans, out.words, w)) out.upright.push_back(w);
   std::vector<ClusterBox> boxes;
-  boxes.reserve(out.upright.size());
-  for (const std::size_t w : out.upright)
-    boxes.push_back(ClusterBox{out.words.extents[w].box(), out.words.extents[w].mean_size()});
+  boxes.reserve(out.count);
+  for (std::size_t w = 0; w < out.count; ++w) {
+    if (is_rotated(spans, out.words, w)) continue;
+    const WordExtent& extent = out.words.words[w].extent;
+    out.upright.push_back(w);
+    boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
+  }
   cluster_boxes_into_lines(boxes, line_gap, out.lines);
   return out;
 }
@@ -231,9 +240,9 @@ void rotated_groups(std::span<const TextSpan> spans, const PageRunWords& page, b
       continue;
     }
     std::size_t end = w + 1;
-    while (end < page.count && words.spans[end] == words.spans[w]) ++end;
+    while (end < page.count && words.words[end].span == words.words[w].span) ++end;
     RotatedPiece& piece = pieces.emplace_back();
-    piece.rotation = spans[words.spans[w]].rotation_degrees;
+    piece.rotation = spans[words.words[w].span].rotation_degrees;
     piece.words.reserve(end - w);
     for (std::size_t k = w; k < end; ++k) piece.words.push_back(make(k));
     w = end;
@@ -247,62 +256,79 @@ void rotated_groups(std::span<const TextSpan> spans, const PageRunWords& page, b
 // the span's creation number; no character records.
 Word text_only_word(std::span<const TextSpan> spans, const PageGlyphs& glyphs, const PageWordRuns& words,
                     std::size_t w) {
-  const TextSpan& span = spans[words.spans[w]];
-  const SplitGlyph* g = glyphs.glyphs.data() + glyphs.starts[words.spans[w]];
+  const RunWord& word = words.words[w];
   Word out;
-  out.bbox = words.extents[w].box();
-  out.font_size = words.extents[w].mean_size();
-  out.sequence = span.sequence;
-  for (std::size_t j = words.first(w); j < words.ends[w]; ++j)
-    platform::utf8::append_code_point(out.text, g[words.glyph_order[j]].ch);
+  out.bbox = word.extent.box();
+  out.font_size = word.extent.mean_size();
+  out.sequence = spans[word.span].sequence;
+  for (std::size_t k = 0; k < word.count; ++k) platform::utf8::append_code_point(out.text, words.glyph(glyphs, word, k).ch);
   return out;
 }
 
 // One upright line's text and box as TextLine::from_words makes them from
 // its words, written straight from the glyphs.
-RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::size_t end) {
+RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWords& page, std::size_t start,
+                              std::size_t end) {
   const PageWordRuns& words = page.words;
   const PageGlyphs& glyphs = page.glyphs;
   RunLineText line;
+  // Whether a word's glyphs are bytes of its span's text, one a glyph: a
+  // word kept in place within the span's ASCII lead (all of it on an ASCII
+  // page).
+  const auto text_bytes = [&](const RunWord& word) {
+    return word.in_place && (glyphs.ascii || word.first + word.count <= glyphs.ascii_leads[word.span]);
+  };
+  const auto bytes_of = [&](const RunWord& word) {
+    return std::string_view(spans[word.span].text).substr(word.first, word.count);
+  };
   std::size_t bytes = end - start - 1;
   // An ASCII page needs no look at the line's glyphs for it.
-  bool ascii = glyphs.ascii;
+  bool ascii = true;
   for (std::size_t pos = start; pos < end; ++pos) {
-    const std::size_t w = page.upright[page.lines.order[pos]];
-    bytes += words.ends[w] - words.first(w);
-    if (glyphs.ascii) continue;
-    const SplitGlyph* g = glyphs.glyphs.data() + glyphs.starts[words.spans[w]];
-    for (std::size_t j = words.first(w); j < words.ends[w]; ++j) ascii &= g[words.glyph_order[j]].ch < 0x80;
+    const RunWord& word = words.words[page.upright[page.lines.order[pos]]];
+    bytes += word.count;
+    if (glyphs.ascii || !ascii || text_bytes(word)) continue;
+    for (std::size_t k = 0; k < word.count; ++k) ascii &= words.glyph(glyphs, word, k).ch < 0x80;
   }
   if (ascii) {
-    // One byte a glyph, written in place: no growth check per character.
-    line.text.resize(bytes);
-    char* out = line.text.data();
-    for (std::size_t pos = start; pos < end; ++pos) {
-      const std::size_t w = page.upright[page.lines.order[pos]];
-      if (pos > start) *out++ = ' ';
-      const SplitGlyph* g = glyphs.glyphs.data() + glyphs.starts[words.spans[w]];
-      for (std::size_t j = words.first(w); j < words.ends[w]; ++j)
-        *out++ = static_cast<char>(g[words.glyph_order[j]].ch);
-    }
+    // One byte a glyph, written in place: no fill first and no growth
+    // check per character. The size asked for is returned.
+    line.text.resize_and_overwrite(bytes, [&](char* out, std::size_t) {
+      for (std::size_t pos = start; pos < end; ++pos) {
+        const RunWord& word = words.words[page.upright[page.lines.order[pos]]];
+        if (pos > start) *out++ = ' ';
+        if (text_bytes(word)) {
+          // Most words fit the short copy's few fixed-size stores.
+          const char* from = spans[word.span].text.data() + word.first;
+          if (word.count <= 32) platform::copy_short_bytes(out, from, word.count);
+          else std::memcpy(out, from, word.count);
+          out += word.count;
+          continue;
+        }
+        for (std::size_t k = 0; k < word.count; ++k) *out++ = static_cast<char>(words.glyph(glyphs, word, k).ch);
+      }
+      return bytes;
+    });
   } else {
     line.text.reserve(bytes);
     for (std::size_t pos = start; pos < end; ++pos) {
-      const std::size_t w = page.upright[page.lines.order[pos]];
+      const RunWord& word = words.words[page.upright[page.lines.order[pos]]];
       if (pos > start) line.text += ' ';
-      const SplitGlyph* g = glyphs.glyphs.data() + glyphs.starts[words.spans[w]];
-      for (std::size_t j = words.first(w); j < words.ends[w]; ++j) {
-        const char32_t ch = g[words.glyph_order[j]].ch;
+      if (text_bytes(word)) {
+        line.text += bytes_of(word);
+        continue;
+      }
+      for (std::size_t k = 0; k < word.count; ++k) {
+        const char32_t ch = words.glyph(glyphs, word, k).ch;
         if (ch < 0x80) line.text += static_cast<char>(ch);
         else platform::utf8::append_code_point(line.text, ch);
       }
     }
   }
-  const Rect front = words.extents[page.upright[page.lines.order[start]]].box();
+  const Rect front = words.words[page.upright[page.lines.order[start]]].extent.box();
   float x0 = front.x, y0 = front.y, x1 = x0 + front.width, y1 = y0 + front.height;
   for (std::size_t pos = start; pos < end; ++pos) {
-    const std::size_t w = page.upright[page.lines.order[pos]];
-    const Rect b = words.extents[w].box();
+    const Rect b = words.words[page.upright[page.lines.order[pos]]].extent.box();
     x0 = f32_min_ignoring_nan(x0, b.x);
     y0 = f32_min_ignoring_nan(y0, b.y);
     x1 = f32_max_ignoring_nan(x1, b.x + b.width);
@@ -375,7 +401,7 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
   std::size_t start = 0;
   for (const std::size_t end : page.lines.ends) {
     if (end == start) return std::unexpected(TextLine::from_words({}).error());
-    lines.push_back(upright_line_text(page, start, end));
+    lines.push_back(upright_line_text(spans, page, start, end));
     start = end;
   }
   if (page.upright.size() == page.count) return lines;
@@ -386,7 +412,7 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
   firsts.reserve(lines.size());
   start = 0;
   for (const std::size_t end : page.lines.ends) {
-    firsts.push_back(spans[page.words.spans[page.upright[page.lines.order[start]]]].sequence);
+    firsts.push_back(spans[page.words.words[page.upright[page.lines.order[start]]].span].sequence);
     start = end;
   }
   const auto make = [&](std::size_t w) { return text_only_word(spans, page.glyphs, page.words, w); };

@@ -1,0 +1,22 @@
+#include "layout/word_gap.h"
+
+#include <vector>
+
+#include "layout/page_layout_stats.h"
+
+namespace pdf_kolim {
+
+float WordGap::value() {
+  if (!gap_) {
+    std::vector<float> widths(page_.glyphs.size());
+    float* width = widths.data();
+    for (std::size_t s = 0; s < spans_.size(); ++s)
+      for (const SplitGlyph& g : page_.of_span(s)) *width++ = split_glyph_box(spans_[s], g).width;
+    gap_ = 0.3f * median_char_width(std::move(widths));
+  }
+  return *gap_;
+}
+
+bool WordGap::past_gap(float step) { return !(value() >= step); }
+
+}  // namespace pdf_kolim
