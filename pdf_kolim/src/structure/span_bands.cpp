@@ -341,25 +341,29 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
   bands.reserve(merged.size());
   for (float v : merged) bands.push_back(SpanBand{{}, v, v, v});
   const NearestBandIndex index(bands);
-  // The left edges come in ascending order in the edge list: the band of
-  // each is found on from the last one's. Each band's members are counted
-  // first, so its list is allocated once.
+  // The left edges come in ascending order in the edge list, each with its
+  // span's x: the band of each is found on from the last one's, and widened
+  // there, without reading the span. Equal edges come in span order, so the
+  // extremes are those a pass in span order keeps. Each band's members are
+  // counted first, so its list is allocated once.
   std::vector<std::size_t> band_of(spans.size(), SIZE_MAX);
+  std::vector<std::size_t> counts(bands.size(), 0);
   NearestBandSweep sweep(index);
   for (const SpanEdgeOrder::Edge& edge : order.edges)
-    if (const std::uint64_t i = edge.edge / 2; edge.edge % 2 == 0 && i < spans.size())
-      band_of[i] = sweep.nearest(spans[i].bbox.x);
-  std::vector<std::size_t> counts(bands.size(), 0);
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    if (band_of[i] == SIZE_MAX) band_of[i] = index.nearest(spans[i].bbox.x);
-    ++counts[band_of[i]];
-  }
+    if (const std::uint64_t i = edge.edge / 2; edge.edge % 2 == 0 && i < spans.size()) {
+      const std::size_t k = sweep.nearest(edge.x);
+      band_of[i] = k;
+      ++counts[k];
+      widen(bands[k], edge.x);
+    }
+  for (std::size_t i = 0; i < spans.size(); ++i)
+    if (band_of[i] == SIZE_MAX) {
+      band_of[i] = index.nearest(spans[i].bbox.x);
+      ++counts[band_of[i]];
+      widen(bands[band_of[i]], spans[i].bbox.x);
+    }
   for (std::size_t k = 0; k < bands.size(); ++k) bands[k].span_indices.reserve(counts[k]);
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    SpanBand& b = bands[band_of[i]];
-    b.span_indices.push_back(i);
-    widen(b, spans[i].bbox.x);
-  }
+  for (std::size_t i = 0; i < spans.size(); ++i) bands[band_of[i]].span_indices.push_back(i);
   std::erase_if(bands, [](const SpanBand& b) { return b.span_indices.empty(); });
   sort_by_centre(bands);
   return bands;
