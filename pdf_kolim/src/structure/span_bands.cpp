@@ -156,28 +156,30 @@ std::vector<Keyed> order_spans_by(std::span<const TextSpan> spans, Key key) {
 
 std::vector<SpanBand> greedy_bands(std::span<const Keyed> order, float tolerance) {
   // A band's members are one run of the key order: the run is counted
-  // first and its indices copied at once, one allocation per band.
+  // first and its indices copied at once, one allocation per band. Only
+  // the newest band takes keys, so its position is kept in locals and the
+  // band is listed when it closes.
   std::vector<SpanBand> bands;
   std::size_t run_start = 0, count = 0;
+  float centre = 0, least = 0, greatest = 0;
   const auto close_run = [&](std::size_t end) {
-    if (bands.empty()) return;
-    std::vector<std::uint64_t>& members = bands.back().span_indices;
+    if (count == 0) return;
+    std::vector<std::uint64_t>& members = bands.emplace_back(SpanBand{{}, centre, least, greatest}).span_indices;
     members.reserve(end - run_start);
     for (std::size_t k = run_start; k < end; ++k) members.push_back(order[k].index);
   };
   for (std::size_t k = 0; k < order.size(); ++k) {
     const float v = order[k].key;
-    if (!bands.empty() && std::fabs(v - bands.back().centre) < tolerance) {
+    if (count != 0 && std::fabs(v - centre) < tolerance) {
       // Nothing lies within a tolerance of NaN: v and the band's first key,
       // so its least and greatest, are numbers, and widening needs no NaN
       // test.
-      SpanBand& b = bands.back();
-      if (v < b.min_centre) b.min_centre = v;
-      if (v > b.max_centre) b.max_centre = v;
-      b.centre = running_mean(v, ++count, b.centre);
+      if (v < least) least = v;
+      if (v > greatest) greatest = v;
+      centre = running_mean(v, ++count, centre);
     } else {
       close_run(k);
-      bands.push_back(SpanBand{{}, v, v, v});
+      centre = least = greatest = v;
       run_start = k;
       count = 1;
     }
