@@ -402,7 +402,9 @@ std::vector<SpanBand> left_edge_bands(std::span<const TextSpan> spans, float col
 
 std::vector<SpanBand> merge_column_bands(std::vector<SpanBand> bands, float merge_distance) {
   const float d = merge_distance;
+  // Merging only ever joins bands: the list needs no more room than theirs.
   std::vector<SpanBand> out;
+  out.reserve(bands.size());
   for (SpanBand& b : bands) {
     if (out.empty()) {
       out.push_back(std::move(b));
