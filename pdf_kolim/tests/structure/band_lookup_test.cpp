@@ -52,6 +52,13 @@ TEST(BandLookup, NearestBandEqualsTheLiteralScanOnRandomPages) {
       const float c = random_value(rng);
       bands.push_back(SpanBand{{}, c, c, c});
     }
+    // Every other page lists its bands by centre, ties included, as the
+    // detectors' bands mostly come.
+    if (page % 2 == 1)
+      std::stable_sort(bands.begin(), bands.end(),
+                       [](const SpanBand& a, const SpanBand& b) {
+                         return platform::compare_f32_nan_greatest(a.centre, b.centre) < 0;
+                       });
     const NearestBandIndex index(bands);
     NearestBandMemo memo(index);  // asked again for repeated positions
     std::vector<float> asked;
