@@ -266,8 +266,9 @@ class PdfDocument {
   PdfResult<std::vector<Word>> extract_words_in_rect(std::uint64_t index, const Rect& region, RegionMatch mode,
                                                      float threshold);
   // One plain span per word for the table detector: attached words that
-  // nearly touch the word before them are glued back on first.
-  PdfResult<std::vector<TextSpan>> table_word_spans(std::uint64_t index);
+  // nearly touch the word before them are glued back on first. `rtl_words`,
+  // when given, takes the number of words with right-to-left text.
+  PdfResult<std::vector<TextSpan>> table_word_spans(std::uint64_t index, std::size_t* rtl_words = nullptr);
   // The tables a page converter renders in place of their text: the
   // tagged Table elements of the page, else the spatial detector over the
   // page's rulings and words (with a text-only retry when

@@ -62,12 +62,16 @@ std::vector<ExtractedTable> PdfDocument::conversion_tables(std::uint64_t index, 
   input.primitives = primitives;
   // The word spans are read only when the sweep can run.
   std::vector<TextSpan> words;
+  std::size_t rtl_words = 0;
   const bool sweep = primitives.size() <= kMaxTablePrimitives &&
                      (!primitives.empty() || allow_text_fallback ||
                       (input.config.horizontal_strategy == TableStrategy::Text &&
                        input.config.vertical_strategy == TableStrategy::Text));
   if (sweep) {
-    if (auto w = table_word_spans(index)) words = std::move(*w);
+    if (auto w = table_word_spans(index, &rtl_words)) {
+      words = std::move(*w);
+      input.rtl_word_spans = rtl_words;
+    }
   }
   input.word_spans = words;
   return spatial_conversion_tables(input);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "document/tables/conversion_table_steps.h"
 #include "layout/clustering.h"
 #include "layout/span_words.h"
 #include "layout/split_words.h"
@@ -102,11 +103,6 @@ struct LeanRaw {
 float low(float a, float b) { return b < a || std::isnan(a) ? b : a; }
 float high(float a, float b) { return b > a || std::isnan(a) ? b : a; }
 
-bool is_rtl_char(char32_t c) {
-  return (c >= 0x0590 && c <= 0x05FF) || (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) ||
-         (c >= 0x08A0 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
-}
-
 // ASCII, most of the text, is tested in place.
 bool is_space_char(char32_t c) {
   return c < 0x80 ? platform::unicode::is_ascii_white_space(static_cast<unsigned char>(c))
@@ -121,7 +117,7 @@ bool append_char(std::string& text, char32_t c) {
     return false;
   }
   platform::utf8::append_code_point(text, c);
-  return is_rtl_char(c);
+  return is_rtl_table_code_point(c);
 }
 
 // merge_text_block over the lean form. Raw words write their text to the
@@ -259,7 +255,8 @@ void span_raw_words(const TextSpan& span, std::size_t si, std::span<const SplitG
 
 }  // namespace
 
-std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
+std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans, std::size_t* rtl_words) {
+  if (rtl_words) *rtl_words = 0;
   if (spans.empty()) return {};
   // The glyphs of every span in one list, their boxes normalised in place;
   // the rest of a glyph's box comes from its span.
@@ -344,6 +341,7 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
       const float gap = std::fabs(w.word.bbox.x - (last.bbox.x + last.bbox.width));
       if (gap < 0.5f * larger_size(w.word.font_size, last.font_size)) {
         merge_lean(last, w.word);
+        raws[kept - 1].rtl = raws[kept - 1].rtl || w.rtl;
         continue;
       }
     }
@@ -358,6 +356,9 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans) {
     const LeanWord& w = raws[i].word;
     fill_word_span(out.emplace_back(), w, text.substr(w.text_begin, w.text_end - w.text_begin),
                    spans[w.font_of].font_name);
+    // A word's flag is set by its characters as they are written: it holds
+    // a right-to-left character exactly when its text does.
+    if (rtl_words && raws[i].rtl) ++*rtl_words;
   }
   return out;
 }
@@ -372,10 +373,10 @@ std::vector<TextSpan> table_spans_from_words(PageWords page_words) {
   return out;
 }
 
-PdfResult<std::vector<TextSpan>> PdfDocument::table_word_spans(std::uint64_t index) {
+PdfResult<std::vector<TextSpan>> PdfDocument::table_word_spans(std::uint64_t index, std::size_t* rtl_words) {
   auto spans = page_order_spans(*this, index, true);
   if (!spans) return std::unexpected(std::move(spans.error()));
-  return table_words_from_spans(*spans);
+  return table_words_from_spans(*spans, rtl_words);
 }
 
 }  // namespace pdf_kolim

@@ -22,8 +22,9 @@ PdfResult<PageWords> words_from_spans(std::span<const TextSpan> spans);
 std::vector<TextSpan> table_spans_from_words(PageWords words);
 
 // table_spans_from_words(words_from_spans(spans)) for any page, built
-// without the per-character records the words keep.
-std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans);
+// without the per-character records the words keep; `rtl_words`, when
+// given, takes the number of them with right-to-left text.
+std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans, std::size_t* rtl_words = nullptr);
 
 // Whether word `c` continues word `p` (both with a box and a font size):
 // close on the line, or drawn right to left behind it. Every NaN

@@ -26,8 +26,17 @@ NearestBandIndex::NearestBandIndex(std::span<const SpanBand> bands) : count_(ban
     if (c == -INFINITY) first_neg_inf_ = std::min(first_neg_inf_, i);
     order.push_back(i);
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return bands[a].centre < bands[b].centre; });
+  // Bands mostly come sorted by centre, which the stable sort would leave
+  // as they are, or, as rows do, top first: with no two centres equal, the
+  // sort would reverse them. It runs only for other lists.
+  const auto before = [&](std::size_t a, std::size_t b) { return bands[a].centre < bands[b].centre; };
+  if (!std::is_sorted(order.begin(), order.end(), before)) {
+    const bool falling = std::adjacent_find(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                           return !before(b, a);
+                         }) == order.end();
+    if (falling) std::reverse(order.begin(), order.end());
+    else std::stable_sort(order.begin(), order.end(), before);
+  }
   centres_.reserve(order.size());
   for (std::size_t i : order) centres_.push_back(bands[i].centre);
   sparse_.push_back(order);

@@ -156,28 +156,30 @@ std::vector<Keyed> order_spans_by(std::span<const TextSpan> spans, Key key) {
 
 std::vector<SpanBand> greedy_bands(std::span<const Keyed> order, float tolerance) {
   // A band's members are one run of the key order: the run is counted
-  // first and its indices copied at once, one allocation per band.
+  // first and its indices copied at once, one allocation per band. Only
+  // the newest band takes keys, so its position is kept in locals and the
+  // band is listed when it closes.
   std::vector<SpanBand> bands;
   std::size_t run_start = 0, count = 0;
+  float centre = 0, least = 0, greatest = 0;
   const auto close_run = [&](std::size_t end) {
-    if (bands.empty()) return;
-    std::vector<std::uint64_t>& members = bands.back().span_indices;
+    if (count == 0) return;
+    std::vector<std::uint64_t>& members = bands.emplace_back(SpanBand{{}, centre, least, greatest}).span_indices;
     members.reserve(end - run_start);
     for (std::size_t k = run_start; k < end; ++k) members.push_back(order[k].index);
   };
   for (std::size_t k = 0; k < order.size(); ++k) {
     const float v = order[k].key;
-    if (!bands.empty() && std::fabs(v - bands.back().centre) < tolerance) {
+    if (count != 0 && std::fabs(v - centre) < tolerance) {
       // Nothing lies within a tolerance of NaN: v and the band's first key,
       // so its least and greatest, are numbers, and widening needs no NaN
       // test.
-      SpanBand& b = bands.back();
-      if (v < b.min_centre) b.min_centre = v;
-      if (v > b.max_centre) b.max_centre = v;
-      b.centre = running_mean(v, ++count, b.centre);
+      if (v < least) least = v;
+      if (v > greatest) greatest = v;
+      centre = running_mean(v, ++count, centre);
     } else {
       close_run(k);
-      bands.push_back(SpanBand{{}, v, v, v});
+      centre = least = greatest = v;
       run_start = k;
       count = 1;
     }
@@ -341,25 +343,29 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
   bands.reserve(merged.size());
   for (float v : merged) bands.push_back(SpanBand{{}, v, v, v});
   const NearestBandIndex index(bands);
-  // The left edges come in ascending order in the edge list: the band of
-  // each is found on from the last one's. Each band's members are counted
-  // first, so its list is allocated once.
+  // The left edges come in ascending order in the edge list, each with its
+  // span's x: the band of each is found on from the last one's, and widened
+  // there, without reading the span. Equal edges come in span order, so the
+  // extremes are those a pass in span order keeps. Each band's members are
+  // counted first, so its list is allocated once.
   std::vector<std::size_t> band_of(spans.size(), SIZE_MAX);
+  std::vector<std::size_t> counts(bands.size(), 0);
   NearestBandSweep sweep(index);
   for (const SpanEdgeOrder::Edge& edge : order.edges)
-    if (const std::uint64_t i = edge.edge / 2; edge.edge % 2 == 0 && i < spans.size())
-      band_of[i] = sweep.nearest(spans[i].bbox.x);
-  std::vector<std::size_t> counts(bands.size(), 0);
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    if (band_of[i] == SIZE_MAX) band_of[i] = index.nearest(spans[i].bbox.x);
-    ++counts[band_of[i]];
-  }
+    if (const std::uint64_t i = edge.edge / 2; edge.edge % 2 == 0 && i < spans.size()) {
+      const std::size_t k = sweep.nearest(edge.x);
+      band_of[i] = k;
+      ++counts[k];
+      widen(bands[k], edge.x);
+    }
+  for (std::size_t i = 0; i < spans.size(); ++i)
+    if (band_of[i] == SIZE_MAX) {
+      band_of[i] = index.nearest(spans[i].bbox.x);
+      ++counts[band_of[i]];
+      widen(bands[band_of[i]], spans[i].bbox.x);
+    }
   for (std::size_t k = 0; k < bands.size(); ++k) bands[k].span_indices.reserve(counts[k]);
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    SpanBand& b = bands[band_of[i]];
-    b.span_indices.push_back(i);
-    widen(b, spans[i].bbox.x);
-  }
+  for (std::size_t i = 0; i < spans.size(); ++i) bands[band_of[i]].span_indices.push_back(i);
   std::erase_if(bands, [](const SpanBand& b) { return b.span_indices.empty(); });
   sort_by_centre(bands);
   return bands;
@@ -396,7 +402,9 @@ std::vector<SpanBand> left_edge_bands(std::span<const TextSpan> spans, float col
 
 std::vector<SpanBand> merge_column_bands(std::vector<SpanBand> bands, float merge_distance) {
   const float d = merge_distance;
+  // Merging only ever joins bands: the list needs no more room than theirs.
   std::vector<SpanBand> out;
+  out.reserve(bands.size());
   for (SpanBand& b : bands) {
     if (out.empty()) {
       out.push_back(std::move(b));

@@ -242,6 +242,31 @@ TEST(ConversionTableSpatial, RightToLeftPagesWithFewPrimitives) {
   }
 }
 
+TEST(ConversionTableSpatial, RightToLeftWordsSkipTheRelaxedRetry) {
+  // The word share decides, whether counted as the words were made or read
+  // from their texts.
+  struct Case {
+    std::size_t rtl;
+    bool counted;
+    bool skipped;
+  };
+  const std::vector<TextSpan> spans = spans_with_rtl(100, 0);
+  for (const Case c : {Case{31, true, true}, Case{31, false, true}, Case{30, true, false}, Case{30, false, false}}) {
+    const std::vector<TextSpan> words = spans_with_rtl(100, c.rtl);
+    CaptureSink capture(Level::Debug);
+    SpatialTableInput in;
+    in.spans = spans;
+    in.word_spans = words;
+    if (c.counted) in.rtl_word_spans = c.rtl;
+    in.config.text_column_fallback = true;
+    (void)run(in);
+    EXPECT_EQ(capture.contains("Text-only spatial fallback skipped for page 0 \u2014 31% RTL spans (threshold 30%)"),
+              c.skipped)
+        << c.rtl << " " << c.counted;
+    EXPECT_EQ(capture.contains("RTL spans (threshold"), c.skipped) << c.rtl << " " << c.counted;
+  }
+}
+
 TEST(ConversionTableSpatial, TaggedDocumentsNeverRunTheRelaxedRetry) {
   const std::vector<TextSpan> spans = {word("A", 100, 700), word("B", 200, 700)};
   CaptureSink capture(Level::Debug);

@@ -2,6 +2,7 @@
 // drawn as separate spans joined again, and the cases that never join.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "pdf_kolim/extractors/path_extractor.h"
 #include "pdf_kolim/page_classification.h"
 #include "document/spans/region_match.h"
+#include "document/tables/conversion_table_steps.h"
 #include "layout/span_words.h"
 #include "pdf_kolim/words.h"
 #include "pipeline/page_order.h"
@@ -216,11 +218,16 @@ TEST(TableWordSpans, AttachedWordsGlueWhenTheyNearlyTouch) {
   EXPECT_TRUE(table_spans_from_words(PageWords{}).empty());
 }
 
-// The table word spans built directly equal the ones built from full words.
+// The table word spans built directly equal the ones built from full words,
+// and the right-to-left words counted as they are made are those whose
+// text reads so.
 void expect_same_table_words(const std::vector<TextSpan>& spans, const std::string& what) {
   auto words = words_from_spans(spans);
   ASSERT_TRUE(words) << what;
-  EXPECT_EQ(table_words_from_spans(spans), table_spans_from_words(std::move(*words))) << what;
+  std::size_t rtl = SIZE_MAX;
+  const std::vector<TextSpan> direct = table_words_from_spans(spans, &rtl);
+  EXPECT_EQ(direct, table_spans_from_words(std::move(*words))) << what;
+  EXPECT_EQ(rtl, static_cast<std::size_t>(std::count_if(direct.begin(), direct.end(), span_has_rtl_text))) << what;
 }
 
 TEST(TableWordSpans, DirectBuildMatchesTheWordRoad) {
@@ -251,6 +258,8 @@ TEST(TableWordSpans, DirectBuildMatchesTheWordRoad) {
       {span("   ", 0, 100)},
       {pieces3(4)},
       {pieces3(20)},
+      // A right-to-left letter in the last piece glued on.
+      {with(pieces3(4), [](TextSpan& s) { s.text = "abcde\xD8\xA8"; })},
       {span("ab cd  ef", 0, 100), span("gh", 90, 100, 14)},
       {kerned, span("x", 40, 100)},
       {span("Tab", 0, 100), span("le", 30, 100), span("(\xE2\x82\xAC)", 52, 100, 8)},

@@ -52,6 +52,13 @@ TEST(BandLookup, NearestBandEqualsTheLiteralScanOnRandomPages) {
       const float c = random_value(rng);
       bands.push_back(SpanBand{{}, c, c, c});
     }
+    // Pages also list their bands by centre, up or down, ties included, as
+    // the detectors' columns and rows mostly come.
+    if (page % 3 != 0)
+      std::stable_sort(bands.begin(), bands.end(), [&](const SpanBand& a, const SpanBand& b) {
+        const auto order = platform::compare_f32_nan_greatest(a.centre, b.centre);
+        return page % 3 == 1 ? order < 0 : order > 0;
+      });
     const NearestBandIndex index(bands);
     NearestBandMemo memo(index);  // asked again for repeated positions
     std::vector<float> asked;

@@ -104,11 +104,15 @@ bool span_has_rtl_text(const TextSpan& span) {
   return false;
 }
 
+float rtl_share(std::size_t rtl_spans, std::size_t spans) {
+  return static_cast<float>(rtl_spans) / static_cast<float>(std::max<std::size_t>(spans, 1));
+}
+
 float rtl_span_share(std::span<const TextSpan> spans) {
   std::size_t rtl = 0;
   for (const TextSpan& s : spans)
     if (span_has_rtl_text(s)) ++rtl;
-  return static_cast<float>(rtl) / static_cast<float>(std::max<std::size_t>(spans.size(), 1));
+  return rtl_share(rtl, spans.size());
 }
 
 TableDetectionConfig conversion_table_config(const ConversionOptions& options, bool allow_text_fallback) {
@@ -194,7 +198,9 @@ std::vector<ExtractedTable> spatial_conversion_tables(const SpatialTableInput& i
               input.page_index);
     return kept;
   }
-  const float share = rtl_span_share(detection);
+  const float share = !input.word_spans.empty() && input.rtl_word_spans
+                          ? rtl_share(*input.rtl_word_spans, input.word_spans.size())
+                          : rtl_span_share(detection);
   if (share > kRtlShareLimit) {
     LOG_DEBUG(kTarget, "Text-only spatial fallback skipped for page {} \u2014 {:.0f}% RTL spans (threshold 30%)",
               input.page_index, share * 100.0F);

@@ -5,6 +5,7 @@
 // table and the spatial stage with its text-only retry.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,6 +28,7 @@ std::vector<ExtractedPath> table_primitives(std::span<const ExtractedPath> paths
 bool is_rtl_table_code_point(char32_t c);
 bool span_has_rtl_text(const TextSpan& span);
 // Right-to-left spans / spans (an empty list gives 0).
+float rtl_share(std::size_t rtl_spans, std::size_t spans);
 float rtl_span_share(std::span<const TextSpan> spans);
 
 // The options' detector settings, else the defaults; the text-fallback
@@ -47,6 +49,7 @@ struct SpatialTableInput {
   std::span<const TextSpan> spans;           // the caller's spans
   std::span<const ExtractedPath> primitives;  // already filtered
   std::span<const TextSpan> word_spans;       // may be empty
+  std::optional<std::size_t> rtl_word_spans;  // of word_spans, when counted as they were made
   TableDetectionConfig config;
   bool has_structure_tree = false;
 };
