@@ -404,15 +404,19 @@ class LineAssigner {
   // Lines a windowed assigner looks at for one span before it gives up.
   static constexpr std::size_t kWindowBudget = 48;
 
-  // (coordinate, line or position) pairs.
-  using Entry = std::pair<float, std::size_t>;
+  // Trivially copyable, unlike std::pair: an insertion into the middle of
+  // a chunk moves the entries after it with one memmove, not one by one.
+  struct Entry {
+    float coordinate;
+    std::size_t index;  // a line or a position
+  };
   struct ByCoordinate {
-    bool operator()(const Entry& a, const Entry& b) const { return a.first < b.first; }
+    bool operator()(const Entry& a, const Entry& b) const { return a.coordinate < b.coordinate; }
   };
   // Entries hold finite coordinates only.
   struct ByBoth {
     bool operator()(const Entry& a, const Entry& b) const {
-      return a.first < b.first || (a.first == b.first && a.second < b.second);
+      return a.coordinate < b.coordinate || (a.coordinate == b.coordinate && a.index < b.index);
     }
   };
   using Ordered = SortedChunks<Entry, ByBoth>;
@@ -473,16 +477,16 @@ class LineAssigner {
     const auto up = ys.lower_bound({s.y, 0});
     for (auto it = up; it != ys.end(); it = ys.next(it)) {
       const Entry& e = ys.at(it);
-      const float d = std::fabs(s.y - e.first);
+      const float d = std::fabs(s.y - e.coordinate);
       if (!worth_looking(d)) break;
-      if (in_window(e.first)) consider(d, e.second);
+      if (in_window(e.coordinate)) consider(d, e.index);
     }
     for (auto it = up; it != ys.begin();) {
       it = ys.prev(it);
       const Entry& e = ys.at(it);
-      const float d = std::fabs(s.y - e.first);
+      const float d = std::fabs(s.y - e.coordinate);
       if (!worth_looking(d)) break;
-      if (in_window(e.first)) consider(d, e.second);
+      if (in_window(e.coordinate)) consider(d, e.index);
     }
 
     // Distance by top, for lines of similar height: an ordered walk out
@@ -492,12 +496,12 @@ class LineAssigner {
       if (!tree_[q]) {
         int budget = kTopWalkBudget;
         auto visit = [&](const Entry& entry) {
-          const float d = std::fabs(s.top - entry.first);
+          const float d = std::fabs(s.top - entry.coordinate);
           if (!worth_looking(d)) return false;
-          const Item& a = items_[lines_[entry.second].anchor];
+          const Item& a = items_[lines_[entry.index].anchor];
           if (in_window(a.y) && compares_tops(s.extent, a.extent) &&
-              (!pick.found || d < pick.best || entry.second < pick.id))
-            consider(d, entry.second);
+              (!pick.found || d < pick.best || entry.index < pick.id))
+            consider(d, entry.index);
           else
             --budget;
           return budget > 0;
@@ -596,13 +600,13 @@ class LineAssigner {
     // does the one reaching furthest right (two members that both reach
     // that far into the span would have vetoed each other).
     const auto at_or_left = line.reach.upper_bound({s.x, 0});
-    if (at_or_left != line.reach.begin() && overlap_vetoes(s, items_[line.reach.at(line.reach.prev(at_or_left)).second]))
+    if (at_or_left != line.reach.begin() && overlap_vetoes(s, items_[line.reach.at(line.reach.prev(at_or_left)).index]))
       return true;
     // Members that start inside the span, while the overlap can exceed 2.
     for (auto it = line.starts.upper_bound({s.x, kNone}); it != line.starts.end(); it = line.starts.next(it)) {
       const Entry& e = line.starts.at(it);
-      if (!(s.right - e.first > kOverlapFloor)) break;
-      if (overlap_vetoes(s, items_[e.second])) return true;
+      if (!(s.right - e.coordinate > kOverlapFloor)) break;
+      if (overlap_vetoes(s, items_[e.index])) return true;
     }
     return false;
   }
@@ -684,11 +688,11 @@ class LineAssigner {
     auto at = reach.upper_bound({m.x, 0});
     if (at != reach.begin()) {
       const auto prev = reach.prev(at);
-      if (items_[reach.at(prev).second].right >= m.right) return;  // an earlier-starting member reaches as far
-      if (reach.at(prev).first == m.x) at = reach.erase(prev);
+      if (items_[reach.at(prev).index].right >= m.right) return;  // an earlier-starting member reaches as far
+      if (reach.at(prev).coordinate == m.x) at = reach.erase(prev);
     }
     // Later-starting members that reach no further are covered by this one.
-    while (at != reach.end() && items_[reach.at(at).second].right <= m.right) at = reach.erase(at);
+    while (at != reach.end() && items_[reach.at(at).index].right <= m.right) at = reach.erase(at);
     reach.insert_at(at, {m.x, p});
   }
 
@@ -708,7 +712,7 @@ class LineAssigner {
     // this one and loses every tie to it.
     Ordered& ys = by_y_[q];
     const auto at = ys.lower_bound({s.y, 0});
-    if (at == ys.end() || ys.at(at).first != s.y) ys.insert({s.y, id});
+    if (at == ys.end() || ys.at(at).coordinate != s.y) ys.insert({s.y, id});
     if (std::isfinite(s.top)) {
       by_top_[q].insert({s.top, id});
       if (tree_[q]) tree_[q]->activate(p, id);
