@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/major_runs_sort.h"
 #include "platform/float_order.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
@@ -116,8 +117,14 @@ RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<con
     const Rect& b = spans[region[p]].bbox;
     order[p] = {(std::uint64_t{platform::f32_nan_greatest_rank(b.y)} << 32) | platform::f32_nan_greatest_rank(b.x), p};
   }
-  std::sort(order.begin(), order.end(),
-            [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.pos < b.pos; });
+  if (order.size() >= kRadixSortFrom) {
+    // Listed by position, and the spans of one top mostly come left to right.
+    sort_by_major_then_minor_runs(
+        order, 32, [](const Keyed& o) { return o.key >> 32; }, [](const Keyed& o) { return o.key; });
+  } else {
+    std::sort(order.begin(), order.end(),
+              [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.pos < b.pos; });
+  }
   std::vector<Line> lines;
   // Members of a line are consecutive in the order, so their extents are too.
   std::vector<std::pair<float, float>> extents;

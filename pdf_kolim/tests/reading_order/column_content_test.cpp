@@ -1,5 +1,6 @@
 // The column content classifier over hand-made regions.
 #include "layout/column_content.h"
+#include "layout/radix_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,27 @@ TEST(ColumnContent, NanBoxesDoNotDependOnInputOrder) {
       else std::rotate(spans.begin(), spans.begin() + 1 + static_cast<int>(draw() % static_cast<unsigned>(n - 1)), spans.end());
       ASSERT_EQ(classify(spans), expected) << "seed " << seed << " turn " << turn;
     }
+  }
+}
+
+// Long regions take another sort: either side of where it starts, rows whose
+// cells are listed out of order still come out as the same lines.
+TEST(ColumnContent, ShuffledLongRegions) {
+  const std::string half = "a sentence of some length";
+  for (const std::size_t n : {kRadixSortFrom - 1, kRadixSortFrom}) {
+    std::vector<TextSpan> table, prose;
+    for (std::size_t i = 0; table.size() < n; ++i) {
+      const float y = 700.0f - 14.0f * static_cast<float>(i);
+      for (const float x : {50.0f, 200.0f, 350.0f}) table.push_back(at("cellvalue", x, y, 40));
+      for (const float x : {50.0f, 175.0f}) prose.push_back(at(half, x, y, 120));
+    }
+    table.resize(n);
+    prose.resize(n);
+    std::mt19937 draw(static_cast<unsigned>(n));
+    std::shuffle(table.begin(), table.end(), draw);
+    std::shuffle(prose.begin(), prose.end(), draw);
+    EXPECT_EQ(classify(table), RegionClass::Tabular) << n;
+    EXPECT_EQ(classify(prose), RegionClass::Prose) << n;
   }
 }
 

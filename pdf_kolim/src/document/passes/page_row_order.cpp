@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <numeric>
 
-#include "document/passes/major_runs_sort.h"
+#include "layout/major_runs_sort.h"
 #include "layout/line_keys.h"
 #include "layout/radix_pass.h"
 #include "layout/span_compare.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "document/passes/major_runs_sort.h"
+#include "layout/major_runs_sort.h"
 #include "document/spans/span_text.h"
 #include "layout/radix_pass.h"
 #include "platform/float_order.h"
