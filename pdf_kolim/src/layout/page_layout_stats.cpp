@@ -205,11 +205,20 @@ PdfResult<PageTextMedians> page_glyph_medians(std::span<const TextSpan> spans, c
   FloatTally sizes;
   std::vector<std::int32_t> keys;
   keys.reserve(spans.size());
+  // The spans of a row mostly follow one another: a y of the same bits as
+  // the one before repeats its key, which distinct_rows drops first anyway,
+  // so it is neither rounded nor listed.
+  bool have_y = false;
+  std::uint32_t last_y = 0;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
     sizes.add(spans[s].font_size, glyphs.size());
-    keys.push_back(row_key(split_glyph_box(spans[s], glyphs.front()).y));
+    const float y = split_glyph_box(spans[s], glyphs.front()).y;
+    if (have_y && std::bit_cast<std::uint32_t>(y) == last_y) continue;
+    have_y = true;
+    last_y = std::bit_cast<std::uint32_t>(y);
+    keys.push_back(row_key(y));
   }
   out.median_font_size = sizes.median();
   out.line_spacing = line_spacing_of(row_positions(distinct_rows(std::move(keys))));
