@@ -123,7 +123,9 @@ struct FontInfo {
   // The program's glyph-name tables opened for single lookups, on first use.
   platform::OnceCell<std::shared_ptr<const fonts::ProgramGlyphNames>> glyph_name_reader;
   std::optional<std::unordered_map<std::uint16_t, float>> cid_widths;
-  ByteCodeMap<std::uint16_t> cff_code_to_gid;
+  // Simple fonts: glyph ids of the codes the CFF program's encoding names;
+  // boxed, as most fonts have none. Null: no code named.
+  std::shared_ptr<const ByteCodeMap<std::uint16_t>> cff_code_to_gid;
   // Type0: the CID-keyed CFF charset of the program, read on first use.
   platform::OnceCell<SortedMap<std::uint16_t, std::uint16_t>> cff_cid_gids;
   std::unordered_map<std::uint16_t, VerticalMetrics> vertical_metrics;
