@@ -49,6 +49,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_cmap_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_cmap_cache_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_code_memo_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_single_char_table_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_encodings_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_classification_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fonts/fonts_glyph_names_test.cpp

@@ -113,7 +113,7 @@ std::optional<std::string> punctuation_by_glyph_name(const FontInfo& font, std::
   if (auto it = font.differences_names.find(low); it != font.differences_names.end()) {
     glyph = it->second;
   } else {
-    const std::uint16_t* cff = font.cff_code_to_gid.find(low);
+    const std::uint16_t* cff = font.cff_code_to_gid ? font.cff_code_to_gid->find(low) : nullptr;
     const std::uint16_t gid = cff ? *cff : static_cast<std::uint16_t>(code);
     auto name = font.glyph_name_for_gid(gid);
     if (!name) return std::nullopt;

@@ -40,7 +40,8 @@ std::optional<std::uint16_t> glyph_of_code(const FontInfo& font, std::uint32_t c
     return std::nullopt;
   }
   if (code >= 256) return std::nullopt;
-  if (const std::uint16_t* gid = font.cff_code_to_gid.find(static_cast<std::uint8_t>(code))) return *gid;
+  if (!font.cff_code_to_gid) return std::nullopt;
+  if (const std::uint16_t* gid = font.cff_code_to_gid->find(static_cast<std::uint8_t>(code))) return *gid;
   return std::nullopt;
 }
 
@@ -71,11 +72,11 @@ FontMaps build_maps(const FontInfo& font) {
       }
       out.glyph_widths[gid] = width_value(width);
     }
-  } else if (!font.is_type0() && !font.cff_code_to_gid.empty() && font.widths && font.first_char) {
+  } else if (!font.is_type0() && font.cff_code_to_gid && !font.cff_code_to_gid->empty() && font.widths && font.first_char) {
     for (std::size_t i = 0; i < font.widths->size(); ++i) {
       const std::uint64_t code = std::uint64_t{*font.first_char} + i;
       if (code > 255) break;
-      if (const std::uint16_t* gid = font.cff_code_to_gid.find(static_cast<std::uint8_t>(code))) {
+      if (const std::uint16_t* gid = font.cff_code_to_gid->find(static_cast<std::uint8_t>(code))) {
         out.glyph_widths[*gid] = width_value((*font.widths)[i]);
       }
     }

@@ -337,7 +337,7 @@ PdfResult<void> load_font_into(FontInfo& font, const Object& object, PdfDocument
     if (auto map = read_cff_code_to_gid(font.font_program->view(), font.encoding, font.differences_names);
         map && !map->empty()) {
       LOG_DEBUG(kTarget, "Font '{}': parsed CFF GID mapping via PDF /Encoding ({} entries)", font.base_font, map->size());
-      font.cff_code_to_gid = std::move(*map);
+      font.cff_code_to_gid = std::make_shared<const ByteCodeMap<std::uint16_t>>(std::move(*map));
     }
   }
 

@@ -118,8 +118,9 @@ float FontInfo::space_width() const {
   return 250.0f;
 }
 
-float FontInfo::simple_width(std::uint8_t code) const {
-  return simple_width_table.get_or_init([&] { return build_simple_width_table(*this); })[code];
+const std::array<float, 256>& FontInfo::simple_widths() const {
+  return *simple_width_table.get_or_init(
+      [&] { return std::make_shared<const std::array<float, 256>>(build_simple_width_table(*this)); });
 }
 
 }  // namespace pdf_kolim

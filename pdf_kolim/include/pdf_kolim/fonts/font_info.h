@@ -123,7 +123,9 @@ struct FontInfo {
   // The program's glyph-name tables opened for single lookups, on first use.
   platform::OnceCell<std::shared_ptr<const fonts::ProgramGlyphNames>> glyph_name_reader;
   std::optional<std::unordered_map<std::uint16_t, float>> cid_widths;
-  ByteCodeMap<std::uint16_t> cff_code_to_gid;
+  // Simple fonts: glyph ids of the codes the CFF program's encoding names;
+  // boxed, as most fonts have none. Null: no code named.
+  std::shared_ptr<const ByteCodeMap<std::uint16_t>> cff_code_to_gid;
   // Type0: the CID-keyed CFF charset of the program, read on first use.
   platform::OnceCell<SortedMap<std::uint16_t, std::uint16_t>> cff_cid_gids;
   std::unordered_map<std::uint16_t, VerticalMetrics> vertical_metrics;
@@ -133,9 +135,10 @@ struct FontInfo {
   float font_matrix_scale = 0.001f;
   float default_width = 0.0f;
   float cid_default_width = 1000.0f;
-  // Lazily built tables of simple fonts.
+  // Lazily built tables of simple fonts. The width table is boxed so a
+  // record that never asks for widths does not carry its kilobyte.
   SingleCharTable single_chars;
-  platform::OnceCell<std::array<float, 256>> simple_width_table;
+  platform::OnceCell<std::shared_ptr<const std::array<float, 256>>> simple_width_table;
   // Lazily computed classifications (see font_classification.h).
   platform::OnceCell<std::optional<StandardFontClass>> standard_font_class;
   platform::OnceCell<std::uint16_t> cached_weight_class;
@@ -194,7 +197,9 @@ struct FontInfo {
   // The width of a space, the unit of the spacing heuristics.
   float space_width() const;
   // Width of a one-byte code through the 256-entry table, built once.
-  float simple_width(std::uint8_t code) const;
+  float simple_width(std::uint8_t code) const { return simple_widths()[code]; }
+  // The 256-entry width table of a simple font, built once.
+  const std::array<float, 256>& simple_widths() const;
   // Whether /Widths with /FirstChar covers `code`.
   bool widths_cover(std::uint16_t code) const;
 };

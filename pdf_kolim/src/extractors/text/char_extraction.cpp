@@ -36,10 +36,7 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
   const bool table_widths = simple && !font->widths;
   // The table is built on first use; looked up once per string, not per code.
   const std::array<float, 256>* width_table = nullptr;
-  if (table_widths) {
-    (void)font->simple_width(0);
-    width_table = font->simple_width_table.get();
-  }
+  if (table_widths) width_table = &font->simple_widths();
   // Showing a string moves only the text origin (the matrices' e and f), so
   // the rendering matrix's other parts and the size hold for every code.
   const Matrix m = [&] {

@@ -252,8 +252,7 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
     }
   } else {
     // The width table is built on first use; looked up once per string.
-    (void)font->simple_width(0);
-    const std::array<float, 256>& widths = *font->simple_width_table.get();
+    const std::array<float, 256>& widths = font->simple_widths();
     auto byte_width = [&](std::uint8_t b) {
       float w = widths[b] * s * th + tc;
       if (b == 32) w += tw;
