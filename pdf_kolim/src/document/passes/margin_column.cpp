@@ -111,16 +111,18 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   float items_right = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : items)
     items_right = platform::f32_max_ignoring_nan(items_right, spans[i].bbox.x + spans[i].bbox.width);
+  // The body's left edge and vertical extent in one walk.
   float body_left = std::numeric_limits<float>::infinity();
-  for (const std::size_t i : measurable)
-    if (!is_item(i)) body_left = platform::f32_min_ignoring_nan(body_left, spans[i].bbox.x);
+  Extent b;
+  for (const std::size_t i : measurable) {
+    if (is_item(i)) continue;
+    body_left = platform::f32_min_ignoring_nan(body_left, spans[i].bbox.x);
+    extend(b, spans[i].bbox);
+  }
   if (!(body_left - items_right >= kMinClearance)) return {};
 
   // The two vertical extents overlap by more than half of the items'.
   const Extent c = vertical_extent(spans, items);
-  Extent b;
-  for (const std::size_t i : measurable)
-    if (!is_item(i)) extend(b, spans[i].bbox);
   if (!(std::fmax(c.high - c.low, 1.0f) * 0.5f < std::fmin(c.high, b.high) - std::fmax(c.low, b.low))) return {};
   return items;
 }
