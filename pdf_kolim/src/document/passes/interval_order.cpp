@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "document/passes/rank_words.h"
+#include "layout/rank_words.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {

@@ -11,11 +11,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "document/passes/rank_words.h"
 #include "document/spans/index_selections.h"
 #include "document/spans/span_text.h"
 #include "layout/line_keys.h"
 #include "layout/list_routines.h"
+#include "layout/rank_words.h"
 #include "layout/span_compare.h"
 #include "platform/float_order.h"
 #include "platform/unicode_props.h"

@@ -6,8 +6,8 @@
 #include <limits>
 #include <utility>
 
-#include "layout/major_runs_sort.h"
 #include "document/spans/span_text.h"
+#include "layout/major_runs_sort.h"
 #include "layout/radix_pass.h"
 #include "platform/float_order.h"
 
