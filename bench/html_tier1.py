@@ -7,8 +7,9 @@ the tally of saved web pages that the scanner accepts, with the reasons of
 the others.
 
 Targets: the scanner at least 300 MB/s, 3x our tree path and 30x turndown.
-Ours: the best of 9 rounds in each of BENCH_PROCESSES fresh processes
-(default 3); turndown: the best of 3 rounds in one process.
+Ours: the best of 9 rounds, the three sides taking turns, in each of
+BENCH_PROCESSES fresh processes (default 3); turndown: the best of 3
+rounds in one process.
 
 Run: /usr/bin/python3 bench/html_tier1.py  (after building)
 Peer: turndown 7 from npm, installed into a scratch folder on first use

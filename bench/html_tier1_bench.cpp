@@ -1,8 +1,8 @@
 // Driven by bench/html_tier1.py. "time <page> <runs>": the page through the
 // scanner's entry alone, through convert with the scanner reachable and with
-// the tree path forced, best of the runs each, and whether the scanner
-// accepted it. "tally <dir>": for each
-// saved page, "accepted" or the scanner's reason.
+// the tree path forced, the three taking turns, best of the runs each, and
+// whether the scanner accepted it. "tally <dir>": for each saved page,
+// "accepted" or the scanner's reason.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,17 +29,14 @@ vornet::HtmlOptions fast_options() {
   return o;
 }
 
-double best_of(const std::string& page, const vornet::HtmlOptions& o, int runs, std::size_t& out_len) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
-    const double t0 = bench::now();
-    auto r = vornet::convert(page, o);
-    const double t = bench::now() - t0;
-    if (!r || !r->content) std::exit(2);
-    out_len = r->content->size();
-    best = std::min(best, t);
-  }
-  return best;
+// One convert of the page, its seconds; the output's length in out_len.
+double convert_seconds(const std::string& page, const vornet::HtmlOptions& o, std::size_t& out_len) {
+  const double t0 = bench::now();
+  auto r = vornet::convert(page, o);
+  const double t = bench::now() - t0;
+  if (!r || !r->content) std::exit(2);
+  out_len = r->content->size();
+  return t;
 }
 
 }  // namespace
@@ -53,16 +50,18 @@ int main(int argc, char** argv) {
     tier2.tier_strategy = vornet::TierStrategy::Tier2;
     const auto direct = vornet::convert_tier1(page, tier1);
     std::printf("accepted %s\n", direct ? "yes" : direct.error().display().c_str());
-    double scan = 1e30;
+    // The three sides take turns round by round, so a slow spell of the host
+    // falls on all of them alike rather than on whichever ran through it.
+    double scan = 1e30, t1 = 1e30, t2 = 1e30;
+    std::size_t len1 = 0, len2 = 0;
     for (int i = 0; i < runs; ++i) {
       const double t0 = bench::now();
       const auto r = vornet::convert_tier1(page, tier1);
       scan = std::min(scan, bench::now() - t0);
+      t1 = std::min(t1, convert_seconds(page, tier1, len1));
+      t2 = std::min(t2, convert_seconds(page, tier2, len2));
     }
     std::printf("scan bytes %zu best_seconds %.6f\n", page.size(), scan);
-    std::size_t len1 = 0, len2 = 0;
-    const double t1 = best_of(page, tier1, runs, len1);
-    const double t2 = best_of(page, tier2, std::max(1, runs / 2), len2);
     std::printf("tier1 bytes %zu out %zu best_seconds %.6f\n", page.size(), len1, t1);
     std::printf("tier2 bytes %zu out %zu best_seconds %.6f\n", page.size(), len2, t2);
     return 0;
