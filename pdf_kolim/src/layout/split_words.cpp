@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -27,6 +29,7 @@ bool offsets_usable(const TextSpan& span, std::size_t count) {
 struct CutMeasures {
   bool ascii = true;
   std::size_t lead = 0;  // the last span's ASCII lead run, in glyphs
+  bool abutting = false;  // the last span's, as PageGlyphs::abutting
   float least_width = std::numeric_limits<float>::infinity();
   float width_sum = 0;  // of the box widths: NaN exactly when one is NaN
 };
@@ -49,6 +52,7 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, C
   measures.lead = n;
   if (n < size) measures.ascii = false;
   for (std::size_t pos = n; pos < size;) glyphs[n++].ch = platform::utf8::next_code_point(span.text, pos);
+  measures.abutting = false;
   if (n == 0) return 0;
   const bool widths_complete = span.char_widths.size() == n;
   const float right = span.bbox.x + span.bbox.width;
@@ -80,10 +84,15 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, C
     }
   } else if (widths_complete) {
     float x = span.bbox.x;
+    // Sign bit clear and finite, told by the bits at once.
+    bool unsigned_finite = true;
     for (std::size_t i = 0; i < n; ++i) {
       place(i, x, widths[i]);
+      unsigned_finite &= std::bit_cast<std::uint32_t>(widths[i]) < 0x7F800000u;
       x += widths[i];
     }
+    // Positions only grow, so a finite last one bounds them all.
+    measures.abutting = unsigned_finite && std::isfinite(x);
   } else {
     const float width = span.bbox.width / static_cast<float>(n);
     for (std::size_t i = 0; i < n; ++i) place(i, span.bbox.x + width * static_cast<float>(i), width);
@@ -133,12 +142,14 @@ PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans) {
   page.storage = std::make_unique_for_overwrite<SplitGlyph[]>(bytes);
   page.starts.resize(spans.size() + 1);
   page.ascii_leads.reserve(spans.size());
+  page.abutting.reserve(spans.size());
   CutMeasures measures;
   std::size_t count = 0;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     page.starts[s] = count;
     count += write_split_glyphs(spans[s], page.storage.get() + count, measures);
     page.ascii_leads.push_back(measures.lead);
+    page.abutting.push_back(measures.abutting);
   }
   page.starts[spans.size()] = count;
   page.glyphs = {page.storage.get(), count};

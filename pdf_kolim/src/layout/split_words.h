@@ -2,6 +2,7 @@
 // A span split into its characters with a box each, from the span's own
 // glyph positions where it has trustworthy ones.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -67,6 +68,11 @@ struct PageGlyphs {
   // starts with, one a byte.
   std::vector<std::size_t> ascii_leads;
   bool ascii = true;  // every glyph below 0x80: one a byte of the texts
+  // Span i's glyphs stand side by side, each from where the one before
+  // ends (the same sum), by finite widths without a sign bit, at finite
+  // positions: left edges and centres never step back, and every step
+  // from a glyph's right edge to the next one's left edge is exactly 0.
+  std::vector<std::uint8_t> abutting;
   // Of the glyph boxes' widths: the least (infinity for none) and whether
   // any is NaN, which bound the word gap.
   float least_width = 0;

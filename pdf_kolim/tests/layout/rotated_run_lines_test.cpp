@@ -155,6 +155,51 @@ void expect_line_texts_match(const std::vector<TextSpan>& spans, bool turned, co
   }
 }
 
+// Glyphs laid side by side by their widths alone against the same glyphs
+// placed by offsets, whose words take the general cut: equal lines, with
+// and without a NaN width elsewhere on the page (which unbinds the gap).
+TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<float> widths;
+  };
+  const std::vector<Case> cases = {
+      {"touching words", "ab cd", {5, 5, 3, 5, 5}},
+      {"zero widths", "abc d", {0, 5, 0, 4, 2}},
+      {"white space at the ends", " ab \t", {2, 5, 5, 2, 3}},
+      {"one glyph", "a", {5}},
+      {"wide and narrow", "aXbbW", {1, 9, 2, 2, 8}},
+  };
+  const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
+  for (const Case& c : cases) {
+    for (const bool nan_elsewhere : {false, true}) {
+      TextSpan by_widths = drawn(c.text, 100, 700, 0, 1);
+      by_widths.char_widths = c.widths;
+      TextSpan placed = by_widths;
+      float x = 100;
+      for (const float w : c.widths) placed.char_x_offsets.push_back(x), x += w;
+      by_widths.bbox.width = placed.bbox.width = x - 100;
+      std::vector<TextSpan> laid{by_widths}, reference{placed};
+      if (nan_elsewhere) {
+        TextSpan odd = drawn("xy", 100, 600, 0, 2);
+        odd.char_widths = {testing::kNaN, 4};
+        laid.push_back(odd);
+        reference.push_back(odd);
+      }
+      const std::string name = c.name + (nan_elsewhere ? " (NaN width elsewhere)" : "");
+      auto got = rotated_run_line_texts(laid, kPage, false);
+      auto want = rotated_run_line_texts(reference, kPage, false);
+      ASSERT_TRUE(got && want) << name;
+      ASSERT_EQ(got->size(), want->size()) << name;
+      for (std::size_t i = 0; i < got->size(); ++i) {
+        EXPECT_EQ((*got)[i].text, (*want)[i].text) << name;
+        EXPECT_EQ(bits((*got)[i].bbox), bits((*want)[i].bbox)) << name;
+      }
+    }
+  }
+}
+
 TEST(RotatedRunLines, LineTextsMatchTheFullLines) {
   struct Shape {
     std::string name;

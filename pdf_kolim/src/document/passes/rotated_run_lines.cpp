@@ -60,9 +60,10 @@ bool is_white(char32_t c) {
 // own order: they stand left to right by centre and by left edge (none of
 // them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
 // cuts at wide steps, and this does the same in one pass, reading the boxes
-// as it goes. False, with nothing written, for any other span.
-bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, WordGap& gap,
-                    PageWordRuns& out) {
+// as it goes. False, with nothing written, for any other span. `abutting`
+// is the span's PageGlyphs::abutting.
+bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, bool abutting,
+                    WordGap& gap, PageWordRuns& out) {
   // Every glyph box of the span has the span's y and height.
   const Rect first = split_glyph_box(span, glyphs.front());
   const float y = first.y, height = first.height, size = span.font_size;
@@ -83,6 +84,22 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
     const std::size_t count = end - opened;
     out.words.push_back(RunWord{s, opened, count, true, WordExtent::of_row(x0, x1, y, height, size_sum, count)});
   };
+  // Glyphs side by side pass every order test and step by exactly 0, which
+  // the gap cuts at everywhere or nowhere: where nowhere, white space alone
+  // ends a word, and its greatest right edge is its last glyph's.
+  if (abutting && glyphs.size() > 1 && !gap.cuts_at(0.0f)) {
+    for (std::size_t j = 0; j < glyphs.size(); ++j) {
+      if (is_white(glyphs[j].ch)) {
+        close(j);
+        continue;
+      }
+      if (!open) open = true, opened = j, x0 = glyphs[j].x, size_sum = 0;
+      x1 = glyphs[j].x + glyphs[j].width;
+      size_sum += size;
+    }
+    close(glyphs.size());
+    return true;
+  }
   // The glyph before: its left edge, centre and right edge, each taken
   // once a glyph.
   float before_x = 0, before_centre = 0, before_right = 0;
@@ -128,7 +145,7 @@ PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, W
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
-    if (in_order_words(s, spans[s], glyphs, gap, out)) continue;
+    if (in_order_words(s, spans[s], glyphs, page.abutting[s], gap, out)) continue;
     span_glyph_boxes(spans[s], glyphs, boxes);
     cluster_boxes_into_words(boxes, gap.value(), runs);
     const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
