@@ -138,8 +138,9 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
 // is dropped, so a span's words never mix with another span's.
 PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, WordGap& gap) {
   PageWordRuns out;
-  // Most spans hold a word or more.
-  out.words.reserve(spans.size());
+  // Most spans hold a word or more, and words of text run at about one a
+  // handful of glyphs: sized once for that, not grown through copies.
+  out.words.reserve(spans.size() + page.glyphs.size() / 4);
   IndexRuns runs;
   std::vector<ClusterBox> boxes;
   for (std::size_t s = 0; s < spans.size(); ++s) {
