@@ -128,8 +128,10 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   // Each field is stored straight into its entry: a record built aside
   // and copied in is reloaded in wider pieces than it was stored in,
   // which stalls the copy about once a field group.
-  counts_.resize(spans.size());
-  facts_.resize(spans.size());
+  // Sized without value-initialising each entry first: the pass below
+  // writes every field, and clearing them took about a fifth of the setup.
+  counts_ = std::make_unique_for_overwrite<TextCounts[]>(spans.size());
+  facts_ = std::make_unique_for_overwrite<Facts[]>(spans.size());
   for (std::size_t k = 0; k < spans.size(); ++k) {
     const TextSpan& s = spans[k];
     const TextCounts counted = count_text_inline(s.text);
@@ -156,8 +158,8 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
 }
 
 void XYCutPage::fill_row_bands() const {
-  row_bands_.reserve(facts_.size());
-  for (const Facts& f : facts_) row_bands_.push_back(row_band(f.bbox.y));
+  row_bands_.reserve(spans_.size());
+  for (std::size_t k = 0; k < spans_.size(); ++k) row_bands_.push_back(row_band(facts_[k].bbox.y));
   if (row_bands_.empty()) return;
   // Bands with their sign bits flipped order as unsigned keys; each span's
   // rank counts the distinct bands below its own.

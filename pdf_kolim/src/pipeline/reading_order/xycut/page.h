@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -87,8 +88,8 @@ class XYCutPage {
     float text_end;
   };
   std::span<const TextSpan> spans_;
-  std::vector<TextCounts> counts_;
-  std::vector<Facts> facts_;
+  std::unique_ptr<TextCounts[]> counts_;
+  std::unique_ptr<Facts[]> facts_;
   mutable std::vector<std::int32_t> row_bands_;
   mutable std::vector<std::uint32_t> band_ranks_;
   mutable std::uint32_t band_count_ = 0;
