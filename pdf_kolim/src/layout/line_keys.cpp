@@ -1017,8 +1017,11 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
     for (std::size_t k = 0; k < n; ++k) {
       std::uint64_t major, minor;
       rank(k, major, minor);
-      const unsigned __int128 word = static_cast<unsigned __int128>(major) << (64 + kPositionBits) |
-                                     static_cast<unsigned __int128>(minor) << kPositionBits | k;
+      // Built from its two halves: shifted as one, the word carried the
+      // position, and the loop's count with it, in 128-bit arithmetic.
+      const std::uint64_t high = major << kPositionBits | minor >> (64 - kPositionBits);
+      const std::uint64_t low = minor << kPositionBits | k;
+      const unsigned __int128 word = static_cast<unsigned __int128>(high) << 64 | low;
       // Each push names its list: a push through the one chosen costs a
       // select and its reloads per span.
       if (major >> kRotationShift == 0)
