@@ -842,8 +842,11 @@ std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items, std:
   return best;
 }
 
-// The keys of order_spans_by_rotation, left in scratch.keys.
-void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::size_t> indices, Scratch& scratch) {
+// The line of each listed span, left in scratch.anchor_of as the list
+// position of its anchor; with `fill_keys`, also the keys of
+// order_spans_by_rotation, left in scratch.keys.
+void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::size_t> indices, Scratch& scratch,
+                       bool fill_keys) {
   const std::size_t n = indices.size();
   // Written through a plain index, with no capacity test per item; a list
   // as long as the one before is not cleared first.
@@ -953,8 +956,10 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
     const std::size_t bodies = body_count;
     for (std::size_t k = 0; k < count; ++k)
       if (!lines.place(static_cast<std::size_t>(order[k] & mask), k < bodies)) return false;
-    keys.resize(n);
-    for (std::size_t p = 0; p < n; ++p) keys[p] = lines.key(p);
+    if (fill_keys) {
+      keys.resize(n);
+      for (std::size_t p = 0; p < n; ++p) keys[p] = lines.key(p);
+    }
     return true;
   };
   // Windows of a few lines are the rule; crowded ones go to the indexes.
@@ -967,14 +972,14 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
 
 std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {
   ScratchLease scratch;
-  compute_line_keys(spans, indices, *scratch);
+  compute_line_keys(spans, indices, *scratch, true);
   return scratch->keys;
 }
 
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
   ScratchLease scratch;
-  compute_line_keys(spans, indices, *scratch);
-  const std::vector<float>& keys = scratch->keys;
+  compute_line_keys(spans, indices, *scratch, false);
+  const std::vector<std::size_t>& anchor_of = scratch->anchor_of;
   const std::vector<Item>& items = scratch->items;
   const std::size_t n = indices.size();
   // The span order, then higher y first (NaN first), then list position:
@@ -983,20 +988,21 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   // per span costs about as much as the ranking itself. The members of a
   // line mostly follow one another in list order and share its key and
   // angle: the major rank, which reads only those, is kept from the span
-  // before.
+  // before while both its angle and its line's anchor are the same. The
+  // key is the anchor's y, read only when the rank is made.
   bool have_major = false;
   std::uint32_t major_angle = 0;
-  std::uint32_t major_key = 0;
+  std::size_t major_anchor = 0;
   std::uint64_t last_major = 0;
   auto rank = [&] [[gnu::always_inline]] (std::size_t k, std::uint64_t& major, std::uint64_t& minor) {
     const Item& it = items[k];
     const auto angle = std::bit_cast<std::uint32_t>(it.rotation);
-    const auto key = std::bit_cast<std::uint32_t>(keys[k]);
-    if (!have_major || angle != major_angle || key != major_key) {
-      last_major = span_order_rank(span_order_key(it.rotation, keys[k], it.x)).major;
+    const std::size_t anchor = anchor_of[k];
+    if (!have_major || angle != major_angle || anchor != major_anchor) {
+      last_major = span_order_rank(span_order_key(it.rotation, items[anchor].y, it.x)).major;
       have_major = true;
       major_angle = angle;
-      major_key = key;
+      major_anchor = anchor;
     }
     major = last_major;
     minor = std::uint64_t{platform::f32_nan_greatest_rank(it.x)} << 32 | it.y_rank;
