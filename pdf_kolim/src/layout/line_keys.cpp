@@ -75,9 +75,17 @@ struct SizeMemo {
   bool sized = false;
 };
 
+// The quadrant of the last turned angle met: turned spans mostly share
+// their angle, also when upright ones come between them, and the quadrant
+// of a turned angle takes two library calls. Starts as the upright one's.
+struct QuadrantMemo {
+  std::uint32_t bits = 0;
+  std::int32_t quadrant = 0;
+};
+
 // Inlined into the one loop that lists the items: out of line, each item
 // comes back through memory.
-[[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size) {
+[[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size, QuadrantMemo& turn) {
   Item it;
   const Rect& b = s.bbox;
   const float height = b.height > 0.0f && std::isfinite(b.height) ? b.height : max_ignoring_nan(s.font_size, 1.0f);
@@ -87,7 +95,13 @@ struct SizeMemo {
   it.width = b.width > 0.0f && std::isfinite(b.width) ? b.width : 0.0f;
   it.x = b.x;
   it.right = b.x + it.width;
-  it.quadrant = rotation_quadrant(s.rotation_degrees);
+  if (s.rotation_degrees == 0.0f) {
+    it.quadrant = 0;
+  } else {
+    if (const auto bits = std::bit_cast<std::uint32_t>(s.rotation_degrees); bits != turn.bits)
+      turn = {bits, rotation_quadrant(s.rotation_degrees)};
+    it.quadrant = turn.quadrant;
+  }
   it.rotation = s.rotation_degrees;
   it.y_rank = ~platform::f32_nan_greatest_rank(b.y);
   if (const auto bits = std::bit_cast<std::uint32_t>(s.font_size); !size.known || bits != size.bits)
@@ -854,6 +868,7 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   items.resize(n);
   Item* const item = items.data();
   SizeMemo size;
+  QuadrantMemo turn;
   // Visiting words of lists short enough to hold positions in their low
   // bits (see below), made as the items are listed: in a list of one size
   // bucket every span is a body span, and these are the words.
@@ -868,7 +883,7 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = indices[k];
     if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
-    item[k] = describe(spans[i], size);
+    item[k] = describe(spans[i], size, turn);
     if (std::isfinite(item[k].extent)) max_extent = std::max(max_extent, item[k].extent);
     if (worded) word[k] = std::uint64_t{item[k].y_rank} << kPositionBits | k;
     one_bucket &= item[k].bucket == item[0].bucket;
