@@ -786,19 +786,28 @@ void sort_from_drawing_order(std::vector<Word>& words, std::vector<Word>& buffer
     }
     return;
   }
-  std::size_t budget = 4 * n + 64;
+  // The moves are counted once a word is in place, not one by one: a word
+  // moves at most past every word before it, so the sort still stops
+  // within the list's length past the budget. A word below the first moves
+  // the whole prefix at once, so the step loop needs no test of the front.
+  const std::size_t budget = 4 * n + 64;
+  std::size_t moves = 0;
+  Word* const at = words.data();
   for (std::size_t i = 1; i < n; ++i) {
-    const Word w = words[i];
+    const Word w = at[i];
     std::size_t j = i;
-    for (; j > 0 && w < words[j - 1]; --j) {
-      if (budget-- == 0) {
-        words[j] = w;
-        std::sort(words.begin(), words.end());
-        return;
-      }
-      words[j] = words[j - 1];
+    if (w < at[0]) {
+      std::move_backward(at, at + i, at + i + 1);
+      j = 0;
+    } else {
+      for (; w < at[j - 1]; --j) at[j] = at[j - 1];
     }
-    words[j] = w;
+    at[j] = w;
+    moves += i - j;
+    if (moves > budget) {
+      std::sort(words.begin(), words.end());
+      return;
+    }
   }
 }
 
