@@ -1003,8 +1003,10 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
   ScratchLease scratch;
   compute_line_keys(spans, indices, *scratch, false);
-  const std::vector<std::size_t>& anchor_of = scratch->anchor_of;
-  const std::vector<Item>& items = scratch->items;
+  // Read through local pointers: through the vectors, their storage was
+  // reloaded after every word written.
+  const std::size_t* const anchor_of = scratch->anchor_of.data();
+  const Item* const items = scratch->items.data();
   const std::size_t n = indices.size();
   // The span order, then higher y first (NaN first), then list position:
   // distinct integer keys, so a plain sort gives the stable order. The
@@ -1039,11 +1041,16 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   if (n <= std::size_t{1} << kPositionBits) {
     // Upright spans rank below every other rotation class: they are sorted
     // apart from the turned ones, which drawing order scatters among them.
+    // Both lists are sized for every span and written through an index,
+    // with no capacity test per word, then cut to the words they got.
     std::vector<unsigned __int128>& ranked = scratch->upright;
     std::vector<unsigned __int128>& turned = scratch->turned;
-    ranked.clear();
-    turned.clear();
-    ranked.reserve(n);
+    ranked.resize(n);
+    turned.resize(n);
+    unsigned __int128* const upright_at = ranked.data();
+    unsigned __int128* const turned_at = turned.data();
+    std::size_t uprights = 0;
+    std::size_t turns = 0;
     for (std::size_t k = 0; k < n; ++k) {
       std::uint64_t major, minor;
       rank(k, major, minor);
@@ -1052,16 +1059,18 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
       const std::uint64_t high = major << kPositionBits | minor >> (64 - kPositionBits);
       const std::uint64_t low = minor << kPositionBits | k;
       const unsigned __int128 word = static_cast<unsigned __int128>(high) << 64 | low;
-      // Each push names its list: a push through the one chosen costs a
-      // select and its reloads per span.
+      // Each write names its list: a write through the one chosen costs a
+      // select per span.
       if (major >> kRotationShift == 0)
-        ranked.push_back(word);
+        upright_at[uprights++] = word;
       else
-        turned.push_back(word);
+        turned_at[turns++] = word;
     }
+    ranked.resize(uprights);
     sort_from_drawing_order(ranked, scratch->merged);
-    std::sort(turned.begin(), turned.end());
-    ranked.insert(ranked.end(), turned.begin(), turned.end());
+    const auto turned_end = turned.begin() + static_cast<std::ptrdiff_t>(turns);
+    std::sort(turned.begin(), turned_end);
+    ranked.insert(ranked.end(), turned.begin(), turned_end);
     for (std::size_t k = 0; k < n; ++k)
       out[k] = indices[static_cast<std::size_t>(ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1))];
     return out;
