@@ -75,9 +75,17 @@ struct SizeMemo {
   bool sized = false;
 };
 
+// The quadrant of the last turned angle met: turned spans mostly share
+// their angle, also when upright ones come between them, and the quadrant
+// of a turned angle takes two library calls. Starts as the upright one's.
+struct QuadrantMemo {
+  std::uint32_t bits = 0;
+  std::int32_t quadrant = 0;
+};
+
 // Inlined into the one loop that lists the items: out of line, each item
 // comes back through memory.
-[[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size) {
+[[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size, QuadrantMemo& turn) {
   Item it;
   const Rect& b = s.bbox;
   const float height = b.height > 0.0f && std::isfinite(b.height) ? b.height : max_ignoring_nan(s.font_size, 1.0f);
@@ -87,7 +95,13 @@ struct SizeMemo {
   it.width = b.width > 0.0f && std::isfinite(b.width) ? b.width : 0.0f;
   it.x = b.x;
   it.right = b.x + it.width;
-  it.quadrant = rotation_quadrant(s.rotation_degrees);
+  if (s.rotation_degrees == 0.0f) {
+    it.quadrant = 0;
+  } else {
+    if (const auto bits = std::bit_cast<std::uint32_t>(s.rotation_degrees); bits != turn.bits)
+      turn = {bits, rotation_quadrant(s.rotation_degrees)};
+    it.quadrant = turn.quadrant;
+  }
   it.rotation = s.rotation_degrees;
   it.y_rank = ~platform::f32_nan_greatest_rank(b.y);
   if (const auto bits = std::bit_cast<std::uint32_t>(s.font_size); !size.known || bits != size.bits)
@@ -772,19 +786,28 @@ void sort_from_drawing_order(std::vector<Word>& words, std::vector<Word>& buffer
     }
     return;
   }
-  std::size_t budget = 4 * n + 64;
+  // The moves are counted once a word is in place, not one by one: a word
+  // moves at most past every word before it, so the sort still stops
+  // within the list's length past the budget. A word below the first moves
+  // the whole prefix at once, so the step loop needs no test of the front.
+  const std::size_t budget = 4 * n + 64;
+  std::size_t moves = 0;
+  Word* const at = words.data();
   for (std::size_t i = 1; i < n; ++i) {
-    const Word w = words[i];
+    const Word w = at[i];
     std::size_t j = i;
-    for (; j > 0 && w < words[j - 1]; --j) {
-      if (budget-- == 0) {
-        words[j] = w;
-        std::sort(words.begin(), words.end());
-        return;
-      }
-      words[j] = words[j - 1];
+    if (w < at[0]) {
+      std::move_backward(at, at + i, at + i + 1);
+      j = 0;
+    } else {
+      for (; w < at[j - 1]; --j) at[j] = at[j - 1];
     }
-    words[j] = w;
+    at[j] = w;
+    moves += i - j;
+    if (moves > budget) {
+      std::sort(words.begin(), words.end());
+      return;
+    }
   }
 }
 
@@ -842,8 +865,11 @@ std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items, std:
   return best;
 }
 
-// The keys of order_spans_by_rotation, left in scratch.keys.
-void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::size_t> indices, Scratch& scratch) {
+// The line of each listed span, left in scratch.anchor_of as the list
+// position of its anchor; with `fill_keys`, also the keys of
+// order_spans_by_rotation, left in scratch.keys.
+void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::size_t> indices, Scratch& scratch,
+                       bool fill_keys) {
   const std::size_t n = indices.size();
   // Written through a plain index, with no capacity test per item; a list
   // as long as the one before is not cleared first.
@@ -851,6 +877,7 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   items.resize(n);
   Item* const item = items.data();
   SizeMemo size;
+  QuadrantMemo turn;
   // Visiting words of lists short enough to hold positions in their low
   // bits (see below), made as the items are listed: in a list of one size
   // bucket every span is a body span, and these are the words.
@@ -865,7 +892,7 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = indices[k];
     if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
-    item[k] = describe(spans[i], size);
+    item[k] = describe(spans[i], size, turn);
     if (std::isfinite(item[k].extent)) max_extent = std::max(max_extent, item[k].extent);
     if (worded) word[k] = std::uint64_t{item[k].y_rank} << kPositionBits | k;
     one_bucket &= item[k].bucket == item[0].bucket;
@@ -953,8 +980,10 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
     const std::size_t bodies = body_count;
     for (std::size_t k = 0; k < count; ++k)
       if (!lines.place(static_cast<std::size_t>(order[k] & mask), k < bodies)) return false;
-    keys.resize(n);
-    for (std::size_t p = 0; p < n; ++p) keys[p] = lines.key(p);
+    if (fill_keys) {
+      keys.resize(n);
+      for (std::size_t p = 0; p < n; ++p) keys[p] = lines.key(p);
+    }
     return true;
   };
   // Windows of a few lines are the rule; crowded ones go to the indexes.
@@ -967,15 +996,17 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
 
 std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {
   ScratchLease scratch;
-  compute_line_keys(spans, indices, *scratch);
+  compute_line_keys(spans, indices, *scratch, true);
   return scratch->keys;
 }
 
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
   ScratchLease scratch;
-  compute_line_keys(spans, indices, *scratch);
-  const std::vector<float>& keys = scratch->keys;
-  const std::vector<Item>& items = scratch->items;
+  compute_line_keys(spans, indices, *scratch, false);
+  // Read through local pointers: through the vectors, their storage was
+  // reloaded after every word written.
+  const std::size_t* const anchor_of = scratch->anchor_of.data();
+  const Item* const items = scratch->items.data();
   const std::size_t n = indices.size();
   // The span order, then higher y first (NaN first), then list position:
   // distinct integer keys, so a plain sort gives the stable order. The
@@ -983,20 +1014,21 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   // per span costs about as much as the ranking itself. The members of a
   // line mostly follow one another in list order and share its key and
   // angle: the major rank, which reads only those, is kept from the span
-  // before.
+  // before while both its angle and its line's anchor are the same. The
+  // key is the anchor's y, read only when the rank is made.
   bool have_major = false;
   std::uint32_t major_angle = 0;
-  std::uint32_t major_key = 0;
+  std::size_t major_anchor = 0;
   std::uint64_t last_major = 0;
   auto rank = [&] [[gnu::always_inline]] (std::size_t k, std::uint64_t& major, std::uint64_t& minor) {
     const Item& it = items[k];
     const auto angle = std::bit_cast<std::uint32_t>(it.rotation);
-    const auto key = std::bit_cast<std::uint32_t>(keys[k]);
-    if (!have_major || angle != major_angle || key != major_key) {
-      last_major = span_order_rank(span_order_key(it.rotation, keys[k], it.x)).major;
+    const std::size_t anchor = anchor_of[k];
+    if (!have_major || angle != major_angle || anchor != major_anchor) {
+      last_major = span_order_rank(span_order_key(it.rotation, items[anchor].y, it.x)).major;
       have_major = true;
       major_angle = angle;
-      major_key = key;
+      major_anchor = anchor;
     }
     major = last_major;
     minor = std::uint64_t{platform::f32_nan_greatest_rank(it.x)} << 32 | it.y_rank;
@@ -1009,26 +1041,36 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   if (n <= std::size_t{1} << kPositionBits) {
     // Upright spans rank below every other rotation class: they are sorted
     // apart from the turned ones, which drawing order scatters among them.
+    // Both lists are sized for every span and written through an index,
+    // with no capacity test per word, then cut to the words they got.
     std::vector<unsigned __int128>& ranked = scratch->upright;
     std::vector<unsigned __int128>& turned = scratch->turned;
-    ranked.clear();
-    turned.clear();
-    ranked.reserve(n);
+    ranked.resize(n);
+    turned.resize(n);
+    unsigned __int128* const upright_at = ranked.data();
+    unsigned __int128* const turned_at = turned.data();
+    std::size_t uprights = 0;
+    std::size_t turns = 0;
     for (std::size_t k = 0; k < n; ++k) {
       std::uint64_t major, minor;
       rank(k, major, minor);
-      const unsigned __int128 word = static_cast<unsigned __int128>(major) << (64 + kPositionBits) |
-                                     static_cast<unsigned __int128>(minor) << kPositionBits | k;
-      // Each push names its list: a push through the one chosen costs a
-      // select and its reloads per span.
+      // Built from its two halves: shifted as one, the word carried the
+      // position, and the loop's count with it, in 128-bit arithmetic.
+      const std::uint64_t high = major << kPositionBits | minor >> (64 - kPositionBits);
+      const std::uint64_t low = minor << kPositionBits | k;
+      const unsigned __int128 word = static_cast<unsigned __int128>(high) << 64 | low;
+      // Each write names its list: a write through the one chosen costs a
+      // select per span.
       if (major >> kRotationShift == 0)
-        ranked.push_back(word);
+        upright_at[uprights++] = word;
       else
-        turned.push_back(word);
+        turned_at[turns++] = word;
     }
+    ranked.resize(uprights);
     sort_from_drawing_order(ranked, scratch->merged);
-    std::sort(turned.begin(), turned.end());
-    ranked.insert(ranked.end(), turned.begin(), turned.end());
+    const auto turned_end = turned.begin() + static_cast<std::ptrdiff_t>(turns);
+    std::sort(turned.begin(), turned_end);
+    ranked.insert(ranked.end(), turned.begin(), turned_end);
     for (std::size_t k = 0; k < n; ++k)
       out[k] = indices[static_cast<std::size_t>(ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1))];
     return out;
