@@ -253,9 +253,13 @@ void span_raw_words(const TextSpan& span, std::size_t si, std::span<const SplitG
   }
 }
 
-}  // namespace
-
-std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans, std::size_t* rtl_words) {
+// The table words of the spans read in the order `at(0)`, `at(1)`, ...,
+// `at(listed - 1)` gives them, each span once. Every span's glyphs and
+// raw words are its own, and the word gap is the same over any order of
+// the spans: only the order the raw words are listed in follows it.
+template <typename SpanAt>
+std::vector<TextSpan> table_words_in_order(std::span<const TextSpan> spans, std::size_t listed, SpanAt at,
+                                           std::size_t* rtl_words) {
   if (rtl_words) *rtl_words = 0;
   if (spans.empty()) return {};
   // The glyphs of every span in one list, their boxes normalised in place;
@@ -305,7 +309,8 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans, st
   // fifth of the characters saves most regrowth moves of the records.
   buf.raws.reserve(page.glyphs.size() / 5 + spans.size());
   buf.text.reserve(bytes);
-  for (std::size_t si = 0; si < spans.size(); ++si) {
+  for (std::size_t j = 0; j < listed; ++j) {
+    const std::size_t si = at(j);
     const std::size_t start = page.starts[si], end = page.starts[si + 1];
     if (start == end) continue;
     span_raw_words(spans[si], si, page.of_span(si), of_span[si], gap, buf);
@@ -363,6 +368,12 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans, st
   return out;
 }
 
+}  // namespace
+
+std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans, std::size_t* rtl_words) {
+  return table_words_in_order(spans, spans.size(), [](std::size_t j) { return j; }, rtl_words);
+}
+
 std::vector<TextSpan> table_spans_from_words(PageWords page_words) {
   const std::size_t n = std::min(page_words.words.size(), page_words.attached.size());
   std::vector<Word> merged = glue_attached_words(std::span<Word>(page_words.words.data(), n), page_words.attached,
@@ -374,6 +385,12 @@ std::vector<TextSpan> table_spans_from_words(PageWords page_words) {
 }
 
 PdfResult<std::vector<TextSpan>> PdfDocument::table_word_spans(std::uint64_t index, std::size_t* rtl_words) {
+  // The cached spans are read in their order where it is found from them
+  // alone, instead of reordering a copy of them.
+  if (const std::optional<PageSpanOrder> ordered = page_span_order(*this, index)) {
+    const std::vector<std::size_t>& order = ordered->order;
+    return table_words_in_order(*ordered->spans, order.size(), [&](std::size_t j) { return order[j]; }, rtl_words);
+  }
   auto spans = page_order_spans(*this, index, true);
   if (!spans) return std::unexpected(std::move(spans.error()));
   return table_words_from_spans(*spans, rtl_words);
