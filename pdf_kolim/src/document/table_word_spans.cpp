@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -253,12 +254,11 @@ void span_raw_words(const TextSpan& span, std::size_t si, std::span<const SplitG
   }
 }
 
-// The table words of the spans read in the order `at(0)`, `at(1)`, ...,
-// `at(listed - 1)` gives them, each span once. Every span's glyphs and
-// raw words are its own, and the word gap is the same over any order of
-// the spans: only the order the raw words are listed in follows it.
-template <typename SpanAt>
-std::vector<TextSpan> table_words_in_order(std::span<const TextSpan> spans, std::size_t listed, SpanAt at,
+// The table words of the spans read in the order `order` gives them, each
+// span once. Every span's glyphs and raw words are its own, and the word
+// gap is the same over any order of the spans: only the order the raw
+// words are listed in follows it.
+std::vector<TextSpan> table_words_in_order(std::span<const TextSpan> spans, std::span<const std::size_t> order,
                                            std::size_t* rtl_words) {
   if (rtl_words) *rtl_words = 0;
   if (spans.empty()) return {};
@@ -309,8 +309,7 @@ std::vector<TextSpan> table_words_in_order(std::span<const TextSpan> spans, std:
   // fifth of the characters saves most regrowth moves of the records.
   buf.raws.reserve(page.glyphs.size() / 5 + spans.size());
   buf.text.reserve(bytes);
-  for (std::size_t j = 0; j < listed; ++j) {
-    const std::size_t si = at(j);
+  for (const std::size_t si : order) {
     const std::size_t start = page.starts[si], end = page.starts[si + 1];
     if (start == end) continue;
     span_raw_words(spans[si], si, page.of_span(si), of_span[si], gap, buf);
@@ -371,7 +370,9 @@ std::vector<TextSpan> table_words_in_order(std::span<const TextSpan> spans, std:
 }  // namespace
 
 std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans, std::size_t* rtl_words) {
-  return table_words_in_order(spans, spans.size(), [](std::size_t j) { return j; }, rtl_words);
+  std::vector<std::size_t> order(spans.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  return table_words_in_order(spans, order, rtl_words);
 }
 
 std::vector<TextSpan> table_spans_from_words(PageWords page_words) {
@@ -388,8 +389,7 @@ PdfResult<std::vector<TextSpan>> PdfDocument::table_word_spans(std::uint64_t ind
   // The cached spans are read in their order where it is found from them
   // alone, instead of reordering a copy of them.
   if (const std::optional<PageSpanOrder> ordered = page_span_order(*this, index)) {
-    const std::vector<std::size_t>& order = ordered->order;
-    return table_words_in_order(*ordered->spans, order.size(), [&](std::size_t j) { return order[j]; }, rtl_words);
+    return table_words_in_order(*ordered->spans, ordered->order, rtl_words);
   }
   auto spans = page_order_spans(*this, index, true);
   if (!spans) return std::unexpected(std::move(spans.error()));
