@@ -55,12 +55,10 @@ std::vector<W> glue_attached_words(std::span<W> words, const std::vector<bool>& 
   return merged;
 }
 
-// A word's fields in a plain span, its text and font name given apart:
-// moved out of a full word, or read where a lean one points.
-template <typename W, typename Text, typename Font>
-void fill_word_span(TextSpan& s, const W& w, Text&& text, Font&& font_name) {
-  s.text = std::forward<Text>(text);
-  s.font_name = std::forward<Font>(font_name);
+// A word's fields in a plain span but its text and font name, which a
+// full word moves and a lean one has copied from where it points.
+template <typename W>
+void fill_word_fields(TextSpan& s, const W& w) {
   s.bbox = w.bbox;
   s.font_size = w.font_size;
   s.mcid = w.mcid;
@@ -70,7 +68,9 @@ void fill_word_span(TextSpan& s, const W& w, Text&& text, Font&& font_name) {
 
 TextSpan word_span(Word&& w) {
   TextSpan s;
-  fill_word_span(s, w, std::move(w.text), std::move(w.font_name));
+  s.text = std::move(w.text);
+  s.font_name = std::move(w.font_name);
+  fill_word_fields(s, w);
   return s;
 }
 
@@ -358,8 +358,11 @@ std::vector<TextSpan> table_words_in_order(std::span<const TextSpan> spans, std:
   for (std::size_t i = 0; i < kept; ++i) {
     // Built in place in the output list.
     const LeanWord& w = raws[i].word;
-    fill_word_span(out.emplace_back(), w, text.substr(w.text_begin, w.text_end - w.text_begin),
-                   spans[w.font_of].font_name);
+    TextSpan& s = out.emplace_back();
+    // Appended to the new span's empty strings: no assignment's checks.
+    s.text.append(text.data() + w.text_begin, w.text_end - w.text_begin);
+    s.font_name.append(spans[w.font_of].font_name);
+    fill_word_fields(s, w);
     // A word's flag is set by its characters as they are written: it holds
     // a right-to-left character exactly when its text does.
     if (rtl_words && raws[i].rtl) ++*rtl_words;
