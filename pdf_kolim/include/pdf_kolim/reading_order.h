@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,13 @@ class ReadingOrderStrategy {
   // stably by `order`.
   virtual PdfResult<std::vector<TextSpan>> order_spans(std::vector<TextSpan> spans,
                                                        const ReadingOrderContext& context) const;
+  // The order_spans() order as indices into `spans`, for a strategy that
+  // reaches it by reading the spans alone; none by default, or where the
+  // strategy needs spans of its own.
+  virtual std::optional<std::vector<std::size_t>> span_order(std::span<const TextSpan> /*spans*/,
+                                                             const ReadingOrderContext& /*context*/) const {
+    return std::nullopt;
+  }
   // "StructureTreeStrategy", "GeometricStrategy", "XYCutStrategy" or
   // "SimpleStrategy".
   virtual std::string_view name() const = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,12 +55,10 @@ std::vector<W> glue_attached_words(std::span<W> words, const std::vector<bool>& 
   return merged;
 }
 
-// A word's fields in a plain span, its text and font name given apart:
-// moved out of a full word, or read where a lean one points.
-template <typename W, typename Text, typename Font>
-void fill_word_span(TextSpan& s, const W& w, Text&& text, Font&& font_name) {
-  s.text = std::forward<Text>(text);
-  s.font_name = std::forward<Font>(font_name);
+// A word's fields in a plain span but its text and font name, which a
+// full word moves and a lean one has copied from where it points.
+template <typename W>
+void fill_word_fields(TextSpan& s, const W& w) {
   s.bbox = w.bbox;
   s.font_size = w.font_size;
   s.mcid = w.mcid;
@@ -69,7 +68,9 @@ void fill_word_span(TextSpan& s, const W& w, Text&& text, Font&& font_name) {
 
 TextSpan word_span(Word&& w) {
   TextSpan s;
-  fill_word_span(s, w, std::move(w.text), std::move(w.font_name));
+  s.text = std::move(w.text);
+  s.font_name = std::move(w.font_name);
+  fill_word_fields(s, w);
   return s;
 }
 
@@ -253,9 +254,12 @@ void span_raw_words(const TextSpan& span, std::size_t si, std::span<const SplitG
   }
 }
 
-}  // namespace
-
-std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans, std::size_t* rtl_words) {
+// The table words of the spans read in the order `order` gives them, each
+// span once. Every span's glyphs and raw words are its own, and the word
+// gap is the same over any order of the spans: only the order the raw
+// words are listed in follows it.
+std::vector<TextSpan> table_words_in_order(std::span<const TextSpan> spans, std::span<const std::size_t> order,
+                                           std::size_t* rtl_words) {
   if (rtl_words) *rtl_words = 0;
   if (spans.empty()) return {};
   // The glyphs of every span in one list, their boxes normalised in place;
@@ -305,7 +309,7 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans, st
   // fifth of the characters saves most regrowth moves of the records.
   buf.raws.reserve(page.glyphs.size() / 5 + spans.size());
   buf.text.reserve(bytes);
-  for (std::size_t si = 0; si < spans.size(); ++si) {
+  for (const std::size_t si : order) {
     const std::size_t start = page.starts[si], end = page.starts[si + 1];
     if (start == end) continue;
     span_raw_words(spans[si], si, page.of_span(si), of_span[si], gap, buf);
@@ -354,13 +358,24 @@ std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans, st
   for (std::size_t i = 0; i < kept; ++i) {
     // Built in place in the output list.
     const LeanWord& w = raws[i].word;
-    fill_word_span(out.emplace_back(), w, text.substr(w.text_begin, w.text_end - w.text_begin),
-                   spans[w.font_of].font_name);
+    TextSpan& s = out.emplace_back();
+    // Appended to the new span's empty strings: no assignment's checks.
+    s.text.append(text.data() + w.text_begin, w.text_end - w.text_begin);
+    s.font_name.append(spans[w.font_of].font_name);
+    fill_word_fields(s, w);
     // A word's flag is set by its characters as they are written: it holds
     // a right-to-left character exactly when its text does.
     if (rtl_words && raws[i].rtl) ++*rtl_words;
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<TextSpan> table_words_from_spans(std::span<const TextSpan> spans, std::size_t* rtl_words) {
+  std::vector<std::size_t> order(spans.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  return table_words_in_order(spans, order, rtl_words);
 }
 
 std::vector<TextSpan> table_spans_from_words(PageWords page_words) {
@@ -374,6 +389,11 @@ std::vector<TextSpan> table_spans_from_words(PageWords page_words) {
 }
 
 PdfResult<std::vector<TextSpan>> PdfDocument::table_word_spans(std::uint64_t index, std::size_t* rtl_words) {
+  // The cached spans are read in their order where it is found from them
+  // alone, instead of reordering a copy of them.
+  if (const std::optional<PageSpanOrder> ordered = page_span_order(*this, index)) {
+    return table_words_in_order(*ordered->spans, ordered->order, rtl_words);
+  }
   auto spans = page_order_spans(*this, index, true);
   if (!spans) return std::unexpected(std::move(spans.error()));
   return table_words_from_spans(*spans, rtl_words);

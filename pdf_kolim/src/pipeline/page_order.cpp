@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/assembly/page_rotation_passes.h"
+#include "document/assembly/span_cache.h"
 #include "document/passes/dominant_rotation.h"
 #include "document/spans/span_filters.h"
 #include "document/spans/span_text.h"
@@ -174,6 +175,37 @@ struct SpanRoad {
   }
 };
 
+// The page's context, article beads taken where no structure order is.
+ReadingOrderContext page_context(PdfDocument& doc, std::uint64_t page, std::span<const TextSpan> spans) {
+  ReadingOrderContext ctx = build_page_reading_context(doc, page);
+  if (!ctx.has_structure_order) {
+    const std::vector<Rect> beads = page_beads(doc, page);
+    ctx.article_beads = useful_article_beads(beads, spans);
+  }
+  return ctx;
+}
+
+TextPipeline page_pipeline() { return TextPipeline(create_reading_order_strategy(ReadingOrderKind::StructureTree)); }
+
+// How the page's spans are ordered: as they stand, in the frame of their
+// dominant rotation (`turn`), or upright ones first and the rotated after.
+struct PageFrame {
+  enum Kind { AsTheyStand, Turned, UprightFirst } kind = AsTheyStand;
+  std::uint16_t turn = 0;
+};
+
+PageFrame page_frame(PdfDocument& doc, std::uint64_t page, std::span<const TextSpan> spans) {
+  auto rotation = doc.page_rotation(page);
+  if (rotation && *rotation != 0) return {};
+  std::optional<std::uint16_t> frame;
+  if (auto theta = dominant_span_rotation(spans)) frame = frame_rotation_for(*theta);
+  if (frame) return {PageFrame::Turned, *frame};
+  const bool any_rotated = std::any_of(spans.begin(), spans.end(), [](const TextSpan& s) {
+    return s.rotation_degrees != 0.0f;  // NaN counts as rotated
+  });
+  return {any_rotated ? PageFrame::UprightFirst : PageFrame::AsTheyStand};
+}
+
 template <typename Road>
 PdfResult<std::vector<typename Road::Entry>> page_order_by(PdfDocument& doc, std::uint64_t page, bool keep_artifacts) {
   using Entries = std::vector<typename Road::Entry>;
@@ -183,33 +215,21 @@ PdfResult<std::vector<typename Road::Entry>> page_order_by(PdfDocument& doc, std
   if (!keep_artifacts) drop_artifact_spans(spans);
   if (spans.empty()) return Entries{};
 
-  ReadingOrderContext ctx = build_page_reading_context(doc, page);
-  if (!ctx.has_structure_order) {
-    const std::vector<Rect> beads = page_beads(doc, page);
-    ctx.article_beads = useful_article_beads(beads, spans);
-  }
-  const TextPipeline pipeline(create_reading_order_strategy(ReadingOrderKind::StructureTree));
+  ReadingOrderContext ctx = page_context(doc, page, spans);
+  const TextPipeline pipeline = page_pipeline();
 
-  auto rotation = doc.page_rotation(page);
-  if (rotation && *rotation != 0) return Road::process(pipeline, std::move(spans), std::move(ctx));
-
-  std::optional<std::uint16_t> frame;
-  if (auto theta = dominant_span_rotation(spans)) frame = frame_rotation_for(*theta);
-  if (frame) {
-    LOG_DEBUG(kTarget, "page {}: dominant text rotation {}° — ordering in rotated frame", page, *frame);
+  const PageFrame frame = page_frame(doc, page, spans);
+  if (frame.kind == PageFrame::AsTheyStand) return Road::process(pipeline, std::move(spans), std::move(ctx));
+  if (frame.kind == PageFrame::Turned) {
+    LOG_DEBUG(kTarget, "page {}: dominant text rotation {}° — ordering in rotated frame", page, frame.turn);
     const MediaFrame f = raw_media_frame(doc, page);
-    for (TextSpan& s : spans) turn_into_frame(s.bbox, *frame, f);
-    ctx.page_box = *frame == 180 ? normalised(f.x0, f.y0, f.w, f.h) : normalised(f.x0, f.y0, f.h, f.w);
+    for (TextSpan& s : spans) turn_into_frame(s.bbox, frame.turn, f);
+    ctx.page_box = frame.turn == 180 ? normalised(f.x0, f.y0, f.w, f.h) : normalised(f.x0, f.y0, f.h, f.w);
     auto ordered = Road::process(pipeline, std::move(spans), std::move(ctx));
     if (!ordered) return ordered;
-    for (auto& o : *ordered) turn_back(Road::box(o), *frame, f);
+    for (auto& o : *ordered) turn_back(Road::box(o), frame.turn, f);
     return ordered;
   }
-
-  const bool any_rotated = std::any_of(spans.begin(), spans.end(), [](const TextSpan& s) {
-    return s.rotation_degrees != 0.0f;  // NaN counts as rotated
-  });
-  if (!any_rotated) return Road::process(pipeline, std::move(spans), std::move(ctx));
 
   std::vector<TextSpan> upright, rotated;
   for (TextSpan& s : spans) (s.rotation_degrees == 0.0f ? upright : rotated).push_back(std::move(s));
@@ -233,6 +253,17 @@ PdfResult<std::vector<OrderedSpan>> page_order(PdfDocument& doc, std::uint64_t p
 
 PdfResult<std::vector<TextSpan>> page_order_spans(PdfDocument& doc, std::uint64_t page, bool keep_artifacts) {
   return page_order_by<SpanRoad>(doc, page, keep_artifacts);
+}
+
+std::optional<PageSpanOrder> page_span_order(PdfDocument& doc, std::uint64_t page) {
+  std::shared_ptr<const std::vector<TextSpan>> spans = cached_page_spans(doc, page);
+  if (!spans) return std::nullopt;
+  if (spans->empty()) return PageSpanOrder{std::move(spans), {}};
+  if (page_frame(doc, page, *spans).kind != PageFrame::AsTheyStand) return std::nullopt;
+  auto order = page_pipeline().span_order(*spans, page_context(doc, page, *spans));
+  // Every span once, as the reordered list holds them.
+  if (!order || order->size() != spans->size()) return std::nullopt;
+  return PageSpanOrder{std::move(spans), std::move(*order)};
 }
 
 }  // namespace pdf_kolim

@@ -4,7 +4,9 @@
 // describe the page's columns, a rotated frame for pages written mostly at
 // a quarter or half turn, and a few rotated spans read after the upright
 // flow.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -31,5 +33,15 @@ PdfResult<std::vector<OrderedSpan>> page_order(PdfDocument& doc, std::uint64_t p
 // The same spans in the same order without their records, for callers
 // that read the spans only.
 PdfResult<std::vector<TextSpan>> page_order_spans(PdfDocument& doc, std::uint64_t page, bool keep_artifacts);
+
+// The page's finished spans, artifacts kept, where the page span cache holds
+// them, and page_order_spans' order of them as indices, when that order is
+// found by reading the spans alone (no turned frame, no rotated spans, no
+// structure or article order); none otherwise.
+struct PageSpanOrder {
+  std::shared_ptr<const std::vector<TextSpan>> spans;
+  std::vector<std::size_t> order;
+};
+std::optional<PageSpanOrder> page_span_order(PdfDocument& doc, std::uint64_t page);
 
 }  // namespace pdf_kolim

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <stdexcept>
 #include <utility>
 
@@ -49,10 +50,10 @@ const TextSpan& span_of(const OrderedSpan& o) { return o.span; }
 const TextSpan& span_of(const TextSpan& s) { return s; }
 
 // Reverses every run of right-to-left spans that share a line (blank spans
-// inside the run go with it; trailing blank spans stay where they are).
-// Returns whether anything moved.
-template <typename Entry>
-bool reverse_right_to_left_runs(std::vector<Entry>& spans) {
+// inside the run go with it; trailing blank spans stay where they are),
+// each entry's span read through `span_of`. Returns whether anything moved.
+template <typename Entry, typename SpanOf>
+bool reverse_right_to_left_runs(std::vector<Entry>& spans, SpanOf span_of) {
   const std::size_t n = spans.size();
   // Most pages hold no right-to-left span: the tests run only on a run's
   // neighbours, each at most once.
@@ -94,6 +95,11 @@ bool reverse_right_to_left_runs(std::vector<Entry>& spans) {
   return changed;
 }
 
+template <typename Entry>
+bool reverse_right_to_left_runs(std::vector<Entry>& spans) {
+  return reverse_right_to_left_runs(spans, [](const Entry& e) -> const TextSpan& { return span_of(e); });
+}
+
 }  // namespace
 
 TextPipeline::TextPipeline(std::unique_ptr<ReadingOrderStrategy> strategy) : strategy_(std::move(strategy)) {
@@ -105,7 +111,7 @@ namespace {
 enum class Road { CallerOrder, Vertical, Strategy };
 
 // Which order a page takes; the choice is logged.
-Road choose_road(const std::vector<TextSpan>& spans, const ReadingOrderContext& context) {
+Road choose_road(std::span<const TextSpan> spans, const ReadingOrderContext& context) {
   if (context.keep_caller_order && !context.structure_order) {
     LOG_TRACE(kLogTarget,
               "TextPipeline: preserving caller-supplied order for {} spans (reading-order strategy skipped).",
@@ -172,6 +178,27 @@ PdfResult<std::vector<TextSpan>> TextPipeline::process_spans(std::vector<TextSpa
   }
   reverse_right_to_left_runs(spans);
   return spans;
+}
+
+std::optional<std::vector<std::size_t>> TextPipeline::span_order(std::span<const TextSpan> spans,
+                                                                 const ReadingOrderContext& context) const {
+  std::vector<std::size_t> order;
+  switch (choose_road(spans, context)) {
+    case Road::CallerOrder:
+      order.resize(spans.size());
+      std::iota(order.begin(), order.end(), std::size_t{0});
+      break;
+    case Road::Vertical:
+      return std::nullopt;
+    case Road::Strategy: {
+      auto given = strategy_->span_order(spans, context);
+      if (!given) return std::nullopt;
+      order = std::move(*given);
+      break;
+    }
+  }
+  reverse_right_to_left_runs(order, [&](std::size_t i) -> const TextSpan& { return spans[i]; });
+  return order;
 }
 
 }  // namespace pdf_kolim

@@ -162,7 +162,7 @@ class AlignedTextDetector {
     const float merge = config_.column_merge_distance;
     if (!shared_->left_edges) shared_->left_edges = order_left_edges(spans_);
     std::vector<SpanBand> greedy = left_edge_bands(*shared_->left_edges, config_.column_tolerance);
-    const float adapted = adapted_merge_distance(edge_columns(), merge);
+    const float adapted = adapted_merge_distance(edge_centres(), merge);
     std::vector<SpanBand> a = merge_column_bands(adapted == merge ? std::move(greedy) : greedy, merge);
     // With one distance B is A, and equal sizes choose B: A itself.
     std::vector<SpanBand> columns =
@@ -202,14 +202,29 @@ class AlignedTextDetector {
     if (!shared_->row_of) shared_->row_of = nearest_rows(spans_, rows(), row_centres());
     return *shared_->row_of;
   }
-  const std::vector<SpanBand>& edge_columns() {
-    if (!edges_) {
+  // The edge-supported columns in steps: their positions, and their
+  // centres, which the merge distance reads, before their member lists,
+  // which few pages read.
+  const std::vector<float>& edge_positions() {
+    if (!edge_positions_) {
       if (!shared_->edge_order) {
         // The left edges are already in order for the column bands.
         if (!shared_->left_edges) shared_->left_edges = order_left_edges(spans_);
         shared_->edge_order = order_span_edges(spans_, config_.row_tolerance, *shared_->left_edges);
       }
-      edges_ = edge_supported_columns(spans_, config_.column_tolerance, *shared_->edge_order);
+      edge_positions_ = supported_edge_positions(*shared_->edge_order, config_.column_tolerance);
+    }
+    return *edge_positions_;
+  }
+  std::vector<float> edge_centres() {
+    if (edges_) return band_centres(*edges_);
+    const std::vector<float>& positions = edge_positions();  // makes the edge order
+    return edge_band_centres(spans_, *shared_->edge_order, positions);
+  }
+  const std::vector<SpanBand>& edge_columns() {
+    if (!edges_) {
+      const std::vector<float>& positions = edge_positions();  // makes the edge order
+      edges_ = edge_bands_at(spans_, *shared_->edge_order, positions);
     }
     return *edges_;
   }
@@ -335,6 +350,7 @@ class AlignedTextDetector {
   std::span<const TextSpan> spans_;
   const TableDetectionConfig& config_;
   std::uint64_t k_;
+  std::optional<std::vector<float>> edge_positions_;
   std::optional<std::vector<SpanBand>> edges_;
   AlignedTextShared own_;        // used when no fitting shared record was given
   AlignedTextShared* shared_;    // rows, their lookup and the numeric count

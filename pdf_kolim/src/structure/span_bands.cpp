@@ -207,10 +207,10 @@ std::size_t nearest_band(std::span<const SpanBand> bands, float position) {
   return best;
 }
 
-bool columns_evenly_spaced(std::span<const SpanBand> bands) {
-  if (bands.size() < 5) return false;
-  std::vector<float> centres;
-  for (const SpanBand& b : bands) centres.push_back(b.centre);
+bool columns_evenly_spaced(std::span<const SpanBand> bands) { return columns_evenly_spaced(band_centres(bands)); }
+
+bool columns_evenly_spaced(std::vector<float> centres) {
+  if (centres.size() < 5) return false;
   std::stable_sort(centres.begin(), centres.end(), [](float a, float b) { return compare_f32_nan_greatest(a, b) < 0; });
   std::vector<float> spacings;
   for (std::size_t i = 1; i < centres.size(); ++i) spacings.push_back(centres[i] - centres[i - 1]);
@@ -297,8 +297,7 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
   return edge_supported_columns(spans, column_tolerance, order_span_edges(spans, row_tolerance));
 }
 
-std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
-                                             const SpanEdgeOrder& order) {
+std::vector<float> supported_edge_positions(const SpanEdgeOrder& order, float column_tolerance) {
   const std::vector<std::uint64_t>& row_of = order.row_of;
   // Clusters count each row once: a row stamped with the newest cluster is
   // already counted, and only the newest cluster takes edges, so it is kept
@@ -338,32 +337,57 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
     else
       merged.push_back(v);
   }
-  if (merged.empty()) return {};
+  return merged;
+}
+
+namespace {
+
+// One band at each position, its member list empty.
+std::vector<SpanBand> bands_at_positions(std::span<const float> positions) {
   std::vector<SpanBand> bands;
-  bands.reserve(merged.size());
-  for (float v : merged) bands.push_back(SpanBand{{}, v, v, v});
+  bands.reserve(positions.size());
+  for (float v : positions) bands.push_back(SpanBand{{}, v, v, v});
+  return bands;
+}
+
+// The band of `bands` nearest each span's left edge. The left edges come in
+// ascending order in the edge list, each with its span's x: the band of
+// each is found on from the last one's, without reading the span. Equal
+// edges come in span order. `placed(k, x)` is told of each, in that order,
+// then of the spans the list left out, in span order.
+template <typename Placed>
+std::vector<std::size_t> nearest_left_edge_bands(std::span<const TextSpan> spans, const SpanEdgeOrder& order,
+                                                 std::span<const SpanBand> bands, Placed placed) {
   const NearestBandIndex index(bands);
-  // The left edges come in ascending order in the edge list, each with its
-  // span's x: the band of each is found on from the last one's, and widened
-  // there, without reading the span. Equal edges come in span order, so the
-  // extremes are those a pass in span order keeps. Each band's members are
-  // counted first, so its list is allocated once.
   std::vector<std::size_t> band_of(spans.size(), SIZE_MAX);
-  std::vector<std::size_t> counts(bands.size(), 0);
   NearestBandSweep sweep(index);
   for (const SpanEdgeOrder::Edge& edge : order.edges)
     if (const std::uint64_t i = edge.edge / 2; edge.edge % 2 == 0 && i < spans.size()) {
       const std::size_t k = sweep.nearest(edge.x);
       band_of[i] = k;
-      ++counts[k];
-      widen(bands[k], edge.x);
+      placed(k, edge.x);
     }
   for (std::size_t i = 0; i < spans.size(); ++i)
     if (band_of[i] == SIZE_MAX) {
       band_of[i] = index.nearest(spans[i].bbox.x);
-      ++counts[band_of[i]];
-      widen(bands[band_of[i]], spans[i].bbox.x);
+      placed(band_of[i], spans[i].bbox.x);
     }
+  return band_of;
+}
+
+}  // namespace
+
+std::vector<SpanBand> edge_bands_at(std::span<const TextSpan> spans, const SpanEdgeOrder& order,
+                                    std::span<const float> positions) {
+  if (positions.empty()) return {};
+  std::vector<SpanBand> bands = bands_at_positions(positions);
+  // The extremes are those a pass in span order keeps. Each band's members
+  // are counted first, so its list is allocated once.
+  std::vector<std::size_t> counts(bands.size(), 0);
+  const std::vector<std::size_t> band_of = nearest_left_edge_bands(spans, order, bands, [&](std::size_t k, float x) {
+    ++counts[k];
+    widen(bands[k], x);
+  });
   for (std::size_t k = 0; k < bands.size(); ++k) bands[k].span_indices.reserve(counts[k]);
   for (std::size_t i = 0; i < spans.size(); ++i) bands[band_of[i]].span_indices.push_back(i);
   std::erase_if(bands, [](const SpanBand& b) { return b.span_indices.empty(); });
@@ -371,12 +395,43 @@ std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, fl
   return bands;
 }
 
+std::vector<float> edge_band_centres(std::span<const TextSpan> spans, const SpanEdgeOrder& order,
+                                     std::span<const float> positions) {
+  if (positions.empty()) return {};
+  const std::vector<SpanBand> bands = bands_at_positions(positions);
+  std::vector<std::uint8_t> used(bands.size(), 0);
+  nearest_left_edge_bands(spans, order, bands, [&](std::size_t k, float) { used[k] = 1; });
+  // A band's centre is its position, and the bands without members are
+  // those edge_bands_at drops.
+  std::vector<SpanBand> kept;
+  for (std::size_t k = 0; k < bands.size(); ++k)
+    if (used[k]) kept.push_back(SpanBand{{}, positions[k], positions[k], positions[k]});
+  sort_by_centre(kept);
+  return band_centres(kept);
+}
+
+std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
+                                             const SpanEdgeOrder& order) {
+  return edge_bands_at(spans, order, supported_edge_positions(order, column_tolerance));
+}
+
+std::vector<float> band_centres(std::span<const SpanBand> bands) {
+  std::vector<float> centres;
+  centres.reserve(bands.size());
+  for (const SpanBand& b : bands) centres.push_back(b.centre);
+  return centres;
+}
+
 float adapted_merge_distance(std::span<const SpanBand> edges, float merge_distance) {
+  return adapted_merge_distance(std::span<const float>(band_centres(edges)), merge_distance);
+}
+
+float adapted_merge_distance(std::span<const float> edges, float merge_distance) {
   float d = merge_distance;
-  if (columns_evenly_spaced(edges)) {
+  if (columns_evenly_spaced(std::vector<float>(edges.begin(), edges.end()))) {
     std::vector<float> diffs;
     for (std::size_t i = 1; i < edges.size(); ++i)
-      if (const float g = edges[i].centre - edges[i - 1].centre; g > 0) diffs.push_back(g);
+      if (const float g = edges[i] - edges[i - 1]; g > 0) diffs.push_back(g);
     if (!diffs.empty()) {
       std::sort(diffs.begin(), diffs.end());
       const float m = 0.6F * diffs[diffs.size() / 2];

@@ -37,6 +37,8 @@ std::vector<SpanBand> merge_column_bands(std::vector<SpanBand> bands, float merg
 // median spacing of the edge-supported columns when those are evenly
 // spaced and that is smaller.
 float adapted_merge_distance(std::span<const SpanBand> edge_columns, float merge_distance);
+// The same from the edge-supported columns' centres, in band order.
+float adapted_merge_distance(std::span<const float> edge_centres, float merge_distance);
 // Row bands from centre y, top of the page first.
 std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_tolerance);
 // The spans' centres y ascending, NaN last, ties in span order: what row
@@ -68,9 +70,22 @@ SpanEdgeOrder order_span_edges(std::span<const TextSpan> spans, float row_tolera
 // The same bands from an order made for these spans.
 std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
                                              const SpanEdgeOrder& order);
+// edge_supported_columns in two steps: the positions edges recur at, then
+// the bands of the spans nearest each position (a position no span is
+// nearest to has none).
+std::vector<float> supported_edge_positions(const SpanEdgeOrder& order, float column_tolerance);
+std::vector<SpanBand> edge_bands_at(std::span<const TextSpan> spans, const SpanEdgeOrder& order,
+                                    std::span<const float> positions);
+// The centres of those bands, without their members.
+std::vector<float> edge_band_centres(std::span<const TextSpan> spans, const SpanEdgeOrder& order,
+                                     std::span<const float> positions);
+// The bands' centres in band order.
+std::vector<float> band_centres(std::span<const SpanBand> bands);
 // Five bands or more whose spacings lie mostly within 0.6 to 1.6 of the
 // median spacing.
 bool columns_evenly_spaced(std::span<const SpanBand> bands);
+// The same from the bands' centres, in any order.
+bool columns_evenly_spaced(std::vector<float> centres);
 // Every span placed in the cell of its nearest column and row band.
 CellGrid build_cell_grid(std::span<const TextSpan> spans, std::span<const SpanBand> column_bands,
                          std::span<const SpanBand> row_bands);

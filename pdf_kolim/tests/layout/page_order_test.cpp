@@ -122,20 +122,25 @@ TEST(PageOrder, RotatedNotesComeLastWithoutConfidence) {
 
 TEST(PageOrder, SpansAloneComeInTheRecordsOrder) {
   // Every road: upright, a turned frame, a turned page, rotated notes
-  // after the flow, and nothing.
-  const std::vector<std::pair<std::string, std::string>> pages = {
+  // after the flow, and nothing. The index order of the cached spans is
+  // given where the spans are ordered as they stand.
+  struct Page {
+    std::string content, entries;
+    bool indexed;
+  };
+  const std::vector<Page> pages = {
       {"BT /F1 12 Tf 72 700 Td (upright one) Tj 0 -14 Td (upright two) Tj ET "
        "BT /F1 12 Tf 320 700 Td (right column) Tj ET",
-       ""},
+       "", true},
       {"BT /F1 12 Tf 0 1 -1 0 100 100 Tm (first line) Tj ET BT /F1 12 Tf 0 1 -1 0 130 100 Tm (second line) Tj ET",
-       ""},
-      {"BT /F1 12 Tf 72 700 Td (first line) Tj 0 -20 Td (second line) Tj ET", "/Rotate 90"},
+       "", false},
+      {"BT /F1 12 Tf 72 700 Td (first line) Tj 0 -20 Td (second line) Tj ET", "/Rotate 90", true},
       {"BT /F1 12 Tf 72 700 Td (Body line one) Tj 0 -14 Td (Body line two) Tj 0 -14 Td (Body line three) Tj ET "
        "BT /F1 8 Tf 0 1 -1 0 40 300 Tm (note one) Tj ET BT /F1 8 Tf 0 1 -1 0 40 500 Tm (note two) Tj ET",
-       ""},
-      {"", ""},
+       "", false},
+      {"", "", true},
   };
-  for (const auto& [content, entries] : pages) {
+  for (const auto& [content, entries, indexed] : pages) {
     auto doc = one_page(content, entries);
     ASSERT_TRUE(doc);
     for (const bool keep_artifacts : {false, true}) {
@@ -145,7 +150,17 @@ TEST(PageOrder, SpansAloneComeInTheRecordsOrder) {
       ASSERT_EQ(spans->size(), records->size()) << content;
       for (std::size_t k = 0; k < spans->size(); ++k) EXPECT_EQ((*spans)[k], (*records)[k].span) << content << " " << k;
     }
+    const auto by_index = page_span_order(*doc, 0);
+    ASSERT_EQ(by_index.has_value(), indexed) << content;
+    if (!by_index) continue;
+    std::vector<TextSpan> picked;
+    for (const std::size_t i : by_index->order) picked.push_back((*by_index->spans)[i]);
+    EXPECT_EQ(picked, *page_order_spans(*doc, 0, true)) << content;
   }
+  // A page not read yet is not cached: no index order.
+  auto fresh = one_page("BT /F1 12 Tf 72 700 Td (upright one) Tj ET");
+  ASSERT_TRUE(fresh);
+  EXPECT_FALSE(page_span_order(*fresh, 0).has_value());
 }
 
 TEST(PageOrder, RotatedRunLinesOfADocumentPage) {

@@ -179,6 +179,34 @@ TEST(TextPipeline, CallerOrderOnlyWithoutStructureOrder) {
   EXPECT_EQ(calls, 1);
 }
 
+// The index order is the process_spans() order where the structure
+// strategy reads the spans alone, and none where spans of its own are
+// needed: a vertical page, a structure order, article beads.
+TEST(TextPipeline, SpanOrderPicksTheProcessedOrder) {
+  const TextPipeline pipeline(create_reading_order_strategy(ReadingOrderKind::StructureTree));
+  const std::string h1 = kHebrew + "1", h2 = kHebrew + "2";
+  const std::vector<TextSpan> spans{at("x", 0, 700), at(h1, 10, 700), at(h2, 20, 700), at("b", 300, 600),
+                                    at("a", 0, 600)};
+  ReadingOrderContext plain, keep, suspect, tree, beads;
+  keep.keep_caller_order = true;
+  tree.structure_order = std::vector<McidKey>{McidKey{}};
+  suspect.structure_order = tree.structure_order;
+  suspect.structure_suspect = true;
+  beads.article_beads = std::vector<Rect>{{0, 0, 100, 800}, {200, 0, 100, 800}};
+  for (const ReadingOrderContext* context : {&plain, &keep, &suspect}) {
+    const auto order = pipeline.span_order(spans, *context);
+    ASSERT_TRUE(order.has_value());
+    std::vector<TextSpan> picked;
+    for (const std::size_t i : *order) picked.push_back(spans[i]);
+    EXPECT_EQ(picked, *pipeline.process_spans(spans, *context));
+  }
+  EXPECT_FALSE(pipeline.span_order(with_vertical(3, 6), plain).has_value());
+  EXPECT_FALSE(pipeline.span_order(spans, tree).has_value());
+  EXPECT_FALSE(pipeline.span_order(spans, beads).has_value());
+  // A strategy of no index order gives none.
+  EXPECT_FALSE(TextPipeline(std::make_unique<InputOrder>()).span_order(spans, plain).has_value());
+}
+
 TEST(TextPipeline, NeedsAStrategy) { EXPECT_THROW(TextPipeline(nullptr), std::logic_error); }
 
 TEST(NormalizeUnicodeSpaces, TypographicSpacesBecomePlain) {

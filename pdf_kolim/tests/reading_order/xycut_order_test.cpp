@@ -288,6 +288,21 @@ std::vector<std::string> expected_two_column_texts(bool heading) {
   return out;
 }
 
+// The index order reads the spans where they are, also on a page whose
+// headings of several lines the partition takes as copies.
+TEST(XYCutStrategyOrder, IndexOrderPicksTheSpanOrder) {
+  for (const bool headings : {true, false}) {
+    const std::vector<TextSpan> spans = headings ? headed_page() : two_column_page(false);
+    EXPECT_EQ(xycut::find_heading_groups(spans).empty(), !headings);
+    const std::vector<TextSpan> copy = spans;
+    const std::vector<std::size_t> order = xycut_span_order({}, spans);
+    EXPECT_EQ(spans, copy);
+    std::vector<TextSpan> picked;
+    for (const std::size_t i : order) picked.push_back(spans[i]);
+    EXPECT_EQ(picked, order_spans_by_xycut({}, spans)) << headings;
+  }
+}
+
 TEST(XYCutStrategyOrder, TwoColumnProseReadsColumnByColumn) {
   for (const bool heading : {false, true}) {
     auto spans = two_column_page(heading);

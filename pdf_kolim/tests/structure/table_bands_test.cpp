@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "span_builders.h"
@@ -46,6 +48,32 @@ TEST(TableBands, EvenlySpacedColumns) {
   EXPECT_FALSE(columns_evenly_spaced(bands_at({0, 50, 100, 150})));           // four bands
   EXPECT_FALSE(columns_evenly_spaced(bands_at({0, 50, 100, 300, 310, 500})));
   EXPECT_FALSE(columns_evenly_spaced(bands_at({0, 0, 0, 0, 0})));
+}
+
+// The bands' centres, bit for bit, NaN included.
+std::vector<std::uint32_t> centre_bits(std::span<const float> centres) {
+  std::vector<std::uint32_t> out;
+  for (float c : centres) out.push_back(std::bit_cast<std::uint32_t>(c));
+  return out;
+}
+
+// The centres made without member lists are those of the bands, also
+// where a supported position is nearest to no span's left edge and its
+// band is dropped (the right edges at 300).
+TEST(TableBands, EdgeCentresWithoutMembers) {
+  std::vector<TextSpan> spans;
+  for (int r = 0; r < 3; ++r) {
+    spans.push_back(at("a", 50, 20 * static_cast<float>(r), 20));
+    spans.push_back(at("b", 100, 20 * static_cast<float>(r), 200));
+  }
+  const SpanEdgeOrder order = order_span_edges(spans, 2);
+  const std::vector<float> positions = supported_edge_positions(order, 5);
+  ASSERT_EQ(positions.size(), 4u);  // 50, 70, 100, 300
+  const auto bands = edge_bands_at(spans, order, positions);
+  ASSERT_EQ(bands.size(), 2u);
+  EXPECT_EQ(centre_bits(edge_band_centres(spans, order, positions)), centre_bits(band_centres(bands)));
+  EXPECT_EQ(adapted_merge_distance(std::span<const float>(band_centres(bands)), 25), adapted_merge_distance(bands, 25));
+  EXPECT_TRUE(edge_band_centres(spans, order, {}).empty());
 }
 
 TEST(TableBands, EdgesNeedThreeRows) {
@@ -280,6 +308,8 @@ TEST(TableBands, HostileBoxesDoNotCrash) {
     const auto ordered = edge_supported_columns(spans, tolerance, order);
     ASSERT_EQ(direct.size(), ordered.size());
     for (std::size_t k = 0; k < direct.size(); ++k) EXPECT_EQ(direct[k].span_indices, ordered[k].span_indices);
+    EXPECT_EQ(centre_bits(edge_band_centres(spans, order, supported_edge_positions(order, tolerance))),
+              centre_bits(band_centres(ordered)));
   }
   // Left-edge bands from one kept order likewise.
   const std::vector<KeyedSpan> left = order_left_edges(spans);

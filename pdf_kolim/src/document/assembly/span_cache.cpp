@@ -1,5 +1,8 @@
 // The finished spans of a page through a cache of the 8 most recently used
-// pages. The cache holds its own copy; every caller gets a copy of its own.
+// pages. The cache holds its own copy; every caller of extract_spans gets a
+// copy of its own, and readers that only read may share the cache's.
+#include "document/assembly/span_cache.h"
+
 #include "document/assembly/marginal_marks.h"
 #include "document/assembly/page_span_assembly.h"
 #include "document/raw_spans.h"
@@ -31,6 +34,10 @@ PdfResult<std::vector<TextSpan>> PdfDocument::extract_spans(std::uint64_t index)
   if (!finished) return finished;
   cache.put(static_cast<std::size_t>(index), std::make_shared<const SpanList>(*finished));
   return finished;
+}
+
+std::shared_ptr<const std::vector<TextSpan>> cached_page_spans(PdfDocument& doc, std::uint64_t page) {
+  return doc.state<PageSpanCache>().pages.get(static_cast<std::size_t>(page));
 }
 
 void PdfDocument::forget_page_spans() { state<PageSpanCache>().pages.clear(); }

@@ -46,13 +46,24 @@ McidScopes unique_mcid_scopes(const std::vector<McidKey>& keys) {
   return scopes;
 }
 
+// Whether the page takes the fallback order before its structure order is
+// read: a suspect tree, or no order for the page.
+bool falls_back_at_once(const ReadingOrderContext& context) {
+  return context.structure_suspect || !context.structure_order || context.structure_order->empty();
+}
+
+// Whether the fallback order is that of the page's article threads.
+bool follows_article_beads(const ReadingOrderContext& context) {
+  return context.article_beads && !context.article_beads->empty();
+}
+
 // Where the structure order puts the spans: records, or the spans alone.
 class RecordsOut {
  public:
   explicit RecordsOut(const XYCutParameters& params) : params_(params) {}
   // The whole page by its fallback order.
   void fallback(std::vector<TextSpan> spans, const ReadingOrderContext& context) {
-    if (context.article_beads && !context.article_beads->empty()) {
+    if (follows_article_beads(context)) {
       out_ = order_by_article_threads(XYCutParameters{}, std::move(spans), context);
       return;
     }
@@ -76,7 +87,7 @@ class SpansOut {
  public:
   explicit SpansOut(const XYCutParameters& params) : params_(params) {}
   void fallback(std::vector<TextSpan> spans, const ReadingOrderContext& context) {
-    if (context.article_beads && !context.article_beads->empty()) {
+    if (follows_article_beads(context)) {
       out_ = ordered_into_spans(order_by_article_threads(XYCutParameters{}, std::move(spans), context));
       return;
     }
@@ -329,11 +340,11 @@ std::optional<std::pair<std::vector<std::size_t>, std::size_t>> structure_order_
 
 template <typename Out>
 void structure_order_into(std::vector<TextSpan> spans, const ReadingOrderContext& context, Out& out) {
-  if (context.structure_suspect) {
-    LOG_DEBUG(kLogTarget, "Structure tree marked as suspect, falling back to geometric ordering");
+  if (falls_back_at_once(context)) {
+    if (context.structure_suspect)
+      LOG_DEBUG(kLogTarget, "Structure tree marked as suspect, falling back to geometric ordering");
     return out.fallback(std::move(spans), context);
   }
-  if (!context.structure_order || context.structure_order->empty()) return out.fallback(std::move(spans), context);
   const auto ordered = structure_order_of(spans, *context.structure_order, context.page_index);
   if (!ordered) {
     LOG_DEBUG(kLogTarget, "MCID order zigzags across columns, falling back to geometric ordering");
@@ -370,6 +381,14 @@ PdfResult<std::vector<OrderedSpan>> StructureTreeStrategy::order(std::vector<Tex
 PdfResult<std::vector<TextSpan>> StructureTreeStrategy::order_spans(std::vector<TextSpan> spans,
                                                                     const ReadingOrderContext& context) const {
   return order_spans_by_structure_tree(parameters_, std::move(spans), context);
+}
+
+std::optional<std::vector<std::size_t>> StructureTreeStrategy::span_order(std::span<const TextSpan> spans,
+                                                                          const ReadingOrderContext& context) const {
+  // The structure and the article threads place copies of the spans; the
+  // XY-cut fallback reads them where they are.
+  if (!falls_back_at_once(context) || follows_article_beads(context)) return std::nullopt;
+  return xycut_span_order(parameters_, spans);
 }
 
 }  // namespace pdf_kolim

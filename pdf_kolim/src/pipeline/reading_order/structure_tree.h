@@ -28,6 +28,9 @@ class StructureTreeStrategy final : public ReadingOrderStrategy {
                                             const ReadingOrderContext& context) const override;
   PdfResult<std::vector<TextSpan>> order_spans(std::vector<TextSpan> spans,
                                                const ReadingOrderContext& context) const override;
+  // Given for a page that takes the XY-cut fallback at once.
+  std::optional<std::vector<std::size_t>> span_order(std::span<const TextSpan> spans,
+                                                     const ReadingOrderContext& context) const override;
   std::string_view name() const override { return "StructureTreeStrategy"; }
 
  private:

@@ -1,6 +1,8 @@
 #include "pipeline/reading_order/xycut.h"
 
+#include <cstdint>
 #include <numeric>
+#include <type_traits>
 #include <utility>
 
 #include "pipeline/reading_order/records.h"
@@ -16,8 +18,11 @@ constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
 
 // The partition of `spans` as blocks of input indices. Each heading of
 // several lines is partitioned as one span; only those are copied, the
-// other spans are lent to the partition and put back.
-xycut::XYCutBlocks partition_page(const XYCutParameters& params, std::vector<TextSpan>& spans) {
+// other spans are lent to the partition and put back. Spans that cannot be
+// lent (a const list) are copied in their place.
+template <typename Spans>
+xycut::XYCutBlocks partition_page(const XYCutParameters& params, Spans& spans) {
+  constexpr bool lendable = !std::is_const_v<std::remove_reference_t<decltype(spans[0])>>;
   const std::size_t n = spans.size();
   const auto groups = xycut::find_heading_groups(spans);
   if (groups.empty()) {
@@ -38,7 +43,8 @@ xycut::XYCutBlocks partition_page(const XYCutParameters& params, std::vector<Tex
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t g = group_of[i];
     if (g == kNoGroup) {
-      merged.push_back(std::move(spans[i]));
+      if constexpr (lendable) merged.push_back(std::move(spans[i]));
+      else merged.push_back(spans[i]);
       stands_for.push_back(i);
     } else if (!emitted[g]) {
       emitted[g] = true;
@@ -61,9 +67,11 @@ xycut::XYCutBlocks partition_page(const XYCutParameters& params, std::vector<Tex
     const std::size_t begin = k == 0 ? 0 : ends[k - 1];
     return std::span<const std::size_t>(stands_for).subspan(begin, ends[k] - begin);
   };
-  for (std::size_t k = 0; k < merged.size(); ++k) {
-    const auto members = members_of(k);
-    if (group_of[members.front()] == kNoGroup) spans[members.front()] = std::move(merged[k]);
+  if constexpr (lendable) {
+    for (std::size_t k = 0; k < merged.size(); ++k) {
+      const auto members = members_of(k);
+      if (group_of[members.front()] == kNoGroup) spans[members.front()] = std::move(merged[k]);
+    }
   }
 
   xycut::XYCutBlocks expanded;
@@ -76,6 +84,19 @@ xycut::XYCutBlocks partition_page(const XYCutParameters& params, std::vector<Tex
     expanded.ends.push_back(expanded.indices.size());
   }
   return expanded;
+}
+
+// Each span at its first place in the blocks, in block order.
+template <typename Visit>
+void visit_first_places(const xycut::XYCutBlocks& blocks, std::size_t n, Visit visit) {
+  std::vector<std::uint8_t> taken(n, 0);
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for (const std::size_t i : blocks.block(b)) {
+      if (taken[i] != 0) continue;
+      taken[i] = 1;
+      visit(i);
+    }
+  }
 }
 
 }  // namespace
@@ -111,15 +132,16 @@ std::vector<TextSpan> order_spans_by_xycut(const XYCutParameters& params, std::v
   const xycut::XYCutBlocks blocks = partition_page(params, spans);
   std::vector<TextSpan> out;
   out.reserve(spans.size());
-  std::vector<std::uint8_t> taken(spans.size(), 0);
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    for (const std::size_t i : blocks.block(b)) {
-      if (taken[i] != 0) continue;
-      taken[i] = 1;
-      out.push_back(std::move(spans[i]));
-    }
-  }
+  visit_first_places(blocks, spans.size(), [&](std::size_t i) { out.push_back(std::move(spans[i])); });
   return out;
+}
+
+std::vector<std::size_t> xycut_span_order(const XYCutParameters& params, std::span<const TextSpan> spans) {
+  const xycut::XYCutBlocks blocks = partition_page(params, spans);
+  std::vector<std::size_t> order;
+  order.reserve(spans.size());
+  visit_first_places(blocks, spans.size(), [&](std::size_t i) { order.push_back(i); });
+  return order;
 }
 
 std::vector<std::vector<TextSpan>> order_text_blocks(const XYCutParameters& params, const std::vector<TextSpan>& spans) {

@@ -1,7 +1,9 @@
 #pragma once
 // Recursive XY cuts: a region is cut at its widest gutter or band gap until
 // it is too small or cannot be cut, and the leaves are read in order.
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "pdf_kolim/reading_order.h"
@@ -41,6 +43,9 @@ void append_xycut_order(const XYCutParameters& params, std::vector<TextSpan> spa
 // The spans themselves in the same order, for callers that want no
 // records: each span moves once.
 std::vector<TextSpan> order_spans_by_xycut(const XYCutParameters& params, std::vector<TextSpan> spans);
+// The same order as indices into `spans`, which are only read (on a page
+// with headings of several lines the partition takes copies).
+std::vector<std::size_t> xycut_span_order(const XYCutParameters& params, std::span<const TextSpan> spans);
 
 // The same blocks as copies of the spans; the input is left as it was.
 std::vector<std::vector<TextSpan>> order_text_blocks(const XYCutParameters& params, const std::vector<TextSpan>& spans);
