@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/passes/digit_comma_list.h"
@@ -80,6 +81,15 @@ TEST(RtlMarkerFixups, TinyFragmentsMerge) {
                                  at("tail", 100, 600, 40)};
   merge_rtl_fragments(three);
   EXPECT_EQ(three.size(), 4u);
+
+  // Pieces of two letters are fragments; of three they are not.
+  for (const auto& [piece, merged] : {std::pair{kBeh + kTeh, true}, std::pair{kBeh + kTeh + kNoon, false}}) {
+    std::vector<TextSpan> pieces;
+    for (int i = 0; i < 4; ++i) pieces.push_back(at(piece, 100.0f + 16.0f * i, 700, 12));
+    pieces.push_back(at("tail", 100, 600, 40));
+    merge_rtl_fragments(pieces);
+    EXPECT_EQ(pieces.size(), merged ? 2u : 5u) << piece;
+  }
 }
 
 TEST(RtlMarkerFixups, RaisedMarkers) {
@@ -107,6 +117,12 @@ TEST(RtlMarkerFixups, RaisedMarkers) {
       {"same size on the baseline",
        {sized("A", 60, 700, 6, 10), sized("B", 66, 700, 6, 10)},
        {"A", "B"}},
+      {"three digits", {sized("UN", 60, 700, 14, 10), sized("123", 74, 703, 9, 6)}, {"UN123"}},
+      {"four digits are no marker", {sized("UN", 60, 700, 14, 10), sized("1234", 74, 703, 12, 6)}, {"UN", "1234"}},
+      {"three superscript digits",
+       {sized("UN", 60, 700, 14, 10), sized("\xC2\xB9\xC2\xB2\xC2\xB3", 74, 703, 9, 6)},
+       {"UN\xC2\xB9\xC2\xB2\xC2\xB3"}},
+      {"a base of three ending in capitals", {sized("ABC", 60, 700, 14, 10), sized("12", 74, 703, 6, 6)}, {"ABC12"}},
       {"a digit-comma list",
        {sized("AB", 60, 700, 14, 10), sized("1,2,3,4", 74, 703, 12, 6)},
        {"AB1,2,3,4"}},
