@@ -8,6 +8,7 @@
 #include <numeric>
 #include <optional>
 #include <queue>
+#include <span>
 #include <utility>
 
 #include "document/passes/span_index_sets.h"
@@ -71,8 +72,11 @@ class Forest {
   std::vector<std::size_t> parent_;
 };
 
+// A block's members, ascending, are the slice [first, first + size) of
+// the blocks' one member list.
 struct Block {
-  Indices members;  // ascending
+  std::size_t first = 0;
+  std::size_t size = 0;
   float x0 = std::numeric_limits<float>::quiet_NaN();
   float x1 = std::numeric_limits<float>::quiet_NaN();
   float top = std::numeric_limits<float>::quiet_NaN();
@@ -137,8 +141,16 @@ void neighbour_hits(const Columns& c, std::size_t p, float tk, std::optional<flo
   (avx2 ? window_hits_avx2 : window_hits_plain)(c, p, tk, gutter, hits);
 }
 
+struct Blocks {
+  std::vector<Block> blocks;
+  Indices members;
+  std::span<const std::size_t> members_of(const Block& b) const {
+    return std::span<const std::size_t>(members).subspan(b.first, b.size);
+  }
+};
+
 // The blocks, or none when there are more than kMaxOrderedBlocks.
-std::optional<std::vector<Block>> cluster_blocks(std::span<const TextSpan> spans, PositionOrder& order, float tk,
+std::optional<Blocks> cluster_blocks(std::span<const TextSpan> spans, PositionOrder& order, float tk,
                                                  std::optional<float> gutter) {
   Forest forest(spans.size());
   const std::size_t n = order.size();
@@ -182,44 +194,52 @@ std::optional<std::vector<Block>> cluster_blocks(std::span<const TextSpan> spans
     if (roots[i] == i) root_order.push_back(i);
   }
   if (root_order.size() > kMaxOrderedBlocks) return std::nullopt;
-  std::vector<Block> blocks(root_order.size());
+  Blocks out;
+  std::vector<Block>& blocks = out.blocks;
+  blocks.resize(root_order.size());
   for (std::size_t k = 0; k < root_order.size(); ++k) block_of_root[root_order[k]] = k;
+  for (std::size_t i = 0; i < spans.size(); ++i) ++blocks[block_of_root[roots[i]]].size;
+  for (std::size_t k = 1; k < blocks.size(); ++k) blocks[k].first = blocks[k - 1].first + blocks[k - 1].size;
+  out.members.resize(spans.size());
+  std::vector<std::size_t> placed(blocks.size(), 0);
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    Block& b = blocks[block_of_root[roots[i]]];
+    const std::size_t k = block_of_root[roots[i]];
+    Block& b = blocks[k];
     const TextSpan& s = spans[i];
-    b.members.push_back(i);
+    out.members[b.first + placed[k]++] = i;
     b.x0 = low(b.x0, s.bbox.x);
     b.x1 = high(b.x1, right_of(s));
     b.top = high(b.top, top_of(s));
     b.bottom = low(b.bottom, s.bbox.y);
   }
-  return blocks;
+  return out;
 }
 
-struct BlockText {
-  std::size_t lines = 0;
-  float chars_per_line = 0;
-};
-
-BlockText block_text(std::span<const TextSpan> spans, const Block& b, float tk) {
-  std::vector<float> tops = top_edges_by_index(spans, b.members);
+// Enough lines, and characters per line, for a column. The characters are
+// counted only until the share is reached: more can only raise it.
+bool reads_as_column(std::span<const TextSpan> spans, std::span<const std::size_t> members, float tk) {
+  std::vector<float> tops = top_edges_by_index(spans, members);
   std::sort(tops.begin(), tops.end(), [](float x, float y) { return compare_f32_nan_greatest(x, y) < 0; });
-  BlockText t{1, 0};
+  std::size_t lines = 1;
   for (std::size_t k = 1; k < tops.size(); ++k) {
-    if (tops[k] - tops[k - 1] > 0.6f * tk) ++t.lines;
+    if (tops[k] - tops[k - 1] > 0.6f * tk) ++lines;
   }
+  if (lines < kMinColumnLines) return false;
+  const auto per_line = [&](std::size_t chars) { return static_cast<float>(chars) / static_cast<float>(lines); };
   std::size_t chars = 0;
-  for (const std::size_t i : b.members) chars += spans::char_count(platform::unicode::trim_white_space(spans[i].text));
-  t.chars_per_line = static_cast<float>(chars) / static_cast<float>(t.lines);
-  return t;
+  for (const std::size_t i : members) {
+    chars += spans::char_count(platform::unicode::trim_white_space(spans[i].text));
+    if (per_line(chars) >= kMinCharsPerLine) return true;
+  }
+  return false;
 }
 
 // A block reaching well past the gutter on both sides while holding
 // columns of spans on both sides of it.
-bool straddles_gutter(std::span<const TextSpan> spans, const Block& b, float g, float tk) {
+bool straddles_gutter(std::span<const TextSpan> spans, const Blocks& all, const Block& b, float g, float tk) {
   if (!(b.x0 < g - tk && b.x1 > g + tk)) return false;
   std::size_t left = 0, right = 0;
-  for (const std::size_t i : b.members) {
+  for (const std::size_t i : all.members_of(b)) {
     if (right_of(spans[i]) <= g) ++left;
     if (spans[i].bbox.x >= g) ++right;
   }
@@ -228,23 +248,22 @@ bool straddles_gutter(std::span<const TextSpan> spans, const Block& b, float g, 
 
 float overlap(float a0, float a1, float b0, float b1) { return low(a1, b1) - high(a0, b0); }
 
-bool shows_two_columns(std::span<const TextSpan> spans, const std::vector<Block>& blocks, float tk,
-                       std::optional<float> gutter) {
+bool shows_two_columns(std::span<const TextSpan> spans, const Blocks& all, float tk, std::optional<float> gutter) {
+  const std::vector<Block>& blocks = all.blocks;
   if (blocks.size() < 2) return false;
   const auto large = static_cast<std::size_t>(
-      std::count_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.members.size() >= kSmallBlock; }));
+      std::count_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.size >= kSmallBlock; }));
   if (large < blocks.size() - large) return false;
   if (gutter && std::any_of(blocks.begin(), blocks.end(),
-                            [&](const Block& b) { return straddles_gutter(spans, b, *gutter, tk); })) {
+                            [&](const Block& b) { return straddles_gutter(spans, all, b, *gutter, tk); })) {
     return false;
   }
   // Candidates for a column: enough spans, lines and characters per line.
   std::vector<std::size_t> columns;
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     const Block& b = blocks[k];
-    if (b.members.size() < kMinColumnSpans) continue;
-    const BlockText t = block_text(spans, b, tk);
-    if (t.lines >= kMinColumnLines && t.chars_per_line >= kMinCharsPerLine) columns.push_back(k);
+    if (b.size < kMinColumnSpans) continue;
+    if (reads_as_column(spans, all.members_of(b), tk)) columns.push_back(k);
   }
   for (std::size_t u = 0; u < columns.size(); ++u) {
     for (std::size_t v = u + 1; v < columns.size(); ++v) {
@@ -252,7 +271,7 @@ bool shows_two_columns(std::span<const TextSpan> spans, const std::vector<Block>
       const Block& b = blocks[columns[v]];
       const bool apart = a.x1 <= b.x0 || a.x0 >= b.x1;
       if (apart && overlap(a.bottom, a.top, b.bottom, b.top) > 3.0f * tk &&
-          2 * (a.members.size() + b.members.size()) >= spans.size()) {
+          2 * (a.size + b.size) >= spans.size()) {
         return true;
       }
     }
@@ -321,15 +340,16 @@ bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::opt
   Indices all(spans.size());
   std::iota(all.begin(), all.end(), std::size_t{0});
   PositionOrder position_order(spans, std::move(all));
-  const std::optional<std::vector<Block>> clustered = cluster_blocks(spans, position_order, tk, gutter);
+  const std::optional<Blocks> clustered = cluster_blocks(spans, position_order, tk, gutter);
   if (!clustered) return false;
-  const std::vector<Block>& blocks = *clustered;
-  if (!shows_two_columns(spans, blocks, tk, gutter)) return false;
+  if (!shows_two_columns(spans, *clustered, tk, gutter)) return false;
 
   Indices order;
   order.reserve(spans.size());
-  for (const std::size_t k : block_order(blocks, tk)) {
-    Indices members = blocks[k].members;
+  Indices members;
+  for (const std::size_t k : block_order(clustered->blocks, tk)) {
+    const std::span<const std::size_t> block = clustered->members_of(clustered->blocks[k]);
+    members.assign(block.begin(), block.end());
     sort_span_indices_by_position(members, spans);
     order.insert(order.end(), members.begin(), members.end());
   }
