@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -26,6 +27,7 @@ using Indices = std::vector<std::size_t>;
 using platform::compare_f32_nan_greatest;
 
 constexpr std::size_t kNeighbours = 40;
+static_assert(kNeighbours <= 64, "a window's hits are the bits of one word");
 constexpr std::size_t kSmallBlock = 4;
 constexpr std::size_t kMinColumnSpans = 8;
 constexpr std::size_t kMinColumnLines = 4;
@@ -101,8 +103,10 @@ struct Columns {
 // gap or the gutter lies between them, else stacked when close above one
 // another, overlapping across and not too tall together. Without branches,
 // so that the window is compared a few lanes at a time.
-[[gnu::always_inline]] inline void window_hits(const Columns& c, std::size_t p, float tk, std::optional<float> gutter,
-                                               std::array<std::uint32_t, kNeighbours>& hits) {
+// The hits come back as bits, bit k for the box k + 1 after p.
+[[gnu::always_inline]] inline std::uint64_t window_hits(const Columns& c, std::size_t p, float tk,
+                                                        std::optional<float> gutter) {
+  std::array<std::uint32_t, kNeighbours> hits;
   const float ax = c.x[p], ar = c.right[p], ay = c.y[p], at = c.top[p], ac = c.centre[p];
   const float half = 0.5f * tk, near_line = 1.5f * tk, min_overlap = 0.3f * tk, max_extent = 6.0f * tk;
   const int has_gutter = gutter.has_value();
@@ -123,22 +127,23 @@ struct Columns {
     const int stack_join = (distance < near_line) & (overlap > min_overlap) & (extent < max_extent);
     hits[k] = static_cast<std::uint32_t>((same_row & row_join) | ((same_row ^ 1) & stack_join));
   }
+  std::uint64_t mask = 0;
+  for (std::size_t k = 0; k < kNeighbours; ++k) mask |= std::uint64_t{hits[k]} << k;
+  return mask;
 }
 
 // The same in wider lanes where the processor has them.
-[[gnu::target("avx2")]] void window_hits_avx2(const Columns& c, std::size_t p, float tk, std::optional<float> gutter,
-                                              std::array<std::uint32_t, kNeighbours>& hits) {
-  window_hits(c, p, tk, gutter, hits);
+[[gnu::target("avx2")]] std::uint64_t window_hits_avx2(const Columns& c, std::size_t p, float tk,
+                                                       std::optional<float> gutter) {
+  return window_hits(c, p, tk, gutter);
 }
-void window_hits_plain(const Columns& c, std::size_t p, float tk, std::optional<float> gutter,
-                       std::array<std::uint32_t, kNeighbours>& hits) {
-  window_hits(c, p, tk, gutter, hits);
+std::uint64_t window_hits_plain(const Columns& c, std::size_t p, float tk, std::optional<float> gutter) {
+  return window_hits(c, p, tk, gutter);
 }
 
-void neighbour_hits(const Columns& c, std::size_t p, float tk, std::optional<float> gutter,
-                    std::array<std::uint32_t, kNeighbours>& hits) {
+std::uint64_t neighbour_hits(const Columns& c, std::size_t p, float tk, std::optional<float> gutter) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  (avx2 ? window_hits_avx2 : window_hits_plain)(c, p, tk, gutter, hits);
+  return (avx2 ? window_hits_avx2 : window_hits_plain)(c, p, tk, gutter);
 }
 
 struct Blocks {
@@ -160,7 +165,6 @@ std::optional<Blocks> cluster_blocks(std::span<const TextSpan> spans, PositionOr
   std::span<const std::size_t> sorted = order.settled_through(kMaxOrderedBlocks + 2 * kNeighbours);
   Columns columns(sorted.size());
   std::size_t filled = 0;
-  std::array<std::uint32_t, kNeighbours> hits;
   std::size_t joins = 0;
   for (std::size_t p = 0; p < n; ++p) {
     // The windows from p on link only the n - p boxes from p on, so at
@@ -176,12 +180,9 @@ std::optional<Blocks> cluster_blocks(std::span<const TextSpan> spans, PositionOr
       columns.x[filled] = b.x, columns.right[filled] = b.right, columns.y[filled] = b.y, columns.top[filled] = b.top;
       columns.centre[filled] = b.centre;
     }
-    neighbour_hits(columns, p, tk, gutter, hits);
-    std::uint32_t any = 0;
-    for (std::size_t k = 0; k < kNeighbours; ++k) any |= hits[k];
-    if (!any) continue;
-    for (std::size_t k = 0; k < kNeighbours; ++k)
-      if (hits[k]) joins += forest.join(sorted[p], sorted[p + 1 + k]);
+    // Joined nearest first, as the window lists them.
+    for (std::uint64_t hits = neighbour_hits(columns, p, tk, gutter); hits != 0; hits &= hits - 1)
+      joins += forest.join(sorted[p], sorted[p + 1 + static_cast<std::size_t>(std::countr_zero(hits))]);
   }
   // Each join that met two blocks made one of them.
   if (spans.size() - joins > kMaxOrderedBlocks) return std::nullopt;
