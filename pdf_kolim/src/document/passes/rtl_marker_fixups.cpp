@@ -56,6 +56,8 @@ bool is_blank(std::string_view text) { return spans::is_blank_text(text); }
 // there are that many or more: the tests here ask only about short texts,
 // and a long one is not read to its end.
 std::size_t chars_up_to(std::string_view text, std::size_t limit) {
+  // A code point takes four bytes at most, so a text this long has as many.
+  if (text.size() / 4 >= limit) return limit;
   std::size_t n = 0;
   for (std::size_t pos = 0; n < limit && pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
   return n;
