@@ -49,14 +49,14 @@ EdgeGroups left_edge_groups(const std::vector<TextSpan>& spans) {
   order.resize(spans.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   if (spans.size() <= UINT32_MAX) {
-    // The x rank over the index: distinct integers in the stable order; a
-    // merge sort follows runs already in order, radix passes cost less on
-    // a long list.
+    // The x rank over the index: distinct integers, so any sort gives the
+    // stable order and needs no buffer; radix passes cost less on a long
+    // list.
     std::vector<std::uint64_t> keyed(spans.size());
     for (std::size_t i = 0; i < spans.size(); ++i)
       keyed[i] = std::uint64_t{platform::f32_nan_greatest_rank(spans[i].bbox.x)} << 32 | i;
     if (keyed.size() >= kRadixSortFrom) radix_sort_rank_words(keyed);
-    else std::stable_sort(keyed.begin(), keyed.end());
+    else std::sort(keyed.begin(), keyed.end());
     for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = static_cast<std::size_t>(keyed[k] & UINT32_MAX);
   } else {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -176,6 +176,7 @@ void anchor_side_column_spans(std::vector<TextSpan>& spans) {
   const float hi = static_cast<float>(shared.back()) * 3.0f + 1.5f;
 
   std::unordered_set<std::int32_t> main_rows;
+  main_rows.reserve(main.size());  // read by lookups alone, so its buckets are free to choose
   for (const std::size_t i : main) main_rows.insert(span_row_key(spans[i]));
   std::vector<float> main_ys = ys_by_index(spans, main);
   std::sort(main_ys.begin(), main_ys.end(),
