@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "span_builders.h"
 
 namespace pdf_kolim {
@@ -28,7 +30,16 @@ TEST(LineRunOrder, Cases) {
     return testing::numbered({at("A1", 100, 700, 30), at("B1", 100, 700 - d, 30), at("A2", 120, 700, 30),
                               at("B2", 120, 700 - d, 30)});
   };
+  // Two spans at one x, drawn in the reverse of their sequence.
+  auto same_x_reversed = [] {
+    auto spans = testing::numbered({at("second", 100, 700, 50), at("first", 100, 700, 50), at("last", 160, 700, 50)});
+    std::swap(spans[0].sequence, spans[1].sequence);
+    return spans;
+  };
   const Case cases[] = {
+      {"in order already", testing::numbered({at("L", 100, 700, 50), at("M", 150, 700, 50), at("R", 200, 700, 50)}),
+       {"L", "M", "R"}},
+      {"one x goes by sequence", same_x_reversed(), {"first", "second", "last"}},
       {"right, left, middle", testing::numbered({at("R", 200, 700, 50), at("L", 100, 700, 50), at("M", 150, 700, 50)}),
        {"L", "M", "R"}},
       {"columns 200 apart keep their order", testing::numbered({at("right", 300, 700), at("left", 90, 700)}),

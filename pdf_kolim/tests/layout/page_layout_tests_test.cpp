@@ -146,6 +146,12 @@ TEST(PageLayoutTests, RowOrderMatchesItsComparator) {
     std::vector<std::uint64_t> got;
     for (const auto& s : spans) got.push_back(s.sequence);
     ASSERT_EQ(got, expected) << "round " << round;
+    // Its own output again, whose keys mostly come in order already.
+    const auto again = row_order_by_comparator(spans);
+    order_page_spans_by_rows(spans);
+    got.clear();
+    for (const auto& s : spans) got.push_back(s.sequence);
+    ASSERT_EQ(got, again) << "round " << round << ", again";
   }
 }
 

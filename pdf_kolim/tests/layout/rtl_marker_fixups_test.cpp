@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/passes/digit_comma_list.h"
@@ -32,6 +33,8 @@ TextSpan sized(std::string text, float x, float y, float width, float size, floa
 // Arabic letters; presentation forms of beh, teh, noon (isolated / final).
 const std::string kBeh = "\xD8\xA8", kTeh = "\xD8\xAA", kNoon = "\xD9\x86", kMeem = "\xD9\x85", kDal = "\xD8\xAF";
 const std::string kBehForm = "\xEF\xBA\x8F", kTehForm = "\xEF\xBA\x95", kNoonForm = "\xEF\xBB\xA5";
+// Mathematical bold digits one to four, four bytes each.
+const std::string kMathDigits = "\xF0\x9D\x9F\x8F\xF0\x9D\x9F\x90\xF0\x9D\x9F\x91\xF0\x9D\x9F\x92";
 const std::string kAlef = "\xD7\x90", kBet = "\xD7\x91", kGimel = "\xD7\x92";  // Hebrew
 
 TEST(DigitCommaList, Cases) {
@@ -80,6 +83,15 @@ TEST(RtlMarkerFixups, TinyFragmentsMerge) {
                                  at("tail", 100, 600, 40)};
   merge_rtl_fragments(three);
   EXPECT_EQ(three.size(), 4u);
+
+  // Pieces of two letters are fragments; of three they are not.
+  for (const auto& [piece, merged] : {std::pair{kBeh + kTeh, true}, std::pair{kBeh + kTeh + kNoon, false}}) {
+    std::vector<TextSpan> pieces;
+    for (int i = 0; i < 4; ++i) pieces.push_back(at(piece, 100.0f + 16.0f * i, 700, 12));
+    pieces.push_back(at("tail", 100, 600, 40));
+    merge_rtl_fragments(pieces);
+    EXPECT_EQ(pieces.size(), merged ? 2u : 5u) << piece;
+  }
 }
 
 TEST(RtlMarkerFixups, RaisedMarkers) {
@@ -107,6 +119,18 @@ TEST(RtlMarkerFixups, RaisedMarkers) {
       {"same size on the baseline",
        {sized("A", 60, 700, 6, 10), sized("B", 66, 700, 6, 10)},
        {"A", "B"}},
+      {"three digits", {sized("UN", 60, 700, 14, 10), sized("123", 74, 703, 9, 6)}, {"UN123"}},
+      {"four digits are no marker", {sized("UN", 60, 700, 14, 10), sized("1234", 74, 703, 12, 6)}, {"UN", "1234"}},
+      {"three superscript digits",
+       {sized("UN", 60, 700, 14, 10), sized("\xC2\xB9\xC2\xB2\xC2\xB3", 74, 703, 9, 6)},
+       {"UN\xC2\xB9\xC2\xB2\xC2\xB3"}},
+      {"three four-byte digits on a rise",
+       {sized("UN", 60, 700, 14, 10), sized(kMathDigits.substr(0, 12), 74, 703, 9, 6, 3)},
+       {"UN" + kMathDigits.substr(0, 12)}},
+      {"four of them are no marker",
+       {sized("UN", 60, 700, 14, 10), sized(kMathDigits, 74, 703, 12, 6, 3)},
+       {"UN", kMathDigits}},
+      {"a base of three ending in capitals", {sized("ABC", 60, 700, 14, 10), sized("12", 74, 703, 6, 6)}, {"ABC12"}},
       {"a digit-comma list",
        {sized("AB", 60, 700, 14, 10), sized("1,2,3,4", 74, 703, 12, 6)},
        {"AB1,2,3,4"}},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "span_builders.h"
@@ -65,6 +66,16 @@ TEST(SpanBlocks, PagesLeftAlone) {
     auto spans = c.spans;
     EXPECT_FALSE(order_span_blocks(spans, 10, std::nullopt)) << c.name;
     EXPECT_EQ(spans, c.spans) << c.name;
+  }
+}
+
+TEST(SpanBlocks, ColumnsNeedTwelveCharactersALine) {
+  for (const auto& [text, ordered] : {std::pair{"abcdefghijk", false}, std::pair{"abcdefghijkl", true}}) {
+    std::vector<TextSpan> spans;
+    for (int k = 0; k < 20; ++k) {
+      for (const float x : {50.0f, 310.0f}) spans.push_back(at(text, x, 700 - 12.0f * static_cast<float>(k), 240));
+    }
+    EXPECT_EQ(order_span_blocks(spans, 10, std::nullopt), ordered) << text;
   }
 }
 

@@ -25,10 +25,14 @@ bool less_nan_last(float a, float b) { return platform::compare_f32_nan_greatest
 // NaN x last rather than "equal to everything", which is no strict weak
 // order and would make the sort undefined.
 void sort_by_x(Iter first, Iter last) {
-  std::stable_sort(first, last, [](const TextSpan& a, const TextSpan& b) {
+  const auto by_x = [](const TextSpan& a, const TextSpan& b) {
     if (auto c = platform::compare_f32_nan_greatest(a.bbox.x, b.bbox.x); c != 0) return c < 0;
     return a.sequence < b.sequence;
-  });
+  };
+  // Most runs are in this order already, which the sort would keep; the
+  // check spares the sort's buffer of whole spans.
+  if (std::is_sorted(first, last, by_x)) return;
+  std::stable_sort(first, last, by_x);
 }
 
 // Stacked lines: at least two clusters of y with two or more members.
@@ -54,12 +58,13 @@ bool has_interleaved_lines(Iter first, Iter last) {
   return full_clusters >= 2;
 }
 
-void order_run(Iter first, Iter last) {
-  struct Entry {
-    float left, right, size;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(static_cast<std::size_t>(last - first));
+struct Entry {
+  float left, right, size;
+};
+
+// `entries` is the caller's buffer, kept across the runs of a page.
+void order_run(Iter first, Iter last, std::vector<Entry>& entries) {
+  entries.clear();
   for (Iter it = first; it != last; ++it) entries.push_back({it->bbox.x, it->bbox.x + it->bbox.width, it->font_size});
   // A line's runs mostly come left to right already, which the sort would
   // leave as they are.
@@ -87,6 +92,7 @@ void order_run(Iter first, Iter last) {
 }  // namespace
 
 void order_spans_within_lines(std::vector<TextSpan>& spans) {
+  std::vector<Entry> entries;
   std::size_t start = 0;
   while (start < spans.size()) {
     std::size_t end = start + 1;
@@ -101,7 +107,7 @@ void order_spans_within_lines(std::vector<TextSpan>& spans) {
       ++end;
     }
     if (end - start >= 2) {
-      order_run(spans.begin() + static_cast<std::ptrdiff_t>(start), spans.begin() + static_cast<std::ptrdiff_t>(end));
+      order_run(spans.begin() + static_cast<std::ptrdiff_t>(start), spans.begin() + static_cast<std::ptrdiff_t>(end), entries);
     }
     start = end;
   }

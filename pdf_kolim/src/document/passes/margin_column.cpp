@@ -75,11 +75,8 @@ Extent vertical_extent(const std::vector<TextSpan>& spans, const Indices& set) {
 Indices find_margin_items(const std::vector<TextSpan>& spans) {
   const Indices measurable = text_span_indices(spans, 0, spans.size());
   if (measurable.size() < kMinMeasurable) return {};
-  const std::vector<float> sizes = word_font_sizes(spans, measurable);
-  const std::vector<float> heights = positive_heights(spans, measurable);
-  if (sizes.empty() || heights.empty()) return {};
-  const float fs = upper_median(sizes);
-  const float hm = upper_median(heights);
+  // Every test below only rejects, so the cheaper ones go first: the line
+  // height is read only for items that are there.
   float left = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : measurable) {
@@ -87,6 +84,9 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
     right = platform::f32_max_ignoring_nan(right, spans[i].bbox.x + spans[i].bbox.width);
   }
   if (!(right - left >= kMinTextWidth)) return {};
+  const std::vector<float> sizes = word_font_sizes(spans, measurable);
+  if (sizes.empty()) return {};
+  const float fs = upper_median(sizes);
 
   // The body (every measurable span not an item) is counted here and read
   // again only if the items pass their tests, so it is never listed.
@@ -98,6 +98,9 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   }
   const std::size_t body_count = measurable.size() - items.size();
   if (items.size() < kMinItems || body_count < kMinBody) return {};
+  const std::vector<float> heights = positive_heights(spans, measurable);
+  if (heights.empty()) return {};
+  const float hm = upper_median(heights);
 
   const std::size_t lines = count_lines(top_edges_by_index(spans, items), kLineStep * std::fmax(hm, 1.0f));
   std::size_t chars = 0;

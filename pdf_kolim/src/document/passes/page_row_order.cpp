@@ -41,9 +41,10 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
     sort_by_major_then_minor_runs(
         ranked, 64, [](const Ranked& r) { return r.major; }, [](const Ranked& r) { return r.minor; });
   } else {
-    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    const auto by_rank = [](const Ranked& a, const Ranked& b) {
       return a.major != b.major ? a.major < b.major : a.minor < b.minor;
-    });
+    };
+    if (!std::is_sorted(ranked.begin(), ranked.end(), by_rank)) std::stable_sort(ranked.begin(), ranked.end(), by_rank);
   }
   // Moved into place cycle by cycle: a second list of the page's spans
   // would cost as much fresh memory as the spans themselves.

@@ -52,6 +52,17 @@ bool is_rtl_text(std::string_view text) {
 
 bool is_blank(std::string_view text) { return spans::is_blank_text(text); }
 
+// The code point count, as spans::char_count reads it, or `limit` when
+// there are that many or more: the tests here ask only about short texts,
+// and a long one is not read to its end.
+std::size_t chars_up_to(std::string_view text, std::size_t limit) {
+  // A code point takes four bytes at most, so a text this long has as many.
+  if (text.size() / 4 >= limit) return limit;
+  std::size_t n = 0;
+  for (std::size_t pos = 0; n < limit && pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
+  return n;
+}
+
 std::string reversed_chars(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -74,7 +85,7 @@ bool is_marker_char(char32_t c) {
 }
 
 bool can_be_base_text(std::string_view text) {
-  const std::size_t n = spans::char_count(text);
+  const std::size_t n = chars_up_to(text, 3);
   if (n == 0) return false;
   if (n == 1) return true;
   if (n == 2) {
@@ -146,7 +157,7 @@ void reverse_rtl_span_runs(std::vector<TextSpan>& spans) {
 
 void merge_rtl_fragments(std::vector<TextSpan>& spans) {
   if (spans.size() <= 3) return;
-  const auto is_fragment = [](const TextSpan& s) { return spans::char_count(s.text) <= 2; };
+  const auto is_fragment = [](const TextSpan& s) { return chars_up_to(s.text, 3) <= 2; };
   std::vector<bool> removed(spans.size(), false);
   std::size_t i = 0;
   while (i < spans.size()) {
@@ -186,7 +197,7 @@ void attach_raised_markers(std::vector<TextSpan>& spans) {
     const TextSpan& s = spans[i];
     if (s.text.empty()) continue;
     const bool list = is_digit_comma_list(s.text);
-    if (!(spans::char_count(s.text) < 4 || list)) continue;
+    if (!(chars_up_to(s.text, 4) < 4 || list)) continue;
     const bool on_baseline = std::fabs(s.text_rise) < 0.1f;
     if (on_baseline && !((all_chars(s.text, is_marker_char) || list) && s.font_size < 0.8f * top)) continue;
     const bool plain = on_baseline && all_chars(s.text, [](char32_t c) { return (c >= '0' && c <= '9') || c == ','; });

@@ -8,6 +8,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -33,36 +34,48 @@ constexpr std::size_t kMinSharedRows = 4;
 constexpr std::size_t kMinMarkers = 3;
 constexpr float kSideLineStep = 10.0f;
 
-// Spans grouped by left edge, groups numbered left to right.
-std::vector<Indices> left_edge_groups(const std::vector<TextSpan>& spans) {
-  Indices order(spans.size());
+using Group = std::span<const std::size_t>;
+
+// Spans grouped by left edge, groups numbered left to right. Each group is
+// a slice of `order`, the spans by left edge, so no group lists its own.
+struct EdgeGroups {
+  Indices order;
+  std::vector<Group> groups;
+};
+
+EdgeGroups left_edge_groups(const std::vector<TextSpan>& spans) {
+  EdgeGroups out;
+  Indices& order = out.order;
+  order.resize(spans.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   if (spans.size() <= UINT32_MAX) {
-    // The x rank over the index: distinct integers in the stable order; a
-    // merge sort follows runs already in order, radix passes cost less on
-    // a long list.
+    // The x rank over the index: distinct integers, so any sort gives the
+    // stable order and needs no buffer; radix passes cost less on a long
+    // list.
     std::vector<std::uint64_t> keyed(spans.size());
     for (std::size_t i = 0; i < spans.size(); ++i)
       keyed[i] = std::uint64_t{platform::f32_nan_greatest_rank(spans[i].bbox.x)} << 32 | i;
     if (keyed.size() >= kRadixSortFrom) radix_sort_rank_words(keyed);
-    else std::stable_sort(keyed.begin(), keyed.end());
+    else std::sort(keyed.begin(), keyed.end());
     for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = static_cast<std::size_t>(keyed[k] & UINT32_MAX);
   } else {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
       return platform::compare_f32_nan_greatest(spans[a].bbox.x, spans[b].bbox.x) < 0;
     });
   }
-  std::vector<Indices> groups;
-  for (std::size_t k = 0; k < order.size(); ++k) {
+  std::size_t start = 0;
+  for (std::size_t k = 1; k <= order.size(); ++k) {
     // A NaN step never starts a group.
-    if (k == 0 || spans[order[k]].bbox.x - spans[order[k - 1]].bbox.x > kEdgeStep) groups.emplace_back();
-    groups.back().push_back(order[k]);
+    if (k == order.size() || spans[order[k]].bbox.x - spans[order[k - 1]].bbox.x > kEdgeStep) {
+      out.groups.push_back(Group(order).subspan(start, k - start));
+      start = k;
+    }
   }
-  return groups;
+  return out;
 }
 
 // Sorted distinct row buckets of a group.
-std::vector<std::int32_t> row_set(const std::vector<TextSpan>& spans, const Indices& group) {
+std::vector<std::int32_t> row_set(const std::vector<TextSpan>& spans, Group group) {
   std::vector<std::int32_t> rows;
   rows.reserve(group.size());
   for (const std::size_t i : group) rows.push_back(span_row_key(spans[i]));
@@ -72,7 +85,7 @@ std::vector<std::int32_t> row_set(const std::vector<TextSpan>& spans, const Indi
 }
 
 // Rows the leading groups (by size) have in common, ascending.
-std::vector<std::int32_t> shared_rows(const std::vector<TextSpan>& spans, const std::vector<Indices>& groups,
+std::vector<std::int32_t> shared_rows(const std::vector<TextSpan>& spans, const std::vector<Group>& groups,
                                       const Indices& by_size, std::size_t big) {
   std::vector<std::int32_t> rows = row_set(spans, groups[by_size[0]]);
   const std::size_t wanted = std::min<std::size_t>(big, 3);
@@ -138,22 +151,23 @@ void anchor_side_column_spans(std::vector<TextSpan>& spans) {
   const std::size_t n = spans.size();
   if (n < kMinSpans) return;
 
-  const std::vector<Indices> groups = left_edge_groups(spans);
+  const EdgeGroups edges = left_edge_groups(spans);
+  const std::vector<Group>& groups = edges.groups;
   if (groups.size() < 2) return;
   std::size_t maxlen = 0;
-  for (const Indices& g : groups) maxlen = std::max(maxlen, g.size());
+  for (const Group g : groups) maxlen = std::max(maxlen, g.size());
   if (maxlen < kMinMainLines) return;
 
   Indices by_size(groups.size());
   std::iota(by_size.begin(), by_size.end(), std::size_t{0});
   std::stable_sort(by_size.begin(), by_size.end(),
                    [&](std::size_t a, std::size_t b) { return groups[a].size() > groups[b].size(); });
-  const Indices& main = groups[by_size[0]];
+  const Group main = groups[by_size[0]];
   const std::size_t big = static_cast<std::size_t>(
-      std::count_if(groups.begin(), groups.end(), [&](const Indices& g) { return g.size() * 2 > maxlen; }));
+      std::count_if(groups.begin(), groups.end(), [&](const Group g) { return g.size() * 2 > maxlen; }));
 
   // Only groups under half the main group's size can hold side spans.
-  const auto is_side_group = [&](const Indices& g) { return g.size() >= 2 && g.size() * 2 < maxlen; };
+  const auto is_side_group = [&](const Group g) { return g.size() >= 2 && g.size() * 2 < maxlen; };
   if (std::none_of(groups.begin(), groups.end(), is_side_group)) return;
 
   const std::vector<std::int32_t> shared = shared_rows(spans, groups, by_size, big);
@@ -162,6 +176,7 @@ void anchor_side_column_spans(std::vector<TextSpan>& spans) {
   const float hi = static_cast<float>(shared.back()) * 3.0f + 1.5f;
 
   std::unordered_set<std::int32_t> main_rows;
+  main_rows.reserve(main.size());  // read by lookups alone, so its buckets are free to choose
   for (const std::size_t i : main) main_rows.insert(span_row_key(spans[i]));
   std::vector<float> main_ys = ys_by_index(spans, main);
   std::sort(main_ys.begin(), main_ys.end(),
@@ -169,7 +184,7 @@ void anchor_side_column_spans(std::vector<TextSpan>& spans) {
 
   const std::unordered_set<std::size_t> excluded = aligned_markers(spans);
   Indices side;
-  for (const Indices& g : groups) {
+  for (const Group g : groups) {
     if (!is_side_group(g)) continue;
     const Indices fresh = fresh_row_indices(spans, g, lo, hi, main_rows, excluded);
     if (fresh.size() >= 2) side.insert(side.end(), fresh.begin(), fresh.end());

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,11 @@ constexpr std::array<std::string_view, 12> kMetadataKeywords = {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
+// A row's spans are the slice [first, last) of the position order: rows
+// are cut from that order in turn, so no row lists its own.
 struct Row {
-  std::vector<std::size_t> spans;
+  std::size_t first = 0;
+  std::size_t last = 0;
   float top = 0;
   float left = kInf;
   float right = -kInf;
@@ -41,33 +45,45 @@ float left_of(const TextSpan& s) { return s.bbox.x; }
 float right_of(const TextSpan& s) { return s.bbox.x + s.bbox.width; }
 float top_of(const TextSpan& s) { return s.bbox.y + s.bbox.height; }
 
-std::vector<Row> build_rows(std::span<const TextSpan> spans) {
-  std::vector<std::size_t> order(spans.size());
+struct Rows {
+  std::vector<std::size_t> order;  // span indices by position
+  std::vector<Row> rows;
+  std::span<const std::size_t> spans_of(const Row& row) const {
+    return std::span<const std::size_t>(order).subspan(row.first, row.last - row.first);
+  }
+};
+
+Rows build_rows(std::span<const TextSpan> spans) {
+  Rows out;
+  std::vector<std::size_t>& order = out.order;
+  order.resize(spans.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   sort_span_indices_by_position(order, spans);
-  std::vector<Row> rows;
-  for (const std::size_t i : order) {
+  std::vector<Row>& rows = out.rows;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t i = order[k];
     const TextSpan& s = spans[i];
     const float top = top_of(s);
     const float reach = std::max(std::fabs(top - s.bbox.y), 1.0f) * 0.6f;
     if (rows.empty() || !(reach >= std::fabs(rows.back().top - top))) {
       rows.emplace_back();
+      rows.back().first = k;
       rows.back().top = top;
     }
     Row& row = rows.back();
-    row.spans.push_back(i);
+    row.last = k + 1;
     row.left = platform::f32_min_ignoring_nan(row.left, left_of(s));
     row.right = platform::f32_max_ignoring_nan(row.right, right_of(s));
   }
-  return rows;
+  return out;
 }
 
 // The widest gap that the row leaves across the split, from the left
 // edges' walk with a running right edge; 0 when none crosses it.
-float widest_split_gap(std::span<const TextSpan> spans, const Row& row, float split) {
+float widest_split_gap(std::span<const TextSpan> spans, std::span<const std::size_t> row, float split) {
   std::vector<std::pair<float, float>> intervals;
-  intervals.reserve(row.spans.size());
-  for (const std::size_t i : row.spans) intervals.emplace_back(left_of(spans[i]), right_of(spans[i]));
+  intervals.reserve(row.size());
+  for (const std::size_t i : row) intervals.emplace_back(left_of(spans[i]), right_of(spans[i]));
   std::stable_sort(intervals.begin(), intervals.end(), [](const auto& a, const auto& b) {
     return platform::compare_f32_nan_greatest(a.first, b.first) < 0;
   });
@@ -101,7 +117,8 @@ std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const 
   if (!std::isfinite(width) || !std::isfinite(extent) || !std::isfinite(left) || !std::isfinite(right))
     return std::nullopt;
 
-  std::vector<Row> rows = build_rows(spans);
+  const Rows built = build_rows(spans);
+  const std::vector<Row>& rows = built.rows;
   if (rows.size() < kMinRows) return std::nullopt;
 
   // Row starts right of the first tenth, in 5-unit bins.
@@ -128,8 +145,8 @@ std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const 
   for (const Row& row : rows) {
     if (!(row.left < split && split < row.right && row.right - row.left > 0.4f * width)) continue;
     if (std::isfinite(right_top) && !(row.top >= right_top)) continue;
-    if (widest_split_gap(spans, row, split) < 0.06f * width)
-      for (const std::size_t i : row.spans) full_width[i] = true;
+    if (widest_split_gap(spans, built.spans_of(row), split) < 0.06f * width)
+      for (const std::size_t i : built.spans_of(row)) full_width[i] = true;
   }
 
   std::vector<std::size_t> main;

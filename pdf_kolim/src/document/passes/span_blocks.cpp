@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <numeric>
 #include <optional>
 #include <queue>
+#include <span>
 #include <utility>
 
 #include "document/passes/span_index_sets.h"
@@ -25,6 +27,7 @@ using Indices = std::vector<std::size_t>;
 using platform::compare_f32_nan_greatest;
 
 constexpr std::size_t kNeighbours = 40;
+static_assert(kNeighbours <= 64, "a window's hits are the bits of one word");
 constexpr std::size_t kSmallBlock = 4;
 constexpr std::size_t kMinColumnSpans = 8;
 constexpr std::size_t kMinColumnLines = 4;
@@ -71,8 +74,11 @@ class Forest {
   std::vector<std::size_t> parent_;
 };
 
+// A block's members, ascending, are the slice [first, first + size) of
+// the blocks' one member list.
 struct Block {
-  Indices members;  // ascending
+  std::size_t first = 0;
+  std::size_t size = 0;
   float x0 = std::numeric_limits<float>::quiet_NaN();
   float x1 = std::numeric_limits<float>::quiet_NaN();
   float top = std::numeric_limits<float>::quiet_NaN();
@@ -97,8 +103,10 @@ struct Columns {
 // gap or the gutter lies between them, else stacked when close above one
 // another, overlapping across and not too tall together. Without branches,
 // so that the window is compared a few lanes at a time.
-[[gnu::always_inline]] inline void window_hits(const Columns& c, std::size_t p, float tk, std::optional<float> gutter,
-                                               std::array<std::uint32_t, kNeighbours>& hits) {
+// The hits come back as bits, bit k for the box k + 1 after p.
+[[gnu::always_inline]] inline std::uint64_t window_hits(const Columns& c, std::size_t p, float tk,
+                                                        std::optional<float> gutter) {
+  std::array<std::uint32_t, kNeighbours> hits;
   const float ax = c.x[p], ar = c.right[p], ay = c.y[p], at = c.top[p], ac = c.centre[p];
   const float half = 0.5f * tk, near_line = 1.5f * tk, min_overlap = 0.3f * tk, max_extent = 6.0f * tk;
   const int has_gutter = gutter.has_value();
@@ -119,26 +127,35 @@ struct Columns {
     const int stack_join = (distance < near_line) & (overlap > min_overlap) & (extent < max_extent);
     hits[k] = static_cast<std::uint32_t>((same_row & row_join) | ((same_row ^ 1) & stack_join));
   }
+  std::uint64_t mask = 0;
+  for (std::size_t k = 0; k < kNeighbours; ++k) mask |= std::uint64_t{hits[k]} << k;
+  return mask;
 }
 
 // The same in wider lanes where the processor has them.
-[[gnu::target("avx2")]] void window_hits_avx2(const Columns& c, std::size_t p, float tk, std::optional<float> gutter,
-                                              std::array<std::uint32_t, kNeighbours>& hits) {
-  window_hits(c, p, tk, gutter, hits);
+[[gnu::target("avx2")]] std::uint64_t window_hits_avx2(const Columns& c, std::size_t p, float tk,
+                                                       std::optional<float> gutter) {
+  return window_hits(c, p, tk, gutter);
 }
-void window_hits_plain(const Columns& c, std::size_t p, float tk, std::optional<float> gutter,
-                       std::array<std::uint32_t, kNeighbours>& hits) {
-  window_hits(c, p, tk, gutter, hits);
+std::uint64_t window_hits_plain(const Columns& c, std::size_t p, float tk, std::optional<float> gutter) {
+  return window_hits(c, p, tk, gutter);
 }
 
-void neighbour_hits(const Columns& c, std::size_t p, float tk, std::optional<float> gutter,
-                    std::array<std::uint32_t, kNeighbours>& hits) {
+std::uint64_t neighbour_hits(const Columns& c, std::size_t p, float tk, std::optional<float> gutter) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  (avx2 ? window_hits_avx2 : window_hits_plain)(c, p, tk, gutter, hits);
+  return (avx2 ? window_hits_avx2 : window_hits_plain)(c, p, tk, gutter);
 }
+
+struct Blocks {
+  std::vector<Block> blocks;
+  Indices members;
+  std::span<const std::size_t> members_of(const Block& b) const {
+    return std::span<const std::size_t>(members).subspan(b.first, b.size);
+  }
+};
 
 // The blocks, or none when there are more than kMaxOrderedBlocks.
-std::optional<std::vector<Block>> cluster_blocks(std::span<const TextSpan> spans, PositionOrder& order, float tk,
+std::optional<Blocks> cluster_blocks(std::span<const TextSpan> spans, PositionOrder& order, float tk,
                                                  std::optional<float> gutter) {
   Forest forest(spans.size());
   const std::size_t n = order.size();
@@ -148,7 +165,6 @@ std::optional<std::vector<Block>> cluster_blocks(std::span<const TextSpan> spans
   std::span<const std::size_t> sorted = order.settled_through(kMaxOrderedBlocks + 2 * kNeighbours);
   Columns columns(sorted.size());
   std::size_t filled = 0;
-  std::array<std::uint32_t, kNeighbours> hits;
   std::size_t joins = 0;
   for (std::size_t p = 0; p < n; ++p) {
     // The windows from p on link only the n - p boxes from p on, so at
@@ -164,12 +180,9 @@ std::optional<std::vector<Block>> cluster_blocks(std::span<const TextSpan> spans
       columns.x[filled] = b.x, columns.right[filled] = b.right, columns.y[filled] = b.y, columns.top[filled] = b.top;
       columns.centre[filled] = b.centre;
     }
-    neighbour_hits(columns, p, tk, gutter, hits);
-    std::uint32_t any = 0;
-    for (std::size_t k = 0; k < kNeighbours; ++k) any |= hits[k];
-    if (!any) continue;
-    for (std::size_t k = 0; k < kNeighbours; ++k)
-      if (hits[k]) joins += forest.join(sorted[p], sorted[p + 1 + k]);
+    // Joined nearest first, as the window lists them.
+    for (std::uint64_t hits = neighbour_hits(columns, p, tk, gutter); hits != 0; hits &= hits - 1)
+      joins += forest.join(sorted[p], sorted[p + 1 + static_cast<std::size_t>(std::countr_zero(hits))]);
   }
   // Each join that met two blocks made one of them.
   if (spans.size() - joins > kMaxOrderedBlocks) return std::nullopt;
@@ -182,44 +195,52 @@ std::optional<std::vector<Block>> cluster_blocks(std::span<const TextSpan> spans
     if (roots[i] == i) root_order.push_back(i);
   }
   if (root_order.size() > kMaxOrderedBlocks) return std::nullopt;
-  std::vector<Block> blocks(root_order.size());
+  Blocks out;
+  std::vector<Block>& blocks = out.blocks;
+  blocks.resize(root_order.size());
   for (std::size_t k = 0; k < root_order.size(); ++k) block_of_root[root_order[k]] = k;
+  for (std::size_t i = 0; i < spans.size(); ++i) ++blocks[block_of_root[roots[i]]].size;
+  for (std::size_t k = 1; k < blocks.size(); ++k) blocks[k].first = blocks[k - 1].first + blocks[k - 1].size;
+  out.members.resize(spans.size());
+  std::vector<std::size_t> placed(blocks.size(), 0);
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    Block& b = blocks[block_of_root[roots[i]]];
+    const std::size_t k = block_of_root[roots[i]];
+    Block& b = blocks[k];
     const TextSpan& s = spans[i];
-    b.members.push_back(i);
+    out.members[b.first + placed[k]++] = i;
     b.x0 = low(b.x0, s.bbox.x);
     b.x1 = high(b.x1, right_of(s));
     b.top = high(b.top, top_of(s));
     b.bottom = low(b.bottom, s.bbox.y);
   }
-  return blocks;
+  return out;
 }
 
-struct BlockText {
-  std::size_t lines = 0;
-  float chars_per_line = 0;
-};
-
-BlockText block_text(std::span<const TextSpan> spans, const Block& b, float tk) {
-  std::vector<float> tops = top_edges_by_index(spans, b.members);
+// Enough lines, and characters per line, for a column. The characters are
+// counted only until the share is reached: more can only raise it.
+bool reads_as_column(std::span<const TextSpan> spans, std::span<const std::size_t> members, float tk) {
+  std::vector<float> tops = top_edges_by_index(spans, members);
   std::sort(tops.begin(), tops.end(), [](float x, float y) { return compare_f32_nan_greatest(x, y) < 0; });
-  BlockText t{1, 0};
+  std::size_t lines = 1;
   for (std::size_t k = 1; k < tops.size(); ++k) {
-    if (tops[k] - tops[k - 1] > 0.6f * tk) ++t.lines;
+    if (tops[k] - tops[k - 1] > 0.6f * tk) ++lines;
   }
+  if (lines < kMinColumnLines) return false;
+  const auto per_line = [&](std::size_t chars) { return static_cast<float>(chars) / static_cast<float>(lines); };
   std::size_t chars = 0;
-  for (const std::size_t i : b.members) chars += spans::char_count(platform::unicode::trim_white_space(spans[i].text));
-  t.chars_per_line = static_cast<float>(chars) / static_cast<float>(t.lines);
-  return t;
+  for (const std::size_t i : members) {
+    chars += spans::char_count(platform::unicode::trim_white_space(spans[i].text));
+    if (per_line(chars) >= kMinCharsPerLine) return true;
+  }
+  return false;
 }
 
 // A block reaching well past the gutter on both sides while holding
 // columns of spans on both sides of it.
-bool straddles_gutter(std::span<const TextSpan> spans, const Block& b, float g, float tk) {
+bool straddles_gutter(std::span<const TextSpan> spans, const Blocks& all, const Block& b, float g, float tk) {
   if (!(b.x0 < g - tk && b.x1 > g + tk)) return false;
   std::size_t left = 0, right = 0;
-  for (const std::size_t i : b.members) {
+  for (const std::size_t i : all.members_of(b)) {
     if (right_of(spans[i]) <= g) ++left;
     if (spans[i].bbox.x >= g) ++right;
   }
@@ -228,23 +249,22 @@ bool straddles_gutter(std::span<const TextSpan> spans, const Block& b, float g, 
 
 float overlap(float a0, float a1, float b0, float b1) { return low(a1, b1) - high(a0, b0); }
 
-bool shows_two_columns(std::span<const TextSpan> spans, const std::vector<Block>& blocks, float tk,
-                       std::optional<float> gutter) {
+bool shows_two_columns(std::span<const TextSpan> spans, const Blocks& all, float tk, std::optional<float> gutter) {
+  const std::vector<Block>& blocks = all.blocks;
   if (blocks.size() < 2) return false;
   const auto large = static_cast<std::size_t>(
-      std::count_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.members.size() >= kSmallBlock; }));
+      std::count_if(blocks.begin(), blocks.end(), [](const Block& b) { return b.size >= kSmallBlock; }));
   if (large < blocks.size() - large) return false;
   if (gutter && std::any_of(blocks.begin(), blocks.end(),
-                            [&](const Block& b) { return straddles_gutter(spans, b, *gutter, tk); })) {
+                            [&](const Block& b) { return straddles_gutter(spans, all, b, *gutter, tk); })) {
     return false;
   }
   // Candidates for a column: enough spans, lines and characters per line.
   std::vector<std::size_t> columns;
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     const Block& b = blocks[k];
-    if (b.members.size() < kMinColumnSpans) continue;
-    const BlockText t = block_text(spans, b, tk);
-    if (t.lines >= kMinColumnLines && t.chars_per_line >= kMinCharsPerLine) columns.push_back(k);
+    if (b.size < kMinColumnSpans) continue;
+    if (reads_as_column(spans, all.members_of(b), tk)) columns.push_back(k);
   }
   for (std::size_t u = 0; u < columns.size(); ++u) {
     for (std::size_t v = u + 1; v < columns.size(); ++v) {
@@ -252,7 +272,7 @@ bool shows_two_columns(std::span<const TextSpan> spans, const std::vector<Block>
       const Block& b = blocks[columns[v]];
       const bool apart = a.x1 <= b.x0 || a.x0 >= b.x1;
       if (apart && overlap(a.bottom, a.top, b.bottom, b.top) > 3.0f * tk &&
-          2 * (a.members.size() + b.members.size()) >= spans.size()) {
+          2 * (a.size + b.size) >= spans.size()) {
         return true;
       }
     }
@@ -321,15 +341,16 @@ bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::opt
   Indices all(spans.size());
   std::iota(all.begin(), all.end(), std::size_t{0});
   PositionOrder position_order(spans, std::move(all));
-  const std::optional<std::vector<Block>> clustered = cluster_blocks(spans, position_order, tk, gutter);
+  const std::optional<Blocks> clustered = cluster_blocks(spans, position_order, tk, gutter);
   if (!clustered) return false;
-  const std::vector<Block>& blocks = *clustered;
-  if (!shows_two_columns(spans, blocks, tk, gutter)) return false;
+  if (!shows_two_columns(spans, *clustered, tk, gutter)) return false;
 
   Indices order;
   order.reserve(spans.size());
-  for (const std::size_t k : block_order(blocks, tk)) {
-    Indices members = blocks[k].members;
+  Indices members;
+  for (const std::size_t k : block_order(clustered->blocks, tk)) {
+    const std::span<const std::size_t> block = clustered->members_of(clustered->blocks[k]);
+    members.assign(block.begin(), block.end());
     sort_span_indices_by_position(members, spans);
     order.insert(order.end(), members.begin(), members.end());
   }
