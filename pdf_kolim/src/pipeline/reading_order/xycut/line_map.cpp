@@ -28,24 +28,26 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   keys.reserve(n);
   for (const std::size_t i : region) keys.push_back(page.line_key_bits(i));
   const std::vector<std::uint32_t> by_key = positions_by_key(keys);
-  store_ = std::make_unique_for_overwrite<std::size_t[]>(3 * n + 1);
+  store_ = std::make_unique_for_overwrite<std::size_t[]>(4 * n + 1);
   by_x_at_ = n;
   starts_at_ = 2 * n;
+  keys_at_ = 3 * n + 1;
   std::size_t* const members = store_.get();
   std::size_t* const starts = members + starts_at_;
-  keys_.reserve(n);
+  std::size_t* const line_keys = members + keys_at_;
   std::size_t lines = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = region[by_key[k]];
-    const auto key = static_cast<std::int32_t>(keys[by_key[k]] ^ 0x8000'0000u);
-    if (k == 0 || key != keys_.back()) {
-      keys_.push_back(key);
+    const std::size_t key = stored_key(static_cast<std::int32_t>(keys[by_key[k]] ^ 0x8000'0000u));
+    if (k == 0 || key != line_keys[lines - 1]) {
+      line_keys[lines] = key;
       starts[lines++] = k;
     }
     members[k] = i;
   }
   starts[lines] = n;
   members_ = n;
+  lines_ = lines;
 
   std::size_t* const by_x = members + by_x_at_;
   std::copy(members, members + n, by_x);
@@ -74,11 +76,12 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const
   const std::size_t most_lines = std::min(parent.size(), part.size());
   by_x_at_ = part.size() + 1;
   starts_at_ = 2 * by_x_at_;
-  store_ = std::make_unique_for_overwrite<std::size_t[]>(starts_at_ + most_lines + 2);
+  keys_at_ = starts_at_ + most_lines + 2;
+  store_ = std::make_unique_for_overwrite<std::size_t[]>(keys_at_ + most_lines + 1);
   std::size_t* const members_of = store_.get();
   std::size_t* const by_x = members_of + by_x_at_;
   std::size_t* const starts = members_of + starts_at_;
-  keys_.resize(most_lines + 1);
+  std::size_t* const line_keys = members_of + keys_at_;
   std::size_t members = 0;
   std::size_t sorted = 0;
   std::size_t lines = 0;
@@ -92,12 +95,12 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const
       by_x[sorted] = i;
       sorted += side[i] == which;
     }
-    keys_[lines] = parent.key(line);
+    line_keys[lines] = stored_key(parent.key(line));
     starts[lines] = before;
     lines += members != before;
   }
   members_ = members;
-  keys_.resize(lines);
+  lines_ = lines;
   starts[lines] = members;
 }
 
