@@ -164,6 +164,31 @@ TEST(XYCutGapSearch, RangesReadAsRunsGiveTheGapOfTheirCells) {
   }
 }
 
+// A builder given more ranges than it was told of keeps them all: the same
+// profile and gap as one told the true count, whichever side of the
+// builder's own room for ranges either count falls.
+TEST(XYCutGapSearch, RangesBeyondTheAnnouncedCountAreKept) {
+  for (const std::size_t announced : {std::size_t{0}, std::size_t{31}, std::size_t{33}}) {
+    for (const std::size_t ranges :
+         {std::size_t{1}, std::size_t{32}, std::size_t{33}, std::size_t{70}, std::size_t{200}}) {
+      ProfileBuilder told(4000, ranges);
+      ProfileBuilder untold(4000, announced);
+      for (std::size_t k = 0; k < ranges; ++k) {
+        const std::uint64_t lo = (k * 37) % 3900;
+        const std::uint64_t hi = lo + 5 + k % 90;
+        told.add(lo, hi, 1.0f + static_cast<float>(k % 7));
+        untold.add(lo, hi, 1.0f + static_cast<float>(k % 7));
+      }
+      ASSERT_EQ(told.cells(), untold.cells()) << announced << " " << ranges;
+      const auto a = told.widest_gap(0.3f, 15.0f);
+      const auto b = untold.widest_gap(0.3f, 15.0f);
+      ASSERT_EQ(a.has_value(), b.has_value()) << announced << " " << ranges;
+      if (a) EXPECT_EQ(a->start, b->start);
+      if (a) EXPECT_EQ(a->end, b->end);
+    }
+  }
+}
+
 // `lower` spans in a band at y 100 and `upper` in a band `gap` above it.
 std::vector<TextSpan> two_bands(std::size_t lower, std::size_t upper, float gap) {
   std::vector<TextSpan> spans;

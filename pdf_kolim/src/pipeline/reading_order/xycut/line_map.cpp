@@ -28,25 +28,33 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   keys.reserve(n);
   for (const std::size_t i : region) keys.push_back(page.line_key_bits(i));
   const std::vector<std::uint32_t> by_key = positions_by_key(keys);
-  members_.reserve(n);
-  keys_.reserve(n);
-  starts_.reserve(n + 1);
+  store_ = std::make_unique_for_overwrite<std::size_t[]>(4 * n + 1);
+  by_x_at_ = n;
+  starts_at_ = 2 * n;
+  keys_at_ = 3 * n + 1;
+  std::size_t* const members = store_.get();
+  std::size_t* const starts = members + starts_at_;
+  std::size_t* const line_keys = members + keys_at_;
+  std::size_t lines = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = region[by_key[k]];
-    const auto key = static_cast<std::int32_t>(keys[by_key[k]] ^ 0x8000'0000u);
-    if (k == 0 || key != keys_.back()) {
-      keys_.push_back(key);
-      starts_.push_back(k);
+    const std::size_t key = stored_key(static_cast<std::int32_t>(keys[by_key[k]] ^ 0x8000'0000u));
+    if (k == 0 || key != line_keys[lines - 1]) {
+      line_keys[lines] = key;
+      starts[lines++] = k;
     }
-    members_.push_back(i);
+    members[k] = i;
   }
-  starts_.push_back(members_.size());
+  starts[lines] = n;
+  members_ = n;
+  lines_ = lines;
 
-  by_x_ = members_;
+  std::size_t* const by_x = members + by_x_at_;
+  std::copy(members, members + n, by_x);
   const auto x_less = [&](std::size_t a, std::size_t b) { return page.x_rank(a) < page.x_rank(b); };
-  for (std::size_t line = 0; line + 1 < starts_.size(); ++line) {
-    const auto first = by_x_.begin() + static_cast<std::ptrdiff_t>(starts_[line]);
-    const auto last = by_x_.begin() + static_cast<std::ptrdiff_t>(starts_[line + 1]);
+  for (std::size_t line = 0; line < lines; ++line) {
+    std::size_t* const first = by_x + starts[line];
+    std::size_t* const last = by_x + starts[line + 1];
     if (last - first <= 16) {
       // Lines are short: insertion sort, stable and without a buffer.
       for (auto it = first + 1; it < last; ++it)
@@ -64,34 +72,36 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const
   // the span is the part's: which parent spans are is data, and a branch
   // on it is mispredicted about once a span. One place past the last is
   // written and dropped, as is a line with no span of the part.
-  members_.resize(part.size() + 1);
-  by_x_.resize(part.size() + 1);
   // No more lines than the parent's, nor than the part's spans.
   const std::size_t most_lines = std::min(parent.size(), part.size());
-  keys_.resize(most_lines + 1);
-  starts_.resize(most_lines + 2);
+  by_x_at_ = part.size() + 1;
+  starts_at_ = 2 * by_x_at_;
+  keys_at_ = starts_at_ + most_lines + 2;
+  store_ = std::make_unique_for_overwrite<std::size_t[]>(keys_at_ + most_lines + 1);
+  std::size_t* const members_of = store_.get();
+  std::size_t* const by_x = members_of + by_x_at_;
+  std::size_t* const starts = members_of + starts_at_;
+  std::size_t* const line_keys = members_of + keys_at_;
   std::size_t members = 0;
   std::size_t sorted = 0;
   std::size_t lines = 0;
   for (std::size_t line = 0; line < parent.size(); ++line) {
     const std::size_t before = members;
     for (const std::size_t i : parent.line(line)) {
-      members_[members] = i;
+      members_of[members] = i;
       members += side[i] == which;
     }
     for (const std::size_t i : parent.line_by_x(line)) {
-      by_x_[sorted] = i;
+      by_x[sorted] = i;
       sorted += side[i] == which;
     }
-    keys_[lines] = parent.key(line);
-    starts_[lines] = before;
+    line_keys[lines] = stored_key(parent.key(line));
+    starts[lines] = before;
     lines += members != before;
   }
-  members_.resize(members);
-  by_x_.resize(sorted);
-  keys_.resize(lines);
-  starts_.resize(lines);
-  starts_.push_back(members);
+  members_ = members;
+  lines_ = lines;
+  starts[lines] = members;
 }
 
 InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {

@@ -4,6 +4,7 @@
 // built per region and shared by the stages.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -36,23 +37,34 @@ class LineMap {
           std::span<const std::uint8_t> side, std::uint8_t which);
 
   const RegionExtent& extent() const { return extent_; }
-  std::size_t size() const { return keys_.size(); }
+  std::size_t size() const { return lines_; }
   // Spans over all lines.
-  std::size_t span_count() const { return members_.size(); }
-  std::int32_t key(std::size_t line) const { return keys_[line]; }
-  std::span<const std::size_t> line(std::size_t k) const { return slice(members_, k); }
-  std::span<const std::size_t> line_by_x(std::size_t k) const { return slice(by_x_, k); }
+  std::size_t span_count() const { return members_; }
+  std::int32_t key(std::size_t line) const {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(store_[keys_at_ + line]));
+  }
+  std::span<const std::size_t> line(std::size_t k) const { return slice(0, k); }
+  std::span<const std::size_t> line_by_x(std::size_t k) const { return slice(by_x_at_, k); }
 
  private:
-  std::span<const std::size_t> slice(const std::vector<std::size_t>& v, std::size_t k) const {
-    return std::span<const std::size_t>(v).subspan(starts_[k], starts_[k + 1] - starts_[k]);
+  std::span<const std::size_t> slice(std::size_t at, std::size_t k) const {
+    const std::size_t* starts = store_.get() + starts_at_;
+    return {store_.get() + at + starts[k], starts[k + 1] - starts[k]};
   }
 
+  // A line's key as it is stored beside the indices.
+  static std::size_t stored_key(std::int32_t key) { return static_cast<std::uint32_t>(key); }
+
   RegionExtent extent_;
-  std::vector<std::int32_t> keys_;
-  std::vector<std::size_t> members_;
-  std::vector<std::size_t> by_x_;
-  std::vector<std::size_t> starts_;
+  // The members line by line, the same sorted by x within each line, the
+  // lines' starts and the lines' keys, in one list: a map is built per
+  // region, and four lists cost four allocations.
+  std::unique_ptr<std::size_t[]> store_;
+  std::size_t members_ = 0;
+  std::size_t lines_ = 0;
+  std::size_t by_x_at_ = 0;
+  std::size_t starts_at_ = 0;
+  std::size_t keys_at_ = 0;
 };
 
 // The widest positive gap next.x - (current.x + width) between neighbours

@@ -73,8 +73,12 @@ class Partitioner {
     leaf(region);
   }
 
-  // Every index lands in one block: the list is sized once.
-  void reserve(std::size_t n) { blocks_.indices.reserve(n); }
+  // Every index lands in one block, and every block holds one: both
+  // lists are sized once instead of grown block by block.
+  void reserve(std::size_t n) {
+    blocks_.indices.reserve(n);
+    blocks_.ends.reserve(n);
+  }
   XYCutBlocks take() { return std::move(blocks_); }
 
  private:

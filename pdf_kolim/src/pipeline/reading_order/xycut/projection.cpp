@@ -112,23 +112,42 @@ constexpr std::uint64_t kStartsHere = 1u << 6;
 
 }  // namespace
 
+ProfileBuilder::ProfileBuilder(std::uint64_t size, std::size_t ranges) : size_(size) {
+  if (ranges <= kInlineRanges) return;
+  heap_ranges_ = std::make_unique_for_overwrite<Range[]>(ranges);
+  ranges_ = end_ = heap_ranges_.get();
+  limit_ = ranges_ + ranges;
+}
+
+void ProfileBuilder::grow() {
+  const std::size_t count = static_cast<std::size_t>(end_ - ranges_);
+  const std::size_t capacity = 2 * static_cast<std::size_t>(limit_ - ranges_);
+  auto bigger = std::make_unique_for_overwrite<Range[]>(capacity);
+  std::copy(ranges_, end_, bigger.get());
+  heap_ranges_ = std::move(bigger);
+  ranges_ = heap_ranges_.get();
+  end_ = ranges_ + count;
+  limit_ = ranges_ + capacity;
+}
+
 const std::vector<float>& ProfileBuilder::cells() const {
   if (!cells_built_) {
     std::vector<float>& profile = cells_built_.emplace(size_, 0.0f);
-    for (const Range& r : ranges_) add_to_cells(profile.data(), r.lo, r.hi, r.weight);
+    for (const Range* r = ranges_; r != end_; ++r) add_to_cells(profile.data(), r->lo, r->hi, r->weight);
   }
   return *cells_built_;
 }
 
 std::optional<ProjectionGap> ProfileBuilder::widest_gap(float valley_ratio, float min_gap) const {
-  if (ranges_.size() > kRunSearchedRanges || size_ < kRunSearchedCellsPerRange * ranges_.size() ||
+  const auto listed = static_cast<std::size_t>(end_ - ranges_);
+  if (listed > kRunSearchedRanges || size_ < kRunSearchedCellsPerRange * listed ||
       size_ >> (64 - kCellShift) != 0)
     return find_widest_gap(cells(), valley_ratio, min_gap);
-  if (ranges_.empty()) return std::nullopt;  // every cell 0: no peak
+  if (listed == 0) return std::nullopt;  // every cell 0: no peak
   // The ranges' ends by cell.
   std::array<std::uint64_t, 2 * kRunSearchedRanges> ends;
   std::size_t count = 0;
-  for (std::size_t j = 0; j < ranges_.size(); ++j) {
+  for (std::size_t j = 0; j < listed; ++j) {
     ends[count++] = ranges_[j].lo << kCellShift | kStartsHere | j;
     ends[count++] = ranges_[j].hi << kCellShift | j;
   }

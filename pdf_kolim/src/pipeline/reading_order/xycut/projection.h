@@ -4,6 +4,7 @@
 // into an upper and a lower band.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -38,10 +39,13 @@ struct ProjectionGap {
 class ProfileBuilder {
  public:
   // `ranges` is how many ranges will at most be added.
-  ProfileBuilder(std::uint64_t size, std::size_t ranges) : size_(size) { ranges_.reserve(ranges); }
+  ProfileBuilder(std::uint64_t size, std::size_t ranges);
+  ProfileBuilder(const ProfileBuilder&) = delete;
+  ProfileBuilder& operator=(const ProfileBuilder&) = delete;
   void add(std::uint64_t lo, std::uint64_t hi, float weight) {
     if (lo < hi) {
-      ranges_.push_back({lo, hi, weight});
+      if (end_ == limit_) grow();
+      *end_++ = {lo, hi, weight};
       cells_ += hi - lo;
     }
   }
@@ -61,9 +65,19 @@ class ProfileBuilder {
     std::uint64_t hi;
     float weight;
   };
+  // More ranges than were announced: kept, in a list twice the size.
+  void grow();
+  // The ranges of a small region fit in the builder itself: a cut of a
+  // few spans takes no allocation for them.
+  static constexpr std::size_t kInlineRanges = 32;
   std::uint64_t size_;
   std::uint64_t cells_ = 0;
-  std::vector<Range> ranges_;
+  Range inline_ranges_[kInlineRanges];
+  std::unique_ptr<Range[]> heap_ranges_;
+  // Pointers, not counts: stores into the ranges can not alias them.
+  Range* ranges_ = inline_ranges_;
+  Range* end_ = inline_ranges_;
+  Range* limit_ = inline_ranges_ + kInlineRanges;
   mutable std::optional<std::vector<float>> cells_built_;
 };
 
