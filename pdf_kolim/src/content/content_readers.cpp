@@ -284,8 +284,10 @@ void for_each_path_operation(std::string_view s, const std::function<void(Operat
     p = after;
     stray = 0;
   };
+  // The cap is read once a stream, not once a token.
+  const std::uint64_t cap = max_ops_per_stream();
   for (;;) {
-    if (const std::uint64_t cap = max_ops_per_stream(); count >= cap) {
+    if (count >= cap) {
       report_operator_cap(cap);
       break;
     }
