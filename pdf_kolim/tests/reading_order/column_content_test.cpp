@@ -84,6 +84,34 @@ TEST(ColumnContent, ListMarkers) {
   EXPECT_EQ(marked("(4"), RegionClass::List);
 }
 
+// Fewer than ten characters a line besides white space is sparse: texts
+// whose white space or non-ASCII bytes fall either side of an eight-byte
+// word edge, or in a text shorter than one word, count the same.
+TEST(ColumnContent, CharactersCountedAcrossWordEdges) {
+  const struct {
+    const char* text;
+    bool sparse;
+  } cases[] = {
+      {"abcdefghi", true},
+      {"abcdefghij", false},
+      {"abcdefgh  i", true},
+      {"abcdefgh\t\n\vij", false},
+      {"abcdefg\rhi", true},
+      {"a\x01" "cdefgh\x7fj", false},
+      {"abcdefgh\xc2\xa0ij", false},        // no-break space: white space
+      {"abcdefgh\xc2\xa0i", true},
+      {"abcdefg\xc3\xa9ij", false},         // a letter past the first word
+      {"\xe3\x80\x80" "abcdefghi", true},  // ideographic space first
+      {"abcde", true},
+      {"abcdefghijklmnop q", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextSpan> spans;
+    for (int i = 0; i < 6; ++i) spans.push_back(at(c.text, 50, 700.0f - 14.0f * static_cast<float>(i), 150));
+    EXPECT_EQ(classify(spans) == RegionClass::Sparse, c.sparse) << c.text;
+  }
+}
+
 // NaN boxes sort after every number, so where they stand in the region does
 // not change the lines the classifier sees (a raw float comparison is no
 // strict weak order once a NaN takes part, and left them where they fell).
