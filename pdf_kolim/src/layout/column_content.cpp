@@ -118,13 +118,19 @@ RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<con
     const Rect& b = spans[region[p]].bbox;
     order[p] = {(std::uint64_t{platform::f32_nan_greatest_rank(b.y)} << 32) | platform::f32_nan_greatest_rank(b.x), p};
   }
-  if (order.size() >= kRadixSortFrom) {
-    // Listed by position, and the spans of one top mostly come left to right.
-    sort_by_major_then_minor_runs(
-        order, 32, [](const Keyed& o) { return o.key >> 32; }, [](const Keyed& o) { return o.key; });
-  } else {
-    std::sort(order.begin(), order.end(),
-              [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.pos < b.pos; });
+  // Keys already in order (the positions rise, so that is the one sorted
+  // order), or lines listed top first with a falling y, need no sort.
+  const auto major = [](const Keyed& o) { return o.key >> 32; };
+  const auto minor = [](const Keyed& o) { return o.key; };
+  if (!std::is_sorted(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; }) &&
+      !reverse_falling_major_runs(order, major, minor)) {
+    if (order.size() >= kRadixSortFrom) {
+      // Listed by position, and the spans of one top mostly come left to right.
+      sort_by_major_then_minor_runs(order, 32, major, minor);
+    } else {
+      std::sort(order.begin(), order.end(),
+                [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.pos < b.pos; });
+    }
   }
   std::vector<Line> lines;
   // Members of a line are consecutive in the order, so their extents are too.

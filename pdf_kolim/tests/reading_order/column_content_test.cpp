@@ -1,14 +1,17 @@
 // The column content classifier over hand-made regions.
 #include "layout/column_content.h"
+#include "layout/major_runs_sort.h"
 #include "layout/radix_pass.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pdf_kolim {
@@ -109,6 +112,34 @@ TEST(ColumnContent, CharactersCountedAcrossWordEdges) {
     std::vector<TextSpan> spans;
     for (int i = 0; i < 6; ++i) spans.push_back(at(c.text, 50, 700.0f - 14.0f * static_cast<float>(i), 150));
     EXPECT_EQ(classify(spans) == RegionClass::Sparse, c.sparse) << c.text;
+  }
+}
+
+// Rows listed top first with a falling major key come out as the stable
+// sort puts them; a list that is not so is left as it was.
+TEST(ColumnContent, FallingRowsTurnedAround) {
+  using Row = std::vector<std::pair<unsigned, unsigned>>;  // (major, minor)
+  const struct {
+    Row list;
+    bool turned;
+  } cases[] = {
+      {{{9, 1}, {7, 0}, {3, 5}}, true},
+      {{{9, 1}, {9, 1}, {9, 4}, {5, 0}, {5, 2}, {2, 2}}, true},
+      {{{4, 0}}, true},
+      {{{9, 4}, {9, 1}, {5, 0}}, false},  // a row right to left
+      {{{5, 0}, {9, 1}}, false},          // a rising major
+      {{{9, 1}, {5, 0}, {9, 2}}, false},  // a major met again
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<unsigned, std::size_t>> records;  // (major * 100 + minor, listed at)
+    for (const auto& [major, minor] : c.list) records.emplace_back(major * 100 + minor, records.size());
+    auto sorted = records;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto got = records;
+    const bool turned = reverse_falling_major_runs(
+        got, [](const auto& r) { return std::uint64_t{r.first / 100}; }, [](const auto& r) { return r.first; });
+    EXPECT_EQ(turned, c.turned) << records.size();
+    EXPECT_EQ(got, turned ? sorted : records) << records.size();
   }
 }
 
