@@ -132,7 +132,9 @@ RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<con
                 [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.pos < b.pos; });
     }
   }
+  // At most a line a span: sized once instead of grown through copies.
   std::vector<Line> lines;
+  lines.reserve(region.size());
   // Members of a line are consecutive in the order, so their extents are too.
   std::vector<std::pair<float, float>> extents;
   extents.reserve(region.size());
