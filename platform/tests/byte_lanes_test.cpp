@@ -29,4 +29,17 @@ TEST(ByteLanes, AsciiUpperMarksCapitalsOnly) {
   }
 }
 
+TEST(ByteLanes, CountMarkedCountsEveryPattern) {
+  for (unsigned pattern = 0; pattern < 256; ++pattern) {
+    std::uint64_t marks = 0;
+    int expected = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+      if ((pattern >> k & 1) == 0) continue;
+      marks |= std::uint64_t{0x80} << (8 * k);
+      ++expected;
+    }
+    ASSERT_EQ(platform::lanes::count_marked(marks), expected) << pattern;
+  }
+}
+
 }  // namespace

@@ -1,15 +1,14 @@
 #include "layout/column_content.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "layout/major_runs_sort.h"
+#include "platform/byte_lanes.h"
 #include "platform/float_order.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
@@ -29,31 +28,33 @@ struct Line {
   std::size_t extents_end = 0;
 };
 
-// White-space bytes among eight ASCII bytes (none at 0x80 or above): each
-// lane's top bit after an add that cannot carry into the next lane.
-int ascii_white_bytes(std::uint64_t w) {
-  constexpr std::uint64_t kLanes = 0x0101010101010101u, kTops = 0x8080808080808080u;
-  const std::uint64_t from_tab = w + 0x77 * kLanes;    // top set from 0x09 on
-  const std::uint64_t past_cr = w + 0x72 * kLanes;     // top set from 0x0E on
-  const std::uint64_t not_space = (w ^ (0x20 * kLanes)) + 0x7F * kLanes;  // top set unless 0x20
-  return std::popcount(((from_tab & ~past_cr) | ~not_space) & kTops);
-}
-
 std::size_t non_space_chars(std::string_view text) {
+  namespace lanes = platform::lanes;
+  const char* p = text.data();
+  const std::size_t size = text.size();
   std::size_t n = 0, pos = 0;
   // Eight bytes at a time while they are all ASCII.
-  while (text.size() - pos >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, text.data() + pos, 8);
-    if ((w & 0x8080808080808080u) != 0) break;
-    n += 8 - static_cast<std::size_t>(ascii_white_bytes(w));
+  while (size - pos >= 8) {
+    const std::uint64_t w = lanes::load8(p + pos);
+    if ((w & lanes::kHigh) != 0) break;
+    n += 8 - static_cast<std::size_t>(lanes::count_marked(lanes::bytes_ascii_white_space(w)));
     pos += 8;
   }
-  while (pos < text.size()) {
+  // A shorter ASCII rest is the end of the text's last eight bytes, the
+  // bytes already counted shifted out (the zero bytes shifted in are not
+  // white space).
+  const std::size_t rest = size - pos;
+  if (size >= 8 && rest > 0 && rest < 8) {
+    const std::uint64_t w = lanes::load8(p + size - 8) >> (8 * (8 - rest));
+    if ((w & lanes::kHigh) == 0) {
+      return n + rest - static_cast<std::size_t>(lanes::count_marked(lanes::bytes_ascii_white_space(w)));
+    }
+  }
+  while (pos < size) {
     // ASCII decides without decoding: its white space is 0x09-0x0D and 0x20.
-    const auto b = static_cast<unsigned char>(text[pos]);
+    const auto b = static_cast<unsigned char>(p[pos]);
     if (b < 0x80) {
-      n += !(b == ' ' || (b >= 0x09 && b <= 0x0D));
+      n += !platform::unicode::is_ascii_white_space(b);
       ++pos;
       continue;
     }
@@ -117,15 +118,23 @@ RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<con
     const Rect& b = spans[region[p]].bbox;
     order[p] = {(std::uint64_t{platform::f32_nan_greatest_rank(b.y)} << 32) | platform::f32_nan_greatest_rank(b.x), p};
   }
-  if (order.size() >= kRadixSortFrom) {
-    // Listed by position, and the spans of one top mostly come left to right.
-    sort_by_major_then_minor_runs(
-        order, 32, [](const Keyed& o) { return o.key >> 32; }, [](const Keyed& o) { return o.key; });
-  } else {
-    std::sort(order.begin(), order.end(),
-              [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.pos < b.pos; });
+  // Keys already in order (the positions rise, so that is the one sorted
+  // order), or lines listed top first with a falling y, need no sort.
+  const auto major = [](const Keyed& o) { return o.key >> 32; };
+  const auto minor = [](const Keyed& o) { return o.key; };
+  if (!std::is_sorted(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; }) &&
+      !reverse_falling_major_runs(order, major, minor)) {
+    if (order.size() >= kRadixSortFrom) {
+      // Listed by position, and the spans of one top mostly come left to right.
+      sort_by_major_then_minor_runs(order, 32, major, minor);
+    } else {
+      std::sort(order.begin(), order.end(),
+                [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.pos < b.pos; });
+    }
   }
+  // At most a line a span: sized once instead of grown through copies.
   std::vector<Line> lines;
+  lines.reserve(region.size());
   // Members of a line are consecutive in the order, so their extents are too.
   std::vector<std::pair<float, float>> extents;
   extents.reserve(region.size());

@@ -2,7 +2,8 @@
 // A stable sort by a major and a minor integer key for long lists whose
 // runs of one major key mostly come in minor order already (a row's spans
 // listed left to right): radix passes over the major key alone, then only
-// the runs out of minor order are sorted by their minor keys.
+// the runs out of minor order are sorted by their minor keys. Lists whose
+// runs come with the major key falling are turned around without a sort.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,29 @@ void sort_by_major_then_minor_runs(std::vector<Record>& records, unsigned major_
                        records.begin() + static_cast<std::ptrdiff_t>(to), by_minor);
     from = to;
   }
+}
+
+// When the runs of one major key come with the major falling from run to
+// run and each run in minor order (rows listed top first on a page whose y
+// grows upward, each row left to right), the stable sort by major then
+// minor is those runs taken in reverse order: puts them so and answers
+// true. Else leaves the records as they are and answers false.
+template <typename Record, typename Major, typename Minor>
+bool reverse_falling_major_runs(std::vector<Record>& records, Major major, Minor minor) {
+  const std::size_t n = records.size();
+  for (std::size_t k = 1; k < n; ++k) {
+    const std::uint64_t before = major(records[k - 1]), here = major(records[k]);
+    if (here == before ? minor(records[k]) < minor(records[k - 1]) : here > before) return false;
+  }
+  // Turned around whole, then each run back into its own order.
+  std::reverse(records.begin(), records.end());
+  for (std::size_t from = 0; from < n;) {
+    std::size_t to = from + 1;
+    while (to < n && major(records[to]) == major(records[from])) ++to;
+    std::reverse(records.begin() + static_cast<std::ptrdiff_t>(from), records.begin() + static_cast<std::ptrdiff_t>(to));
+    from = to;
+  }
+  return true;
 }
 
 }  // namespace pdf_kolim

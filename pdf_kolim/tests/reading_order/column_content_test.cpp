@@ -1,14 +1,17 @@
 // The column content classifier over hand-made regions.
 #include "layout/column_content.h"
+#include "layout/major_runs_sort.h"
 #include "layout/radix_pass.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pdf_kolim {
@@ -82,6 +85,62 @@ TEST(ColumnContent, ListMarkers) {
   EXPECT_NE(marked("1234."), RegionClass::List);
   EXPECT_EQ(marked("123)"), RegionClass::List);
   EXPECT_EQ(marked("(4"), RegionClass::List);
+}
+
+// Fewer than ten characters a line besides white space is sparse: texts
+// whose white space or non-ASCII bytes fall either side of an eight-byte
+// word edge, or in a text shorter than one word, count the same.
+TEST(ColumnContent, CharactersCountedAcrossWordEdges) {
+  const struct {
+    const char* text;
+    bool sparse;
+  } cases[] = {
+      {"abcdefghi", true},
+      {"abcdefghij", false},
+      {"abcdefgh  i", true},
+      {"abcdefgh\t\n\vij", false},
+      {"abcdefg\rhi", true},
+      {"a\x01" "cdefgh\x7fj", false},
+      {"abcdefgh\xc2\xa0ij", false},        // no-break space: white space
+      {"abcdefgh\xc2\xa0i", true},
+      {"abcdefg\xc3\xa9ij", false},         // a letter past the first word
+      {"\xe3\x80\x80" "abcdefghi", true},  // ideographic space first
+      {"abcde", true},
+      {"abcdefghijklmnop q", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextSpan> spans;
+    for (int i = 0; i < 6; ++i) spans.push_back(at(c.text, 50, 700.0f - 14.0f * static_cast<float>(i), 150));
+    EXPECT_EQ(classify(spans) == RegionClass::Sparse, c.sparse) << c.text;
+  }
+}
+
+// Rows listed top first with a falling major key come out as the stable
+// sort puts them; a list that is not so is left as it was.
+TEST(ColumnContent, FallingRowsTurnedAround) {
+  using Row = std::vector<std::pair<unsigned, unsigned>>;  // (major, minor)
+  const struct {
+    Row list;
+    bool turned;
+  } cases[] = {
+      {{{9, 1}, {7, 0}, {3, 5}}, true},
+      {{{9, 1}, {9, 1}, {9, 4}, {5, 0}, {5, 2}, {2, 2}}, true},
+      {{{4, 0}}, true},
+      {{{9, 4}, {9, 1}, {5, 0}}, false},  // a row right to left
+      {{{5, 0}, {9, 1}}, false},          // a rising major
+      {{{9, 1}, {5, 0}, {9, 2}}, false},  // a major met again
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<unsigned, std::size_t>> records;  // (major * 100 + minor, listed at)
+    for (const auto& [major, minor] : c.list) records.emplace_back(major * 100 + minor, records.size());
+    auto sorted = records;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto got = records;
+    const bool turned = reverse_falling_major_runs(
+        got, [](const auto& r) { return std::uint64_t{r.first / 100}; }, [](const auto& r) { return r.first; });
+    EXPECT_EQ(turned, c.turned) << records.size();
+    EXPECT_EQ(got, turned ? sorted : records) << records.size();
+  }
 }
 
 // NaN boxes sort after every number, so where they stand in the region does

@@ -39,6 +39,12 @@ inline std::uint64_t bytes_ascii_white_space(std::uint64_t w) {
   return (bytes_equal(w, ' ') | control) & ~w & kHigh;
 }
 
+// How many bytes of `marks` (each 0x80 or 0) are marked: the marks moved to
+// each byte's low bit and summed into the top byte by one multiply, which
+// cannot carry (at most 8), instead of a popcount that is a library call
+// on baseline x86_64.
+inline int count_marked(std::uint64_t marks) { return static_cast<int>(((marks >> 7) * kOnes) >> 56); }
+
 // 0x80 in each byte of `w` that is an ASCII capital ('A' to 'Z'), 0
 // elsewhere; `w | bytes_ascii_upper(w) >> 2` lowers them.
 inline std::uint64_t bytes_ascii_upper(std::uint64_t w) {

@@ -71,12 +71,12 @@ namespace {
 IntervalSweep sweep_interval_crossings(std::span<const SpanInterval> intervals, float inset, float first, float step,
                                        float last) {
   IntervalSweep out;
-  for (std::size_t k = 0;; ++k) {
-    const float x = first + static_cast<float>(k) * step;
-    if (!(x <= last)) break;
-    out.positions.push_back(x);
-  }
-  const std::size_t n = out.positions.size();
+  const auto position = [&](std::size_t k) { return first + static_cast<float>(k) * step; };
+  // Counted first so that the list is sized once instead of grown.
+  std::size_t n = 0;
+  while (position(n) <= last) ++n;
+  out.positions.resize(n);
+  for (std::size_t k = 0; k < n; ++k) out.positions[k] = position(k);
   // Counts as differences: +1 where an interval starts being crossed, -1 past its end.
   std::vector<std::ptrdiff_t> change(n + 1, 0);
   const double per_step = 1.0 / static_cast<double>(step);
