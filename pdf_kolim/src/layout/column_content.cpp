@@ -1,6 +1,7 @@
 #include "layout/column_content.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -42,12 +43,15 @@ std::size_t non_space_chars(std::string_view text) {
   }
   // A shorter ASCII rest is the end of the text's last eight bytes, the
   // bytes already counted shifted out (the zero bytes shifted in are not
-  // white space).
-  const std::size_t rest = size - pos;
-  if (size >= 8 && rest > 0 && rest < 8) {
-    const std::uint64_t w = lanes::load8(p + size - 8) >> (8 * (8 - rest));
-    if ((w & lanes::kHigh) == 0) {
-      return n + rest - static_cast<std::size_t>(lanes::count_marked(lanes::bytes_ascii_white_space(w)));
+  // white space). The shift drops the first bytes only where they load
+  // into the low end; elsewhere the walk below counts the rest.
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::size_t rest = size - pos;
+    if (size >= 8 && rest > 0 && rest < 8) {
+      const std::uint64_t w = lanes::load8(p + size - 8) >> (8 * (8 - rest));
+      if ((w & lanes::kHigh) == 0) {
+        return n + rest - static_cast<std::size_t>(lanes::count_marked(lanes::bytes_ascii_white_space(w)));
+      }
     }
   }
   while (pos < size) {
