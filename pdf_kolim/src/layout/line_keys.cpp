@@ -467,8 +467,9 @@ class LineAssigner {
     // Wide members by left edge, each reaching further right than every
     // member before it: the last one at or left of a span overlaps it most.
     Keyed reach;
-    // Every wide member by (left edge, position).
-    Ordered starts;
+    // Every wide member by left edge; the veto test reads all that start
+    // inside the span, so equal edges may stand in any order.
+    Keyed starts;
   };
 
   // The line the span would join before the overlap test: among the lines
@@ -600,7 +601,9 @@ class LineAssigner {
 
   // True when the span overlaps a member of the line by more than 2 and by
   // more than a quarter of the narrower of the two.
-  bool vetoed(const Line& line, const Item& s) const {
+  // On an indexed line that does not veto, leaves where the span would go
+  // in both indexes, for add_member to insert it without searching again.
+  bool vetoed(const Line& line, const Item& s) {
     if (!s.checkable) return false;
     if (!line.indexed) {
       // No member overlaps the span by more than its overlap with their
@@ -616,8 +619,10 @@ class LineAssigner {
     const auto at_or_left = line.reach.upper_bound({s.x, 0});
     if (at_or_left != line.reach.begin() && overlap_vetoes(s, items_[line.reach.at(line.reach.prev(at_or_left)).index]))
       return true;
+    reach_at_ = at_or_left;
+    starts_at_ = line.starts.upper_bound({s.x, 0});
     // Members that start inside the span, while the overlap can exceed 2.
-    for (auto it = line.starts.upper_bound({s.x, kNone}); it != line.starts.end(); it = line.starts.next(it)) {
+    for (auto it = starts_at_; it != line.starts.end(); it = line.starts.next(it)) {
       const Entry& e = line.starts.at(it);
       if (!(s.right - e.coordinate > kOverlapFloor)) break;
       if (overlap_vetoes(s, items_[e.index])) return true;
@@ -629,7 +634,8 @@ class LineAssigner {
     const Item& m = items_[p];
     if (!m.wide) return;  // overlaps of at most 2 never veto
     if (line.indexed) {
-      index_member(line, p);
+      // A wide span is checkable, so the veto test just left both places.
+      index_member(line, p, reach_at_, starts_at_);
       return;
     }
     const std::size_t lane = line.wide_count % 4;
@@ -659,7 +665,10 @@ class LineAssigner {
     for (std::size_t k = 0; k < members.size(); ++k) members[k] = line.wide[k / 4].position[k % 4];
     std::stable_sort(members.begin(), members.end(),
                      [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
-    for (const std::size_t member : members) index_member(line, member);
+    for (const std::size_t member : members) {
+      const float x = items_[member].x;
+      index_member(line, member, line.reach.upper_bound({x, 0}), line.starts.upper_bound({x, 0}));
+    }
     line.wide.clear();
     line.wide_count = 0;
   }
@@ -695,11 +704,12 @@ class LineAssigner {
 #endif
   }
 
-  void index_member(Line& line, std::size_t p) {
+  // `at` and `start`: the first entries of `reach` and `starts` past the
+  // member's left edge.
+  void index_member(Line& line, std::size_t p, Keyed::Pos at, Keyed::Pos start) {
     const Item& m = items_[p];
-    line.starts.insert({m.x, p});
+    line.starts.insert_at(start, {m.x, p});
     Keyed& reach = line.reach;
-    auto at = reach.upper_bound({m.x, 0});
     if (at != reach.begin()) {
       const auto prev = reach.prev(at);
       if (items_[reach.at(prev).index].right >= m.right) return;  // an earlier-starting member reaches as far
@@ -748,6 +758,9 @@ class LineAssigner {
   std::array<Ordered, 4> by_top_;  // per quadrant: (anchor top, line)
   std::array<std::optional<TopTree>, 4> tree_;
   float max_extent_ = 0;
+  // Where the last span the veto test let join an indexed line goes.
+  Keyed::Pos reach_at_;
+  Keyed::Pos starts_at_;
 };
 
 // Sorts distinct `words` ascending, as std::sort does. Spans in drawing
