@@ -424,9 +424,6 @@ class LineAssigner {
     float coordinate;
     std::size_t index;  // a line or a position
   };
-  struct ByCoordinate {
-    bool operator()(const Entry& a, const Entry& b) const { return a.coordinate < b.coordinate; }
-  };
   // Entries hold finite coordinates only.
   struct ByBoth {
     bool operator()(const Entry& a, const Entry& b) const {
@@ -434,7 +431,15 @@ class LineAssigner {
     }
   };
   using Ordered = SortedChunks<Entry, ByBoth>;
-  using Keyed = SortedChunks<Entry, ByCoordinate>;
+  // A wide member as a line's indexes hold it: what the overlap test reads,
+  // kept in place of its position so that no test reads it from the items.
+  struct Member {
+    float x, right, width;
+  };
+  struct ByLeft {
+    bool operator()(const Member& a, const Member& b) const { return a.x < b.x; }
+  };
+  using Keyed = SortedChunks<Member, ByLeft>;
 
   // Wide members a line checks one by one before it indexes them: most
   // printed lines hold a few dozen words.
@@ -616,16 +621,17 @@ class LineAssigner {
     // Members that start at or left of the span: if any of them vetoes, so
     // does the one reaching furthest right (two members that both reach
     // that far into the span would have vetoed each other).
-    const auto at_or_left = line.reach.upper_bound({s.x, 0});
-    if (at_or_left != line.reach.begin() && overlap_vetoes(s, items_[line.reach.at(line.reach.prev(at_or_left)).index]))
+    const Member probe{s.x, 0, 0};
+    const auto at_or_left = line.reach.upper_bound(probe);
+    if (at_or_left != line.reach.begin() && overlap_vetoes(s, line.reach.at(line.reach.prev(at_or_left))))
       return true;
     reach_at_ = at_or_left;
-    starts_at_ = line.starts.upper_bound({s.x, 0});
+    starts_at_ = line.starts.upper_bound(probe);
     // Members that start inside the span, while the overlap can exceed 2.
     for (auto it = starts_at_; it != line.starts.end(); it = line.starts.next(it)) {
-      const Entry& e = line.starts.at(it);
-      if (!(s.right - e.coordinate > kOverlapFloor)) break;
-      if (overlap_vetoes(s, items_[e.index])) return true;
+      const Member& e = line.starts.at(it);
+      if (!(s.right - e.x > kOverlapFloor)) break;
+      if (overlap_vetoes(s, e)) return true;
     }
     return false;
   }
@@ -666,8 +672,8 @@ class LineAssigner {
     std::stable_sort(members.begin(), members.end(),
                      [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
     for (const std::size_t member : members) {
-      const float x = items_[member].x;
-      index_member(line, member, line.reach.upper_bound({x, 0}), line.starts.upper_bound({x, 0}));
+      const Member probe{items_[member].x, 0, 0};
+      index_member(line, member, line.reach.upper_bound(probe), line.starts.upper_bound(probe));
     }
     line.wide.clear();
     line.wide_count = 0;
@@ -708,16 +714,17 @@ class LineAssigner {
   // member's left edge.
   void index_member(Line& line, std::size_t p, Keyed::Pos at, Keyed::Pos start) {
     const Item& m = items_[p];
-    line.starts.insert_at(start, {m.x, p});
+    const Member member{m.x, m.right, m.width};
+    line.starts.insert_at(start, member);
     Keyed& reach = line.reach;
     if (at != reach.begin()) {
       const auto prev = reach.prev(at);
-      if (items_[reach.at(prev).index].right >= m.right) return;  // an earlier-starting member reaches as far
-      if (reach.at(prev).coordinate == m.x) at = reach.erase(prev);
+      if (reach.at(prev).right >= m.right) return;  // an earlier-starting member reaches as far
+      if (reach.at(prev).x == m.x) at = reach.erase(prev);
     }
     // Later-starting members that reach no further are covered by this one.
-    while (at != reach.end() && items_[reach.at(at).index].right <= m.right) at = reach.erase(at);
-    reach.insert_at(at, {m.x, p});
+    while (at != reach.end() && reach.at(at).right <= m.right) at = reach.erase(at);
+    reach.insert_at(at, member);
   }
 
   void open_line(std::size_t p, bool body_pass) {
