@@ -622,11 +622,11 @@ class LineAssigner {
     // does the one reaching furthest right (two members that both reach
     // that far into the span would have vetoed each other).
     const Member probe{s.x, 0, 0};
-    const auto at_or_left = line.reach.upper_bound(probe);
+    const auto at_or_left = line.reach.upper_bound_from(reach_hint_, probe);
     if (at_or_left != line.reach.begin() && overlap_vetoes(s, line.reach.at(line.reach.prev(at_or_left))))
       return true;
     reach_at_ = at_or_left;
-    starts_at_ = line.starts.upper_bound(probe);
+    starts_at_ = line.starts.upper_bound_from(starts_hint_, probe);
     // Members that start inside the span, while the overlap can exceed 2.
     for (auto it = starts_at_; it != line.starts.end(); it = line.starts.next(it)) {
       const Member& e = line.starts.at(it);
@@ -715,16 +715,19 @@ class LineAssigner {
   void index_member(Line& line, std::size_t p, Keyed::Pos at, Keyed::Pos start) {
     const Item& m = items_[p];
     const Member member{m.x, m.right, m.width};
-    line.starts.insert_at(start, member);
+    starts_hint_ = line.starts.insert_at(start, member);
     Keyed& reach = line.reach;
     if (at != reach.begin()) {
       const auto prev = reach.prev(at);
-      if (reach.at(prev).right >= m.right) return;  // an earlier-starting member reaches as far
+      if (reach.at(prev).right >= m.right) {  // an earlier-starting member reaches as far
+        reach_hint_ = prev;
+        return;
+      }
       if (reach.at(prev).x == m.x) at = reach.erase(prev);
     }
     // Later-starting members that reach no further are covered by this one.
     while (at != reach.end() && reach.at(at).right <= m.right) at = reach.erase(at);
-    reach.insert_at(at, member);
+    reach_hint_ = reach.insert_at(at, member);
   }
 
   void open_line(std::size_t p, bool body_pass) {
@@ -768,6 +771,12 @@ class LineAssigner {
   // Where the last span the veto test let join an indexed line goes.
   Keyed::Pos reach_at_;
   Keyed::Pos starts_at_;
+  // Where the last member indexed went in each index of its line: a
+  // line's members mostly join one after another by ascending left edge,
+  // so the next one goes a few entries past it. Only a hint, whichever
+  // line the next member joins.
+  Keyed::Pos reach_hint_;
+  Keyed::Pos starts_hint_;
 };
 
 // Sorts distinct `words` ascending, as std::sort does. Spans in drawing
