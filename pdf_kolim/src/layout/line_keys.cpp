@@ -49,21 +49,24 @@ std::int32_t rotation_quadrant(float degrees) {
   return platform::saturating_cast<std::int32_t>(m);
 }
 
-// What the line assignment reads of one listed span.
+// What the line assignment reads of one listed span. Left unset when
+// made: describe sets every field, and the list sized for every span
+// would otherwise clear them all first.
 struct Item {
-  float y = 0;
-  float top = 0;     // y + effective height
-  float extent = 0;  // |top - y|
-  float x = 0;
-  float right = 0;   // x + effective width
-  float width = 0;   // effective width
-  std::int32_t quadrant = 0;
-  std::int32_t bucket = 0;   // half-point size bucket
-  float rotation = 0;        // the span's angle, for the line-order sort
-  std::uint32_t y_rank = 0;  // ascends as y descends, NaN first: both sorts read it
-  bool checkable = false;    // non-blank text, finite x and right edge: takes part in the overlap test
-  bool wide = false;         // checkable and more than 2 wide: the only members that can veto
-  bool sized = false;        // positive finite font size: counts for the dominant bucket
+  Item() {}
+  float y;
+  float top;     // y + effective height
+  float extent;  // |top - y|
+  float x;
+  float right;   // x + effective width
+  float width;   // effective width
+  std::int32_t quadrant;
+  std::int32_t bucket;   // half-point size bucket
+  float rotation;        // the span's angle, for the line-order sort
+  std::uint32_t y_rank;  // ascends as y descends, NaN first: both sorts read it
+  bool checkable;        // non-blank text, finite x and right edge: takes part in the overlap test
+  bool wide;             // checkable and more than 2 wide: the only members that can veto
+  bool sized;            // positive finite font size: counts for the dominant bucket
 };
 
 // A size's bucket and whether it counts, kept from the span before: the
