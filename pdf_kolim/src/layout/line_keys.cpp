@@ -49,21 +49,24 @@ std::int32_t rotation_quadrant(float degrees) {
   return platform::saturating_cast<std::int32_t>(m);
 }
 
-// What the line assignment reads of one listed span.
+// What the line assignment reads of one listed span. Left unset when
+// made: describe sets every field, and the list sized for every span
+// would otherwise clear them all first.
 struct Item {
-  float y = 0;
-  float top = 0;     // y + effective height
-  float extent = 0;  // |top - y|
-  float x = 0;
-  float right = 0;   // x + effective width
-  float width = 0;   // effective width
-  std::int32_t quadrant = 0;
-  std::int32_t bucket = 0;   // half-point size bucket
-  float rotation = 0;        // the span's angle, for the line-order sort
-  std::uint32_t y_rank = 0;  // ascends as y descends, NaN first: both sorts read it
-  bool checkable = false;    // non-blank text, finite x and right edge: takes part in the overlap test
-  bool wide = false;         // checkable and more than 2 wide: the only members that can veto
-  bool sized = false;        // positive finite font size: counts for the dominant bucket
+  Item() {}
+  float y;
+  float top;     // y + effective height
+  float extent;  // |top - y|
+  float x;
+  float right;   // x + effective width
+  float width;   // effective width
+  std::int32_t quadrant;
+  std::int32_t bucket;   // half-point size bucket
+  float rotation;        // the span's angle, for the line-order sort
+  std::uint32_t y_rank;  // ascends as y descends, NaN first: both sorts read it
+  bool checkable;        // non-blank text, finite x and right edge: takes part in the overlap test
+  bool wide;             // checkable and more than 2 wide: the only members that can veto
+  bool sized;            // positive finite font size: counts for the dominant bucket
 };
 
 // A size's bucket and whether it counts, kept from the span before: the
@@ -424,9 +427,6 @@ class LineAssigner {
     float coordinate;
     std::size_t index;  // a line or a position
   };
-  struct ByCoordinate {
-    bool operator()(const Entry& a, const Entry& b) const { return a.coordinate < b.coordinate; }
-  };
   // Entries hold finite coordinates only.
   struct ByBoth {
     bool operator()(const Entry& a, const Entry& b) const {
@@ -434,7 +434,15 @@ class LineAssigner {
     }
   };
   using Ordered = SortedChunks<Entry, ByBoth>;
-  using Keyed = SortedChunks<Entry, ByCoordinate>;
+  // A wide member as a line's indexes hold it: what the overlap test reads,
+  // kept in place of its position so that no test reads it from the items.
+  struct Member {
+    float x, right, width;
+  };
+  struct ByLeft {
+    bool operator()(const Member& a, const Member& b) const { return a.x < b.x; }
+  };
+  using Keyed = SortedChunks<Member, ByLeft>;
 
   // Wide members a line checks one by one before it indexes them: most
   // printed lines hold a few dozen words.
@@ -467,8 +475,9 @@ class LineAssigner {
     // Wide members by left edge, each reaching further right than every
     // member before it: the last one at or left of a span overlaps it most.
     Keyed reach;
-    // Every wide member by (left edge, position).
-    Ordered starts;
+    // Every wide member by left edge; the veto test reads all that start
+    // inside the span, so equal edges may stand in any order.
+    Keyed starts;
   };
 
   // The line the span would join before the overlap test: among the lines
@@ -600,7 +609,9 @@ class LineAssigner {
 
   // True when the span overlaps a member of the line by more than 2 and by
   // more than a quarter of the narrower of the two.
-  bool vetoed(const Line& line, const Item& s) const {
+  // On an indexed line that does not veto, leaves where the span would go
+  // in both indexes, for add_member to insert it without searching again.
+  bool vetoed(const Line& line, const Item& s) {
     if (!s.checkable) return false;
     if (!line.indexed) {
       // No member overlaps the span by more than its overlap with their
@@ -613,14 +624,17 @@ class LineAssigner {
     // Members that start at or left of the span: if any of them vetoes, so
     // does the one reaching furthest right (two members that both reach
     // that far into the span would have vetoed each other).
-    const auto at_or_left = line.reach.upper_bound({s.x, 0});
-    if (at_or_left != line.reach.begin() && overlap_vetoes(s, items_[line.reach.at(line.reach.prev(at_or_left)).index]))
+    const Member probe{s.x, 0, 0};
+    const auto at_or_left = line.reach.upper_bound_from(reach_hint_, probe);
+    if (at_or_left != line.reach.begin() && overlap_vetoes(s, line.reach.at(line.reach.prev(at_or_left))))
       return true;
+    reach_at_ = at_or_left;
+    starts_at_ = line.starts.upper_bound_from(starts_hint_, probe);
     // Members that start inside the span, while the overlap can exceed 2.
-    for (auto it = line.starts.upper_bound({s.x, kNone}); it != line.starts.end(); it = line.starts.next(it)) {
-      const Entry& e = line.starts.at(it);
-      if (!(s.right - e.coordinate > kOverlapFloor)) break;
-      if (overlap_vetoes(s, items_[e.index])) return true;
+    for (auto it = starts_at_; it != line.starts.end(); it = line.starts.next(it)) {
+      const Member& e = line.starts.at(it);
+      if (!(s.right - e.x > kOverlapFloor)) break;
+      if (overlap_vetoes(s, e)) return true;
     }
     return false;
   }
@@ -629,7 +643,8 @@ class LineAssigner {
     const Item& m = items_[p];
     if (!m.wide) return;  // overlaps of at most 2 never veto
     if (line.indexed) {
-      index_member(line, p);
+      // A wide span is checkable, so the veto test just left both places.
+      index_member(line, p, reach_at_, starts_at_);
       return;
     }
     const std::size_t lane = line.wide_count % 4;
@@ -659,7 +674,10 @@ class LineAssigner {
     for (std::size_t k = 0; k < members.size(); ++k) members[k] = line.wide[k / 4].position[k % 4];
     std::stable_sort(members.begin(), members.end(),
                      [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
-    for (const std::size_t member : members) index_member(line, member);
+    for (const std::size_t member : members) {
+      const Member probe{items_[member].x, 0, 0};
+      index_member(line, member, line.reach.upper_bound(probe), line.starts.upper_bound(probe));
+    }
     line.wide.clear();
     line.wide_count = 0;
   }
@@ -695,19 +713,24 @@ class LineAssigner {
 #endif
   }
 
-  void index_member(Line& line, std::size_t p) {
+  // `at` and `start`: the first entries of `reach` and `starts` past the
+  // member's left edge.
+  void index_member(Line& line, std::size_t p, Keyed::Pos at, Keyed::Pos start) {
     const Item& m = items_[p];
-    line.starts.insert({m.x, p});
+    const Member member{m.x, m.right, m.width};
+    starts_hint_ = line.starts.insert_at(start, member);
     Keyed& reach = line.reach;
-    auto at = reach.upper_bound({m.x, 0});
     if (at != reach.begin()) {
       const auto prev = reach.prev(at);
-      if (items_[reach.at(prev).index].right >= m.right) return;  // an earlier-starting member reaches as far
-      if (reach.at(prev).coordinate == m.x) at = reach.erase(prev);
+      if (reach.at(prev).right >= m.right) {  // an earlier-starting member reaches as far
+        reach_hint_ = prev;
+        return;
+      }
+      if (reach.at(prev).x == m.x) at = reach.erase(prev);
     }
     // Later-starting members that reach no further are covered by this one.
-    while (at != reach.end() && items_[reach.at(at).index].right <= m.right) at = reach.erase(at);
-    reach.insert_at(at, {m.x, p});
+    while (at != reach.end() && reach.at(at).right <= m.right) at = reach.erase(at);
+    reach_hint_ = reach.insert_at(at, member);
   }
 
   void open_line(std::size_t p, bool body_pass) {
@@ -748,6 +771,15 @@ class LineAssigner {
   std::array<Ordered, 4> by_top_;  // per quadrant: (anchor top, line)
   std::array<std::optional<TopTree>, 4> tree_;
   float max_extent_ = 0;
+  // Where the last span the veto test let join an indexed line goes.
+  Keyed::Pos reach_at_;
+  Keyed::Pos starts_at_;
+  // Where the last member indexed went in each index of its line: a
+  // line's members mostly join one after another by ascending left edge,
+  // so the next one goes a few entries past it. Only a hint, whichever
+  // line the next member joins.
+  Keyed::Pos reach_hint_;
+  Keyed::Pos starts_hint_;
 };
 
 // Sorts distinct `words` ascending, as std::sort does. Spans in drawing

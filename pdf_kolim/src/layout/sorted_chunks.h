@@ -55,11 +55,30 @@ class SortedChunks {
     return {static_cast<std::size_t>(c - chunks_.begin()), static_cast<std::size_t>(i - c->begin())};
   }
 
+  // upper_bound, walked forward from `hint` when the answer lies a few
+  // entries past it in its chunk: probes that mostly ascend find their
+  // place in a few steps. Any `hint` gives the same answer; one that no
+  // longer names an entry at or below the probe is searched for instead.
+  Pos upper_bound_from(Pos hint, const T& probe) const {
+    if (hint.chunk < chunks_.size()) {
+      const Chunk& chunk = chunks_[hint.chunk];
+      std::size_t i = hint.index;
+      if (i < chunk.size() && !less_(probe, chunk[i])) {
+        const std::size_t stop = std::min(chunk.size(), i + kHintSteps);
+        for (++i; i < stop; ++i)
+          if (less_(probe, chunk[i])) return {hint.chunk, i};
+        if (i == chunk.size() && hint.chunk + 1 == chunks_.size()) return end();
+      }
+    }
+    return upper_bound(probe);
+  }
+
   // Inserts after every entry equal to `value`.
   void insert(const T& value) { insert_at(upper_bound(value), value); }
 
-  // Inserts `value` before `p`, which must keep the order.
-  void insert_at(Pos p, const T& value) {
+  // Inserts `value` before `p`, which must keep the order; returns where
+  // it now stands.
+  Pos insert_at(Pos p, const T& value) {
     if (p == end()) {
       if (chunks_.empty()) chunks_.emplace_back().reserve(kFirstChunk);
       p = {chunks_.size() - 1, chunks_.back().size()};
@@ -70,7 +89,9 @@ class SortedChunks {
       Chunk upper(chunk.begin() + static_cast<std::ptrdiff_t>(kChunk), chunk.end(), chunks_.get_allocator());
       chunk.resize(kChunk);
       chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(p.chunk + 1), std::move(upper));
+      if (p.index >= kChunk) p = {p.chunk + 1, p.index - kChunk};
     }
+    return p;
   }
 
   // Removes the entry at `p`; returns the position of the entry after it.
@@ -87,6 +108,7 @@ class SortedChunks {
  private:
   static constexpr std::size_t kChunk = 128;
   static constexpr std::size_t kFirstChunk = 16;
+  static constexpr std::size_t kHintSteps = 8;
   using Chunk = std::pmr::vector<T>;
 
   std::pmr::vector<Chunk> chunks_;

@@ -459,6 +459,29 @@ TEST(LineKeys, PagesThatCrowdPartwayStayExact) {
   }
 }
 
+TEST(LineKeys, LongLinesJoinedInAnyOrderStayExact) {
+  // One line of more words than an index chunk holds, joined left to right
+  // (each finds its place just past the one before), right to left, from
+  // both ends and in long strides (each is searched for); then smaller
+  // words joining in the gaps, and words laid over some of either.
+  constexpr int kWords = 600;
+  const auto orders = {+[](int k) { return k; }, +[](int k) { return kWords - 1 - k; },
+                       +[](int k) { return k % 2 ? kWords - 1 - k / 2 : k / 2; },
+                       +[](int k) { return k * 37 % kWords; }};
+  for (const auto order : orders) {
+    std::vector<TextSpan> spans;
+    for (int k = 0; k < kWords; ++k) {
+      const float x = 10.0f * static_cast<float>(order(k));
+      spans.push_back(make_span({"w", x, 500, 4, 10, 10}));
+    }
+    for (int k = 0; k < kWords; k += 3)
+      spans.push_back(make_span({"gap", 10.0f * static_cast<float>(order(k)) + 5, 499.8f, 4, 9, 9}));
+    for (int k = 0; k < kWords; ++k)
+      spans.push_back(make_span({"over", 10.0f * static_cast<float>(order(k)) + (k % 2 ? 6 : 1), 499.7f, 4, 9, 9}));
+    expect_matches_literal(spans, all_of(spans), "long line");
+  }
+}
+
 TEST(LineKeys, LongBaselineWithATallSpanFinishes) {
   // 100,000 words on one baseline and one span a million units tall, which
   // widens every candidate window to the whole page.
