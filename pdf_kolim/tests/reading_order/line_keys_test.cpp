@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <memory_resource>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "layout/radix_pass.h"
+#include "layout/sorted_chunks.h"
 #include "layout/span_compare.h"
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
@@ -527,6 +530,27 @@ TEST(LineKeys, KeysDoNotDependOnWhatTheThreadOrderedBefore) {
         ASSERT_EQ(std::bit_cast<std::uint32_t>(keys[p]), std::bit_cast<std::uint32_t>(fresh[b][p])) << b << " " << p;
       EXPECT_EQ(sort_by_line_keys(book[b], all_of(book[b])), fresh_order[b]) << b;
     }
+}
+
+// A search from any hint answers as the plain search does, most of all where
+// the walk from the hint runs into the end of a chunk that is not the last.
+TEST(SortedChunks, SearchFromAnyHintMatchesThePlainSearch) {
+  SortedChunks<int, std::less<int>> set(std::pmr::new_delete_resource());
+  for (int v = 0; v < 1200; ++v) set.insert(v / 3 * 2);  // runs of equal entries, several chunks
+  std::vector<int> probes = {-1, 10'000};
+  for (auto p = set.begin(); p != set.end(); p = set.next(p))
+    for (int d = -1; d <= 1; ++d) probes.push_back(set.at(p) + d);
+  std::size_t chunk_tails = 0;
+  for (auto hint = set.begin(); hint != set.end(); hint = set.next(hint)) {
+    chunk_tails += set.next(hint).index == 0;
+    for (int d = -1; d <= 17; ++d) {
+      const int probe = set.at(hint) + d;
+      ASSERT_EQ(set.upper_bound_from(hint, probe), set.upper_bound(probe))
+          << "hint value " << set.at(hint) << " probe " << probe;
+    }
+  }
+  for (const int probe : probes) ASSERT_EQ(set.upper_bound_from(set.end(), probe), set.upper_bound(probe));
+  EXPECT_GT(chunk_tails, 2u);  // the walk met the ends of inner chunks
 }
 
 }  // namespace
