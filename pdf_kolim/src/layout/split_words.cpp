@@ -43,12 +43,18 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, C
   // Most text is ASCII: its leading run is one glyph a byte.
   const auto* bytes = reinterpret_cast<const unsigned char*>(span.text.data());
   const std::size_t size = span.text.size();
+  // Only the code points: every glyph's position is placed below. The
+  // lead is measured a block of bytes at a time, so that its copy tests
+  // no byte and takes four a step.
+  const std::size_t lead = platform::utf8::first_non_ascii(span.text);
   std::size_t n = 0;
-  // Only the code points: every glyph's position is placed below.
-  while (n < size && bytes[n] < 0x80) {
+  for (; n + 4 <= lead; n += 4) {
     glyphs[n].ch = bytes[n];
-    ++n;
+    glyphs[n + 1].ch = bytes[n + 1];
+    glyphs[n + 2].ch = bytes[n + 2];
+    glyphs[n + 3].ch = bytes[n + 3];
   }
+  for (; n < lead; ++n) glyphs[n].ch = bytes[n];
   measures.lead = n;
   if (n < size) measures.ascii = false;
   for (std::size_t pos = n; pos < size;) glyphs[n++].ch = platform::utf8::next_code_point(span.text, pos);
