@@ -86,18 +86,23 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
   };
   // Glyphs side by side pass every order test and step by exactly 0, which
   // the gap cuts at everywhere or nowhere: where nowhere, white space alone
-  // ends a word, and its greatest right edge is its last glyph's.
+  // ends a word, and its greatest right edge is its last glyph's, taken
+  // when the word closes rather than at every glyph.
   if (abutting && glyphs.size() > 1 && !gap.cuts_at(0.0f)) {
+    const auto close_at = [&] [[gnu::always_inline]] (std::size_t end) {
+      if (!open) return;
+      x1 = glyphs[end - 1].x + glyphs[end - 1].width;
+      close(end);
+    };
     for (std::size_t j = 0; j < glyphs.size(); ++j) {
       if (is_white(glyphs[j].ch)) {
-        close(j);
+        close_at(j);
         continue;
       }
       if (!open) open = true, opened = j, x0 = glyphs[j].x, size_sum = 0;
-      x1 = glyphs[j].x + glyphs[j].width;
       size_sum += size;
     }
-    close(glyphs.size());
+    close_at(glyphs.size());
     return true;
   }
   // The glyph before: its left edge, centre and right edge, each taken
