@@ -139,18 +139,6 @@ void merge_lean(LeanWord& into, const LeanWord& other) {
   into.is_italic = into.is_italic || other.is_italic;
 }
 
-// What a span's glyphs share, and whether they stand in
-// cluster_chars_into_words' own order: one shared, non-NaN centre line a
-// positive font size wide (one row), and left edges and centres that never
-// step back and are never NaN (its sorts keep the order). Every glyph of a
-// span takes the span's y, height and size, so only the x order is
-// followed glyph by glyph.
-struct SpanGlyphs {
-  float y = 0;    // the lower edge of every glyph box
-  float top = 0;  // and its upper edge
-  bool one_row = true;
-};
-
 // The buffers one page's spans share.
 struct RawWordBuffers {
   std::vector<LeanRaw> raws;
@@ -159,11 +147,83 @@ struct RawWordBuffers {
   IndexRuns runs;
 };
 
+// The raw words of a span as the clustering cuts them, when its glyphs
+// stand in cluster_chars_into_words' own order: one shared, non-NaN centre
+// line a positive font size wide (one row), and left edges and centres
+// that never step back and are never NaN (its sorts keep the order). Then
+// each run of non-space glyphs up to a cut is one word, built as it is
+// found, and the order is followed glyph by glyph as the boxes are read,
+// in the same pass. False, with nothing kept, for any other span. Every
+// glyph box takes the span's y and height: in this order the first glyph
+// holds the word's left edge and only the right edge is searched.
+template <typename Close>
+bool in_order_raw_words(const TextSpan& span, std::span<const SplitGlyph> chars, WordGap& gap, RawWordBuffers& buf,
+                        Close close) {
+  std::vector<LeanRaw>& raws = buf.raws;
+  std::string& text = buf.text;
+  // A copy of the span's box: the loops read it from registers.
+  const Rect span_box = span.bbox;
+  const Rect first = split_glyph_box(span_box, chars.front());
+  const float cy = first.y + 0.5f * first.height;
+  if (std::isnan(first.x) || std::isnan(cy) || !(0.5f * span.font_size > 0.0f)) return false;
+  const float y = first.y, top = first.y + first.height;
+  const std::size_t first_raw = raws.size(), text_size = text.size();
+  const auto broken = [&] {
+    raws.resize(first_raw);
+    text.resize(text_size);
+    return false;
+  };
+  const std::size_t end = chars.size();
+  // Glyphs of the text's ASCII lead run are its bytes, copied as they are.
+  const std::size_t ascii = std::min(platform::utf8::first_non_ascii(span.text), end);
+  // The box of glyph k, already held to the order after the one before it.
+  Rect box = first;
+  std::size_t k = 0;
+  while (k < end) {
+    if (is_space_char(chars[k].ch)) {
+      if (++k == end) break;
+      const Rect next = split_glyph_box(span_box, chars[k]);
+      if (!keeps_glyph_order(box, next)) return broken();
+      box = next;
+      continue;
+    }
+    const float wx = box.x;
+    float wx1 = box.x + box.width;
+    float sum = span.font_size;
+    Rect before = box;
+    std::size_t stop = k + 1;
+    for (; stop < end; ++stop) {
+      const Rect b = split_glyph_box(span_box, chars[stop]);
+      if (!keeps_glyph_order(before, b)) return broken();
+      box = b;
+      if (is_space_char(chars[stop].ch) || gap.cuts_at(b.x - (before.x + before.width))) break;
+      wx1 = high(wx1, b.x + b.width);
+      sum += span.font_size;
+      before = b;
+    }
+    LeanRaw& r = raws.emplace_back();
+    LeanWord& w = r.word;
+    r.first = k;
+    r.last = stop - 1;
+    w.text_begin = text.size();
+    if (stop <= ascii) {
+      text.append(span.text, k, stop - k);
+    } else {
+      for (std::size_t j = k; j < stop; ++j)
+        if (append_char(text, chars[j].ch)) r.rtl = true;
+    }
+    w.chars = stop - k;
+    w.bbox = Rect{wx, y, wx1 - wx, top - y};
+    close(w, sum);
+    k = stop;
+  }
+  return true;
+}
+
 // The raw words of span `si`: its characters clustered, white space
-// dropped; every character carries the span's font, size and id. The
-// glyphs' boxes are already normalised.
-void span_raw_words(const TextSpan& span, std::size_t si, std::span<const SplitGlyph> chars, const SpanGlyphs& shared,
-                    WordGap& gap, RawWordBuffers& buf) {
+// dropped; every character carries the span's font, size and id.
+void span_raw_words(const TextSpan& span, std::size_t si, std::span<const SplitGlyph> chars, WordGap& gap,
+                    RawWordBuffers& buf) {
   std::vector<LeanRaw>& raws = buf.raws;
   std::string& text = buf.text;
   const std::size_t first_raw = raws.size();
@@ -175,46 +235,7 @@ void span_raw_words(const TextSpan& span, std::size_t si, std::span<const SplitG
     w.is_bold = is_bold_weight(span.font_weight);
     w.is_italic = span.is_italic;
   };
-  if (shared.one_row) {
-    // The glyphs come in the clustering's order: each run of non-space
-    // glyphs up to a cut is one word, built as it is found. In this order
-    // the first glyph holds the word's left edge, and every glyph the
-    // span's bottom and top: only the right edge is searched.
-    const std::size_t end = chars.size();
-    // Glyphs of the text's ASCII lead run are its bytes, copied as they are.
-    const std::size_t ascii = std::min(platform::utf8::first_non_ascii(span.text), end);
-    std::size_t k = 0;
-    while (k < end) {
-      if (is_space_char(chars[k].ch)) {
-        ++k;
-        continue;
-      }
-      const float wx = chars[k].x;
-      float wx1 = chars[k].x + chars[k].width;
-      float sum = span.font_size;
-      std::size_t stop = k + 1;
-      for (; stop < end && !is_space_char(chars[stop].ch); ++stop) {
-        if (gap.cuts_at(chars[stop].x - (chars[stop - 1].x + chars[stop - 1].width))) break;
-        wx1 = high(wx1, chars[stop].x + chars[stop].width);
-        sum += span.font_size;
-      }
-      LeanRaw& r = raws.emplace_back();
-      LeanWord& w = r.word;
-      r.first = k;
-      r.last = stop - 1;
-      w.text_begin = text.size();
-      if (stop <= ascii) {
-        text.append(span.text, k, stop - k);
-      } else {
-        for (std::size_t j = k; j < stop; ++j)
-          if (append_char(text, chars[j].ch)) r.rtl = true;
-      }
-      w.chars = stop - k;
-      w.bbox = Rect{wx, shared.y, wx1 - wx, shared.top - shared.y};
-      close(w, sum);
-      k = stop;
-    }
-  } else {
+  if (!in_order_raw_words(span, chars, gap, buf, close)) {
     span_glyph_boxes(span, chars, buf.boxes);
     cluster_boxes_into_words(buf.boxes, gap.value(), buf.runs);
     const std::vector<std::size_t>& order = buf.runs.order;
@@ -262,46 +283,12 @@ std::vector<TextSpan> table_words_in_order(std::span<const TextSpan> spans, std:
                                            std::size_t* rtl_words) {
   if (rtl_words) *rtl_words = 0;
   if (spans.empty()) return {};
-  // The glyphs of every span in one list, their boxes normalised in place;
-  // the rest of a glyph's box comes from its span.
+  // The glyphs of every span in one list; the rest of a glyph's box comes
+  // from its span. Every reader of a box normalises it as it reads it.
   PageGlyphs page = cut_page_glyphs(spans);
   if (page.glyphs.empty()) return {};
-  std::vector<SpanGlyphs> of_span(spans.size());
   std::size_t bytes = 0;
-  for (std::size_t si = 0; si < spans.size(); ++si) {
-    const TextSpan& span = spans[si];
-    SpanGlyphs& shared = of_span[si];
-    const std::size_t start = page.starts[si], end = page.starts[si + 1];
-    bytes += span.text.size();
-    if (start == end) continue;
-    // A copy of the span's box, which the glyph writes cannot alias: its y
-    // and height, every glyph's, stay out of the loops.
-    const Rect span_box = span.bbox;
-    const auto place = [&](SplitGlyph& g) {
-      const Rect box = split_glyph_box(span_box, g);
-      g.x = box.x;
-      g.width = box.width;
-      return box;
-    };
-    // The order is followed until a glyph steps back; the rest are only
-    // placed.
-    std::size_t k = start;
-    for (Rect before; k < end; ++k) {
-      const Rect box = place(page.glyphs[k]);
-      if (std::isnan(box.x) || (k > start && !keeps_glyph_order(before, box))) {
-        shared.one_row = false;
-        ++k;
-        break;
-      }
-      before = box;
-    }
-    for (; k < end; ++k) place(page.glyphs[k]);
-    const Rect first = split_glyph_box(span_box, page.glyphs[start]);
-    shared.y = first.y;
-    shared.top = first.y + first.height;
-    const float cy = first.y + 0.5f * first.height;
-    if (std::isnan(cy) || !(0.5f * span.font_size > 0.0f)) shared.one_row = false;
-  }
+  for (const TextSpan& span : spans) bytes += span.text.size();
   WordGap gap(spans, page);
 
   RawWordBuffers buf;
@@ -312,7 +299,7 @@ std::vector<TextSpan> table_words_in_order(std::span<const TextSpan> spans, std:
   for (const std::size_t si : order) {
     const std::size_t start = page.starts[si], end = page.starts[si + 1];
     if (start == end) continue;
-    span_raw_words(spans[si], si, page.of_span(si), of_span[si], gap, buf);
+    span_raw_words(spans[si], si, page.of_span(si), gap, buf);
   }
   std::vector<LeanRaw>& raws = buf.raws;
 

@@ -287,6 +287,11 @@ TEST(TableWordSpans, DirectBuildMatchesTheWordRoad) {
       {with(span("flat", 0, 100), [](TextSpan& s) { s.font_size = 0; }), span("x", 44, 100)},
       {with(span("low", 0, 100), [](TextSpan& s) { s.bbox.height = -10; }), span("x", 34, 100)},
       {with(span("nan x", 0, 100), [](TextSpan& s) { s.char_x_offsets = {0, 5, std::nanf(""), 15, 20}; })},
+      // Steps back after a word is made: in a later word, at a space and
+      // at a NaN edge, behind a span whose words stand.
+      {span("xy", 0, 100), with(span("ab cd", 20, 100), [](TextSpan& s) { s.char_x_offsets = {20, 30, 40, 50, 45}; })},
+      {span("xy", 0, 100), with(span("ab cd", 20, 100), [](TextSpan& s) { s.char_x_offsets = {20, 30, 25, 50, 60}; })},
+      {with(span("ab cd", 0, 100), [](TextSpan& s) { s.char_x_offsets = {0, 10, 20, 30, std::nanf("")}; })},
       // Steps against 0.3 of the narrowest glyph and the median's gap: at
       // both, between them, past both; and NaN widths that make the median,
       // and so the gap, NaN. Pieces 5 apart or more stay apart.
