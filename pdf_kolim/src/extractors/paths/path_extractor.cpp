@@ -135,7 +135,9 @@ void PathExtractor::paint_path(bool stroke, bool fill) {
   }
   if (fill) path.fill_color = fill_color_;
   if (!marked_content_.empty()) path.optional_content_group = marked_content_.back();
-  path.operations = std::move(segments_);
+  // Copied out at its size: the working list keeps its room for the next
+  // path instead of growing from nothing again.
+  path.operations.assign(segments_.begin(), segments_.end());
   segments_.clear();
   current_.reset();
   subpath_start_.reset();
