@@ -131,26 +131,26 @@ OperandPiece read_operand_piece(std::string_view text, std::size_t p) {
   const bool negative = s[q] == '-';
   if (negative) ++q;
   const auto digit = [s](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])) - '0'; };
-  std::uint32_t m = 0;
-  std::size_t digits = 0, decimals = 0;
   // The integer's digits, then a point and the fraction's, each in a loop
-  // of its own; digits past the eighth make no plain decimal.
-  for (std::uint32_t d; q < n && (d = digit(q)) < 10; ++q)
-    if (++digits <= 8) m = m * 10 + d;
+  // of its own that only gathers them: digits past the eighth make no plain
+  // decimal, so the value's wrapping past them is never read.
+  std::uint32_t m = 0;
+  const std::size_t whole_start = q;
+  for (std::uint32_t d; q < n && (d = digit(q)) < 10; ++q) m = m * 10 + d;
+  std::size_t digits = q - whole_start, decimals = 0;
   if (q < n && s[q] == '.') {
-    for (std::uint32_t d; ++q < n && (d = digit(q)) < 10;) {
-      if (++digits <= 8) {
-        m = m * 10 + d;
-        ++decimals;
-      }
-    }
+    const std::size_t fraction_start = ++q;
+    for (std::uint32_t d; q < n && (d = digit(q)) < 10; ++q) m = m * 10 + d;
+    decimals = q - fraction_start;
+    digits += decimals;
   }
   bool plain = digits <= 8;
   // Any other byte before the next W byte makes it no plain decimal.
   for (; q < n && !is_w(static_cast<unsigned char>(s[q])); ++q) plain = false;
   OperandPiece piece;
   piece.end = q;
-  if (plain && digits > 0 && m <= (1u << 24) && decimals <= 10) {
+  // At most eight digits: the decimals are fewer than ten.
+  if (plain && digits > 0 && m <= (1u << 24)) {
     const float r = static_cast<float>(m) / kExactTens[decimals];
     piece.exact = true;
     piece.value = negative ? -r : r;
