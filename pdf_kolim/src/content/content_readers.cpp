@@ -19,6 +19,7 @@
 #include "content/append_operations.h"
 #include "content/keyword_kind.h"
 #include "content/literal_string_end.h"
+#include "content/path_operations.h"
 #include "pdf_kolim/content/fast_scan.h"
 #include "pdf_kolim/content/parser.h"
 #include "pdf_kolim/warnings.h"
@@ -130,26 +131,26 @@ OperandPiece read_operand_piece(std::string_view text, std::size_t p) {
   const bool negative = s[q] == '-';
   if (negative) ++q;
   const auto digit = [s](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])) - '0'; };
-  std::uint32_t m = 0;
-  std::size_t digits = 0, decimals = 0;
   // The integer's digits, then a point and the fraction's, each in a loop
-  // of its own; digits past the eighth make no plain decimal.
-  for (std::uint32_t d; q < n && (d = digit(q)) < 10; ++q)
-    if (++digits <= 8) m = m * 10 + d;
+  // of its own that only gathers them: digits past the eighth make no plain
+  // decimal, so the value's wrapping past them is never read.
+  std::uint32_t m = 0;
+  const std::size_t whole_start = q;
+  for (std::uint32_t d; q < n && (d = digit(q)) < 10; ++q) m = m * 10 + d;
+  std::size_t digits = q - whole_start, decimals = 0;
   if (q < n && s[q] == '.') {
-    for (std::uint32_t d; ++q < n && (d = digit(q)) < 10;) {
-      if (++digits <= 8) {
-        m = m * 10 + d;
-        ++decimals;
-      }
-    }
+    const std::size_t fraction_start = ++q;
+    for (std::uint32_t d; q < n && (d = digit(q)) < 10; ++q) m = m * 10 + d;
+    decimals = q - fraction_start;
+    digits += decimals;
   }
   bool plain = digits <= 8;
   // Any other byte before the next W byte makes it no plain decimal.
   for (; q < n && !is_w(static_cast<unsigned char>(s[q])); ++q) plain = false;
   OperandPiece piece;
   piece.end = q;
-  if (plain && digits > 0 && m <= (1u << 24) && decimals <= 10) {
+  // At most eight digits: the decimals are fewer than ten.
+  if (plain && digits > 0 && m <= (1u << 24)) {
     const float r = static_cast<float>(m) / kExactTens[decimals];
     piece.exact = true;
     piece.value = negative ? -r : r;
@@ -247,229 +248,14 @@ std::vector<Operator> parse_content_operations(std::string_view stream) {
   return ops;
 }
 
-namespace {
-
-bool is_keyword_start(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'' || c == '*';
-}
-bool is_keyword_byte(char c) { return is_keyword_start(c) || (c >= '0' && c <= '9'); }
-// White space, signs, points and digits: read by a table, as the path
-// scanner asks for every operand byte.
-const std::array<bool, 256> kOperandBytes = [] {
-  std::array<bool, 256> table{};
-  for (unsigned u = 0; u < 256; ++u) {
-    const char c = static_cast<char>(u);
-    table[u] = is_white(static_cast<unsigned char>(u)) || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
-  }
-  return table;
-}();
-bool is_operand_byte(char c) { return kOperandBytes[static_cast<unsigned char>(c)]; }
-
-}  // namespace
-
 void for_each_path_operation(std::string_view s, const std::function<void(Operator&&)>& take) {
-  std::uint64_t count = 0;
-  auto emit = [&](Operator&& o) {
-    ++count;
-    take(std::move(o));
-  };
-  const std::size_t n = s.size();
-  LookaheadBudget budget(n);
-  std::size_t stray = 0, p = 0, e = 0;
-  auto numbers = [&](std::size_t k, std::size_t want, float* out) {
-    return parse_numbers(s.substr(e, k - e), want, out);
-  };
-  auto appended = [&](std::size_t after) {
-    e = after;
-    p = after;
-    stray = 0;
-  };
-  // The cap is read once a stream, not once a token.
-  const std::uint64_t cap = max_ops_per_stream();
-  for (;;) {
-    if (count >= cap) {
-      report_operator_cap(cap);
-      break;
-    }
-    if (p >= n) break;
-    const char c = s[p];
-    if (is_operand_byte(c)) {
-      // Operands emit nothing: their run is crossed without the checks
-      // an operation needs.
-      ++p;
-      while (p < n && is_operand_byte(s[p])) ++p;
-      continue;
-    }
-    if (c == '(' || (c == '<' && !(p + 1 < n && s[p + 1] == '<'))) {
-      const std::size_t end = c == '(' ? skip_literal_string(s, p) : s.find('>', p);
-      if (end != std::string_view::npos) {
-        p = c == '(' ? end : end + 1;
-        stray = 0;
-        continue;
-      }
-      ++stray;
-      if (!budget.charge(n - p)) {
-        report_budget_spent(budget, n - p);
-        break;
-      }
-      ++p;
-      continue;
-    }
-    if (c == '<') {
-      p += 2;
-      continue;
-    }
-    if (c == '[') {
-      int depth = 0;
-      while (p < n) {
-        if (s[p] == '(') {
-          const std::size_t end = skip_literal_string(s, p);
-          p = end == std::string_view::npos ? n : end;
-          continue;
-        }
-        if (s[p] == '[') ++depth;
-        if (s[p] == ']' && --depth == 0) {
-          ++p;
-          break;
-        }
-        ++p;
-      }
-      continue;
-    }
-    if (c == '/') {
-      ++p;
-      while (p < n && !is_delimiter_or_white(static_cast<unsigned char>(s[p]))) ++p;
-      continue;
-    }
-    if (c == '%') {
-      while (p < n && s[p] != '\n' && s[p] != '\r') ++p;
-      continue;
-    }
-    if (!is_keyword_start(c)) {
-      if (++stray > MAX_CONSECUTIVE_PARSE_ERRORS - 1) {
-        report_consecutive_errors(n - p - 1);
-        break;
-      }
-      ++p;
-      continue;
-    }
-    const std::size_t k = p;
-    float v[6];
-    // Single-byte operators.
-    if (k + 1 == n || !is_keyword_start(s[k + 1])) {
-      bool done = true;
-      switch (c) {
-        case 'm':
-        case 'l':
-          if ((done = numbers(k, 2, v)))
-            emit(c == 'm' ? Operator(op::MoveTo{v[0], v[1]}) : Operator(op::LineTo{v[0], v[1]}));
-          break;
-        case 'c':
-          if ((done = numbers(k, 6, v))) emit(op::CurveTo{v[0], v[1], v[2], v[3], v[4], v[5]});
-          break;
-        case 'v':
-        case 'y':
-          if ((done = numbers(k, 4, v)))
-            emit(c == 'v' ? Operator(op::CurveToV{v[0], v[1], v[2], v[3]})
-                                   : Operator(op::CurveToY{v[0], v[1], v[2], v[3]}));
-          break;
-        case 'g': if ((done = numbers(k, 1, v))) emit(op::SetFillGray{v[0]}); break;
-        case 'G': if ((done = numbers(k, 1, v))) emit(op::SetStrokeGray{v[0]}); break;
-        case 'w': if ((done = numbers(k, 1, v))) emit(op::SetLineWidth{v[0]}); break;
-        case 'M': if ((done = numbers(k, 1, v))) emit(op::SetMiterLimit{v[0]}); break;
-        case 'J':
-        case 'j':
-          if ((done = numbers(k, 1, v))) {
-            const std::uint8_t u = !(v[0] > 0) ? 0 : v[0] >= 255 ? 255 : static_cast<std::uint8_t>(v[0]);
-            emit(c == 'J' ? Operator(op::SetLineCap{u}) : Operator(op::SetLineJoin{u}));
-          }
-          break;
-        case 'h': emit(op::ClosePath{}); break;
-        case 'n': emit(op::EndPath{}); break;
-        case 'q': emit(op::SaveState{}); break;
-        case 'Q': emit(op::RestoreState{}); break;
-        case 'S': emit(op::Stroke{}); break;
-        case 'b': emit(op::CloseFillStroke{}); break;
-        case 'B': emit(op::FillStroke{}); break;
-        case 'W': emit(op::Clip{}); break;
-        case 'f':
-        case 'F': emit(op::Fill{}); break;
-        case 's':
-          emit(op::ClosePath{});
-          emit(op::Stroke{});
-          break;
-        case 'i': break;
-        default: done = false;
-      }
-      if (done) {
-        appended(k + 1);
-        continue;
-      }
-    }
-    std::size_t after = k;
-    while (after < n && is_keyword_byte(s[after])) ++after;
-    const std::string_view kw = s.substr(k, after - k);
-    if (kw == "true" || kw == "false" || kw == "null") {
-      p = after;
-      stray = 0;
-      continue;
-    }
-    bool done = false;
-    if (kw == "K" || kw == "k") {
-      if ((done = numbers(k, 4, v)))
-        emit(kw == "K" ? Operator(op::SetStrokeCmyk{v[0], v[1], v[2], v[3]})
-                                : Operator(op::SetFillCmyk{v[0], v[1], v[2], v[3]}));
-    } else if (kw == "re") {
-      if ((done = numbers(k, 4, v))) emit(op::Rectangle{v[0], v[1], v[2], v[3]});
-    } else if (kw == "rg" || kw == "RG") {
-      if ((done = numbers(k, 3, v)))
-        emit(kw == "rg" ? Operator(op::SetFillRgb{v[0], v[1], v[2]}) : Operator(op::SetStrokeRgb{v[0], v[1], v[2]}));
-    } else if (kw == "cm") {
-      if ((done = numbers(k, 6, v))) emit(op::ConcatMatrix{v[0], v[1], v[2], v[3], v[4], v[5]});
-    } else if (kw == "B*") {
-      emit(op::FillStrokeEvenOdd{});
-      done = true;
-    } else if (kw == "W*") {
-      emit(op::ClipEvenOdd{});
-      done = true;
-    } else if (kw == "b*") {
-      emit(op::CloseFillStrokeEvenOdd{});
-      done = true;
-    } else if (kw == "f*") {
-      emit(op::FillEvenOdd{});
-      done = true;
-    } else if (kw == "BT") {
-      auto rest = skip_text_object(s.substr(after));
-      if (!rest) break;
-      appended(n - rest->size());
-      continue;
-    } else if (kw == "CS" || kw == "cs" || kw == "SC" || kw == "sc" || kw == "SCN" || kw == "scn" || kw == "sh" ||
-               kw == "ri" || kw == "EI" || kw == "ET" ||
-               (kw.size() == 2 && kw[0] == 'T' && std::string_view("*DJLcdfjmrswz").find(kw[1]) != std::string_view::npos)) {
-      done = true;
-    }
-    if (done) {
-      appended(after);
-      continue;
-    }
-    auto parsed = parse_operation(s.substr(e));
-    if (parsed) {
-      emit(std::move(parsed->operation));
-      appended(n - parsed->rest.size());
-      continue;
-    }
-    if (!budget.charge(parsed.error().examined)) {
-      report_budget_spent(budget, n - e);
-      break;
-    }
-    appended(after);
-  }
+  scan_path_operations(s, [&](auto&& o) { take(Operator(std::forward<decltype(o)>(o))); });
 }
 
 std::vector<Operator> parse_content_stream(std::string_view s) {
   std::vector<Operator> ops;
   if (s.size() >= 20) ops.reserve(std::min<std::size_t>(s.size() / 20, 100'000));
-  for_each_path_operation(s, [&](Operator&& o) { ops.push_back(std::move(o)); });
+  scan_path_operations(s, [&](auto&& o) { ops.emplace_back(std::forward<decltype(o)>(o)); });
   return ops;
 }
 

@@ -6,13 +6,13 @@
 #include <limits>
 
 #include "pdf_kolim/cmyk_color.h"
+#include "content/path_operations.h"
 #include "pdf_kolim/content/parser.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/form_content_cache.h"
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "pdf_kolim/text_string.h"
 #include "platform/log.h"
-#include "platform/overloaded.h"
 #include "platform/saturate.h"
 
 namespace pdf_kolim {
@@ -135,7 +135,9 @@ void PathExtractor::paint_path(bool stroke, bool fill) {
   }
   if (fill) path.fill_color = fill_color_;
   if (!marked_content_.empty()) path.optional_content_group = marked_content_.back();
-  path.operations = std::move(segments_);
+  // Copied out at its size: the working list keeps its room for the next
+  // path instead of growing from nothing again.
+  path.operations.assign(segments_.begin(), segments_.end());
   segments_.clear();
   current_.reset();
   subpath_start_.reset();
@@ -228,8 +230,6 @@ Object resolved(const Object& o, PdfDocument* doc) {
   return loaded ? std::move(*loaded) : Object();
 }
 
-void apply(PathExtractor& ex, const Operator& operation, PdfDocument* doc, bool nested);
-
 // The first six numbers of a /Matrix array; none when it is not one.
 std::optional<Matrix> form_matrix(const Object* m) {
   const Array* a = m ? m->as_array() : nullptr;
@@ -251,62 +251,68 @@ void paint_xobject(PathExtractor& ex, const std::string& name, PdfDocument* doc,
   else LOG_WARN(kTarget, "Failed to process XObject '{}' in path extraction: {}", name, done.error().display());
 }
 
-void apply(PathExtractor& ex, const Operator& operation, PdfDocument* doc, bool nested) {
-  std::visit(platform::overloaded{
-                 [&](const op::MoveTo& o) { ex.move_to(o.x, o.y); },
-                 [&](const op::LineTo& o) { ex.line_to(o.x, o.y); },
-                 [&](const op::CurveTo& o) { ex.curve_to(o.x1, o.y1, o.x2, o.y2, o.x3, o.y3); },
-                 [&](const op::CurveToV& o) { ex.curve_to_v(o.x2, o.y2, o.x3, o.y3); },
-                 [&](const op::CurveToY& o) { ex.curve_to_y(o.x1, o.y1, o.x3, o.y3); },
-                 [&](const op::ClosePath&) { ex.close_path(); },
-                 [&](const op::Rectangle& o) { ex.rect(o.x, o.y, o.width, o.height); },
-                 [&](const op::Stroke&) { ex.paint_path(true, false); },
-                 [&](const op::CloseStroke&) {
-                   ex.close_path();
-                   ex.paint_path(true, false);
-                 },
-                 [&](const op::Fill&) { ex.paint_path(false, true); },
-                 [&](const op::FillEvenOdd&) { ex.paint_path(false, true); },
-                 [&](const op::FillStroke&) { ex.paint_path(true, true); },
-                 [&](const op::FillStrokeEvenOdd&) { ex.paint_path(true, true); },
-                 [&](const op::CloseFillStroke&) { ex.close_fill_stroke(); },
-                 [&](const op::CloseFillStrokeEvenOdd&) { ex.close_fill_stroke(); },
-                 [&](const op::EndPath&) { ex.discard_path(); },
-                 [&](const op::SaveState&) { ex.save_state(); },
-                 [&](const op::RestoreState&) { ex.restore_state(); },
-                 [&](const op::ConcatMatrix& o) { ex.concat_matrix(Matrix{o.a, o.b, o.c, o.d, o.e, o.f}); },
-                 [&](const op::SetStrokeRgb& o) { ex.set_stroke_color({o.r, o.g, o.b}); },
-                 [&](const op::SetFillRgb& o) { ex.set_fill_color({o.r, o.g, o.b}); },
-                 [&](const op::SetStrokeGray& o) { ex.set_stroke_color({o.gray, o.gray, o.gray}); },
-                 [&](const op::SetFillGray& o) { ex.set_fill_color({o.gray, o.gray, o.gray}); },
-                 [&](const op::SetStrokeCmyk& o) { ex.set_stroke_color(cmyk_to_rgb(o.c, o.m, o.y, o.k)); },
-                 [&](const op::SetFillCmyk& o) { ex.set_fill_color(cmyk_to_rgb(o.c, o.m, o.y, o.k)); },
-                 [&](const op::SetLineWidth& o) { ex.set_line_width(o.width); },
-                 [&](const op::SetLineCap& o) { ex.set_line_cap(o.cap); },
-                 [&](const op::SetLineJoin& o) { ex.set_line_join(o.join); },
-                 [&](const op::BeginMarkedContent&) { ex.begin_marked_content(std::nullopt); },
-                 [&](const op::BeginMarkedContentProps& o) {
-                   std::optional<std::string> group;
-                   if (o.tag == "OC" && o.properties)
-                     group = resolve_optional_content_name(doc, ex.resources(), *o.properties);
-                   ex.begin_marked_content(std::move(group));
-                 },
-                 [&](const op::EndMarkedContent&) { ex.end_marked_content(); },
-                 [&](const op::PaintXObject& o) { paint_xobject(ex, o.name, doc, nested); },
-                 [&](const auto&) {},
-             },
-             operation.variant());
-}
+// What each operation does to the extractor; the rest do nothing.
+struct PathOperations {
+  PathExtractor& ex;
+  PdfDocument* doc;
+  bool nested;
+
+  void operator()(const op::MoveTo& o) const { ex.move_to(o.x, o.y); }
+  void operator()(const op::LineTo& o) const { ex.line_to(o.x, o.y); }
+  void operator()(const op::CurveTo& o) const { ex.curve_to(o.x1, o.y1, o.x2, o.y2, o.x3, o.y3); }
+  void operator()(const op::CurveToV& o) const { ex.curve_to_v(o.x2, o.y2, o.x3, o.y3); }
+  void operator()(const op::CurveToY& o) const { ex.curve_to_y(o.x1, o.y1, o.x3, o.y3); }
+  void operator()(const op::ClosePath&) const { ex.close_path(); }
+  void operator()(const op::Rectangle& o) const { ex.rect(o.x, o.y, o.width, o.height); }
+  void operator()(const op::Stroke&) const { ex.paint_path(true, false); }
+  void operator()(const op::CloseStroke&) const {
+    ex.close_path();
+    ex.paint_path(true, false);
+  }
+  void operator()(const op::Fill&) const { ex.paint_path(false, true); }
+  void operator()(const op::FillEvenOdd&) const { ex.paint_path(false, true); }
+  void operator()(const op::FillStroke&) const { ex.paint_path(true, true); }
+  void operator()(const op::FillStrokeEvenOdd&) const { ex.paint_path(true, true); }
+  void operator()(const op::CloseFillStroke&) const { ex.close_fill_stroke(); }
+  void operator()(const op::CloseFillStrokeEvenOdd&) const { ex.close_fill_stroke(); }
+  void operator()(const op::EndPath&) const { ex.discard_path(); }
+  void operator()(const op::SaveState&) const { ex.save_state(); }
+  void operator()(const op::RestoreState&) const { ex.restore_state(); }
+  void operator()(const op::ConcatMatrix& o) const { ex.concat_matrix(Matrix{o.a, o.b, o.c, o.d, o.e, o.f}); }
+  void operator()(const op::SetStrokeRgb& o) const { ex.set_stroke_color({o.r, o.g, o.b}); }
+  void operator()(const op::SetFillRgb& o) const { ex.set_fill_color({o.r, o.g, o.b}); }
+  void operator()(const op::SetStrokeGray& o) const { ex.set_stroke_color({o.gray, o.gray, o.gray}); }
+  void operator()(const op::SetFillGray& o) const { ex.set_fill_color({o.gray, o.gray, o.gray}); }
+  void operator()(const op::SetStrokeCmyk& o) const { ex.set_stroke_color(cmyk_to_rgb(o.c, o.m, o.y, o.k)); }
+  void operator()(const op::SetFillCmyk& o) const { ex.set_fill_color(cmyk_to_rgb(o.c, o.m, o.y, o.k)); }
+  void operator()(const op::SetLineWidth& o) const { ex.set_line_width(o.width); }
+  void operator()(const op::SetLineCap& o) const { ex.set_line_cap(o.cap); }
+  void operator()(const op::SetLineJoin& o) const { ex.set_line_join(o.join); }
+  void operator()(const op::BeginMarkedContent&) const { ex.begin_marked_content(std::nullopt); }
+  void operator()(const op::BeginMarkedContentProps& o) const {
+    std::optional<std::string> group;
+    if (o.tag == "OC" && o.properties) group = resolve_optional_content_name(doc, ex.resources(), *o.properties);
+    ex.begin_marked_content(std::move(group));
+  }
+  void operator()(const op::EndMarkedContent&) const { ex.end_marked_content(); }
+  void operator()(const op::PaintXObject& o) const { paint_xobject(ex, o.name, doc, nested); }
+  template <typename Other>
+  void operator()(const Other&) const {}
+
+  // A general record is visited; the scanner's typed ones go straight in.
+  void operator()(const Operator& operation) const { std::visit(*this, operation.variant()); }
+};
 
 // Every operation of the stream in order. A stream too short to reach the
 // operator cap is walked as it is read; a longer one is read whole first,
 // so that the cap's warning still comes before those of the forms it paints.
 void walk(PathExtractor& ex, std::string_view content, PdfDocument* doc, bool nested) {
   if (content.size() < max_ops_per_stream() / 2) {
-    for_each_path_operation(content, [&](Operator&& operation) { apply(ex, operation, doc, nested); });
+    content_detail::scan_path_operations(content, PathOperations{ex, doc, nested});
     return;
   }
-  for (const Operator& operation : parse_content_stream(content)) apply(ex, operation, doc, nested);
+  const PathOperations apply{ex, doc, nested};
+  for (const Operator& operation : parse_content_stream(content)) apply(operation);
 }
 
 }  // namespace
