@@ -289,6 +289,19 @@ struct Opened {
   std::size_t line;
 };
 
+// Four wide members of a line, lane by lane: what the overlap test reads
+// of them and their positions. A lane not yet filled (left edge +inf,
+// right edge -inf) overlaps nothing. A line's blocks are chained through
+// `next`; every line takes them from one list sized for the whole call.
+struct alignas(16) Lanes {
+  static constexpr float kInf = std::numeric_limits<float>::infinity();
+  float x[4] = {kInf, kInf, kInf, kInf};
+  float right[4] = {-kInf, -kInf, -kInf, -kInf};
+  float width[4] = {};
+  std::size_t position[4] = {};
+  Lanes* next = nullptr;
+};
+
 // What the line keys of one thread reuse from call to call: a page orders
 // many blocks, most of them small, and fresh buffers for each cost more
 // than their keys. Buffers grown past kKeptEntries are let go after use.
@@ -301,6 +314,7 @@ struct Scratch {
   std::vector<std::uint64_t> visits;  // body spans by descending y, then the others
   std::vector<std::size_t> anchor_of;
   std::vector<std::size_t> line_of;
+  std::vector<Lanes> lanes;
   std::unique_ptr<std::byte[]> arena;
   std::size_t arena_size = 0;
   std::array<std::array<std::vector<Opened>, 2>, 4> opened;
@@ -367,6 +381,7 @@ class LineAssigner {
         opened_(scratch.opened),
         anchor_of_(scratch.anchor_of),
         line_of_(scratch.line_of),
+        lanes_(scratch.lanes),
         arena_(scratch.arena_of(96 * items_.size() + 1024), 96 * items_.size() + 1024),
         lines_(&arena_),
         by_y_{Ordered(&arena_), Ordered(&arena_), Ordered(&arena_), Ordered(&arena_)},
@@ -378,6 +393,8 @@ class LineAssigner {
     for (auto& runs : opened_)
       for (auto& run : runs) run.clear();
     max_extent_ = max_extent;
+    lanes_.clear();
+    lanes_.reserve(items_.size());
     // Printed lines hold several words: room for that many lines at once.
     lines_.reserve(items_.size() / 4 + 1);
   }
@@ -448,26 +465,16 @@ class LineAssigner {
   // printed lines hold a few dozen words.
   static constexpr std::size_t kScannedMembers = 24;
 
-  // Four members, lane by lane: what the overlap test reads of them and
-  // their positions. A lane not yet filled (left edge +inf, right edge
-  // -inf) overlaps nothing.
-  struct alignas(16) Lanes {
-    static constexpr float kInf = std::numeric_limits<float>::infinity();
-    float x[4] = {kInf, kInf, kInf, kInf};
-    float right[4] = {-kInf, -kInf, -kInf, -kInf};
-    float width[4] = {};
-    std::size_t position[4] = {};
-  };
-
   struct Line {
     Line(std::size_t anchor_position, std::pmr::memory_resource* arena)
-        : anchor(anchor_position), wide(arena), reach(arena), starts(arena) {}
+        : anchor(anchor_position), reach(arena), starts(arena) {}
     std::size_t anchor;
-    // Wide members in joining order, four to a block, `wide_count` of
-    // them; left empty once the line is indexed.
-    std::pmr::vector<Lanes> wide;
+    // Wide members in joining order, four to a block from first to last,
+    // `wide_count` of them; none once the line is indexed.
+    Lanes* first = nullptr;
+    Lanes* last = nullptr;
     std::size_t wide_count = 0;
-    // The least left edge and greatest right edge of `wide`.
+    // The least left edge and greatest right edge of those members.
     float wide_x = std::numeric_limits<float>::infinity();
     float wide_right = -std::numeric_limits<float>::infinity();
     // Filled once the line holds more than kScannedMembers wide members.
@@ -619,7 +626,7 @@ class LineAssigner {
       // most 2 never vetoes.
       if (!(std::min(s.right, line.wide_right) - std::max(s.x, line.wide_x) > kOverlapFloor)) return false;
       // A few members: each is tested, with no branch to mispredict.
-      return any_lane_vetoes(line.wide, s);
+      return any_lane_vetoes(line.first, s);
     }
     // Members that start at or left of the span: if any of them vetoes, so
     // does the one reaching furthest right (two members that both reach
@@ -649,11 +656,11 @@ class LineAssigner {
     }
     const std::size_t lane = line.wide_count % 4;
     if (lane == 0) {
-      // A second block makes a printed line: room for a line's worth at once.
-      if (line.wide_count == 4) line.wide.reserve(kScannedMembers / 4 + 1);
-      line.wide.emplace_back();
+      Lanes* const fresh = take_block();
+      (line.last != nullptr ? line.last->next : line.first) = fresh;
+      line.last = fresh;
     }
-    Lanes& block = line.wide.back();
+    Lanes& block = *line.last;
     block.x[lane] = m.x;
     block.right[lane] = m.right;
     block.width[lane] = m.width;
@@ -671,21 +678,25 @@ class LineAssigner {
     // By left edge, equal edges in joining order: of two members alike
     // in edge and reach the index keeps the one that came first.
     std::vector<std::size_t> members(line.wide_count);
-    for (std::size_t k = 0; k < members.size(); ++k) members[k] = line.wide[k / 4].position[k % 4];
+    const Lanes* block = line.first;
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      members[k] = block->position[k % 4];
+      if (k % 4 == 3) block = block->next;
+    }
     std::stable_sort(members.begin(), members.end(),
                      [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
     for (const std::size_t member : members) {
       const Member probe{items_[member].x, 0, 0};
       index_member(line, member, line.reach.upper_bound(probe), line.starts.upper_bound(probe));
     }
-    line.wide.clear();
+    line.first = line.last = nullptr;
     line.wide_count = 0;
   }
 
   // overlap_vetoes of the span against every filled lane, four at a time
   // where SSE2 is there: its min and max take their operands in the order
   // that gives std::min and std::max bit for bit.
-  static bool any_lane_vetoes(const std::pmr::vector<Lanes>& lanes, const Item& s) {
+  static bool any_lane_vetoes(const Lanes* first, const Item& s) {
 #if defined(__SSE2__)
     const __m128 sx = _mm_set1_ps(s.x);
     const __m128 sr = _mm_set1_ps(s.right);
@@ -694,7 +705,8 @@ class LineAssigner {
     const __m128 share = _mm_set1_ps(kOverlapShare);
     const __m128 floor = _mm_set1_ps(kOverlapFloor);
     __m128 veto = zero;
-    for (const Lanes& b : lanes) {
+    for (const Lanes* block = first; block != nullptr; block = block->next) {
+      const Lanes& b = *block;
       const __m128 overlap = _mm_sub_ps(_mm_min_ps(_mm_load_ps(b.right), sr), _mm_max_ps(_mm_load_ps(b.x), sx));
       const __m128 narrower = _mm_max_ps(zero, _mm_min_ps(_mm_load_ps(b.width), sw));
       const __m128 limit = _mm_max_ps(floor, _mm_mul_ps(share, narrower));
@@ -703,14 +715,23 @@ class LineAssigner {
     return _mm_movemask_ps(veto) != 0;
 #else
     bool veto = false;
-    for (const Lanes& b : lanes)
+    for (const Lanes* block = first; block != nullptr; block = block->next)
       for (int k = 0; k < 4; ++k) {
+        const Lanes& b = *block;
         const float overlap = std::min(s.right, b.right[k]) - std::max(s.x, b.x[k]);
         const float limit = std::max(kOverlapShare * std::max(std::min(s.width, b.width[k]), 0.0f), kOverlapFloor);
         veto |= overlap > limit;
       }
     return veto;
 #endif
+  }
+
+  // A fresh block for a line. A line takes one for its first wide member
+  // and one for every four after, never more than its wide members, so
+  // the list sized for every span never grows and the chains stay valid.
+  Lanes* take_block() {
+    if (lanes_.size() == lanes_.capacity()) throw std::logic_error("line keys: lane blocks past their reserve");
+    return &lanes_.emplace_back();
   }
 
   // `at` and `start`: the first entries of `reach` and `starts` past the
@@ -764,6 +785,7 @@ class LineAssigner {
   std::array<std::array<std::vector<Opened>, 2>, 4>& opened_;
   std::vector<std::size_t>& anchor_of_;  // list position of the line's anchor
   std::vector<std::size_t>& line_of_;    // indexed: line a position anchors
+  std::vector<Lanes>& lanes_;            // the blocks every line's chain takes
   // The lines and their indexes live for one call and are freed at once.
   std::pmr::monotonic_buffer_resource arena_;
   std::pmr::vector<Line> lines_;

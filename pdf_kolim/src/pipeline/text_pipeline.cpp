@@ -118,8 +118,13 @@ Road choose_road(std::span<const TextSpan> spans, const ReadingOrderContext& con
               spans.size());
     return Road::CallerOrder;
   }
-  const auto vertical =
-      static_cast<std::size_t>(std::count_if(spans.begin(), spans.end(), [](const TextSpan& s) { return s.wmode == 1; }));
+  // Counted only until the spans written across pass half: the majority
+  // is settled then, and most pages are written across.
+  const std::size_t half = spans.size() / 2;
+  std::size_t across = 0;
+  for (const TextSpan& s : spans)
+    if (s.wmode != 1 && ++across > half) return Road::Strategy;
+  const std::size_t vertical = spans.size() - across;
   if (!spans.empty() && 2 * vertical >= spans.size()) {
     LOG_TRACE(kLogTarget,
               "TextPipeline: vertical-majority page detected ({}/{} spans wmode=1) \u2014 routing through "

@@ -25,6 +25,15 @@ constexpr std::size_t kMaxGapsOfOneColumn = 2;
 
 bool nan_greatest_less(float a, float b) { return compare_f32_nan_greatest(a, b) < 0; }
 
+// A span's horizontal extent. Left unset when made: the one pass over the
+// spans writes every entry, and sizing the list cleared them all first.
+struct Extent {
+  Extent() {}
+  Extent(float from, float to) : start(from), end(to) {}
+  float start;
+  float end;
+};
+
 // Cells per gutter width in the test below, and the most cells it lays.
 constexpr double kCellsPerGutter = 5.0;
 constexpr std::size_t kMostCells = std::size_t{1} << 20;
@@ -38,7 +47,7 @@ constexpr std::size_t kMostCells = std::size_t{1} << 20;
 // are parted by the marked cells of the extents between them, so there are
 // no more wide gaps than runs of unmarked cells. False when unsure: the
 // caller counts the gaps itself.
-bool surely_few_wide_gaps(const std::vector<std::pair<float, float>>& extents, double lo, double hi, float gutter) {
+bool surely_few_wide_gaps(const std::vector<Extent>& extents, double lo, double hi, float gutter) {
   if (!(gutter > 0.0f) || !std::isfinite(gutter)) return false;
   // A cell index may be off by the rounding of a product, far below a cell
   // while the cells are this few: the marks keep a cell of every gap of a
@@ -80,18 +89,18 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
   // chain). Extents that all end at or right of their starts hold no NaN,
   // and then an infinite one shows in the bounds: finite bounds tell that
   // all are finite, and are then exact in single precision.
-  std::vector<std::pair<float, float>> extents(n);
+  std::vector<Extent> extents(n);
   const std::uint32_t first_size = std::bit_cast<std::uint32_t>(spans[0].font_size);
   bool one_size = true;
   bool ordered = true;
   const auto gather = [&](std::size_t i, float& lo, float& hi) {
     const TextSpan& s = spans[i];
-    const std::pair<float, float> e{s.bbox.x, s.bbox.x + s.bbox.width};
+    const Extent e{s.bbox.x, s.bbox.x + s.bbox.width};
     extents[i] = e;
     one_size &= std::bit_cast<std::uint32_t>(s.font_size) == first_size;
-    ordered &= e.second >= e.first;
-    lo = std::min(lo, e.first);
-    hi = std::max(hi, e.second);
+    ordered &= e.end >= e.start;
+    lo = std::min(lo, e.start);
+    hi = std::max(hi, e.end);
   };
   // Even and odd spans apart, each pair of bounds in registers: bounds in
   // an array indexed by parity were kept in memory, a store and a reload
@@ -123,13 +132,13 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
   // extent and the gap count.
   std::size_t wide_gaps = 0;
   const auto merge = [&](auto&& extent_at) {
-    std::pair<float, float> open = extent_at(0);
+    Extent open = extent_at(0);
     for (std::size_t k = 1; k < n; ++k) {
-      const std::pair<float, float> e = extent_at(k);
-      if (e.first <= open.second) {
-        if (!std::isnan(e.second) && (std::isnan(open.second) || e.second > open.second)) open.second = e.second;
+      const Extent e = extent_at(k);
+      if (e.start <= open.end) {
+        if (!std::isnan(e.end) && (std::isnan(open.end) || e.end > open.end)) open.end = e.end;
       } else {
-        if (e.first - open.second >= gutter) ++wide_gaps;
+        if (e.start - open.end >= gutter) ++wide_gaps;
         open = e;
       }
     }
@@ -140,12 +149,12 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
   if (plain) {
     std::vector<std::uint64_t> ranked(n);
     for (std::size_t i = 0; i < n; ++i)
-      ranked[i] = std::uint64_t{platform::f32_nan_greatest_rank(extents[i].first)} << 32 | i;
+      ranked[i] = std::uint64_t{platform::f32_nan_greatest_rank(extents[i].start)} << 32 | i;
     std::sort(ranked.begin(), ranked.end());
     merge([&](std::size_t k) { return extents[static_cast<std::uint32_t>(ranked[k])]; });
   } else {
     std::sort(extents.begin(), extents.end(),
-              [](const auto& a, const auto& b) { return nan_greatest_less(a.first, b.first); });
+              [](const Extent& a, const Extent& b) { return nan_greatest_less(a.start, b.start); });
     merge([&](std::size_t k) { return extents[k]; });
   }
   return wide_gaps > kMaxGapsOfOneColumn;
