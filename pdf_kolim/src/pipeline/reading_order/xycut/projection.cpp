@@ -17,38 +17,13 @@ namespace pdf_kolim::xycut {
 
 namespace {
 
-#if defined(__SSE2__)
-// Lanes 4 - t .. 3 of the four read at kTailLanes + t are set.
-constexpr std::uint32_t kTailLanes[8] = {0, 0, 0, 0, ~0u, ~0u, ~0u, ~0u};
-#endif
-
 // cell[k] += weight for k in [lo, hi): each cell takes one addition per
-// range in range order, eight, four or one cells at a time, the same sums.
+// range in range order, four cells at a time or one, the same sums.
 void add_to_cells(float* cell, std::uint64_t lo, std::uint64_t hi, float weight) {
   std::uint64_t k = lo;
 #if defined(__SSE2__)
   const __m128 w = _mm_set1_ps(weight);
-  // Eight cells a step: most ranges span a few dozen cells, and the loop's
-  // own count and branch cost about as much as its additions.
-  for (; k + 8 <= hi; k += 8) {
-    _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), w));
-    _mm_storeu_ps(cell + k + 4, _mm_add_ps(_mm_loadu_ps(cell + k + 4), w));
-  }
-  if (k + 4 <= hi) {
-    _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), w));
-    k += 4;
-  }
-  // The last one to three cells as the top lanes of the four that end at
-  // hi, the lanes below them adding +0: a cell is never -0 (it starts at
-  // +0, and a sum is -0 only when both terms are), so +0 leaves its bits
-  // as they are, NaN included. A step per cell cost more than the range's
-  // whole steps.
-  if (k < hi && hi >= 4) {
-    const __m128 lanes = _mm_loadu_ps(reinterpret_cast<const float*>(kTailLanes + (hi - k)));
-    float* const last = cell + (hi - 4);
-    _mm_storeu_ps(last, _mm_add_ps(_mm_loadu_ps(last), _mm_and_ps(w, lanes)));
-    return;
-  }
+  for (; k + 4 <= hi; k += 4) _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), w));
 #endif
   for (; k < hi; ++k) cell[k] += weight;
 }
