@@ -164,6 +164,39 @@ TEST(XYCutGapSearch, RangesReadAsRunsGiveTheGapOfTheirCells) {
   }
 }
 
+// Each cell holds +0 plus the weights of the ranges over it in range order,
+// bit for bit (a NaN for a NaN), for ranges of every length from one cell to past eight
+// ending at every cell of short profiles (ends below and from four cells
+// on), among weights that are negative zeros, NaN, infinite or cancel out.
+TEST(XYCutGapSearch, CellsHoldTheirRangesWeightsInRangeOrder) {
+  const float weights[] = {1.5f, -0.0f, NAN, -1.5f, INFINITY, 3e38f, 1e-45f, -3e38f};
+  std::mt19937 rng(5);
+  for (std::uint64_t size = 1; size <= 24; ++size) {
+    for (int trial = 0; trial < 40; ++trial) {
+      const std::size_t ranges = 1 + rng() % 12;
+      ProfileBuilder builder(size, ranges);
+      std::vector<float> expected(size, 0.0f);
+      for (std::size_t r = 0; r < ranges; ++r) {
+        const std::uint64_t hi = 1 + rng() % size;
+        const std::uint64_t lo = hi - 1 - rng() % hi;
+        const float w = weights[rng() % (trial % 4 == 0 ? 8 : 2)];
+        builder.add(lo, hi, w);
+        for (std::uint64_t c = lo; c < hi; ++c) expected[c] += w;
+      }
+      const std::vector<float>& cells = builder.cells();
+      ASSERT_EQ(cells.size(), size);
+      for (std::uint64_t c = 0; c < size; ++c) {
+        if (std::isnan(expected[c])) {
+          ASSERT_TRUE(std::isnan(cells[c])) << size << " " << trial << " " << c;
+          continue;
+        }
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(cells[c]), std::bit_cast<std::uint32_t>(expected[c]))
+            << size << " " << trial << " " << c;
+      }
+    }
+  }
+}
+
 // A builder given more ranges than it was told of keeps them all: the same
 // profile and gap as one told the true count, whichever side of the
 // builder's own room for ranges either count falls.

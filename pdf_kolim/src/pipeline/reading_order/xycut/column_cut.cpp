@@ -525,41 +525,59 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     gutter_right = split + 0.5f * params.min_gap;
   }
 
-  // Both sides must be wide enough to be columns.
-  float least[2] = {kInf, kInf};
-  float greatest[2] = {-kInf, -kInf};
+  // Both sides must be wide enough to be columns. Each side's bounds are
+  // kept apart from the other's, not in a list indexed by side: each span's
+  // update then waited on the store of the span before it.
+  float least0 = kInf;
+  float least1 = kInf;
+  float greatest0 = -kInf;
+  float greatest1 = -kInf;
   for (const std::size_t i : region) {
-    const Rect& b = page.box(i);
-    const int side = split > b.x ? 0 : 1;
-    least[side] = min_of(least[side], b.x);
-    greatest[side] = max_of(greatest[side], page.right(i));
+    const float x = page.box(i).x;
+    const float right = page.right(i);
+    if (split > x) {
+      least0 = min_of(least0, x);
+      greatest0 = max_of(greatest0, right);
+    } else {
+      least1 = min_of(least1, x);
+      greatest1 = max_of(greatest1, right);
+    }
   }
-  if (greatest[1] - least[1] < kMinSideWidth || greatest[0] - least[0] < kMinSideWidth) return std::nullopt;
-  const float total_width = max_of(max_of(greatest[0], greatest[1]) - min_of(least[0], least[1]), 1.0f);
+  if (greatest1 - least1 < kMinSideWidth || greatest0 - least0 < kMinSideWidth) return std::nullopt;
+  const float total_width = max_of(max_of(greatest0, greatest1) - min_of(least0, least1), 1.0f);
 
   const std::vector<std::uint8_t> straddler = mark_gutter_straddlers(page, region, total_width, split);
   const auto straddlers = static_cast<std::size_t>(std::count(straddler.begin(), straddler.end(), std::uint8_t{1}));
 
   // Side heights, leaving out a lone straddler (a title over both columns).
-  std::size_t counted[2] = {0, 0};
-  float top[2] = {-kInf, -kInf};
-  float bottom[2] = {kInf, kInf};
+  std::size_t counted0 = 0;
+  std::size_t counted1 = 0;
+  float top0 = -kInf;
+  float top1 = -kInf;
+  float bottom0 = kInf;
+  float bottom1 = kInf;
   for (std::size_t k = 0; k < n; ++k) {
     if (straddlers == 1 && straddler[k] != 0) continue;
     const Rect& b = page.box(region[k]);
-    const int side = split > b.x ? 0 : 1;
-    ++counted[side];
-    top[side] = max_of(top[side], b.y + std::fabs(b.height));
-    bottom[side] = min_of(bottom[side], b.y);
+    const float upper = b.y + std::fabs(b.height);
+    if (split > b.x) {
+      ++counted0;
+      top0 = max_of(top0, upper);
+      bottom0 = min_of(bottom0, b.y);
+    } else {
+      ++counted1;
+      top1 = max_of(top1, upper);
+      bottom1 = min_of(bottom1, b.y);
+    }
   }
 
   const GutterBridges bridges = count_gutter_bridges(page, region, straddler, split, gutter_left, gutter_right);
   if (bridges.bridged >= 2 && 2 * bridges.bridged >= bridges.two_sided) return std::nullopt;
 
-  if (counted[0] > 0 && counted[1] > 0) {
+  if (counted0 > 0 && counted1 > 0) {
     if (straddlers > 0) {
-      const float shorter = min_of(top[0] - bottom[0], top[1] - bottom[1]);
-      const float whole = max_of(top[0], top[1]) - min_of(bottom[0], bottom[1]);
+      const float shorter = min_of(top0 - bottom0, top1 - bottom1);
+      const float whole = max_of(top0, top1) - min_of(bottom0, bottom1);
       if (!(shorter >= 0.5f * max_of(whole, 1.0f))) return std::nullopt;
     }
   } else if (straddlers > 0) {

@@ -104,6 +104,11 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const
   starts[lines] = members;
 }
 
+void LineMap::fill_gaps(const XYCutPage& page) const {
+  gaps_ = std::make_unique_for_overwrite<InLineGap[]>(lines_);
+  for (std::size_t k = 0; k < lines_; ++k) gaps_[k] = largest_in_line_gap(page, line_by_x(k));
+}
+
 InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {
   InLineGap best;
   for (std::size_t k = 1; k < sorted_line.size(); ++k) {

@@ -25,6 +25,16 @@ struct RegionExtent {
 };
 RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> region);
 
+// The widest positive gap next.x - (current.x + width) between neighbours
+// of a line sorted by x (the first of equal gaps): its width, its
+// midpoint, and the position of the span after it. No gap: width 0.
+struct InLineGap {
+  float width = 0;
+  float midpoint = 0;
+  std::size_t after = 0;
+};
+InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line);
+
 // Lines in ascending key order; each line's spans in region order and
 // sorted by x (NaN last, equal x in region order).
 class LineMap {
@@ -45,6 +55,12 @@ class LineMap {
   }
   std::span<const std::size_t> line(std::size_t k) const { return slice(0, k); }
   std::span<const std::size_t> line_by_x(std::size_t k) const { return slice(by_x_at_, k); }
+  // largest_in_line_gap of line k by x. The gaps of every line are worked
+  // out on the first call: each prose stage reads them all.
+  const InLineGap& widest_gap(const XYCutPage& page, std::size_t k) const {
+    if (!gaps_) fill_gaps(page);
+    return gaps_[k];
+  }
 
  private:
   std::span<const std::size_t> slice(std::size_t at, std::size_t k) const {
@@ -54,6 +70,7 @@ class LineMap {
 
   // A line's key as it is stored beside the indices.
   static std::size_t stored_key(std::int32_t key) { return static_cast<std::uint32_t>(key); }
+  void fill_gaps(const XYCutPage& page) const;
 
   RegionExtent extent_;
   // The members line by line, the same sorted by x within each line, the
@@ -65,16 +82,7 @@ class LineMap {
   std::size_t by_x_at_ = 0;
   std::size_t starts_at_ = 0;
   std::size_t keys_at_ = 0;
+  mutable std::unique_ptr<InLineGap[]> gaps_;
 };
-
-// The widest positive gap next.x - (current.x + width) between neighbours
-// of a line sorted by x (the first of equal gaps): its width, its
-// midpoint, and the position of the span after it. No gap: width 0.
-struct InLineGap {
-  float width = 0;
-  float midpoint = 0;
-  std::size_t after = 0;
-};
-InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line);
 
 }  // namespace pdf_kolim::xycut

@@ -45,7 +45,7 @@ std::vector<float> half_line_midpoints(const XYCutPage& page, const LineMap& lin
   midpoints.reserve(lines.size());  // one a line at most
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (lines.line(k).size() < 2) continue;
-    const InLineGap gap = largest_in_line_gap(page, lines.line_by_x(k));
+    const InLineGap& gap = lines.widest_gap(page, k);
     if (gap.width >= kHalfLineGap) midpoints.push_back(gap.midpoint);
   }
   return midpoints;
@@ -154,7 +154,7 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
       continue;
     }
     const auto sorted = lines.line_by_x(k);
-    const InLineGap gap = largest_in_line_gap(page, sorted);
+    const InLineGap& gap = lines.widest_gap(page, k);
     const float first_x = page.box(sorted.front()).x;
     if (gap.width > 0.0f && gap.width >= 10.0f) {
       starts.push_back(first_x);
