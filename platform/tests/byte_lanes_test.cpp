@@ -29,7 +29,7 @@ TEST(ByteLanes, AsciiUpperMarksCapitalsOnly) {
   }
 }
 
-TEST(ByteLanes, CountMarkedCountsEveryPattern) {
+TEST(ByteLanes, MarksOfEveryPatternCountAndGather) {
   for (unsigned pattern = 0; pattern < 256; ++pattern) {
     std::uint64_t marks = 0;
     int expected = 0;
@@ -39,6 +39,7 @@ TEST(ByteLanes, CountMarkedCountsEveryPattern) {
       ++expected;
     }
     ASSERT_EQ(platform::lanes::count_marked(marks), expected) << pattern;
+    ASSERT_EQ(platform::lanes::marked_bits(marks), pattern);
   }
 }
 

@@ -11,6 +11,10 @@
 
 #include "platform/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pdf_kolim {
 
 namespace {
@@ -33,6 +37,53 @@ struct CutMeasures {
   float least_width = std::numeric_limits<float>::infinity();
   float width_sum = 0;  // of the box widths: NaN exactly when one is NaN
 };
+
+// What the cut keeps of a list of advance widths as box widths: the least
+// magnitude (a zero's sign may be either), a sum that is NaN exactly when
+// one is NaN, and whether every width has its sign bit clear and is finite.
+struct WidthMeasures {
+  float least;
+  float sum;
+  bool unsigned_finite;
+};
+
+// Taken apart from the positions, whose running sum is serial: with SSE2
+// four widths a step.
+WidthMeasures measure_widths(const float* widths, std::size_t n) {
+  float least = std::numeric_limits<float>::infinity(), sum = 0;
+  std::uint32_t bad = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 4) {
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128i largest_finite = _mm_set1_epi32(0x7F7FFFFF);
+    __m128 least4 = _mm_set1_ps(least), sum4 = _mm_setzero_ps();
+    __m128i bad4 = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+      const __m128 v = _mm_loadu_ps(widths + i);
+      const __m128 a = _mm_and_ps(v, magnitude);
+      // minps keeps its second operand on NaN, as std::min does.
+      least4 = _mm_min_ps(a, least4);
+      sum4 = _mm_add_ps(sum4, a);
+      // A set sign bit, or a magnitude past the largest finite one.
+      const __m128i bits = _mm_castps_si128(v);
+      bad4 = _mm_or_si128(bad4, _mm_or_si128(_mm_srai_epi32(bits, 31), _mm_cmpgt_epi32(bits, largest_finite)));
+    }
+    alignas(16) float l[4], m[4];
+    _mm_store_ps(l, least4);
+    _mm_store_ps(m, sum4);
+    for (int k = 0; k < 4; ++k) least = std::min(least, l[k]), sum += m[k];
+    bad = static_cast<std::uint32_t>(_mm_movemask_epi8(bad4));
+  }
+#endif
+  for (; i < n; ++i) {
+    const float w = std::fabs(widths[i]);
+    least = std::min(least, w);
+    sum += w;
+    bad |= std::bit_cast<std::uint32_t>(widths[i]) >= 0x7F800000u;
+  }
+  return {least, sum, bad == 0};
+}
 
 // The glyphs of `span` written from `glyphs`, which has room for one a
 // byte of its text (bytes bound the code points); returns their count.
@@ -90,15 +141,16 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, C
     }
   } else if (widths_complete) {
     float x = span.bbox.x;
-    // Sign bit clear and finite, told by the bits at once.
-    bool unsigned_finite = true;
     for (std::size_t i = 0; i < n; ++i) {
-      place(i, x, widths[i]);
-      unsigned_finite &= std::bit_cast<std::uint32_t>(widths[i]) < 0x7F800000u;
+      glyphs[i].x = x;
+      glyphs[i].width = widths[i];
       x += widths[i];
     }
+    const WidthMeasures m = measure_widths(widths, n);
+    least = std::min(least, m.least);
+    sum += m.sum;
     // Positions only grow, so a finite last one bounds them all.
-    measures.abutting = unsigned_finite && std::isfinite(x);
+    measures.abutting = m.unsigned_finite && std::isfinite(x);
   } else {
     const float width = span.bbox.width / static_cast<float>(n);
     for (std::size_t i = 0; i < n; ++i) place(i, span.bbox.x + width * static_cast<float>(i), width);

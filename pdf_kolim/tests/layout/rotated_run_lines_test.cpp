@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -170,6 +171,16 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
       {"white space at the ends", " ab \t", {2, 5, 5, 2, 3}},
       {"one glyph", "a", {5}},
       {"wide and narrow", "aXbbW", {1, 9, 2, 2, 8}},
+      // Widths are measured four at a time and the rest one by one: a
+      // negative one in either part lays no glyphs side by side (a word
+      // ending in one reaches past its last glyph's right edge).
+      {"negative width among the first four", "ab cdefgh", {5, -3, 2, 5, 5, 5, 5, 5, 5}},
+      {"negative width past the first four", "abcd efgh", {5, 5, 5, 5, 2, 5, 5, 5, -3}},
+      // White space in the ASCII lead is found eight bytes and sixty-four
+      // glyphs at a time, the glyphs past it one by one.
+      {"white space of every kind", "a\tb\nc\rd\fe\vf g", std::vector<float>(13, 4)},
+      {"word across the ASCII lead's end", "ab c\u00E9d ef", std::vector<float>(9, 4)},
+      {"word across sixty-four glyphs", std::string(60, 'a') + " bcdefgh ij", std::vector<float>(71, 2)},
   };
   const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
   for (const Case& c : cases) {
@@ -177,9 +188,9 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
       TextSpan by_widths = drawn(c.text, 100, 700, 0, 1);
       by_widths.char_widths = c.widths;
       TextSpan placed = by_widths;
-      float x = 100;
-      for (const float w : c.widths) placed.char_x_offsets.push_back(x), x += w;
-      by_widths.bbox.width = placed.bbox.width = x - 100;
+      float x = 100, far = 100;
+      for (const float w : c.widths) placed.char_x_offsets.push_back(x), x += w, far = std::max(far, x);
+      by_widths.bbox.width = placed.bbox.width = far - 100;
       std::vector<TextSpan> laid{by_widths}, reference{placed};
       if (nan_elsewhere) {
         TextSpan odd = drawn("xy", 100, 600, 0, 2);

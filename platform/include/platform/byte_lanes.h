@@ -45,6 +45,13 @@ inline std::uint64_t bytes_ascii_white_space(std::uint64_t w) {
 // on baseline x86_64.
 inline int count_marked(std::uint64_t marks) { return static_cast<int>(((marks >> 7) * kOnes) >> 56); }
 
+// The marks of `marks` (each byte 0x80 or 0) as eight bits, byte k's in
+// bit k where the bytes were loaded low byte first: one multiply gathers
+// them into the top byte, where no two land on one bit.
+inline unsigned marked_bits(std::uint64_t marks) {
+  return static_cast<unsigned>(((marks >> 7) * 0x0102040810204080ull) >> 56);
+}
+
 // 0x80 in each byte of `w` that is an ASCII capital ('A' to 'Z'), 0
 // elsewhere; `w | bytes_ascii_upper(w) >> 2` lowers them.
 inline std::uint64_t bytes_ascii_upper(std::uint64_t w) {

@@ -1,6 +1,7 @@
 #include "document/passes/rotated_run_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "layout/word_gap.h"
 #include "pdf_kolim/document.h"
 #include "pipeline/page_order.h"
+#include "platform/byte_lanes.h"
 #include "platform/float_order.h"
 #include "platform/short_copy.h"
 #include "platform/unicode_props.h"
@@ -56,14 +58,58 @@ bool is_white(char32_t c) {
                   : platform::unicode::is_white_space(c);
 }
 
+// Bit k set where byte `from + k` of `text` is ASCII white space, for
+// the `count` (at most 64) bytes from `from` on, which lie within it. The
+// bytes are loaded eight at a time, so only where they load low byte first.
+std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::size_t count) {
+  std::uint64_t bits = 0;
+  for (std::size_t k = 0; k < count; k += 8) {
+    std::uint64_t bytes = 0;
+    const std::size_t at = from + k;
+    if (at + 8 <= text.size()) {
+      bytes = platform::lanes::load8(text.data() + at);
+    } else if (text.size() >= 8) {
+      // The last eight bytes of the text, shifted down to start at `at`.
+      bytes = platform::lanes::load8(text.data() + text.size() - 8) >> (8 * (at + 8 - text.size()));
+    } else {
+      for (std::size_t b = at; b < text.size(); ++b)
+        bytes |= std::uint64_t{static_cast<unsigned char>(text[b])} << (8 * (b - at));
+    }
+    bits |= std::uint64_t{platform::lanes::marked_bits(platform::lanes::bytes_ascii_white_space(bytes))} << k;
+  }
+  return bits;
+}
+
+// A size summed `count` times over in a row, as a word sums its glyphs'
+// sizes: the sums of the last size asked about are kept, so that a span's
+// words look theirs up instead of adding a glyph at a time.
+class RepeatedSums {
+ public:
+  [[gnu::always_inline]] float of(float size, std::size_t count) {
+    if (count >= filled_ || std::bit_cast<std::uint32_t>(size) != size_bits_) extend(size, count);
+    return sums_[count];
+  }
+
+ private:
+  void extend(float size, std::size_t count) {
+    if (std::bit_cast<std::uint32_t>(size) != size_bits_) filled_ = 1, size_bits_ = std::bit_cast<std::uint32_t>(size);
+    if (count >= sums_.size()) sums_.resize(std::max(2 * sums_.size(), count + 1));
+    for (; filled_ <= count; ++filled_) sums_[filled_] = sums_[filled_ - 1] + size;
+  }
+
+  std::vector<float> sums_ = std::vector<float>(32, 0.0f);  // [0] stays 0
+  std::size_t filled_ = 1;  // sums_[0 .. filled_) are those of size_bits_
+  std::uint32_t size_bits_ = 0;
+};
+
 // The words of one span whose glyphs the clustering would keep in their
 // own order: they stand left to right by centre and by left edge (none of
 // them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
 // cuts at wide steps, and this does the same in one pass, reading the boxes
 // as it goes. False, with nothing written, for any other span. `abutting`
-// is the span's PageGlyphs::abutting.
+// and `ascii_lead` are the span's PageGlyphs::abutting and ascii_leads.
 bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, bool abutting,
-                    WordGap& gap, PageWordRuns& out) {
+                    std::size_t ascii_lead, WordGap& gap, RepeatedSums& sums, PageWordRuns& out) {
   // Every glyph box of the span has the span's y and height.
   const Rect first = split_glyph_box(span, glyphs.front());
   const float y = first.y, height = first.height, size = span.font_size;
@@ -87,20 +133,37 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
   // Glyphs side by side pass every order test and step by exactly 0, which
   // the gap cuts at everywhere or nowhere: where nowhere, white space alone
   // ends a word, and its greatest right edge is its last glyph's, taken
-  // when the word closes rather than at every glyph.
+  // when the word closes rather than at every glyph. Within the ASCII lead
+  // the glyphs are the text's bytes, whose white space is found a block
+  // at a time.
   if (abutting && glyphs.size() > 1 && !gap.cuts_at(0.0f)) {
     const auto close_at = [&] [[gnu::always_inline]] (std::size_t end) {
       if (!open) return;
       x1 = glyphs[end - 1].x + glyphs[end - 1].width;
+      size_sum = sums.of(size, end - opened);
       close(end);
     };
-    for (std::size_t j = 0; j < glyphs.size(); ++j) {
+    const std::size_t lead = std::endian::native == std::endian::little ? ascii_lead : 0;
+    for (std::size_t base = 0; base < lead; base += 64) {
+      const std::size_t count = std::min<std::size_t>(64, lead - base);
+      const std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+      const std::uint64_t solid = ~white_space_bits(span.text, base, count) & valid;
+      // Where a glyph differs from the one before in being white space, a
+      // word opens or closes.
+      std::uint64_t edges = (solid ^ (solid << 1 | std::uint64_t{open})) & valid;
+      while (edges != 0) {
+        const std::size_t j = base + static_cast<std::size_t>(std::countr_zero(edges));
+        edges &= edges - 1;
+        if (open) close_at(j);
+        else open = true, opened = j, x0 = glyphs[j].x;
+      }
+    }
+    for (std::size_t j = lead; j < glyphs.size(); ++j) {
       if (is_white(glyphs[j].ch)) {
         close_at(j);
         continue;
       }
-      if (!open) open = true, opened = j, x0 = glyphs[j].x, size_sum = 0;
-      size_sum += size;
+      if (!open) open = true, opened = j, x0 = glyphs[j].x;
     }
     close_at(glyphs.size());
     return true;
@@ -148,10 +211,11 @@ PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, W
   out.words.reserve(spans.size() + page.glyphs.size() / 4);
   IndexRuns runs;
   std::vector<ClusterBox> boxes;
+  RepeatedSums sums;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
-    if (in_order_words(s, spans[s], glyphs, page.abutting[s], gap, out)) continue;
+    if (in_order_words(s, spans[s], glyphs, page.abutting[s], page.ascii_leads[s], gap, sums, out)) continue;
     span_glyph_boxes(spans[s], glyphs, boxes);
     cluster_boxes_into_words(boxes, gap.value(), runs);
     const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
