@@ -110,9 +110,7 @@ std::optional<float> swept_channel(const TextExtent& e, std::span<const SpanInte
 ColumnChannel find_column_gutter(std::span<const TextSpan> spans) {
   ColumnChannel out;
   if (spans.size() < kMinSpans) return out;
-  std::vector<std::size_t> all(spans.size());
-  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-  std::vector<float> heights = positive_heights(spans, all);
+  std::vector<float> heights = positive_heights(spans);
   if (heights.empty()) return out;
   const auto mid = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
   std::nth_element(heights.begin(), mid, heights.end());

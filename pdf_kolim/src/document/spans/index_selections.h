@@ -52,6 +52,8 @@ std::vector<std::size_t> indices_not_in_set(std::span<const std::size_t> positio
 std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
 // |height| where it is finite and not 0.
 std::vector<float> positive_heights(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
+// The same of every span.
+std::vector<float> positive_heights(std::span<const TextSpan> spans);
 std::vector<float> top_edges_by_index(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
 std::vector<float> ys_by_index(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
 std::vector<float> xs_by_index(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
