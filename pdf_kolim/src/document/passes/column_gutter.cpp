@@ -27,15 +27,23 @@ constexpr float kMinFreeStretch = 6.0f;
 
 bool region_is_unclear(RegionClass c) { return static_cast<int>(c) >= 2; }
 
-// Left and right of the measurable spans' horizontal extent.
-std::pair<float, float> horizontal_extent(std::span<const TextSpan* const> measurable) {
-  float left = measurable.front()->bbox.x;
-  float right = measurable.front()->bbox.x + measurable.front()->bbox.width;
+struct TextExtent {
+  float left, right;  // of the boxes
+  float top, bottom;  // of their y
+};
+
+// The measurable spans' extent, taken in one walk: the detector without a
+// sweep reads only its left and right.
+TextExtent text_extent(std::span<const TextSpan* const> measurable) {
+  const Rect& first = measurable.front()->bbox;
+  TextExtent e{first.x, first.x + first.width, first.y, first.y};
   for (const TextSpan* s : measurable) {
-    left = std::min(left, s->bbox.x);
-    right = std::max(right, s->bbox.x + s->bbox.width);
+    e.left = std::min(e.left, s->bbox.x);
+    e.right = std::max(e.right, s->bbox.x + s->bbox.width);
+    e.top = std::max(e.top, s->bbox.y);
+    e.bottom = std::min(e.bottom, s->bbox.y);
   }
-  return {left, right};
+  return e;
 }
 
 }  // namespace
@@ -43,7 +51,7 @@ std::pair<float, float> horizontal_extent(std::span<const TextSpan* const> measu
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
   const std::vector<const TextSpan*> measurable = collect_measurable_spans(spans);
   if (measurable.size() < kMinGapSpans) return std::nullopt;
-  const auto [left, right] = horizontal_extent(measurable);
+  const auto [left, right, top, bottom] = text_extent(measurable);
   const float extent = right - left;
   if (!(extent >= kMinExtent)) return std::nullopt;
 
@@ -85,15 +93,9 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
 std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans) {
   const std::vector<const TextSpan*> measurable = collect_measurable_spans_with_y(spans);
   if (measurable.size() < kMinSweepSpans) return std::nullopt;
-  const auto [left, right] = horizontal_extent(measurable);
+  const auto [left, right, top, bottom] = text_extent(measurable);
   const float extent = right - left;
   if (!std::isfinite(extent) || extent < kMinExtent || extent > kMaxExtent) return std::nullopt;
-  float top = measurable.front()->bbox.y;
-  float bottom = top;
-  for (const TextSpan* s : measurable) {
-    top = std::max(top, s->bbox.y);
-    bottom = std::min(bottom, s->bbox.y);
-  }
   const float vertical_extent = top - bottom;
 
   const std::vector<std::size_t> narrow = span_positions_up_to(measurable, spans, kNarrowShare * extent);
