@@ -142,22 +142,10 @@ std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<co
       [&](std::size_t k) { return spans[positions[k]].font_size; });
 }
 
-namespace {
-
-bool is_positive_height(float h) { return std::isfinite(h) & (h != 0.0f); }
-
-}  // namespace
-
 std::vector<float> positive_heights(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {
   return spans::select_results<float>(
       positions.size(), [&](std::size_t k) { return is_positive_height(at_position(spans, positions[k]).bbox.height); },
       [&](std::size_t k) { return std::fabs(spans[positions[k]].bbox.height); });
-}
-
-std::vector<float> positive_heights(std::span<const TextSpan> spans) {
-  return spans::select_results<float>(
-      spans.size(), [&](std::size_t k) { return is_positive_height(spans[k].bbox.height); },
-      [&](std::size_t k) { return std::fabs(spans[k].bbox.height); });
 }
 
 std::vector<float> top_edges_by_index(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {
