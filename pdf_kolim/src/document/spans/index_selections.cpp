@@ -132,13 +132,13 @@ std::vector<std::size_t> indices_not_in_set(std::span<const std::size_t> positio
       [&](std::size_t k) { return positions[k]; });
 }
 
+bool has_word_font_size(const TextSpan& span) {
+  return span.font_size > 0.0f && holds_more_than_one_trimmed_char(span.text);
+}
+
 std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {
   return spans::select_results<float>(
-      positions.size(),
-      [&](std::size_t k) {
-        const TextSpan& s = at_position(spans, positions[k]);
-        return s.font_size > 0.0f && holds_more_than_one_trimmed_char(s.text);
-      },
+      positions.size(), [&](std::size_t k) { return has_word_font_size(at_position(spans, positions[k])); },
       [&](std::size_t k) { return spans[positions[k]].font_size; });
 }
 

@@ -50,6 +50,7 @@ std::vector<std::size_t> indices_not_in_set(std::span<const std::size_t> positio
 
 // font_size of spans whose trimmed text has more than one character and
 // whose font size is positive.
+bool has_word_font_size(const TextSpan& span);
 std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
 // A height positive_heights keeps: finite and not 0. Inline: a pass that
 // measures every span asks it alongside its other tests.
