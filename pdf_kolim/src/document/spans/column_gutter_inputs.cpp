@@ -19,8 +19,17 @@ std::vector<const TextSpan*> collect_measurable_spans(std::span<const TextSpan> 
 
 std::vector<const TextSpan*> collect_measurable_spans_with_y(std::span<const TextSpan> spans) {
   return spans::select_results<const TextSpan*>(
-      spans.size(), [&](std::size_t k) { return std::isfinite(spans[k].bbox.y) && is_measurable_span(spans[k]); },
+      spans.size(), [&](std::size_t k) { return is_measurable_span_with_y(spans[k]); },
       [&](std::size_t k) { return &spans[k]; });
+}
+
+std::vector<PlacedBox> measurable_boxes_with_y(std::span<const TextSpan> spans) {
+  std::vector<PlacedBox> out;
+  out.reserve(spans.size());
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    if (is_measurable_span_with_y(spans[k])) out.push_back({spans[k].bbox, k});
+  }
+  return out;
 }
 
 std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> spans, float limit) {
@@ -30,13 +39,6 @@ std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> 
         const Rect& b = spans[k]->bbox;
         return SpanInterval(b.x, b.x + b.width);
       });
-}
-
-std::vector<std::size_t> span_positions_up_to(std::span<const TextSpan* const> spans, std::span<const TextSpan> list,
-                                              float limit) {
-  return spans::select_results<std::size_t>(
-      spans.size(), [&](std::size_t k) { return spans[k]->bbox.width <= limit; },
-      [&](std::size_t k) { return static_cast<std::size_t>(spans[k] - list.data()); });
 }
 
 std::vector<SpanInterval> narrow_span_intervals(std::span<const TextSpan* const> spans, float extent) {
