@@ -51,9 +51,11 @@ TextExtent text_extent(const Items& measurable, BoxOf box_of) {
 }  // namespace
 
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
-  const std::vector<const TextSpan*> measurable = collect_measurable_spans(spans);
+  // Read twice below: as a flat list each read takes a box instead of a
+  // line of the span list.
+  const std::vector<Rect> measurable = measurable_boxes(spans);
   if (measurable.size() < kMinGapSpans) return std::nullopt;
-  const auto box_of = [](const TextSpan* s) -> const Rect& { return s->bbox; };
+  const auto box_of = [](const Rect& b) -> const Rect& { return b; };
   const auto [left, right, top, bottom] = text_extent(measurable, box_of);
   const float extent = right - left;
   if (!(extent >= kMinExtent)) return std::nullopt;

@@ -32,6 +32,8 @@ inline bool is_measurable_span_with_y(const TextSpan& span) {
 
 // The measurable spans, in list order.
 std::vector<const TextSpan*> collect_measurable_spans(std::span<const TextSpan> spans);
+// Their boxes, as a flat list for a pass that reads them several times.
+std::vector<Rect> measurable_boxes(std::span<const TextSpan> spans);
 // The measurable spans whose y is finite too.
 std::vector<const TextSpan*> collect_measurable_spans_with_y(std::span<const TextSpan> spans);
 
@@ -46,6 +48,8 @@ std::vector<PlacedBox> measurable_boxes_with_y(std::span<const TextSpan> spans);
 
 // Intervals of the spans with width <= 0.6 * extent (single precision).
 std::vector<SpanInterval> narrow_span_intervals(std::span<const TextSpan* const> spans, float extent);
+// The same of boxes.
+std::vector<SpanInterval> narrow_span_intervals(std::span<const Rect> boxes, float extent);
 // Intervals of the spans with width <= limit.
 std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> spans, float limit);
 std::vector<float> interval_starts(std::span<const SpanInterval> intervals);
