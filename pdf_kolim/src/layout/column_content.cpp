@@ -94,13 +94,24 @@ bool hanging_indents(const std::vector<Line>& lines, float k) {
 
 RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<const std::size_t> region) {
   if (region.size() < 6) return RegionClass::Undetermined;
+  // Top-then-left order as integer keys, ties in region order: the position
+  // breaks them, so a plain sort gives the stable order. The keys are taken
+  // in the same walk as the extent and heights, so each box is read once
+  // before the lines are built.
+  struct Keyed {
+    std::uint64_t key;
+    std::size_t pos;
+  };
+  std::vector<Keyed> order(region.size());
   float min_x = std::numeric_limits<float>::infinity(), max_right = -std::numeric_limits<float>::infinity();
   std::vector<float> heights;
-  for (std::size_t i : region) {
-    const Rect& b = spans[i].bbox;
+  heights.reserve(region.size());
+  for (std::size_t p = 0; p < region.size(); ++p) {
+    const Rect& b = spans[region[p]].bbox;
     min_x = std::min(min_x, b.x);
     max_right = std::max(max_right, b.x + b.width);
     if (b.height != 0 && !std::isnan(b.height)) heights.push_back(std::fabs(b.height));
+    order[p] = {(std::uint64_t{platform::f32_nan_greatest_rank(b.y)} << 32) | platform::f32_nan_greatest_rank(b.x), p};
   }
   const float w = max_right - min_x;
   if (!(w > 10)) return RegionClass::Undetermined;
@@ -110,17 +121,6 @@ RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<con
     const auto mid = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
     std::nth_element(heights.begin(), mid, heights.end());
     k = std::max(*mid, 1.0f);
-  }
-  // Top-then-left order as integer keys, ties in region order: the position
-  // breaks them, so a plain sort gives the stable order.
-  struct Keyed {
-    std::uint64_t key;
-    std::size_t pos;
-  };
-  std::vector<Keyed> order(region.size());
-  for (std::size_t p = 0; p < region.size(); ++p) {
-    const Rect& b = spans[region[p]].bbox;
-    order[p] = {(std::uint64_t{platform::f32_nan_greatest_rank(b.y)} << 32) | platform::f32_nan_greatest_rank(b.x), p};
   }
   // Keys already in order (the positions rise, so that is the one sorted
   // order), or lines listed top first with a falling y, need no sort.

@@ -32,14 +32,32 @@ struct TextExtent {
 using platform::f32_max_ignoring_nan;
 using platform::f32_min_ignoring_nan;
 
-TextExtent horizontal_extent(std::span<const TextSpan* const> measurable) {
-  float left = measurable.front()->bbox.x;
-  float right = left + measurable.front()->bbox.width;
-  for (const TextSpan* s : measurable) {
-    left = f32_min_ignoring_nan(left, s->bbox.x);
-    right = f32_max_ignoring_nan(right, s->bbox.x + s->bbox.width);
+// What the searches measure, read from each span in one walk: the line
+// heights, the measurable spans' boxes and their horizontal extent.
+struct MeasuredText {
+  std::vector<float> heights;
+  std::vector<Rect> measurable;
+  TextExtent extent;
+};
+
+MeasuredText measure_text(std::span<const TextSpan> spans) {
+  MeasuredText out;
+  out.heights.reserve(spans.size());
+  out.measurable.reserve(spans.size());
+  float left = 0, right = 0;
+  for (const TextSpan& s : spans) {
+    if (is_positive_height(s.bbox.height)) out.heights.push_back(std::fabs(s.bbox.height));
+    if (!is_measurable_span(s)) continue;
+    if (out.measurable.empty()) {
+      left = s.bbox.x;
+      right = left + s.bbox.width;
+    }
+    out.measurable.push_back(s.bbox);
+    left = f32_min_ignoring_nan(left, s.bbox.x);
+    right = f32_max_ignoring_nan(right, s.bbox.x + s.bbox.width);
   }
-  return {left, right - left};
+  out.extent = {left, right - left};
+  return out;
 }
 
 // The single gap of 18 or more between the narrow spans, when it lies in
@@ -110,19 +128,18 @@ std::optional<float> swept_channel(const TextExtent& e, std::span<const SpanInte
 ColumnChannel find_column_gutter(std::span<const TextSpan> spans) {
   ColumnChannel out;
   if (spans.size() < kMinSpans) return out;
-  std::vector<std::size_t> all(spans.size());
-  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-  std::vector<float> heights = positive_heights(spans, all);
+  MeasuredText text = measure_text(spans);
+  std::vector<float>& heights = text.heights;
   if (heights.empty()) return out;
   const auto mid = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
   std::nth_element(heights.begin(), mid, heights.end());
   out.text_height = std::fmax(*mid, 1.0f);
 
-  const std::vector<const TextSpan*> measurable = collect_measurable_spans(spans);
+  const std::vector<Rect>& measurable = text.measurable;
   if (measurable.size() < kMinSpans) return out;
   // Both searches read the same extent and narrow spans; a narrower text
   // than kMinWidth has neither.
-  const TextExtent e = horizontal_extent(measurable);
+  const TextExtent& e = text.extent;
   if (!(e.width >= kMinWidth)) return out;
   const std::vector<SpanInterval> intervals = narrow_span_intervals(measurable, e.width);
   out.gutter = clean_gap(e, intervals);

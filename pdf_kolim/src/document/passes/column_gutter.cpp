@@ -27,23 +27,36 @@ constexpr float kMinFreeStretch = 6.0f;
 
 bool region_is_unclear(RegionClass c) { return static_cast<int>(c) >= 2; }
 
-// Left and right of the measurable spans' horizontal extent.
-std::pair<float, float> horizontal_extent(std::span<const TextSpan* const> measurable) {
-  float left = measurable.front()->bbox.x;
-  float right = measurable.front()->bbox.x + measurable.front()->bbox.width;
-  for (const TextSpan* s : measurable) {
-    left = std::min(left, s->bbox.x);
-    right = std::max(right, s->bbox.x + s->bbox.width);
+struct TextExtent {
+  float left, right;  // of the boxes
+  float top, bottom;  // of their y
+};
+
+// The extent of the measurable spans' boxes (box_of(item)), taken in one
+// walk: the detector without a sweep reads only its left and right.
+template <typename Items, typename BoxOf>
+TextExtent text_extent(const Items& measurable, BoxOf box_of) {
+  const Rect& first = box_of(measurable.front());
+  TextExtent e{first.x, first.x + first.width, first.y, first.y};
+  for (const auto& item : measurable) {
+    const Rect& b = box_of(item);
+    e.left = std::min(e.left, b.x);
+    e.right = std::max(e.right, b.x + b.width);
+    e.top = std::max(e.top, b.y);
+    e.bottom = std::min(e.bottom, b.y);
   }
-  return {left, right};
+  return e;
 }
 
 }  // namespace
 
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
-  const std::vector<const TextSpan*> measurable = collect_measurable_spans(spans);
+  // Read twice below: as a flat list each read takes a box instead of a
+  // line of the span list.
+  const std::vector<Rect> measurable = measurable_boxes(spans);
   if (measurable.size() < kMinGapSpans) return std::nullopt;
-  const auto [left, right] = horizontal_extent(measurable);
+  const auto box_of = [](const Rect& b) -> const Rect& { return b; };
+  const auto [left, right, top, bottom] = text_extent(measurable, box_of);
   const float extent = right - left;
   if (!(extent >= kMinExtent)) return std::nullopt;
 
@@ -83,28 +96,32 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
 }
 
 std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans) {
-  const std::vector<const TextSpan*> measurable = collect_measurable_spans_with_y(spans);
+  // Every test below reads these boxes again: as a flat list each read
+  // takes a few floats instead of a line of the span list.
+  const std::vector<PlacedBox> measurable = measurable_boxes_with_y(spans);
   if (measurable.size() < kMinSweepSpans) return std::nullopt;
-  const auto [left, right] = horizontal_extent(measurable);
+  const auto box_of = [](const PlacedBox& m) -> const Rect& { return m.box; };
+  const auto [left, right, top, bottom] = text_extent(measurable, box_of);
   const float extent = right - left;
   if (!std::isfinite(extent) || extent < kMinExtent || extent > kMaxExtent) return std::nullopt;
-  float top = measurable.front()->bbox.y;
-  float bottom = top;
-  for (const TextSpan* s : measurable) {
-    top = std::max(top, s->bbox.y);
-    bottom = std::min(bottom, s->bbox.y);
-  }
   const float vertical_extent = top - bottom;
 
-  const std::vector<std::size_t> narrow = span_positions_up_to(measurable, spans, kNarrowShare * extent);
+  const float narrow_limit = kNarrowShare * extent;
+  std::vector<PlacedBox> narrow;
+  narrow.reserve(measurable.size());
+  for (const PlacedBox& m : measurable) {
+    if (m.box.width <= narrow_limit) narrow.push_back(m);
+  }
   if (narrow.size() < kMinSweepSpans) return std::nullopt;
   const auto budget = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(narrow.size())));
   const float step = std::clamp(extent / 400.0f, 0.5f, 3.0f);
 
+  std::vector<SpanInterval> intervals;
+  intervals.reserve(narrow.size());
+  for (const PlacedBox& m : narrow) intervals.emplace_back(m.box.x, m.box.x + m.box.width);
   const float sweep_end = left + kMiddleHigh * extent;
   // Two points off each side so that touching neighbours do not cross.
-  const IntervalSweep sweep =
-      sweep_interval_crossings(span_intervals_by_index(spans, narrow), 2.0f, left + kMiddleLow * extent, step, sweep_end);
+  const IntervalSweep sweep = sweep_interval_crossings(intervals, 2.0f, left + kMiddleLow * extent, step, sweep_end);
 
   float best_start = 0.0f;
   float best_width = -1.0f;
@@ -135,14 +152,14 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   std::vector<std::size_t> left_side;
   std::vector<std::size_t> right_side;
   float left_lo = INFINITY, left_hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
-  for (std::size_t i : narrow) {
-    const Rect& b = spans[i].bbox;
+  for (const PlacedBox& m : narrow) {
+    const Rect& b = m.box;
     if (gutter > b.x + b.width / 2.0f) {
-      left_side.push_back(i);
+      left_side.push_back(m.position);
       left_lo = std::min(left_lo, b.y);
       left_hi = std::max(left_hi, b.y);
     } else {
-      right_side.push_back(i);
+      right_side.push_back(m.position);
       right_lo = std::min(right_lo, b.y);
       right_hi = std::max(right_hi, b.y);
     }

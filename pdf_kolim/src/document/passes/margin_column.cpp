@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <limits>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "document/passes/column_region.h"
+#include "document/spans/column_gutter_inputs.h"
 #include "document/spans/index_selections.h"
 #include "document/spans/span_filters.h"
 #include "document/spans/span_text.h"
@@ -73,34 +76,44 @@ Extent vertical_extent(const std::vector<TextSpan>& spans, const Indices& set) {
 
 // The margin items, or nothing.
 Indices find_margin_items(const std::vector<TextSpan>& spans) {
-  const Indices measurable = text_span_indices(spans, 0, spans.size());
-  if (measurable.size() < kMinMeasurable) return {};
-  // Every test below only rejects, so the cheaper ones go first: the line
-  // height is read only for items that are there.
+  // One walk reads what the tests below measure of the measurable spans:
+  // their right edges, the text's extent, font sizes and line heights.
+  // Every test only rejects, so the cheaper ones go first.
+  Indices measurable;
+  std::vector<float> rights, sizes, heights;
+  measurable.reserve(spans.size());
+  rights.reserve(spans.size());
+  sizes.reserve(spans.size());
+  heights.reserve(spans.size());
   float left = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
-  for (const std::size_t i : measurable) {
-    left = platform::f32_min_ignoring_nan(left, spans[i].bbox.x);
-    right = platform::f32_max_ignoring_nan(right, spans[i].bbox.x + spans[i].bbox.width);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const TextSpan& s = spans[i];
+    if (!is_measurable_span(s)) continue;
+    const float r = s.bbox.x + s.bbox.width;
+    measurable.push_back(i);
+    rights.push_back(r);
+    left = platform::f32_min_ignoring_nan(left, s.bbox.x);
+    right = platform::f32_max_ignoring_nan(right, r);
+    if (has_word_font_size(s)) sizes.push_back(s.font_size);
+    if (is_positive_height(s.bbox.height)) heights.push_back(std::fabs(s.bbox.height));
   }
+  if (measurable.size() < kMinMeasurable) return {};
   if (!(right - left >= kMinTextWidth)) return {};
-  const std::vector<float> sizes = word_font_sizes(spans, measurable);
   if (sizes.empty()) return {};
-  const float fs = upper_median(sizes);
+  const float fs = upper_median(std::move(sizes));
 
   // The body (every measurable span not an item) is counted here and read
   // again only if the items pass their tests, so it is never listed.
   const float reach = left + kColumnFontSizes * std::fmax(fs, 1.0f);
-  const auto is_item = [&](std::size_t i) { return spans[i].bbox.x + spans[i].bbox.width <= reach; };
   Indices items;
-  for (const std::size_t i : measurable) {
-    if (is_item(i)) items.push_back(i);
+  for (std::size_t k = 0; k < measurable.size(); ++k) {
+    if (rights[k] <= reach) items.push_back(measurable[k]);
   }
   const std::size_t body_count = measurable.size() - items.size();
   if (items.size() < kMinItems || body_count < kMinBody) return {};
-  const std::vector<float> heights = positive_heights(spans, measurable);
   if (heights.empty()) return {};
-  const float hm = upper_median(heights);
+  const float hm = upper_median(std::move(heights));
 
   const std::size_t lines = count_lines(top_edges_by_index(spans, items), kLineStep * std::fmax(hm, 1.0f));
   std::size_t chars = 0;
@@ -117,10 +130,11 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   // The body's left edge and vertical extent in one walk.
   float body_left = std::numeric_limits<float>::infinity();
   Extent b;
-  for (const std::size_t i : measurable) {
-    if (is_item(i)) continue;
-    body_left = platform::f32_min_ignoring_nan(body_left, spans[i].bbox.x);
-    extend(b, spans[i].bbox);
+  for (std::size_t k = 0; k < measurable.size(); ++k) {
+    if (rights[k] <= reach) continue;
+    const Rect& box = spans[measurable[k]].bbox;
+    body_left = platform::f32_min_ignoring_nan(body_left, box.x);
+    extend(b, box);
   }
   if (!(body_left - items_right >= kMinClearance)) return {};
 

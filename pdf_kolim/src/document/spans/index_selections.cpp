@@ -132,23 +132,19 @@ std::vector<std::size_t> indices_not_in_set(std::span<const std::size_t> positio
       [&](std::size_t k) { return positions[k]; });
 }
 
+bool has_word_font_size(const TextSpan& span) {
+  return span.font_size > 0.0f && holds_more_than_one_trimmed_char(span.text);
+}
+
 std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {
   return spans::select_results<float>(
-      positions.size(),
-      [&](std::size_t k) {
-        const TextSpan& s = at_position(spans, positions[k]);
-        return s.font_size > 0.0f && holds_more_than_one_trimmed_char(s.text);
-      },
+      positions.size(), [&](std::size_t k) { return has_word_font_size(at_position(spans, positions[k])); },
       [&](std::size_t k) { return spans[positions[k]].font_size; });
 }
 
 std::vector<float> positive_heights(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {
   return spans::select_results<float>(
-      positions.size(),
-      [&](std::size_t k) {
-        const float h = at_position(spans, positions[k]).bbox.height;
-        return std::isfinite(h) & (h != 0.0f);
-      },
+      positions.size(), [&](std::size_t k) { return is_positive_height(at_position(spans, positions[k]).bbox.height); },
       [&](std::size_t k) { return std::fabs(spans[positions[k]].bbox.height); });
 }
 

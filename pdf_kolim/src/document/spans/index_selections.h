@@ -3,6 +3,7 @@
 // for two of them, into the page text assembly's list of blocks). Each
 // returns a new list in input order; positions come from the same list, so
 // one past its end is an internal fault.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -49,7 +50,11 @@ std::vector<std::size_t> indices_not_in_set(std::span<const std::size_t> positio
 
 // font_size of spans whose trimmed text has more than one character and
 // whose font size is positive.
+bool has_word_font_size(const TextSpan& span);
 std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
+// A height positive_heights keeps: finite and not 0. Inline: a pass that
+// measures every span asks it alongside its other tests.
+inline bool is_positive_height(float h) { return std::isfinite(h) & (h != 0.0f); }
 // |height| where it is finite and not 0.
 std::vector<float> positive_heights(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
 std::vector<float> top_edges_by_index(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
