@@ -253,6 +253,32 @@ TEST(GlyphPositions, RunsOfNextCharactersAndTheirBreaks) {
   }
 }
 
+// A window of one baseline drawn in x order is read as it stands; one drawn
+// out of x order, or a window of several baselines, is read in x order too,
+// ties in x as drawn.
+TEST(GlyphPositions, WindowsOfOneOrSeveralBaselines) {
+  struct Case {
+    const char* what;
+    std::vector<GlyphOrigin> origins;
+    const char* text;
+    std::vector<float> offsets;
+  };
+  const Case cases[] = {
+      {"one run in x order", {{700, 100, U'a'}, {700, 110, U'b'}, {700, 120, U'c'}}, "abc", {100, 110, 120}},
+      {"one run, ties in x", {{700, 100, U'b'}, {700, 100, U'a'}, {700, 120, U'c'}}, "bac", {100, 100, 120}},
+      {"one run out of x order", {{700, 120, U'c'}, {700, 100, U'a'}, {700, 110, U'b'}}, "abc", {100, 110, 120}},
+      {"two runs top down", {{702, 110, U'b'}, {700, 100, U'a'}, {700, 120, U'c'}}, "abc", {100, 110, 120}},
+      {"runs out of y order", {{700, 100, U'a'}, {702, 110, U'b'}, {700, 120, U'c'}}, "abc", {100, 110, 120}},
+      {"one run in the window", {{712, 110, U'x'}, {700, 100, U'a'}, {700, 110, U'b'}, {700, 120, U'c'}},
+       "abc", {100, 110, 120}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans{at(c.text, 100, 700, 30)};
+    assign_glyph_positions(spans, c.origins);
+    EXPECT_EQ(spans[0].char_x_offsets, c.offsets) << c.what;
+  }
+}
+
 // Origins of one baseline stay one run whatever the sign of a zero y, and
 // NaN baselines form one run: ties in x keep their drawn order.
 TEST(GlyphPositions, EqualBaselinesIncludeSignedZeroAndNaN) {
