@@ -242,6 +242,9 @@ TEST(GlyphPositions, RunsOfNextCharactersAndTheirBreaks) {
       {"a\u00e9bc", 100, {100, 110, 120, 130}},  // lead broken by a non-ASCII character
       {"abcd", 100, {100, 120, 130, 150}},        // lead broken by a miss, found further on
       {"cxd", 130, {130, 140, 150}},              // read whole by the lead
+      {"bcxd", 120, {120, 130, 140, 150}},        // read whole four at a time
+      {"bcxz", 120, {120, 130, 140, 147.5f}},     // a miss inside four
+      {"bcxd\u00e9", 120, {120, 130, 140, 150, 156}},  // four, then a non-ASCII character
       {"cdz", 130, {130, 150, 160}},              // past the last one: stepped on by a width
       {"dq", 150, {}},                            // too few found: left without offsets
       {"zz", 100, {}},                            // none found

@@ -62,7 +62,7 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
       std::size_t begin = end - 1;
       bool x_ordered = true;
       for (; begin > 0 && same_y(chars[begin - 1], chars[begin]); --begin)
-        x_ordered = x_ordered && x_in_order(chars[begin - 1], chars[begin]);
+        if (!x_in_order(chars[begin - 1], chars[begin])) x_ordered = false;
       if (!runs.empty() && y_before(chars[begin], chars[runs.back().begin])) ascends = false;
       runs.push_back({begin, end, x_ordered});
       end = begin;
@@ -155,17 +155,25 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
     // Lead run: ASCII characters each met by the candidate at the cursor,
     // the look-ahead's first probe, take its x straight away, written into
     // the span's own list. A span read whole this way is done: every
-    // character matched.
+    // character matched. The ASCII lead is measured a block of bytes at a
+    // time, so the run tests no byte for it and meets four a step.
     std::vector<float>& lead = span.char_x_offsets;
     lead.resize(bytes.size());
-    const std::size_t lead_room = std::min(bytes.size(), candidates.size() - cursor);
+    const std::size_t lead_room = std::min(platform::utf8::first_non_ascii(bytes), candidates.size() - cursor);
     const Origin* const at_cursor = candidates.data() + cursor;
+    const auto* const lead_bytes = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t lead_end = 0;
-    for (; lead_end < lead_room; ++lead_end) {
-      const auto byte = static_cast<unsigned char>(bytes[lead_end]);
-      if (byte >= 0x80 || at_cursor[lead_end].ch != byte) break;
-      lead[lead_end] = at_cursor[lead_end].x;
+    for (; lead_end + 4 <= lead_room; lead_end += 4) {
+      const Origin* const c = at_cursor + lead_end;
+      const unsigned char* const b = lead_bytes + lead_end;
+      if ((c[0].ch != b[0]) | (c[1].ch != b[1]) | (c[2].ch != b[2]) | (c[3].ch != b[3])) break;
+      lead[lead_end] = c[0].x;
+      lead[lead_end + 1] = c[1].x;
+      lead[lead_end + 2] = c[2].x;
+      lead[lead_end + 3] = c[3].x;
     }
+    for (; lead_end < lead_room && at_cursor[lead_end].ch == lead_bytes[lead_end]; ++lead_end)
+      lead[lead_end] = at_cursor[lead_end].x;
     cursor += lead_end;
     if (lead_end == bytes.size()) continue;
     // The rest decoded after the lead, at most one code point a byte.
