@@ -374,6 +374,12 @@ TEST(MarginalMarks, PageNumbers) {
     EXPECT_EQ(marked, c.page_number) << c.text << " " << c.shares_line;
     EXPECT_FALSE(spans[1].artifact_type);
   }
+  // Two numbers of one page: the first alone on its line, the second not.
+  std::vector<TextSpan> two{at("7", 300, 30, 10), at("Body text", 72, 400, 100), at("8", 300, 770, 10),
+                            at("Chapter one", 72, 771, 100)};
+  mark_marginal_spans(two, 0, bands, MarginalAnalysis{});
+  EXPECT_EQ(two[0].artifact_type, ArtifactType::PaginationPageNumber);
+  EXPECT_FALSE(two[2].artifact_type);
 }
 
 std::optional<ArtifactType> mark_of(PdfDocument& doc, std::uint64_t page, std::string_view text) {
