@@ -12,8 +12,12 @@
 
 namespace pdf_kolim {
 std::optional<int> decimal_digit_value(char32_t c) {
-  for (char32_t zero : {char32_t{'0'}, char32_t{0x0660}, char32_t{0x06F0}, char32_t{0x0966}, char32_t{0xFF10}})
-    if (c >= zero && c <= zero + 9) return static_cast<int>(c - zero);
+  // The ranges ascend: one below c's is the last that can hold it, so
+  // ASCII is settled by the first two.
+  for (char32_t zero : {char32_t{'0'}, char32_t{0x0660}, char32_t{0x06F0}, char32_t{0x0966}, char32_t{0xFF10}}) {
+    if (c < zero) return std::nullopt;
+    if (c <= zero + 9) return static_cast<int>(c - zero);
+  }
   return std::nullopt;
 }
 
@@ -59,7 +63,10 @@ std::string text_shape_key(std::string_view text) {
   bool in_digits = false, in_space = false;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
-    const char32_t c = platform::utf8::next_code_point(text, pos);
+    // ASCII bytes are their own code points; no decoder call for them.
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    const char32_t c = byte < 0x80 ? char32_t{byte} : platform::utf8::next_code_point(text, pos);
+    if (byte < 0x80) ++pos;
     if (is_decimal_digit(c)) {
       if (!in_digits) out.push_back('#');
       in_digits = true;
@@ -69,7 +76,8 @@ std::string text_shape_key(std::string_view text) {
       in_space = true;
       in_digits = false;
     } else {
-      out.append(text.substr(start, pos - start));
+      if (byte < 0x80) out.push_back(text[start]);
+      else out.append(text.substr(start, pos - start));
       in_digits = in_space = false;
     }
   }

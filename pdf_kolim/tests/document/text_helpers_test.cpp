@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "test_text.h"
 
@@ -53,6 +56,18 @@ TEST(PublicationBoilerplate, Table) {
       {"Page 3", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_publication_boilerplate(c.text), c.expected) << c.text;
+}
+
+// Each range's edges, and the code points between the ranges.
+TEST(DecimalDigitValue, RangeEdges) {
+  const std::pair<char32_t, std::optional<int>> cases[] = {
+      {U'/', std::nullopt},  {U'0', 0},          {U'9', 9},          {U':', std::nullopt}, {U'a', std::nullopt},
+      {0x065F, std::nullopt}, {0x0660, 0},       {0x0669, 9},        {0x066A, std::nullopt}, {0x06EF, std::nullopt},
+      {0x06F0, 0},           {0x06F9, 9},        {0x06FA, std::nullopt}, {0x0965, std::nullopt}, {0x0966, 0},
+      {0x096F, 9},           {0x0970, std::nullopt}, {0xFF0F, std::nullopt}, {0xFF10, 0},     {0xFF19, 9},
+      {0xFF1A, std::nullopt}, {0x10FFFF, std::nullopt},
+  };
+  for (const auto& [c, expected] : cases) EXPECT_EQ(decimal_digit_value(c), expected) << static_cast<std::uint32_t>(c);
 }
 
 TEST(TextShapeKey, Table) {

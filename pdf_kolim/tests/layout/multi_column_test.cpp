@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,19 @@ TEST(LooksMultiColumn, Pages) {
   for (int r = 0; r < 10; ++r) band.push_back(box(50, 700.0f - 10.0f * static_cast<float>(r), 200));
   for (int r = 0; r < 10; ++r) band.push_back(box(290, 500.0f - 10.0f * static_cast<float>(r), 250));
   EXPECT_FALSE(looks_multi_column(band));
+}
+
+// Columns drawn one after the other, their lines' lefts ascending as
+// drawn, read as when drawn row by row.
+TEST(LooksMultiColumn, ColumnsDrawnOneAfterTheOther) {
+  for (const bool split_left_lines : {false, true}) {
+    std::vector<TextSpan> rows = two_columns(10, split_left_lines);
+    std::vector<TextSpan> columns = rows;
+    std::stable_sort(columns.begin(), columns.end(),
+                     [](const TextSpan& a, const TextSpan& b) { return a.bbox.x < b.bbox.x; });
+    EXPECT_EQ(looks_multi_column(columns), looks_multi_column(rows)) << split_left_lines;
+    EXPECT_EQ(looks_multi_column(columns), !split_left_lines);
+  }
 }
 
 TEST(LooksMultiColumn, OddValuesDoNotCrash) {

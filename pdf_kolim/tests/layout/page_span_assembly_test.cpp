@@ -242,6 +242,9 @@ TEST(GlyphPositions, RunsOfNextCharactersAndTheirBreaks) {
       {"a\u00e9bc", 100, {100, 110, 120, 130}},  // lead broken by a non-ASCII character
       {"abcd", 100, {100, 120, 130, 150}},        // lead broken by a miss, found further on
       {"cxd", 130, {130, 140, 150}},              // read whole by the lead
+      {"bcxd", 120, {120, 130, 140, 150}},        // read whole four at a time
+      {"bcxz", 120, {120, 130, 140, 147.5f}},     // a miss inside four
+      {"bcxd\u00e9", 120, {120, 130, 140, 150, 156}},  // four, then a non-ASCII character
       {"cdz", 130, {130, 150, 160}},              // past the last one: stepped on by a width
       {"dq", 150, {}},                            // too few found: left without offsets
       {"zz", 100, {}},                            // none found
@@ -250,6 +253,32 @@ TEST(GlyphPositions, RunsOfNextCharactersAndTheirBreaks) {
     std::vector<TextSpan> spans{at(c.text, c.x, 700, 30)};
     assign_glyph_positions(spans, origins);
     EXPECT_EQ(spans[0].char_x_offsets, c.offsets) << c.text;
+  }
+}
+
+// A window of one baseline drawn in x order is read as it stands; one drawn
+// out of x order, or a window of several baselines, is read in x order too,
+// ties in x as drawn.
+TEST(GlyphPositions, WindowsOfOneOrSeveralBaselines) {
+  struct Case {
+    const char* what;
+    std::vector<GlyphOrigin> origins;
+    const char* text;
+    std::vector<float> offsets;
+  };
+  const Case cases[] = {
+      {"one run in x order", {{700, 100, U'a'}, {700, 110, U'b'}, {700, 120, U'c'}}, "abc", {100, 110, 120}},
+      {"one run, ties in x", {{700, 100, U'b'}, {700, 100, U'a'}, {700, 120, U'c'}}, "bac", {100, 100, 120}},
+      {"one run out of x order", {{700, 120, U'c'}, {700, 100, U'a'}, {700, 110, U'b'}}, "abc", {100, 110, 120}},
+      {"two runs top down", {{702, 110, U'b'}, {700, 100, U'a'}, {700, 120, U'c'}}, "abc", {100, 110, 120}},
+      {"runs out of y order", {{700, 100, U'a'}, {702, 110, U'b'}, {700, 120, U'c'}}, "abc", {100, 110, 120}},
+      {"one run in the window", {{712, 110, U'x'}, {700, 100, U'a'}, {700, 110, U'b'}, {700, 120, U'c'}},
+       "abc", {100, 110, 120}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans{at(c.text, 100, 700, 30)};
+    assign_glyph_positions(spans, c.origins);
+    EXPECT_EQ(spans[0].char_x_offsets, c.offsets) << c.what;
   }
 }
 
@@ -345,6 +374,12 @@ TEST(MarginalMarks, PageNumbers) {
     EXPECT_EQ(marked, c.page_number) << c.text << " " << c.shares_line;
     EXPECT_FALSE(spans[1].artifact_type);
   }
+  // Two numbers of one page: the first alone on its line, the second not.
+  std::vector<TextSpan> two{at("7", 300, 30, 10), at("Body text", 72, 400, 100), at("8", 300, 770, 10),
+                            at("Chapter one", 72, 771, 100)};
+  mark_marginal_spans(two, 0, bands, MarginalAnalysis{});
+  EXPECT_EQ(two[0].artifact_type, ArtifactType::PaginationPageNumber);
+  EXPECT_FALSE(two[2].artifact_type);
 }
 
 std::optional<ArtifactType> mark_of(PdfDocument& doc, std::uint64_t page, std::string_view text) {

@@ -39,6 +39,12 @@ TEST(ScriptText, CjkSelectionWidthsAndConcat) {
   EXPECT_EQ(cjk[0], &spans[1]);
   EXPECT_EQ(cjk[1], &spans[3]);
   EXPECT_TRUE(collect_cjk_spans(std::vector<TextSpan>{text_span("plain")}).empty());
+  // Past long ASCII runs and a non-CJK character.
+  std::vector<TextSpan> long_runs{text_span(std::string(40, 'x')), text_span("a long run of ASCII, é, and 一"),
+                                  text_span(std::string(33, 'y') + "é" + std::string(20, 'z'))};
+  const auto after_runs = collect_cjk_spans(long_runs);
+  ASSERT_EQ(after_runs.size(), 1u);
+  EXPECT_EQ(after_runs[0], &long_runs[1]);
 
   std::vector<TextSpan> widths{text_span("a", 2), text_span("b", 0), text_span("c", -1), text_span("d", kNaN),
                                text_span("e", 3)};

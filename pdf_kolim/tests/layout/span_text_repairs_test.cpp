@@ -61,6 +61,14 @@ TEST(DropCapitals, MergeIntoTheFollowingSpan) {
   std::vector<TextSpan> alone{span("A", 50, 700, 20, 36), span("brown fox", 300, 500, 60, 10)};
   merge_drop_capitals(alone);
   EXPECT_EQ(texts_of(alone), (std::vector<std::string>{"A", "brown fox"}));
+
+  // A letter of the body size, or a lower-case one, is no capital.
+  for (const char* letter : {"T", "t"}) {
+    std::vector<TextSpan> body{span(letter, 50, 700, 20, letter[0] == 't' ? 36.0f : 10.0f),
+                               span("he quick", 70.5f, 700, 40, 10), span("brown fox", 50, 680, 60, 10)};
+    merge_drop_capitals(body);
+    EXPECT_EQ(texts_of(body), (std::vector<std::string>{letter, "he quick", "brown fox"})) << letter;
+  }
 }
 
 TEST(SpecialSpaces, BecomeBlanksOrGo) {

@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::size_t kLookAhead = 6;
 
-struct Candidate {
-  float x;
-  char32_t ch;
-};
-
 }  // namespace
 
 std::vector<GlyphOrigin> glyph_origins(std::span<const TextChar> chars) {
@@ -42,31 +37,46 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::span<const TextCh
 
 void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigin> chars) {
   if (chars.empty()) return;
-  // Sorted by y: the characters themselves are not copied.
   using Origin = GlyphOrigin;
   auto y_before = [](const Origin& a, const Origin& b) { return platform::compare_f32_nan_greatest(a.y, b.y) < 0; };
   // Equivalent under y_before: equal, or both NaN.
   auto same_y = [](const Origin& a, const Origin& b) { return a.y == b.y || (std::isnan(a.y) && std::isnan(b.y)); };
-  // Page characters come top down: their runs of equal y, taken from the
-  // last run to the first, are already the stable ascending order. The
-  // characters of a run share their y, so whether the list ascends is
-  // decided where one run meets the next.
-  std::vector<Origin> ascending;
-  ascending.reserve(chars.size());
-  bool ascends = true;
-  for (std::size_t end = chars.size(); end > 0;) {
-    std::size_t begin = end - 1;
-    while (begin > 0 && same_y(chars[begin - 1], chars[begin])) --begin;
-    if (!ascending.empty() && y_before(chars[begin], ascending.back())) ascends = false;
-    ascending.insert(ascending.end(), chars.begin() + static_cast<std::ptrdiff_t>(begin),
-                     chars.begin() + static_cast<std::ptrdiff_t>(end));
-    end = begin;
+  auto x_before = [](const Origin& a, const Origin& b) { return platform::compare_f32_nan_greatest(a.x, b.x) < 0; };
+  // `next` may follow `prev` in x order: ordered floats by one comparison.
+  auto x_in_order = [&](const Origin& prev, const Origin& next) { return next.x >= prev.x || !x_before(next, prev); };
+  // The characters in y order are runs of one y, each as drawn. Page
+  // characters come top down: their runs, taken from the last to the
+  // first, are already that order, so the runs are listed in place rather
+  // than the characters sorted or copied. Whether the list ascends is
+  // decided where one run meets the next; whether a run stands in x order
+  // is noted as it is found.
+  struct Run {
+    std::size_t begin, end;
+    bool x_ordered;
+  };
+  std::vector<Run> runs;
+  auto list_runs = [&] {
+    runs.clear();
+    bool ascends = true;
+    for (std::size_t end = chars.size(); end > 0;) {
+      std::size_t begin = end - 1;
+      bool x_ordered = true;
+      for (; begin > 0 && same_y(chars[begin - 1], chars[begin]); --begin)
+        if (!x_in_order(chars[begin - 1], chars[begin])) x_ordered = false;
+      if (!runs.empty() && y_before(chars[begin], chars[runs.back().begin])) ascends = false;
+      runs.push_back({begin, end, x_ordered});
+      end = begin;
+    }
+    return ascends;
+  };
+  if (!list_runs()) {
+    std::stable_sort(chars.begin(), chars.end(), y_before);
+    list_runs();
+    std::reverse(runs.begin(), runs.end());
   }
-  if (ascends) chars = std::move(ascending);
-  else std::stable_sort(chars.begin(), chars.end(), y_before);
   // A span's candidates depend on its baseline and size alone: the spans
   // are visited grouped by both (the columns of a page interleave their
-  // lines), so each group's list is built once.
+  // lines), so each group's list is found once.
   auto tolerance_of = [](const TextSpan& span) { return std::max(span.font_size, 1.0f) * 0.6f; };
   std::vector<std::pair<std::uint64_t, std::uint32_t>> visits;
   visits.reserve(spans.size());
@@ -81,8 +91,11 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
   auto key_above = [](const auto& a, const auto& b) { return a.first > b.first; };
   if (!std::is_sorted(visits.begin(), visits.end()) && !std::is_sorted(visits.begin(), visits.end(), key_above))
     std::sort(visits.begin(), visits.end());
-  std::vector<Candidate> candidates;
-  // The key the candidates were built for.
+  // The window's characters in x order: one run in x order is read in
+  // place, any other window gathered here.
+  std::vector<Origin> gathered;
+  std::span<const Origin> candidates;
+  // The key the candidates were found for.
   std::optional<std::uint64_t> candidates_for;
   // Where the candidates without an x (sorted last) begin.
   std::size_t finite_end = 0;
@@ -95,33 +108,39 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
     if (bytes.empty()) continue;
     const float tol = tolerance_of(span);
     const float y = span.bbox.y;
-    // The characters whose origin y lies within tol: a window of the sorted
-    // list found by two monotone searches on the difference. Keys equal in
-    // rank (0 and -0, any two NaN) find equal windows.
+    // The characters whose origin y lies within tol: the runs of a window
+    // of the y order found by two monotone searches on the difference.
+    // Keys equal in rank (0 and -0, any two NaN) find equal windows.
     if (candidates_for != key) {
+      auto run_y = [&](const Run& r) { return chars[r.begin].y; };
       const auto first =
-          std::partition_point(chars.begin(), chars.end(), [&](const Origin& c) { return c.y - y < -tol; });
-      const auto last = std::partition_point(first, chars.end(), [&](const Origin& c) { return c.y - y <= tol; });
-      auto x_before = [](const Candidate& a, const Candidate& b) {
-        return platform::compare_f32_nan_greatest(a.x, b.x) < 0;
-      };
-      // Written into room for the whole window, cut to what passes; their
-      // x order is checked as they are written (one baseline's characters
-      // come in it already), ordered floats by one comparison.
-      candidates.resize(static_cast<std::size_t>(last - first));
-      std::size_t kept = 0;
-      bool sorted = true;
-      for (auto it = first; it != last; ++it) {
-        if (!(std::fabs(it->y - y) <= tol)) continue;
-        const Candidate c{it->x, it->ch};
-        if (kept > 0 && !(c.x >= candidates[kept - 1].x) && x_before(c, candidates[kept - 1])) sorted = false;
-        candidates[kept++] = c;
+          std::partition_point(runs.begin(), runs.end(), [&](const Run& r) { return run_y(r) - y < -tol; });
+      const auto last = std::partition_point(first, runs.end(), [&](const Run& r) { return run_y(r) - y <= tol; });
+      if (last - first == 1 && first->x_ordered) {
+        candidates = std::span<const Origin>(chars.data() + first->begin, first->end - first->begin);
+      } else {
+        // Written into room for the whole window, cut to what passes; their
+        // x order is checked as they are written.
+        std::size_t room = 0;
+        for (auto r = first; r != last; ++r) room += r->end - r->begin;
+        gathered.resize(room);
+        std::size_t kept = 0;
+        bool sorted = true;
+        for (auto r = first; r != last; ++r) {
+          for (std::size_t i = r->begin; i < r->end; ++i) {
+            const Origin& c = chars[i];
+            if (!(std::fabs(c.y - y) <= tol)) continue;
+            if (kept > 0 && !x_in_order(gathered[kept - 1], c)) sorted = false;
+            gathered[kept++] = c;
+          }
+        }
+        gathered.resize(kept);
+        if (!sorted) std::stable_sort(gathered.begin(), gathered.end(), x_before);
+        candidates = gathered;
       }
-      candidates.resize(kept);
-      if (!sorted) std::stable_sort(candidates.begin(), candidates.end(), x_before);
       candidates_for = key;
       finite_end = static_cast<std::size_t>(
-          std::partition_point(candidates.begin(), candidates.end(), [](const Candidate& c) { return !std::isnan(c.x); }) -
+          std::partition_point(candidates.begin(), candidates.end(), [](const Origin& c) { return !std::isnan(c.x); }) -
           candidates.begin());
     }
     // The first candidate from the span's start on, found by bisection over
@@ -130,23 +149,31 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
     const float from = span.bbox.x - 0.5f;
     std::size_t cursor = static_cast<std::size_t>(
         std::partition_point(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(finite_end),
-                             [&](const Candidate& c) { return !(c.x >= from); }) -
+                             [&](const Origin& c) { return !(c.x >= from); }) -
         candidates.begin());
     if (cursor == finite_end) cursor = 0;
     // Lead run: ASCII characters each met by the candidate at the cursor,
     // the look-ahead's first probe, take its x straight away, written into
     // the span's own list. A span read whole this way is done: every
-    // character matched.
+    // character matched. The ASCII lead is measured a block of bytes at a
+    // time, so the run tests no byte for it and meets four a step.
     std::vector<float>& lead = span.char_x_offsets;
     lead.resize(bytes.size());
-    const std::size_t lead_room = std::min(bytes.size(), candidates.size() - cursor);
-    const Candidate* const at_cursor = candidates.data() + cursor;
+    const std::size_t lead_room = std::min(platform::utf8::first_non_ascii(bytes), candidates.size() - cursor);
+    const Origin* const at_cursor = candidates.data() + cursor;
+    const auto* const lead_bytes = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t lead_end = 0;
-    for (; lead_end < lead_room; ++lead_end) {
-      const auto byte = static_cast<unsigned char>(bytes[lead_end]);
-      if (byte >= 0x80 || at_cursor[lead_end].ch != byte) break;
-      lead[lead_end] = at_cursor[lead_end].x;
+    for (; lead_end + 4 <= lead_room; lead_end += 4) {
+      const Origin* const c = at_cursor + lead_end;
+      const unsigned char* const b = lead_bytes + lead_end;
+      if ((c[0].ch != b[0]) | (c[1].ch != b[1]) | (c[2].ch != b[2]) | (c[3].ch != b[3])) break;
+      lead[lead_end] = c[0].x;
+      lead[lead_end + 1] = c[1].x;
+      lead[lead_end + 2] = c[2].x;
+      lead[lead_end + 3] = c[3].x;
     }
+    for (; lead_end < lead_room && at_cursor[lead_end].ch == lead_bytes[lead_end]; ++lead_end)
+      lead[lead_end] = at_cursor[lead_end].x;
     cursor += lead_end;
     if (lead_end == bytes.size()) continue;
     // The rest decoded after the lead, at most one code point a byte.

@@ -221,15 +221,21 @@ PdfResult<std::shared_ptr<const MarginalAnalysis>> marginal_analysis(PdfDocument
 
 void mark_marginal_spans(std::vector<TextSpan>& spans, std::uint64_t page_index, const PageBands& bands,
                          const MarginalAnalysis& analysis) {
+  // The page's line positions, listed at the first page number found: most
+  // pages have none in their bands.
   std::vector<float> lines;
-  for (const TextSpan& s : spans)
-    if (!is_blank(s.text) && !std::isnan(s.bbox.y)) lines.push_back(s.bbox.y);
-  std::sort(lines.begin(), lines.end());
+  bool lines_listed = false;
   for (TextSpan& span : spans) {
     if (span.artifact_type || !bands.is_marginal(span.bbox)) continue;
     const std::string_view text = platform::unicode::trim_white_space(span.text);
     if (text.empty()) continue;
     if (is_page_number_text(text)) {
+      if (!lines_listed) {
+        for (const TextSpan& s : spans)
+          if (!is_blank(s.text) && !std::isnan(s.bbox.y)) lines.push_back(s.bbox.y);
+        std::sort(lines.begin(), lines.end());
+        lines_listed = true;
+      }
       // Line positions closer than tol, counted by two monotone searches.
       const float tol = std::max(span.font_size, 6.0f);
       const float y = span.bbox.y;

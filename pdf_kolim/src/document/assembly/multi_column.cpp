@@ -55,14 +55,19 @@ bool one_gutter_between_narrow_lines(std::span<const TextSpan> spans) {
   if (!(w >= 100.0f)) return false;
   std::erase_if(boxes, [&](const Box& b) { return !(b.right - b.left <= kNarrowShare * w); });
   if (boxes.size() < 4) return false;
-  std::stable_sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.left < b.left; });
+  // Lines are mostly drawn column by column, top down: their lefts often
+  // ascend already.
+  auto left_before = [](const Box& a, const Box& b) { return a.left < b.left; };
+  if (!std::is_sorted(boxes.begin(), boxes.end(), left_before)) std::stable_sort(boxes.begin(), boxes.end(), left_before);
 
   // Rows by rounded top edge; a page of rows with several wide gaps is a table.
   std::vector<std::pair<std::int32_t, std::size_t>> rows;  // (row, box) in left order
   rows.reserve(boxes.size());
   for (std::size_t i = 0; i < boxes.size(); ++i)
     rows.push_back({platform::saturating_cast<std::int32_t>(std::round(boxes[i].top)), i});
-  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The box numbers ascend as listed, so ordering by (row, box) keeps the
+  // left order within a row without a stable sort's buffer.
+  std::sort(rows.begin(), rows.end());
   std::int64_t multi = 0, tabular = 0;
   for (std::size_t i = 0; i < rows.size();) {
     std::size_t j = i + 1, wide = 0;

@@ -186,6 +186,12 @@ void repair_symbol_font_digits(std::vector<TextSpan>& spans) {
 
 void merge_drop_capitals(std::vector<TextSpan>& spans) {
   if (spans.size() < 2) return;
+  // A capital is one upper-case letter of a size: most pages have no such
+  // span, and need neither the median size nor the index.
+  auto capital_shaped = [](const TextSpan& cap) {
+    return cap.text.size() == 1 && cap.text[0] >= 'A' && cap.text[0] <= 'Z' && cap.font_size > 0.0f;
+  };
+  if (std::none_of(spans.begin(), spans.end(), capital_shaped)) return;
   std::vector<float> sizes;
   float largest = -std::numeric_limits<float>::infinity();
   for (const TextSpan& s : spans) {
@@ -195,10 +201,7 @@ void merge_drop_capitals(std::vector<TextSpan>& spans) {
   if (sizes.empty()) return;
   std::sort(sizes.begin(), sizes.end());
   const float median = sizes[sizes.size() / 2];
-  auto is_capital = [&](const TextSpan& cap) {
-    return cap.text.size() == 1 && cap.text[0] >= 'A' && cap.text[0] <= 'Z' && cap.font_size > 0.0f &&
-           cap.font_size >= 1.5f * median;
-  };
+  auto is_capital = [&](const TextSpan& cap) { return capital_shaped(cap) && cap.font_size >= 1.5f * median; };
   // Most pages have no capital to merge: no index for them.
   if (std::none_of(spans.begin(), spans.end(), is_capital)) return;
 

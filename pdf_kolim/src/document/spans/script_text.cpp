@@ -241,12 +241,10 @@ std::vector<const TextSpan*> collect_cjk_spans(std::span<const TextSpan> spans) 
   std::vector<const TextSpan*> out;
   for (const TextSpan& span : spans) {
     const std::string_view text = span.text;
-    for (std::size_t pos = 0; pos < text.size();) {
-      // ASCII is never CJK: stepped over without decoding.
-      if (static_cast<unsigned char>(text[pos]) < 0x80) {
-        ++pos;
-        continue;
-      }
+    // ASCII is never CJK: stepped over a block of bytes at a time, without
+    // decoding.
+    for (std::size_t pos = platform::utf8::first_non_ascii(text); pos < text.size();
+         pos = platform::utf8::first_non_ascii(text, pos)) {
       if (is_cjk(platform::utf8::next_code_point(text, pos))) {
         if (out.empty()) out.reserve(4);
         out.push_back(&span);
