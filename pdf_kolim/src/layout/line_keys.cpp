@@ -1087,7 +1087,14 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
     major = last_major;
     minor = std::uint64_t{platform::f32_nan_greatest_rank(it.x)} << 32 | it.y_rank;
   };
-  std::vector<std::size_t> out(n);
+  // The order is gathered into the anchors' list, which the ranking reads
+  // for the last time, then copied over `indices` and handed back: no list
+  // of its own is allocated and cleared for it.
+  std::size_t* const gathered = scratch->anchor_of.data();
+  const auto handed_back = [&] {
+    std::copy(gathered, gathered + n, indices.begin());
+    return std::move(indices);
+  };
 #if defined(__SIZEOF_INT128__)
   // One 128-bit key: the 43-bit major rank, the 64-bit minor one and a
   // 21-bit position.
@@ -1126,8 +1133,8 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
     std::sort(turned.begin(), turned_end);
     ranked.insert(ranked.end(), turned.begin(), turned_end);
     for (std::size_t k = 0; k < n; ++k)
-      out[k] = indices[static_cast<std::size_t>(ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1))];
-    return out;
+      gathered[k] = indices[static_cast<std::size_t>(ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1))];
+    return handed_back();
   }
 #endif
   struct Ranked {
@@ -1146,8 +1153,8 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
     rank(k, ranked[k].major, ranked[k].minor);
   }
   std::sort(ranked.begin(), ranked.end());
-  for (std::size_t k = 0; k < n; ++k) out[k] = indices[ranked[k].position];
-  return out;
+  for (std::size_t k = 0; k < n; ++k) gathered[k] = indices[ranked[k].position];
+  return handed_back();
 }
 
 }  // namespace pdf_kolim
