@@ -33,8 +33,12 @@ void widen(SpanBand& band, float v) {
   }
 }
 
+// A count of list entries lies far below 2^63: as a signed number it
+// converts in one step, to the same float as the unsigned conversion.
+float count_value(std::uint64_t count) { return static_cast<float>(static_cast<std::int64_t>(count)); }
+
 float running_mean(float v, std::size_t count_after, float old) {
-  const float k = static_cast<float>(count_after);
+  const float k = count_value(count_after);
   return v / k + ((k - 1.0F) / k) * old;
 }
 
@@ -312,7 +316,7 @@ std::vector<float> supported_edge_positions(const SpanEdgeOrder& order, float co
   for (const auto& [x, e] : order.edges) {
     const std::uint64_t row = row_of[e / 2];
     if (cluster != SIZE_MAX && std::fabs(x - edge_x) < column_tolerance) {
-      const float k = static_cast<float>(member_count);
+      const float k = count_value(member_count);
       edge_x = x / (k + 1.0F) + edge_x * (k / (k + 1.0F));
       ++member_count;
     } else {
