@@ -218,13 +218,13 @@ class AlignedTextDetector {
   }
   std::vector<float> edge_centres() {
     if (edges_) return band_centres(*edges_);
-    const std::vector<float>& positions = edge_positions();  // makes the edge order
-    return edge_band_centres(spans_, *shared_->edge_order, positions);
+    const std::vector<float>& positions = edge_positions();  // makes the left-edge order
+    return edge_band_centres(spans_, *shared_->left_edges, positions);
   }
   const std::vector<SpanBand>& edge_columns() {
     if (!edges_) {
-      const std::vector<float>& positions = edge_positions();  // makes the edge order
-      edges_ = edge_bands_at(spans_, *shared_->edge_order, positions);
+      const std::vector<float>& positions = edge_positions();  // makes the left-edge order
+      edges_ = edge_bands_at(spans_, *shared_->left_edges, positions);
     }
     return *edges_;
   }

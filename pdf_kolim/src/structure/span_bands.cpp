@@ -33,8 +33,12 @@ void widen(SpanBand& band, float v) {
   }
 }
 
+// A count of list entries lies far below 2^63: as a signed number it
+// converts in one step, to the same float as the unsigned conversion.
+float count_value(std::uint64_t count) { return static_cast<float>(static_cast<std::int64_t>(count)); }
+
 float running_mean(float v, std::size_t count_after, float old) {
-  const float k = static_cast<float>(count_after);
+  const float k = count_value(count_after);
   return v / k + ((k - 1.0F) / k) * old;
 }
 
@@ -312,7 +316,7 @@ std::vector<float> supported_edge_positions(const SpanEdgeOrder& order, float co
   for (const auto& [x, e] : order.edges) {
     const std::uint64_t row = row_of[e / 2];
     if (cluster != SIZE_MAX && std::fabs(x - edge_x) < column_tolerance) {
-      const float k = static_cast<float>(member_count);
+      const float k = count_value(member_count);
       edge_x = x / (k + 1.0F) + edge_x * (k / (k + 1.0F));
       ++member_count;
     } else {
@@ -350,29 +354,26 @@ std::vector<SpanBand> bands_at_positions(std::span<const float> positions) {
   return bands;
 }
 
-// The band of `bands` nearest each span's left edge. The left edges come in
-// ascending order in the edge list, each with its span's x: the band of
-// each is found on from the last one's, without reading the span. Equal
-// edges come in span order. `placed(k, x)` is told of each, in that order,
-// then of the spans the list left out, in span order.
-template <typename Placed>
-std::vector<std::size_t> nearest_left_edge_bands(std::span<const TextSpan> spans, const SpanEdgeOrder& order,
-                                                 std::span<const SpanBand> bands, Placed placed) {
-  const NearestBandIndex index(bands);
-  std::vector<std::size_t> band_of(spans.size(), SIZE_MAX);
-  NearestBandSweep sweep(index);
+// The left edges of an edge order, in its order: for an order made for
+// these spans, the spans' left-edge order.
+std::vector<KeyedSpan> left_edges_of(const SpanEdgeOrder& order, std::size_t spans) {
+  std::vector<KeyedSpan> left;
+  left.reserve(spans);
   for (const SpanEdgeOrder::Edge& edge : order.edges)
-    if (const std::uint64_t i = edge.edge / 2; edge.edge % 2 == 0 && i < spans.size()) {
-      const std::size_t k = sweep.nearest(edge.x);
-      band_of[i] = k;
-      placed(k, edge.x);
-    }
-  for (std::size_t i = 0; i < spans.size(); ++i)
-    if (band_of[i] == SIZE_MAX) {
-      band_of[i] = index.nearest(spans[i].bbox.x);
-      placed(band_of[i], spans[i].bbox.x);
-    }
-  return band_of;
+    if (const std::uint64_t i = edge.edge / 2; edge.edge % 2 == 0 && i < spans) left.push_back({edge.x, i});
+  return left;
+}
+
+// Each span's left edge placed at its nearest band, `placed(i, k, x)`. The
+// left-edge order lists every span once with its x, ascending: the band of
+// each is found on from the last one's, without reading the span.
+template <typename Placed>
+void place_left_edges(std::span<const TextSpan> spans, std::span<const KeyedSpan> left_order,
+                      std::span<const SpanBand> bands, Placed placed) {
+  const NearestBandIndex index(bands);
+  NearestBandSweep sweep(index);
+  for (const KeyedSpan& edge : left_order)
+    if (edge.index < spans.size()) placed(edge.index, sweep.nearest(edge.key), edge.key);
 }
 
 }  // namespace
@@ -380,16 +381,28 @@ std::vector<std::size_t> nearest_left_edge_bands(std::span<const TextSpan> spans
 std::vector<SpanBand> edge_bands_at(std::span<const TextSpan> spans, const SpanEdgeOrder& order,
                                     std::span<const float> positions) {
   if (positions.empty()) return {};
+  return edge_bands_at(spans, std::span<const KeyedSpan>(left_edges_of(order, spans.size())), positions);
+}
+
+std::vector<SpanBand> edge_bands_at(std::span<const TextSpan> spans, std::span<const KeyedSpan> left_order,
+                                    std::span<const float> positions) {
+  if (positions.empty()) return {};
+  // An order of other spans would leave some out.
+  if (left_order.size() != spans.size())
+    return edge_bands_at(spans, std::span<const KeyedSpan>(order_left_edges(spans)), positions);
   std::vector<SpanBand> bands = bands_at_positions(positions);
   // The extremes are those a pass in span order keeps. Each band's members
   // are counted first, so its list is allocated once.
   std::vector<std::size_t> counts(bands.size(), 0);
-  const std::vector<std::size_t> band_of = nearest_left_edge_bands(spans, order, bands, [&](std::size_t k, float x) {
+  std::vector<std::size_t> band_of(spans.size(), SIZE_MAX);
+  place_left_edges(spans, left_order, bands, [&](std::uint64_t i, std::size_t k, float x) {
+    band_of[i] = k;
     ++counts[k];
     widen(bands[k], x);
   });
   for (std::size_t k = 0; k < bands.size(); ++k) bands[k].span_indices.reserve(counts[k]);
-  for (std::size_t i = 0; i < spans.size(); ++i) bands[band_of[i]].span_indices.push_back(i);
+  for (std::size_t i = 0; i < spans.size(); ++i)
+    if (band_of[i] != SIZE_MAX) bands[band_of[i]].span_indices.push_back(i);
   std::erase_if(bands, [](const SpanBand& b) { return b.span_indices.empty(); });
   sort_by_centre(bands);
   return bands;
@@ -398,9 +411,17 @@ std::vector<SpanBand> edge_bands_at(std::span<const TextSpan> spans, const SpanE
 std::vector<float> edge_band_centres(std::span<const TextSpan> spans, const SpanEdgeOrder& order,
                                      std::span<const float> positions) {
   if (positions.empty()) return {};
+  return edge_band_centres(spans, std::span<const KeyedSpan>(left_edges_of(order, spans.size())), positions);
+}
+
+std::vector<float> edge_band_centres(std::span<const TextSpan> spans, std::span<const KeyedSpan> left_order,
+                                     std::span<const float> positions) {
+  if (positions.empty()) return {};
+  if (left_order.size() != spans.size())
+    return edge_band_centres(spans, std::span<const KeyedSpan>(order_left_edges(spans)), positions);
   const std::vector<SpanBand> bands = bands_at_positions(positions);
   std::vector<std::uint8_t> used(bands.size(), 0);
-  nearest_left_edge_bands(spans, order, bands, [&](std::size_t k, float) { used[k] = 1; });
+  place_left_edges(spans, left_order, bands, [&](std::uint64_t, std::size_t k, float) { used[k] = 1; });
   // A band's centre is its position, and the bands without members are
   // those edge_bands_at drops.
   std::vector<SpanBand> kept;

@@ -79,6 +79,12 @@ std::vector<SpanBand> edge_bands_at(std::span<const TextSpan> spans, const SpanE
 // The centres of those bands, without their members.
 std::vector<float> edge_band_centres(std::span<const TextSpan> spans, const SpanEdgeOrder& order,
                                      std::span<const float> positions);
+// The same two from the spans' left-edge order (order_left_edges), the left
+// edges of the edge order in the same order, without its right edges.
+std::vector<SpanBand> edge_bands_at(std::span<const TextSpan> spans, std::span<const KeyedSpan> left_order,
+                                    std::span<const float> positions);
+std::vector<float> edge_band_centres(std::span<const TextSpan> spans, std::span<const KeyedSpan> left_order,
+                                     std::span<const float> positions);
 // The bands' centres in band order.
 std::vector<float> band_centres(std::span<const SpanBand> bands);
 // Five bands or more whose spacings lie mostly within 0.6 to 1.6 of the

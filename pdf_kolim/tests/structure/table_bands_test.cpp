@@ -310,6 +310,24 @@ TEST(TableBands, HostileBoxesDoNotCrash) {
     for (std::size_t k = 0; k < direct.size(); ++k) EXPECT_EQ(direct[k].span_indices, ordered[k].span_indices);
     EXPECT_EQ(centre_bits(edge_band_centres(spans, order, supported_edge_positions(order, tolerance))),
               centre_bits(band_centres(ordered)));
+    // The same from the left-edge order, and from one of other spans, which
+    // is not read.
+    const std::vector<float> positions = supported_edge_positions(order, tolerance);
+    const std::vector<KeyedSpan> left = order_left_edges(spans);
+    const std::vector<KeyedSpan> other(left.begin(), left.begin() + 10);
+    for (std::span<const KeyedSpan> given : {std::span<const KeyedSpan>(left), std::span<const KeyedSpan>(other)}) {
+      const auto from_left = edge_bands_at(spans, given, positions);
+      ASSERT_EQ(from_left.size(), ordered.size());
+      EXPECT_EQ(centre_bits(band_centres(from_left)), centre_bits(band_centres(ordered)));
+      for (std::size_t k = 0; k < ordered.size(); ++k) {
+        EXPECT_EQ(from_left[k].span_indices, ordered[k].span_indices);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(from_left[k].min_centre),
+                  std::bit_cast<std::uint32_t>(ordered[k].min_centre));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(from_left[k].max_centre),
+                  std::bit_cast<std::uint32_t>(ordered[k].max_centre));
+      }
+      EXPECT_EQ(centre_bits(edge_band_centres(spans, given, positions)), centre_bits(band_centres(ordered)));
+    }
   }
   // Left-edge bands from one kept order likewise.
   const std::vector<KeyedSpan> left = order_left_edges(spans);
