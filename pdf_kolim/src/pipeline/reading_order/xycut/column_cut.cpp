@@ -320,13 +320,14 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
     // x of its left spans (NaN ignored, as below; NaN while none is known).
     std::vector<std::uint8_t> right_has(bands, 0);
     std::vector<float> least(bands, std::numeric_limits<float>::quiet_NaN());
-    for (const std::size_t i : right) right_has[page.band_rank(i)] = 1;
+    const std::uint32_t* const rank = page.band_ranks().data();
+    for (const std::size_t i : right) right_has[rank[i]] = 1;
     for (const std::size_t i : left) {
-      float& l = least[page.band_rank(i)];
+      float& l = least[rank[i]];
       l = min_of(l, page.box(i).x);
     }
     for (const std::size_t i : left) {
-      const std::uint32_t r = page.band_rank(i);
+      const std::uint32_t r = rank[i];
       count_if_reaching(i, right_has[r] != 0 || page.box(i).x > least[r]);
     }
     return counted;
@@ -435,9 +436,10 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
   // two-sided bands with a word inside the gutter need their entries
   // grouped, and most pages have none.
   std::vector<std::uint8_t> marks(bands, 0);
+  const std::uint32_t* const rank = page.band_ranks().data();
   for (std::size_t k = 0; k < region.size(); ++k) {
     if (straddler[k] != 0) continue;
-    marks[page.band_rank(region[k])] |= band_marks(entry_of(region[k]), split, gutter_left, gutter_right);
+    marks[rank[region[k]]] |= band_marks(entry_of(region[k]), split, gutter_left, gutter_right);
   }
   GutterBridges result;
   bool any_open = false;
@@ -449,9 +451,9 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
   if (!any_open) return result;
   for (std::size_t k = 0; k < region.size(); ++k) {
     if (straddler[k] != 0) continue;
-    const std::uint32_t rank = page.band_rank(region[k]);
-    if (marks[rank] != (kTwoSided | kInsideGutter)) continue;
-    rank_of.push_back(rank);
+    const std::uint32_t band = rank[region[k]];
+    if (marks[band] != (kTwoSided | kInsideGutter)) continue;
+    rank_of.push_back(band);
     entries.push_back(entry_of(region[k]));
   }
   result.bridged = tally_bands(entries, rank_of, split, gutter_left, gutter_right).bridged;

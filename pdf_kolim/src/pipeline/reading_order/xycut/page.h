@@ -64,6 +64,13 @@ class XYCutPage {
     if (row_bands_.empty()) fill_row_bands();
     return band_ranks_[i];
   }
+  // band_rank of every span: loops that store bytes read them through
+  // this, as a byte store may alias the page's own lists and makes the
+  // compiler reload them and test them for the first fill again.
+  std::span<const std::uint32_t> band_ranks() const {
+    if (row_bands_.empty()) fill_row_bands();
+    return band_ranks_;
+  }
   std::uint32_t band_count() const {
     if (row_bands_.empty()) fill_row_bands();
     return band_count_;
