@@ -538,11 +538,11 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     const float x = page.box(i).x;
     const float right = page.right(i);
     if (split > x) {
-      least0 = min_of(least0, x);
-      greatest0 = max_of(greatest0, right);
+      least0 = least_of(least0, x);
+      greatest0 = greatest_of(greatest0, right);
     } else {
-      least1 = min_of(least1, x);
-      greatest1 = max_of(greatest1, right);
+      least1 = least_of(least1, x);
+      greatest1 = greatest_of(greatest1, right);
     }
   }
   if (greatest1 - least1 < kMinSideWidth || greatest0 - least0 < kMinSideWidth) return std::nullopt;
@@ -564,12 +564,12 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     const float upper = b.y + std::fabs(b.height);
     if (split > b.x) {
       ++counted0;
-      top0 = max_of(top0, upper);
-      bottom0 = min_of(bottom0, b.y);
+      top0 = greatest_of(top0, upper);
+      bottom0 = least_of(bottom0, b.y);
     } else {
       ++counted1;
-      top1 = max_of(top1, upper);
-      bottom1 = min_of(bottom1, b.y);
+      top1 = greatest_of(top1, upper);
+      bottom1 = least_of(bottom1, b.y);
     }
   }
 
@@ -595,8 +595,8 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   float tallest = 0;
   for (const std::size_t i : cut.second) {
     const Rect& b = page.box(i);
-    right_edge = max_of(right_edge, page.right(i));
-    tallest = max_of(tallest, std::fabs(b.height));
+    right_edge = greatest_of(right_edge, page.right(i));
+    tallest = greatest_of(tallest, std::fabs(b.height));
   }
   const std::size_t rowmates =
       count_full_width_rowmates(page, cut.first, cut.second, right_edge, max_of(tallest, 10.0f));

@@ -106,17 +106,22 @@ class XYCutPage {
   bool spent_ = false;
 };
 
+// A running least or greatest taken on by `b`, NaN ignored: b when it is
+// less (greater), else the running value. A NaN b fails the comparison,
+// so a running value that starts as a number stays one, and for it this
+// is min_of (max_of) without its test of the running value.
+inline float least_of(float least, float b) { return b < least ? b : least; }
+inline float greatest_of(float greatest, float b) { return b > greatest ? b : greatest; }
+
 // The minimum and maximum of two floats, a NaN operand ignored (inline:
 // the library calls cost more than the comparisons).
 inline float min_of(float a, float b) {
-  if (std::isnan(b)) return a;
-  if (std::isnan(a)) return b;
-  return b < a ? b : a;
+  if (std::isnan(a) && !std::isnan(b)) return b;
+  return least_of(a, b);
 }
 inline float max_of(float a, float b) {
-  if (std::isnan(b)) return a;
-  if (std::isnan(a)) return b;
-  return b > a ? b : a;
+  if (std::isnan(a) && !std::isnan(b)) return b;
+  return greatest_of(a, b);
 }
 
 // Where `count` characters of a span with box `b` and font size `size`

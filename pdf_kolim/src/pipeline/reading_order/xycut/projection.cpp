@@ -247,8 +247,8 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   float y_max = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : region) {
     const Rect& b = page.box(i);
-    y_min = min_of(y_min, b.y);
-    y_max = max_of(y_max, page.top(i));
+    y_min = least_of(y_min, b.y);
+    y_max = greatest_of(y_max, page.top(i));
   }
   const std::uint64_t size = cells_up(y_max - y_min);
   if (size > limits::MAX_PROJECTION_SIZE) {
