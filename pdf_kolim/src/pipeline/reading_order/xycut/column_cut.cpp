@@ -498,7 +498,8 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     if (c < 2) continue;
     if (page.width(i) > wide) continue;
     // c is at least 2 here: the page's text end is this count's.
-    const std::uint64_t lo = cells_up(max_of(b.x - x_min, 0.0f));
+    // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
+    const std::uint64_t lo = cells_up(b.x - x_min);
     const std::uint64_t hi = std::min(size, cells_up(page.text_end(i) - x_min));
     builder.add(lo, hi, page.height(i));
   }

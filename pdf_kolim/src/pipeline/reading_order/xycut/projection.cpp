@@ -260,7 +260,8 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   ProfileBuilder builder(size, n);
   for (const std::size_t i : region) {
     const Rect& b = page.box(i);
-    const std::uint64_t lo = cells_up(max_of(b.y - y_min, 0.0f));
+    // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
+    const std::uint64_t lo = cells_up(b.y - y_min);
     const std::uint64_t hi = std::min(size, cells_up(page.top(i) - y_min));
     // A cell holds the total width of text crossing that unit of height.
     builder.add(lo, hi, page.width(i));
