@@ -128,7 +128,8 @@ inline float max_of(float a, float b) {
 // would end at the least assumed width per character (0.45 of the font
 // size, at least 2.5 units).
 inline float estimated_text_end(const Rect& b, float size, std::uint64_t count) {
-  return b.x + static_cast<float>(count) * max_of(0.45f * size, 2.5f);
+  // max_of(0.45 x size, 2.5): a running greatest from 2.5, a number.
+  return b.x + static_cast<float>(count) * greatest_of(2.5f, 0.45f * size);
 }
 inline float estimated_text_end(const TextSpan& span, std::uint64_t count) {
   return estimated_text_end(span.bbox, span.font_size, count);
