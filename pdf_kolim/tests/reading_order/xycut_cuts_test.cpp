@@ -108,6 +108,32 @@ TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
   }
 }
 
+// min_of and max_of leave out a NaN operand (the first of two NaN stays)
+// and keep the first of equal values, -0 and +0 among them; a running
+// bound that starts as a number gets the same bits from least_of and
+// greatest_of.
+TEST(XYCutBounds, NaNIsLeftOutAndTheFirstOfEqualValuesKept) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float other_nan = -std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  struct Case {
+    float a, b, min, max;
+  };
+  const Case cases[] = {
+      {1, 2, 1, 2},         {2, 1, 1, 2},         {nan, 3, 3, 3},           {3, nan, 3, 3},
+      {nan, other_nan, nan, nan}, {-0.0f, 0.0f, -0.0f, -0.0f}, {0.0f, -0.0f, 0.0f, 0.0f},
+      {inf, -inf, -inf, inf}, {-inf, nan, -inf, -inf},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bits(min_of(c.a, c.b)), bits(c.min)) << c.a << " " << c.b;
+    EXPECT_EQ(bits(max_of(c.a, c.b)), bits(c.max)) << c.a << " " << c.b;
+    if (std::isnan(c.a)) continue;
+    EXPECT_EQ(bits(least_of(c.a, c.b)), bits(c.min)) << c.a << " " << c.b;
+    EXPECT_EQ(bits(greatest_of(c.a, c.b)), bits(c.max)) << c.a << " " << c.b;
+  }
+}
+
 TEST(XYCutGapSearch, MergesRunsWithinHalfTheMinimumGap) {
   // 8 cells apart: one run from the first gap to the end of the second.
   const auto merged = find_widest_gap(profile_of({{1, 5}, {0, 20}, {1, 8}, {0, 20}, {1, 5}}), 0.3f, 15);

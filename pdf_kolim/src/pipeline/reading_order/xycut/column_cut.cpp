@@ -320,13 +320,14 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
     // x of its left spans (NaN ignored, as below; NaN while none is known).
     std::vector<std::uint8_t> right_has(bands, 0);
     std::vector<float> least(bands, std::numeric_limits<float>::quiet_NaN());
-    for (const std::size_t i : right) right_has[page.band_rank(i)] = 1;
+    const std::uint32_t* const rank = page.band_ranks().data();
+    for (const std::size_t i : right) right_has[rank[i]] = 1;
     for (const std::size_t i : left) {
-      float& l = least[page.band_rank(i)];
+      float& l = least[rank[i]];
       l = min_of(l, page.box(i).x);
     }
     for (const std::size_t i : left) {
-      const std::uint32_t r = page.band_rank(i);
+      const std::uint32_t r = rank[i];
       count_if_reaching(i, right_has[r] != 0 || page.box(i).x > least[r]);
     }
     return counted;
@@ -435,9 +436,10 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
   // two-sided bands with a word inside the gutter need their entries
   // grouped, and most pages have none.
   std::vector<std::uint8_t> marks(bands, 0);
+  const std::uint32_t* const rank = page.band_ranks().data();
   for (std::size_t k = 0; k < region.size(); ++k) {
     if (straddler[k] != 0) continue;
-    marks[page.band_rank(region[k])] |= band_marks(entry_of(region[k]), split, gutter_left, gutter_right);
+    marks[rank[region[k]]] |= band_marks(entry_of(region[k]), split, gutter_left, gutter_right);
   }
   GutterBridges result;
   bool any_open = false;
@@ -449,9 +451,9 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
   if (!any_open) return result;
   for (std::size_t k = 0; k < region.size(); ++k) {
     if (straddler[k] != 0) continue;
-    const std::uint32_t rank = page.band_rank(region[k]);
-    if (marks[rank] != (kTwoSided | kInsideGutter)) continue;
-    rank_of.push_back(rank);
+    const std::uint32_t band = rank[region[k]];
+    if (marks[band] != (kTwoSided | kInsideGutter)) continue;
+    rank_of.push_back(band);
     entries.push_back(entry_of(region[k]));
   }
   result.bridged = tally_bands(entries, rank_of, split, gutter_left, gutter_right).bridged;
@@ -496,7 +498,8 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     if (c < 2) continue;
     if (page.width(i) > wide) continue;
     // c is at least 2 here: the page's text end is this count's.
-    const std::uint64_t lo = cells_up(max_of(b.x - x_min, 0.0f));
+    // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
+    const std::uint64_t lo = cells_up(b.x - x_min);
     const std::uint64_t hi = std::min(size, cells_up(page.text_end(i) - x_min));
     builder.add(lo, hi, page.height(i));
   }
@@ -536,11 +539,11 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     const float x = page.box(i).x;
     const float right = page.right(i);
     if (split > x) {
-      least0 = min_of(least0, x);
-      greatest0 = max_of(greatest0, right);
+      least0 = least_of(least0, x);
+      greatest0 = greatest_of(greatest0, right);
     } else {
-      least1 = min_of(least1, x);
-      greatest1 = max_of(greatest1, right);
+      least1 = least_of(least1, x);
+      greatest1 = greatest_of(greatest1, right);
     }
   }
   if (greatest1 - least1 < kMinSideWidth || greatest0 - least0 < kMinSideWidth) return std::nullopt;
@@ -562,12 +565,12 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     const float upper = b.y + std::fabs(b.height);
     if (split > b.x) {
       ++counted0;
-      top0 = max_of(top0, upper);
-      bottom0 = min_of(bottom0, b.y);
+      top0 = greatest_of(top0, upper);
+      bottom0 = least_of(bottom0, b.y);
     } else {
       ++counted1;
-      top1 = max_of(top1, upper);
-      bottom1 = min_of(bottom1, b.y);
+      top1 = greatest_of(top1, upper);
+      bottom1 = least_of(bottom1, b.y);
     }
   }
 
@@ -593,8 +596,8 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   float tallest = 0;
   for (const std::size_t i : cut.second) {
     const Rect& b = page.box(i);
-    right_edge = max_of(right_edge, page.right(i));
-    tallest = max_of(tallest, std::fabs(b.height));
+    right_edge = greatest_of(right_edge, page.right(i));
+    tallest = greatest_of(tallest, std::fabs(b.height));
   }
   const std::size_t rowmates =
       count_full_width_rowmates(page, cut.first, cut.second, right_edge, max_of(tallest, 10.0f));

@@ -52,10 +52,10 @@ bool finish_heading_group(std::span<const TextSpan> spans, HeadingGroup& group) 
   float y1 = -x0;
   for (const std::size_t i : group.members) {
     const Rect& b = spans[i].bbox;
-    x0 = min_of(x0, b.x);
-    y0 = min_of(y0, b.y);
-    x1 = max_of(x1, b.x + b.width);
-    y1 = max_of(y1, b.y + b.height);
+    x0 = least_of(x0, b.x);
+    y0 = least_of(y0, b.y);
+    x1 = greatest_of(x1, b.x + b.width);
+    y1 = greatest_of(y1, b.y + b.height);
   }
   group.bbox = {x0, y0, x1 - x0, y1 - y0};
   return true;

@@ -15,8 +15,8 @@ RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> r
   float greatest = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : region) {
     const Rect& b = page.box(i);
-    least = min_of(least, b.x);
-    greatest = max_of(greatest, page.right(i));
+    least = least_of(least, b.x);
+    greatest = greatest_of(greatest, page.right(i));
   }
   return {least, greatest - least};
 }

@@ -64,6 +64,13 @@ class XYCutPage {
     if (row_bands_.empty()) fill_row_bands();
     return band_ranks_[i];
   }
+  // band_rank of every span: loops that store bytes read them through
+  // this, as a byte store may alias the page's own lists and makes the
+  // compiler reload them and test them for the first fill again.
+  std::span<const std::uint32_t> band_ranks() const {
+    if (row_bands_.empty()) fill_row_bands();
+    return band_ranks_;
+  }
   std::uint32_t band_count() const {
     if (row_bands_.empty()) fill_row_bands();
     return band_count_;
@@ -99,24 +106,30 @@ class XYCutPage {
   bool spent_ = false;
 };
 
+// A running least or greatest taken on by `b`, NaN ignored: b when it is
+// less (greater), else the running value. A NaN b fails the comparison,
+// so a running value that starts as a number stays one, and for it this
+// is min_of (max_of) without its test of the running value.
+inline float least_of(float least, float b) { return b < least ? b : least; }
+inline float greatest_of(float greatest, float b) { return b > greatest ? b : greatest; }
+
 // The minimum and maximum of two floats, a NaN operand ignored (inline:
 // the library calls cost more than the comparisons).
 inline float min_of(float a, float b) {
-  if (std::isnan(b)) return a;
-  if (std::isnan(a)) return b;
-  return b < a ? b : a;
+  if (std::isnan(a) && !std::isnan(b)) return b;
+  return least_of(a, b);
 }
 inline float max_of(float a, float b) {
-  if (std::isnan(b)) return a;
-  if (std::isnan(a)) return b;
-  return b > a ? b : a;
+  if (std::isnan(a) && !std::isnan(b)) return b;
+  return greatest_of(a, b);
 }
 
 // Where `count` characters of a span with box `b` and font size `size`
 // would end at the least assumed width per character (0.45 of the font
 // size, at least 2.5 units).
 inline float estimated_text_end(const Rect& b, float size, std::uint64_t count) {
-  return b.x + static_cast<float>(count) * max_of(0.45f * size, 2.5f);
+  // max_of(0.45 x size, 2.5): a running greatest from 2.5, a number.
+  return b.x + static_cast<float>(count) * greatest_of(2.5f, 0.45f * size);
 }
 inline float estimated_text_end(const TextSpan& span, std::uint64_t count) {
   return estimated_text_end(span.bbox, span.font_size, count);

@@ -247,8 +247,8 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   float y_max = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : region) {
     const Rect& b = page.box(i);
-    y_min = min_of(y_min, b.y);
-    y_max = max_of(y_max, page.top(i));
+    y_min = least_of(y_min, b.y);
+    y_max = greatest_of(y_max, page.top(i));
   }
   const std::uint64_t size = cells_up(y_max - y_min);
   if (size > limits::MAX_PROJECTION_SIZE) {
@@ -260,7 +260,8 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   ProfileBuilder builder(size, n);
   for (const std::size_t i : region) {
     const Rect& b = page.box(i);
-    const std::uint64_t lo = cells_up(max_of(b.y - y_min, 0.0f));
+    // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
+    const std::uint64_t lo = cells_up(b.y - y_min);
     const std::uint64_t hi = std::min(size, cells_up(page.top(i) - y_min));
     // A cell holds the total width of text crossing that unit of height.
     builder.add(lo, hi, page.width(i));

@@ -109,8 +109,8 @@ bool prose_profile(const XYCutPage& page, const LineMap& lines) {
     float greatest = -kFloatMax;
     for (const std::size_t i : lines.line(k)) {
       const Rect& b = page.box(i);
-      least = min_of(least, b.x);
-      greatest = max_of(greatest, right_of(b));
+      least = least_of(least, b.x);
+      greatest = greatest_of(greatest, right_of(b));
       total += page.counts(i).non_blank;
     }
     if (max_of(greatest - least, 0.0f) >= kLongLineShare * w) ++long_lines;

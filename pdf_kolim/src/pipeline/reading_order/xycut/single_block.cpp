@@ -31,7 +31,7 @@ std::vector<float> line_start_xs(const XYCutPage& page, const LineMap& lines) {
   starts.reserve(lines.size());
   for (std::size_t k = 0; k < lines.size(); ++k) {
     float least = std::numeric_limits<float>::max();
-    for (const std::size_t i : lines.line(k)) least = min_of(least, page.box(i).x);
+    for (const std::size_t i : lines.line(k)) least = least_of(least, page.box(i).x);
     starts.push_back(least);
   }
   return starts;
@@ -75,8 +75,8 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     float least = std::numeric_limits<float>::infinity();
     for (const std::size_t i : line) {
       const Rect& b = page.box(i);
-      right = max_of(right, page.right(i));
-      least = min_of(least, b.x);
+      right = greatest_of(right, page.right(i));
+      least = least_of(least, b.x);
     }
     const float span_width = right - least;
     if (span_width < 0.6f * w) continue;
