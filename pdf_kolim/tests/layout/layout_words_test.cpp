@@ -64,6 +64,12 @@ TEST(LayoutWords, WordsIntoLines) {
       {"size 12, 40 apart split", {word(0, 0, 10, 12), word(50, 0, 10, 12)}, 2, {{0}, {1}}},
       {"size 14, 40 apart join", {word(0, 0, 10, 14), word(50, 0, 10, 14)}, 2, {{0, 1}}},
       {"size 5, 20 apart join", {word(30, 0, 10, 5), word(0, 0, 10, 5)}, 2, {{1, 0}}},
+      // Under three sizes the limit is 30.
+      {"size 5, 29.9 apart join", {word(0, 0, 10, 5), word(39.9f, 0, 10, 5)}, 2, {{0, 1}}},
+      {"size 5, 30 apart split", {word(0, 0, 10, 5), word(40, 0, 10, 5)}, 2, {{0}, {1}}},
+      // 60 from the wide word's right edge, but 45 between the left edge
+      // and the right one, the nearer pair.
+      {"size 16, over a wide word join", {word(0, 0, 100, 16), word(40, 0, 5, 16)}, 2, {{0, 1}}},
       {"exactly the tolerance joins the band", {word(0, 0, 10, 10), word(20, 2, 10, 10)}, 2, {{0, 1}}},
       {"bands top down", {word(0, 0, 10, 10), word(0, 20, 10, 10)}, 2, {{1}, {0}}},
       {"NaN gap splits", {word(0, 0, 10, 10), word(kNaN, 0, 10, 10)}, 2, {{0}, {1}}},
