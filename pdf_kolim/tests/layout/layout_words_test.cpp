@@ -192,6 +192,41 @@ TEST(LayoutWords, GlyphMediansMatchThePageStatistics) {
   }
 }
 
+TEST(LayoutWords, GlyphCutTakesTheLeastWidthOfAnySpan) {
+  // Complete widths are measured four at a time and the rest one by one;
+  // both count, over every span of the page, by their size.
+  struct Case {
+    const char* name;
+    std::vector<std::vector<float>> widths;  // a span each
+    float least;
+    bool any_nan;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"fewer than four", {{3, 2, 5}}, 2, false},
+      {"four", {{3, 4, 5, 6}}, 3, false},
+      {"least among the first four of a later span", {{7, 7, 7}, {9, 9, 1.5f, 9, 9}}, 1.5f, false},
+      {"least past the first four", {{9, 9, 9, 9, 0.5f}}, 0.5f, false},
+      {"negative widths by their size", {{-1, 4, 4, 4}, {5, -0.25f}}, 0.25f, false},
+      {"NaN among the first four", {{4, kNaN, 4, 4}}, 4, true},
+      {"NaN past the first four", {{4, 4, 4, 4, kNaN}}, 4, true},
+      {"no glyphs", {}, inf, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans;
+    for (const std::vector<float>& w : c.widths) {
+      TextSpan& s = spans.emplace_back();
+      s.text.assign(w.size(), 'a');
+      s.char_widths = w;
+      s.bbox = {0, 0, 100, 10};
+      s.font_size = 10;
+    }
+    const PageGlyphs page = cut_page_glyphs(spans);
+    EXPECT_EQ(page.least_width, c.least) << c.name;
+    EXPECT_EQ(page.any_nan_width, c.any_nan) << c.name;
+  }
+}
+
 TEST(LayoutWords, WordGapCutsAsTheMedianGap) {
   // Steps up to 0.3 of the least width are decided without the median, the
   // rest by it; a NaN width anywhere leaves every step to the median.
