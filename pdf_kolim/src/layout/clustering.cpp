@@ -196,6 +196,9 @@ void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out)
       const Item& p = words[order[pos - 1]];
       const Item& w = words[order[pos]];
       const float d1 = std::fabs(w.bbox.x - (p.bbox.x + p.bbox.width));
+      // The limit is 30 at least and the distance d1 at most: most words
+      // stand closer than that to the one before, and join without the rest.
+      if (d1 < 30.0f) continue;
       const float d2 = std::fabs(p.bbox.x - (w.bbox.x + w.bbox.width));
       float distance = std::min(d1, d2);
       if (std::isnan(distance)) distance = d1;

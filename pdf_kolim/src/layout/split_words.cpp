@@ -36,28 +36,37 @@ struct CutMeasures {
   bool abutting = false;  // the last span's, as PageGlyphs::abutting
   float least_width = std::numeric_limits<float>::infinity();
   float width_sum = 0;  // of the box widths: NaN exactly when one is NaN
+#if defined(__SSE2__)
+  // The same of the widths measured four at a time, lane by lane, folded
+  // into the two above once: spans are mostly short, and a fold a span
+  // cost more than its widths.
+  __m128 least4 = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  __m128 sum4 = _mm_setzero_ps();
+#endif
+  void fold_lanes() {
+#if defined(__SSE2__)
+    alignas(16) float l[4], m[4];
+    _mm_store_ps(l, least4);
+    _mm_store_ps(m, sum4);
+    for (int k = 0; k < 4; ++k) least_width = std::min(least_width, l[k]), width_sum += m[k];
+    least4 = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    sum4 = _mm_setzero_ps();
+#endif
+  }
 };
 
-// What the cut keeps of a list of advance widths as box widths: the least
-// magnitude (a zero's sign may be either), a sum that is NaN exactly when
-// one is NaN, and whether every width has its sign bit clear and is finite.
-struct WidthMeasures {
-  float least;
-  float sum;
-  bool unsigned_finite;
-};
-
-// Taken apart from the positions, whose running sum is serial: with SSE2
-// four widths a step.
-WidthMeasures measure_widths(const float* widths, std::size_t n) {
-  float least = std::numeric_limits<float>::infinity(), sum = 0;
+// Complete advance widths taken into the least box width (a zero's sign
+// may be either) and the sum that is NaN exactly when one is NaN, apart
+// from the positions, whose running sum is serial: with SSE2 four a step.
+// Returns whether every width has its sign bit clear and is finite.
+bool measure_widths(const float* widths, std::size_t n, float& least, float& sum, CutMeasures& measures) {
   std::uint32_t bad = 0;
   std::size_t i = 0;
 #if defined(__SSE2__)
   if (n >= 4) {
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128i largest_finite = _mm_set1_epi32(0x7F7FFFFF);
-    __m128 least4 = _mm_set1_ps(least), sum4 = _mm_setzero_ps();
+    __m128 least4 = measures.least4, sum4 = measures.sum4;
     __m128i bad4 = _mm_setzero_si128();
     for (; i + 4 <= n; i += 4) {
       const __m128 v = _mm_loadu_ps(widths + i);
@@ -69,12 +78,11 @@ WidthMeasures measure_widths(const float* widths, std::size_t n) {
       const __m128i bits = _mm_castps_si128(v);
       bad4 = _mm_or_si128(bad4, _mm_or_si128(_mm_srai_epi32(bits, 31), _mm_cmpgt_epi32(bits, largest_finite)));
     }
-    alignas(16) float l[4], m[4];
-    _mm_store_ps(l, least4);
-    _mm_store_ps(m, sum4);
-    for (int k = 0; k < 4; ++k) least = std::min(least, l[k]), sum += m[k];
+    measures.least4 = least4, measures.sum4 = sum4;
     bad = static_cast<std::uint32_t>(_mm_movemask_epi8(bad4));
   }
+#else
+  static_cast<void>(measures);
 #endif
   for (; i < n; ++i) {
     const float w = std::fabs(widths[i]);
@@ -82,7 +90,7 @@ WidthMeasures measure_widths(const float* widths, std::size_t n) {
     sum += w;
     bad |= std::bit_cast<std::uint32_t>(widths[i]) >= 0x7F800000u;
   }
-  return {least, sum, bad == 0};
+  return bad == 0;
 }
 
 // The glyphs of `span` written from `glyphs`, which has room for one a
@@ -146,11 +154,9 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, C
       glyphs[i].width = widths[i];
       x += widths[i];
     }
-    const WidthMeasures m = measure_widths(widths, n);
-    least = std::min(least, m.least);
-    sum += m.sum;
+    const bool unsigned_finite = measure_widths(widths, n, least, sum, measures);
     // Positions only grow, so a finite last one bounds them all.
-    measures.abutting = m.unsigned_finite && std::isfinite(x);
+    measures.abutting = unsigned_finite && std::isfinite(x);
   } else {
     const float width = span.bbox.width / static_cast<float>(n);
     for (std::size_t i = 0; i < n; ++i) place(i, span.bbox.x + width * static_cast<float>(i), width);
@@ -209,6 +215,7 @@ PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans) {
     page.ascii_leads.push_back(measures.lead);
     page.abutting.push_back(measures.abutting);
   }
+  measures.fold_lanes();
   page.starts[spans.size()] = count;
   page.glyphs = {page.storage.get(), count};
   page.ascii = measures.ascii;

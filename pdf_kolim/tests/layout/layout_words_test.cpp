@@ -64,6 +64,12 @@ TEST(LayoutWords, WordsIntoLines) {
       {"size 12, 40 apart split", {word(0, 0, 10, 12), word(50, 0, 10, 12)}, 2, {{0}, {1}}},
       {"size 14, 40 apart join", {word(0, 0, 10, 14), word(50, 0, 10, 14)}, 2, {{0, 1}}},
       {"size 5, 20 apart join", {word(30, 0, 10, 5), word(0, 0, 10, 5)}, 2, {{1, 0}}},
+      // Under three sizes the limit is 30.
+      {"size 5, 29.9 apart join", {word(0, 0, 10, 5), word(39.9f, 0, 10, 5)}, 2, {{0, 1}}},
+      {"size 5, 30 apart split", {word(0, 0, 10, 5), word(40, 0, 10, 5)}, 2, {{0}, {1}}},
+      // 60 from the wide word's right edge, but 45 between the left edge
+      // and the right one, the nearer pair.
+      {"size 16, over a wide word join", {word(0, 0, 100, 16), word(40, 0, 5, 16)}, 2, {{0, 1}}},
       {"exactly the tolerance joins the band", {word(0, 0, 10, 10), word(20, 2, 10, 10)}, 2, {{0, 1}}},
       {"bands top down", {word(0, 0, 10, 10), word(0, 20, 10, 10)}, 2, {{1}, {0}}},
       {"NaN gap splits", {word(0, 0, 10, 10), word(kNaN, 0, 10, 10)}, 2, {{0}, {1}}},
@@ -183,6 +189,41 @@ TEST(LayoutWords, GlyphMediansMatchThePageStatistics) {
     EXPECT_TRUE(same_value(full->median_font_size, quick->median_font_size)) << round;
     EXPECT_TRUE(same_value(0.3f * full->median_char_width, WordGap(spans, glyphs).value())) << round;
     EXPECT_TRUE(same_value(full->line_spacing, quick->line_spacing)) << round;
+  }
+}
+
+TEST(LayoutWords, GlyphCutTakesTheLeastWidthOfAnySpan) {
+  // Complete widths are measured four at a time and the rest one by one;
+  // both count, over every span of the page, by their size.
+  struct Case {
+    const char* name;
+    std::vector<std::vector<float>> widths;  // a span each
+    float least;
+    bool any_nan;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"fewer than four", {{3, 2, 5}}, 2, false},
+      {"four", {{3, 4, 5, 6}}, 3, false},
+      {"least among the first four of a later span", {{7, 7, 7}, {9, 9, 1.5f, 9, 9}}, 1.5f, false},
+      {"least past the first four", {{9, 9, 9, 9, 0.5f}}, 0.5f, false},
+      {"negative widths by their size", {{-1, 4, 4, 4}, {5, -0.25f}}, 0.25f, false},
+      {"NaN among the first four", {{4, kNaN, 4, 4}}, 4, true},
+      {"NaN past the first four", {{4, 4, 4, 4, kNaN}}, 4, true},
+      {"no glyphs", {}, inf, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans;
+    for (const std::vector<float>& w : c.widths) {
+      TextSpan& s = spans.emplace_back();
+      s.text.assign(w.size(), 'a');
+      s.char_widths = w;
+      s.bbox = {0, 0, 100, 10};
+      s.font_size = 10;
+    }
+    const PageGlyphs page = cut_page_glyphs(spans);
+    EXPECT_EQ(page.least_width, c.least) << c.name;
+    EXPECT_EQ(page.any_nan_width, c.any_nan) << c.name;
   }
 }
 

@@ -176,10 +176,13 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
       // ending in one reaches past its last glyph's right edge).
       {"negative width among the first four", "ab cdefgh", {5, -3, 2, 5, 5, 5, 5, 5, 5}},
       {"negative width past the first four", "abcd efgh", {5, 5, 5, 5, 2, 5, 5, 5, -3}},
-      // White space in the ASCII lead is found eight bytes and sixty-four
-      // glyphs at a time, the glyphs past it one by one.
-      {"white space of every kind", "a\tb\nc\rd\fe\vf g", std::vector<float>(13, 4)},
-      {"word across the ASCII lead's end", "ab c\u00E9d ef", std::vector<float>(9, 4)},
+      // White space in an ASCII lead of sixteen glyphs or more is found
+      // eight bytes and sixty-four glyphs at a time, the glyphs past it
+      // and shorter leads one by one.
+      {"lead of fifteen", "abcdefg hijklmn", std::vector<float>(15, 4)},
+      {"lead of sixteen", "abcdefg hijklmno", std::vector<float>(16, 4)},
+      {"white space of every kind", "a\tb\nc\rd\fe\vf g hi jk", std::vector<float>(19, 4)},
+      {"word across the ASCII lead's end", "abcdefgh ijklmn o\u00E9p qr", std::vector<float>(22, 4)},
       {"word across sixty-four glyphs", std::string(60, 'a') + " bcdefgh ij", std::vector<float>(71, 2)},
   };
   const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };

@@ -80,28 +80,6 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
   return bits;
 }
 
-// A size summed `count` times over in a row, as a word sums its glyphs'
-// sizes: the sums of the last size asked about are kept, so that a span's
-// words look theirs up instead of adding a glyph at a time.
-class RepeatedSums {
- public:
-  [[gnu::always_inline]] float of(float size, std::size_t count) {
-    if (count >= filled_ || std::bit_cast<std::uint32_t>(size) != size_bits_) extend(size, count);
-    return sums_[count];
-  }
-
- private:
-  void extend(float size, std::size_t count) {
-    if (std::bit_cast<std::uint32_t>(size) != size_bits_) filled_ = 1, size_bits_ = std::bit_cast<std::uint32_t>(size);
-    if (count >= sums_.size()) sums_.resize(std::max(2 * sums_.size(), count + 1));
-    for (; filled_ <= count; ++filled_) sums_[filled_] = sums_[filled_ - 1] + size;
-  }
-
-  std::vector<float> sums_ = std::vector<float>(32, 0.0f);  // [0] stays 0
-  std::size_t filled_ = 1;  // sums_[0 .. filled_) are those of size_bits_
-  std::uint32_t size_bits_ = 0;
-};
-
 // The words of one span whose glyphs the clustering would keep in their
 // own order: they stand left to right by centre and by left edge (none of
 // them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
@@ -109,7 +87,7 @@ class RepeatedSums {
 // as it goes. False, with nothing written, for any other span. `abutting`
 // and `ascii_lead` are the span's PageGlyphs::abutting and ascii_leads.
 bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, bool abutting,
-                    std::size_t ascii_lead, WordGap& gap, RepeatedSums& sums, PageWordRuns& out) {
+                    std::size_t ascii_lead, WordGap& gap, PageWordRuns& out) {
   // Every glyph box of the span has the span's y and height.
   const Rect first = split_glyph_box(span, glyphs.front());
   const float y = first.y, height = first.height, size = span.font_size;
@@ -140,10 +118,12 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
     const auto close_at = [&] [[gnu::always_inline]] (std::size_t end) {
       if (!open) return;
       x1 = glyphs[end - 1].x + glyphs[end - 1].width;
-      size_sum = sums.of(size, end - opened);
+      size_sum = 0;
+      for (std::size_t k = opened; k < end; ++k) size_sum += size;
       close(end);
     };
-    const std::size_t lead = std::endian::native == std::endian::little ? ascii_lead : 0;
+    // Blocks pay only over a lead of a few words.
+    const std::size_t lead = std::endian::native == std::endian::little && ascii_lead >= 16 ? ascii_lead : 0;
     for (std::size_t base = 0; base < lead; base += 64) {
       const std::size_t count = std::min<std::size_t>(64, lead - base);
       const std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
@@ -211,11 +191,10 @@ PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, W
   out.words.reserve(spans.size() + page.glyphs.size() / 4);
   IndexRuns runs;
   std::vector<ClusterBox> boxes;
-  RepeatedSums sums;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
-    if (in_order_words(s, spans[s], glyphs, page.abutting[s], page.ascii_leads[s], gap, sums, out)) continue;
+    if (in_order_words(s, spans[s], glyphs, page.abutting[s], page.ascii_leads[s], gap, out)) continue;
     span_glyph_boxes(spans[s], glyphs, boxes);
     cluster_boxes_into_words(boxes, gap.value(), runs);
     const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
