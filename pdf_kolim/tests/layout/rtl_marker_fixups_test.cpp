@@ -160,6 +160,30 @@ TEST(RtlMarkerFixups, WholePass) {
   EXPECT_EQ(spans[0].bbox.width, 30.0f);
 }
 
+TEST(RtlMarkerFixups, LargestSizeOfTheFiniteSpans) {
+  // A marker of 0.8 times the page's largest size is too large to be one;
+  // a larger span raises that limit only if it is finite, as the spans that
+  // are not are dropped first. ASCII and other text take separate walks.
+  struct Case {
+    const char* name;
+    float title_x;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"finite", 300, {"Title", "UN12"}},
+      {"not finite", kNaN, {"UN", "12"}},
+      {"finite, beside text that is not ASCII", 300, {"Title", "UN12", kAlef}},
+      {"not finite, beside text that is not ASCII", kInf, {"UN", "12", kAlef}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans = {sized("Title", c.title_x, 400, 100, 40), sized("UN", 60, 700, 14, 10),
+                                   sized("12", 74, 703, 6, 8)};
+    if (c.expected.back() == kAlef) spans.push_back(sized(kAlef, 60, 300, 6, 10));
+    fix_rtl_and_markers(spans);
+    EXPECT_EQ(texts_of(spans), c.expected) << c.name;
+  }
+}
+
 TEST(RtlMarkerFixups, HostileInputs) {
   testing::RandomPages pages(116);
   std::vector<TextSpan> odd = pages.page(100000, 30);

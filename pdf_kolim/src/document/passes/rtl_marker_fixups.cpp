@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,6 +101,12 @@ bool can_be_base_text(std::string_view text) {
   return upper(text[size - 1]) && upper(text[size - 2]);
 }
 
+float largest_font_size(std::span<const TextSpan> spans) {
+  float top = 0.0f;
+  for (const TextSpan& s : spans) top = platform::f32_max_ignoring_nan(top, s.font_size);
+  return top;
+}
+
 void remove_flagged(std::vector<TextSpan>& spans, const std::vector<bool>& removed) {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -186,10 +193,11 @@ void merge_rtl_fragments(std::vector<TextSpan>& spans) {
   remove_flagged(spans, removed);
 }
 
-void attach_raised_markers(std::vector<TextSpan>& spans) {
+namespace {
+
+// attach_raised_markers, `top` the largest font size of the spans.
+void attach_markers_below(std::vector<TextSpan>& spans, float top) {
   if (spans.size() <= 1) return;
-  float top = 0.0f;
-  for (const TextSpan& s : spans) top = platform::f32_max_ignoring_nan(top, s.font_size);
   if (!(top > 0.0f)) return;
   std::vector<bool> used(spans.size(), false);
   std::vector<std::pair<std::size_t, std::size_t>> pairs;  // base, marker
@@ -242,19 +250,38 @@ void attach_raised_markers(std::vector<TextSpan>& spans) {
   remove_flagged(spans, used);
 }
 
+}  // namespace
+
+void attach_raised_markers(std::vector<TextSpan>& spans) { attach_markers_below(spans, largest_font_size(spans)); }
+
 void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
+  // One walk finds whether any text is not ASCII, whether any span is not
+  // finite, and the largest font size of the finite ones, which is what the
+  // markers read once the others are dropped.
+  bool any_non_ascii = false;
+  bool any_nonfinite = false;
+  float top = 0.0f;
+  for (const TextSpan& s : spans) {
+    if (!any_non_ascii) any_non_ascii = platform::utf8::first_non_ascii(s.text) != s.text.size();
+    if (!has_finite_geometry(s)) {
+      any_nonfinite = true;
+      continue;
+    }
+    top = platform::f32_max_ignoring_nan(top, s.font_size);
+  }
   // Right-to-left letters and presentation forms are never ASCII: on a page
   // of ASCII texts the three right-to-left repairs have nothing to do.
-  const bool any_non_ascii = std::any_of(spans.begin(), spans.end(), [](const TextSpan& s) {
-    return platform::utf8::first_non_ascii(s.text) != s.text.size();
-  });
   if (any_non_ascii) {
     reverse_presentation_form_spans(spans);
     reverse_rtl_span_runs(spans);
     merge_rtl_fragments(spans);
+    drop_nonfinite_spans(spans);
+    attach_raised_markers(spans);
+    return;
   }
-  drop_nonfinite_spans(spans);
-  attach_raised_markers(spans);
+  // Dropping nothing moves nothing, so a page of finite spans skips it.
+  if (any_nonfinite) drop_nonfinite_spans(spans);
+  attach_markers_below(spans, top);
 }
 
 }  // namespace pdf_kolim

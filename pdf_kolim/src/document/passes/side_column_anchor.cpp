@@ -48,25 +48,29 @@ EdgeGroups left_edge_groups(const std::vector<TextSpan>& spans) {
   Indices& order = out.order;
   order.resize(spans.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
+  // The left edges as a flat list: the groups are cut in x order, which
+  // would read the span list out of order.
+  std::vector<float> xs(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) xs[i] = spans[i].bbox.x;
   if (spans.size() <= UINT32_MAX) {
     // The x rank over the index: distinct integers, so any sort gives the
     // stable order and needs no buffer; radix passes cost less on a long
     // list.
     std::vector<std::uint64_t> keyed(spans.size());
     for (std::size_t i = 0; i < spans.size(); ++i)
-      keyed[i] = std::uint64_t{platform::f32_nan_greatest_rank(spans[i].bbox.x)} << 32 | i;
+      keyed[i] = std::uint64_t{platform::f32_nan_greatest_rank(xs[i])} << 32 | i;
     if (keyed.size() >= kRadixSortFrom) radix_sort_rank_words(keyed);
     else std::sort(keyed.begin(), keyed.end());
     for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = static_cast<std::size_t>(keyed[k] & UINT32_MAX);
   } else {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return platform::compare_f32_nan_greatest(spans[a].bbox.x, spans[b].bbox.x) < 0;
+      return platform::compare_f32_nan_greatest(xs[a], xs[b]) < 0;
     });
   }
   std::size_t start = 0;
   for (std::size_t k = 1; k <= order.size(); ++k) {
     // A NaN step never starts a group.
-    if (k == order.size() || spans[order[k]].bbox.x - spans[order[k - 1]].bbox.x > kEdgeStep) {
+    if (k == order.size() || xs[order[k]] - xs[order[k - 1]] > kEdgeStep) {
       out.groups.push_back(Group(order).subspan(start, k - start));
       start = k;
     }

@@ -64,11 +64,7 @@ void drop_artifact_spans(std::vector<TextSpan>& spans) {
 }
 
 void drop_nonfinite_spans(std::vector<TextSpan>& spans) {
-  compact(spans, [](const TextSpan& s) {
-    const Rect& b = s.bbox;
-    return !(std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.width) && std::isfinite(b.height) &&
-             std::isfinite(s.font_size));
-  });
+  compact(spans, [](const TextSpan& s) { return !has_finite_geometry(s); });
 }
 
 void remove_spans_by_index(std::vector<TextSpan>& spans, const std::unordered_set<std::size_t>& positions,

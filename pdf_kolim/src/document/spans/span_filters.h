@@ -2,6 +2,7 @@
 // In-place filters over a page's span list. Each makes one forward pass:
 // survivors keep their order and move down over the removed spans, which
 // are destroyed; nothing moves before the first removal.
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <unordered_set>
@@ -21,6 +22,14 @@ void retain_spans_in_rect(std::vector<TextSpan>& spans, float min_x, float max_x
 
 // Removes the spans marked as artifacts.
 void drop_artifact_spans(std::vector<TextSpan>& spans);
+
+// Finite x, y, width, height and font size: what drop_nonfinite_spans
+// keeps. Inline: a pass that reads every span asks it beside its own tests.
+inline bool has_finite_geometry(const TextSpan& span) {
+  const Rect& b = span.bbox;
+  return std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.width) && std::isfinite(b.height) &&
+         std::isfinite(span.font_size);
+}
 
 // Removes spans with a non-finite x, y, width, height or font size.
 void drop_nonfinite_spans(std::vector<TextSpan>& spans);
