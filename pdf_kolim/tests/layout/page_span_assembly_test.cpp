@@ -274,6 +274,11 @@ TEST(GlyphPositions, WindowsOfOneOrSeveralBaselines) {
       {"runs out of y order", {{700, 100, U'a'}, {702, 110, U'b'}, {700, 120, U'c'}}, "abc", {100, 110, 120}},
       {"one run in the window", {{712, 110, U'x'}, {700, 100, U'a'}, {700, 110, U'b'}, {700, 120, U'c'}},
        "abc", {100, 110, 120}},
+      {"three runs in x order, interleaved",
+       {{702, 100, U'a'}, {702, 120, U'c'}, {700, 110, U'b'}, {700, 120, U'x'}, {698, 105, U'q'}, {698, 130, U'd'}},
+       "aqbxcd", {100, 105, 110, 120, 120, 130}},
+      {"a run out of x order among others", {{702, 110, U'b'}, {700, 120, U'c'}, {700, 100, U'a'}}, "abc",
+       {100, 110, 120}},
   };
   for (const Case& c : cases) {
     std::vector<TextSpan> spans{at(c.text, 100, 700, 30)};

@@ -14,6 +14,37 @@ namespace {
 
 constexpr std::size_t kLookAhead = 6;
 
+// `items` is pieces each in order under `before`, starting at `bounds`
+// (its size last): merged in place of a stable sort, adjacent pieces
+// pairwise, the earlier first among equals, in log(pieces) passes.
+template <typename Before>
+void merge_ordered_pieces(std::vector<GlyphOrigin>& items, std::vector<std::size_t>& bounds,
+                          std::vector<GlyphOrigin>& scratch, Before before) {
+  scratch.resize(items.size());
+  while (bounds.size() > 2) {
+    std::size_t out = 0;
+    std::size_t i = 0;
+    for (; i + 2 < bounds.size(); i += 2) {
+      std::merge(items.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
+                 items.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]),
+                 items.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]),
+                 items.begin() + static_cast<std::ptrdiff_t>(bounds[i + 2]),
+                 scratch.begin() + static_cast<std::ptrdiff_t>(bounds[i]), before);
+      bounds[out++] = bounds[i];
+    }
+    if (i + 1 < bounds.size()) {
+      // An odd piece out moves on as it is.
+      std::copy(items.begin() + static_cast<std::ptrdiff_t>(bounds[i]),
+                items.begin() + static_cast<std::ptrdiff_t>(bounds[i + 1]),
+                scratch.begin() + static_cast<std::ptrdiff_t>(bounds[i]));
+      bounds[out++] = bounds[i];
+    }
+    bounds[out++] = bounds.back();
+    bounds.resize(out);
+    items.swap(scratch);
+  }
+}
+
 }  // namespace
 
 std::vector<GlyphOrigin> glyph_origins(std::span<const TextChar> chars) {
@@ -93,7 +124,9 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
     std::sort(visits.begin(), visits.end());
   // The window's characters in x order: one run in x order is read in
   // place, any other window gathered here.
-  std::vector<Origin> gathered;
+  std::vector<Origin> gathered, merged;
+  // Where the window's runs begin in `gathered`, and its end.
+  std::vector<std::size_t> bounds;
   std::span<const Origin> candidates;
   // The key the candidates were found for.
   std::optional<std::uint64_t> candidates_for;
@@ -125,8 +158,11 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
         for (auto r = first; r != last; ++r) room += r->end - r->begin;
         gathered.resize(room);
         std::size_t kept = 0;
-        bool sorted = true;
+        bool sorted = true, runs_ordered = true;
+        bounds.clear();
         for (auto r = first; r != last; ++r) {
+          bounds.push_back(kept);
+          runs_ordered = runs_ordered && r->x_ordered;
           for (std::size_t i = r->begin; i < r->end; ++i) {
             const Origin& c = chars[i];
             if (!(std::fabs(c.y - y) <= tol)) continue;
@@ -135,7 +171,9 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
           }
         }
         gathered.resize(kept);
-        if (!sorted) std::stable_sort(gathered.begin(), gathered.end(), x_before);
+        bounds.push_back(kept);
+        if (!sorted && runs_ordered) merge_ordered_pieces(gathered, bounds, merged, x_before);
+        else if (!sorted) std::stable_sort(gathered.begin(), gathered.end(), x_before);
         candidates = gathered;
       }
       candidates_for = key;

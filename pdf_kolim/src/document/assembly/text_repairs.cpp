@@ -276,9 +276,11 @@ void apply_script_positions(std::vector<TextSpan>& spans) {
   if (std::none_of(spans.begin(), spans.end(), [&](const TextSpan& s) { return script_sized(s.font_size, largest); }))
     return;
   const auto by_y = sorted_by(spans, baseline_of);
-  const auto by_left = sorted_by(spans, left_of);
-  const auto by_right = sorted_by(spans, right_of);
   const WindowMaximum window_max(spans, by_y);
+  // The edge orders serve only spans whose characters all have script
+  // forms: sorted at the first such span.
+  std::vector<std::pair<float, std::size_t>> by_left, by_right;
+  bool edges_sorted = false;
 
   std::vector<std::optional<std::string>> replacements(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -301,6 +303,11 @@ void apply_script_positions(std::vector<TextSpan>& spans) {
     if (!chars.empty() && (chars[0] == '-' || chars[0] == 0x2010 || chars[0] == 0x2011 || chars[0] == 0x2212) &&
         std::any_of(chars.begin(), chars.end(), is_ascii_digit))
       continue;
+    if (!edges_sorted) {
+      by_left = sorted_by(spans, left_of);
+      by_right = sorted_by(spans, right_of);
+      edges_sorted = true;
+    }
     const float line_size = std::max(1.0f, std::max(0.0f, r));
     const float right = span.bbox.x + span.bbox.width;
     auto neighbour = [&](std::size_t c) {
