@@ -270,11 +270,14 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   const auto gap = builder.widest_gap(valley_ratio, min_gap);
   if (!gap || min_gap > gap->width) return std::nullopt;
   const float split = (static_cast<float>(gap->start) + static_cast<float>(gap->end)) * 0.5f + y_min;
-  RegionCut cut = split_by_y(page, region, split);
+  // The parts are counted before they are listed: a band that leaves a
+  // part too small then lists neither.
+  std::size_t upper = 0;
+  for (const std::size_t i : region) upper += page.box(i).y >= split;
+  const std::size_t lower = n - upper;
   const std::size_t least = n / 10;
-  if (cut.first.empty() || cut.second.empty() || cut.first.size() < least || cut.second.size() < least)
-    return std::nullopt;
-  return cut;
+  if (upper == 0 || lower == 0 || upper < least || lower < least) return std::nullopt;
+  return split_by_y(page, region, split);
 }
 
 }  // namespace pdf_kolim::xycut
