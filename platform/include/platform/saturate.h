@@ -27,9 +27,8 @@ inline std::int32_t round_saturating_i32(float value) {
   if (!(std::fabs(value) < 8388608.0f)) return saturating_cast<std::int32_t>(std::round(value));
   const auto whole = static_cast<std::int32_t>(value);         // toward zero
   const float fraction = value - static_cast<float>(whole);  // exact
-  if (fraction >= 0.5f) return whole + 1;
-  if (fraction <= -0.5f) return whole - 1;
-  return whole;
+  // Without branches: jittered baselines round either way at random.
+  return whole + static_cast<std::int32_t>(fraction >= 0.5f) - static_cast<std::int32_t>(fraction <= -0.5f);
 }
 
 // saturating_cast<std::int32_t>(std::floor(value)) without the library call
