@@ -194,9 +194,18 @@ std::vector<SpanBand> greedy_bands(std::span<const Keyed> order, float tolerance
 
 // The comparison is a weak order: bands already in order (as greedy bands
 // mostly come) stay as they are without a sort.
+bool centre_before(float a, float b) { return compare_f32_nan_greatest(a, b) < 0; }
+
 void sort_by_centre(std::vector<SpanBand>& bands) {
-  const auto before = [](const SpanBand& a, const SpanBand& b) { return compare_f32_nan_greatest(a.centre, b.centre) < 0; };
+  const auto before = [](const SpanBand& a, const SpanBand& b) { return centre_before(a.centre, b.centre); };
   if (!std::is_sorted(bands.begin(), bands.end(), before)) std::stable_sort(bands.begin(), bands.end(), before);
+}
+
+// The centres of bands at these positions in sort_by_centre's order: a
+// stable sort gives the same keys whether they sit in bands or alone.
+void sort_centres(std::vector<float>& centres) {
+  if (!std::is_sorted(centres.begin(), centres.end(), centre_before))
+    std::stable_sort(centres.begin(), centres.end(), centre_before);
 }
 
 }  // namespace
@@ -423,12 +432,13 @@ std::vector<float> edge_band_centres(std::span<const TextSpan> spans, std::span<
   std::vector<std::uint8_t> used(bands.size(), 0);
   place_left_edges(spans, left_order, bands, [&](std::uint64_t, std::size_t k, float) { used[k] = 1; });
   // A band's centre is its position, and the bands without members are
-  // those edge_bands_at drops.
-  std::vector<SpanBand> kept;
+  // those edge_bands_at drops: the used positions are the centres.
+  std::vector<float> centres;
+  centres.reserve(bands.size());
   for (std::size_t k = 0; k < bands.size(); ++k)
-    if (used[k]) kept.push_back(SpanBand{{}, positions[k], positions[k], positions[k]});
-  sort_by_centre(kept);
-  return band_centres(kept);
+    if (used[k]) centres.push_back(positions[k]);
+  sort_centres(centres);
+  return centres;
 }
 
 std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,

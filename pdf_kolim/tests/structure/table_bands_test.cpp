@@ -74,6 +74,11 @@ TEST(TableBands, EdgeCentresWithoutMembers) {
   EXPECT_EQ(centre_bits(edge_band_centres(spans, order, positions)), centre_bits(band_centres(bands)));
   EXPECT_EQ(adapted_merge_distance(std::span<const float>(band_centres(bands)), 25), adapted_merge_distance(bands, 25));
   EXPECT_TRUE(edge_band_centres(spans, order, {}).empty());
+  // Positions out of order come out as the bands sort.
+  const std::vector<float> shuffled = {300, 100, 50, 70};
+  EXPECT_EQ(centre_bits(edge_band_centres(spans, order, shuffled)),
+            centre_bits(band_centres(edge_bands_at(spans, order, shuffled))));
+  EXPECT_EQ(edge_band_centres(spans, order, shuffled), (std::vector<float>{50, 100}));
 }
 
 TEST(TableBands, EdgesNeedThreeRows) {
