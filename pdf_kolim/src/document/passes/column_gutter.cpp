@@ -32,18 +32,16 @@ struct TextExtent {
   float top, bottom;  // of their y
 };
 
-// The extent of the measurable spans' boxes (box_of(item)), taken in one
-// walk: the detector without a sweep reads only its left and right.
-template <typename Items, typename BoxOf>
-TextExtent text_extent(const Items& measurable, BoxOf box_of) {
-  const Rect& first = box_of(measurable.front());
+// The measurable spans' extent, taken in one walk: the detector without a
+// sweep reads only its left and right.
+TextExtent text_extent(std::span<const TextSpan* const> measurable) {
+  const Rect& first = measurable.front()->bbox;
   TextExtent e{first.x, first.x + first.width, first.y, first.y};
-  for (const auto& item : measurable) {
-    const Rect& b = box_of(item);
-    e.left = std::min(e.left, b.x);
-    e.right = std::max(e.right, b.x + b.width);
-    e.top = std::max(e.top, b.y);
-    e.bottom = std::min(e.bottom, b.y);
+  for (const TextSpan* s : measurable) {
+    e.left = std::min(e.left, s->bbox.x);
+    e.right = std::max(e.right, s->bbox.x + s->bbox.width);
+    e.top = std::max(e.top, s->bbox.y);
+    e.bottom = std::min(e.bottom, s->bbox.y);
   }
   return e;
 }
@@ -51,12 +49,9 @@ TextExtent text_extent(const Items& measurable, BoxOf box_of) {
 }  // namespace
 
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
-  // Read twice below: as a flat list each read takes a box instead of a
-  // line of the span list.
-  const std::vector<Rect> measurable = measurable_boxes(spans);
+  const std::vector<const TextSpan*> measurable = collect_measurable_spans(spans);
   if (measurable.size() < kMinGapSpans) return std::nullopt;
-  const auto box_of = [](const Rect& b) -> const Rect& { return b; };
-  const auto [left, right, top, bottom] = text_extent(measurable, box_of);
+  const auto [left, right, top, bottom] = text_extent(measurable);
   const float extent = right - left;
   if (!(extent >= kMinExtent)) return std::nullopt;
 
@@ -96,32 +91,22 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
 }
 
 std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans) {
-  // Every test below reads these boxes again: as a flat list each read
-  // takes a few floats instead of a line of the span list.
-  const std::vector<PlacedBox> measurable = measurable_boxes_with_y(spans);
+  const std::vector<const TextSpan*> measurable = collect_measurable_spans_with_y(spans);
   if (measurable.size() < kMinSweepSpans) return std::nullopt;
-  const auto box_of = [](const PlacedBox& m) -> const Rect& { return m.box; };
-  const auto [left, right, top, bottom] = text_extent(measurable, box_of);
+  const auto [left, right, top, bottom] = text_extent(measurable);
   const float extent = right - left;
   if (!std::isfinite(extent) || extent < kMinExtent || extent > kMaxExtent) return std::nullopt;
   const float vertical_extent = top - bottom;
 
-  const float narrow_limit = kNarrowShare * extent;
-  std::vector<PlacedBox> narrow;
-  narrow.reserve(measurable.size());
-  for (const PlacedBox& m : measurable) {
-    if (m.box.width <= narrow_limit) narrow.push_back(m);
-  }
+  const std::vector<std::size_t> narrow = span_positions_up_to(measurable, spans, kNarrowShare * extent);
   if (narrow.size() < kMinSweepSpans) return std::nullopt;
   const auto budget = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(narrow.size())));
   const float step = std::clamp(extent / 400.0f, 0.5f, 3.0f);
 
-  std::vector<SpanInterval> intervals;
-  intervals.reserve(narrow.size());
-  for (const PlacedBox& m : narrow) intervals.emplace_back(m.box.x, m.box.x + m.box.width);
   const float sweep_end = left + kMiddleHigh * extent;
   // Two points off each side so that touching neighbours do not cross.
-  const IntervalSweep sweep = sweep_interval_crossings(intervals, 2.0f, left + kMiddleLow * extent, step, sweep_end);
+  const IntervalSweep sweep =
+      sweep_interval_crossings(span_intervals_by_index(spans, narrow), 2.0f, left + kMiddleLow * extent, step, sweep_end);
 
   float best_start = 0.0f;
   float best_width = -1.0f;
@@ -152,14 +137,14 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   std::vector<std::size_t> left_side;
   std::vector<std::size_t> right_side;
   float left_lo = INFINITY, left_hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
-  for (const PlacedBox& m : narrow) {
-    const Rect& b = m.box;
+  for (std::size_t i : narrow) {
+    const Rect& b = spans[i].bbox;
     if (gutter > b.x + b.width / 2.0f) {
-      left_side.push_back(m.position);
+      left_side.push_back(i);
       left_lo = std::min(left_lo, b.y);
       left_hi = std::max(left_hi, b.y);
     } else {
-      right_side.push_back(m.position);
+      right_side.push_back(i);
       right_lo = std::min(right_lo, b.y);
       right_hi = std::max(right_hi, b.y);
     }

@@ -76,15 +76,15 @@ Extent vertical_extent(const std::vector<TextSpan>& spans, const Indices& set) {
 
 // The margin items, or nothing.
 Indices find_margin_items(const std::vector<TextSpan>& spans) {
-  // One walk reads what the tests below measure of the measurable spans:
-  // their right edges, the text's extent, font sizes and line heights.
-  // Every test only rejects, so the cheaper ones go first.
+  // One walk reads what the first tests measure of the measurable spans:
+  // their right edges, the text's extent and font sizes. Every test only
+  // rejects, so the cheaper ones go first: the line height is read only for
+  // items that are there.
   Indices measurable;
-  std::vector<float> rights, sizes, heights;
+  std::vector<float> rights, sizes;
   measurable.reserve(spans.size());
   rights.reserve(spans.size());
   sizes.reserve(spans.size());
-  heights.reserve(spans.size());
   float left = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
   for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -96,7 +96,6 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
     left = platform::f32_min_ignoring_nan(left, s.bbox.x);
     right = platform::f32_max_ignoring_nan(right, r);
     if (has_word_font_size(s)) sizes.push_back(s.font_size);
-    if (is_positive_height(s.bbox.height)) heights.push_back(std::fabs(s.bbox.height));
   }
   if (measurable.size() < kMinMeasurable) return {};
   if (!(right - left >= kMinTextWidth)) return {};
@@ -112,6 +111,7 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   }
   const std::size_t body_count = measurable.size() - items.size();
   if (items.size() < kMinItems || body_count < kMinBody) return {};
+  std::vector<float> heights = positive_heights(spans, measurable);
   if (heights.empty()) return {};
   const float hm = upper_median(std::move(heights));
 

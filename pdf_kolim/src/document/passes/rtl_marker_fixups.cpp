@@ -257,12 +257,16 @@ void attach_raised_markers(std::vector<TextSpan>& spans) { attach_markers_below(
 void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
   // One walk finds whether any text is not ASCII, whether any span is not
   // finite, and the largest font size of the finite ones, which is what the
-  // markers read once the others are dropped.
+  // markers read once the others are dropped. Text that is not ASCII ends
+  // it: that page takes the repairs, which read the spans anew.
   bool any_non_ascii = false;
   bool any_nonfinite = false;
   float top = 0.0f;
   for (const TextSpan& s : spans) {
-    if (!any_non_ascii) any_non_ascii = platform::utf8::first_non_ascii(s.text) != s.text.size();
+    if (platform::utf8::first_non_ascii(s.text) != s.text.size()) {
+      any_non_ascii = true;
+      break;
+    }
     if (!has_finite_geometry(s)) {
       any_nonfinite = true;
       continue;

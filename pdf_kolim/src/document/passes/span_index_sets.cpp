@@ -20,14 +20,12 @@ using Keyed = PositionOrder::Keyed;
 // The descending top rank over the x rank, so that integers compare as the
 // floats do. Keys beside their index, for the listed entries only: a short
 // list of a long page costs its own length. Whether they came in order.
-// box_at(i) is the box at list position i.
-template <typename BoxAt>
-bool key_positions(BoxAt box_at, std::span<const std::size_t> indices, std::vector<Keyed>& keyed) {
+bool key_positions(std::span<const TextSpan> spans, std::span<const std::size_t> indices, std::vector<Keyed>& keyed) {
   keyed.clear();
   keyed.reserve(indices.size());
   bool sorted = true;
   for (const std::size_t i : indices) {
-    const Rect& b = box_at(i);
+    const Rect& b = spans::at_position(spans, i).bbox;
     const std::uint64_t key = std::uint64_t{~platform::f32_nan_greatest_rank(b.y + b.height)} << 32 |
                               platform::f32_nan_greatest_rank(b.x);
     sorted = sorted && (keyed.empty() || keyed.back().key <= key);
@@ -47,31 +45,18 @@ void sort_keyed(std::vector<Keyed>& keyed) {
   }
 }
 
-template <typename BoxAt>
-void sort_indices_by_position(std::vector<std::size_t>& indices, BoxAt box_at) {
+}  // namespace
+
+void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans) {
   std::vector<Keyed> keyed;
-  if (key_positions(box_at, indices, keyed)) return;
+  if (key_positions(spans, indices, keyed)) return;
   sort_keyed(keyed);
   for (std::size_t k = 0; k < keyed.size(); ++k) indices[k] = keyed[k].index;
 }
 
-auto span_box_at(std::span<const TextSpan> spans) {
-  return [spans](std::size_t i) -> const Rect& { return spans::at_position(spans, i).bbox; };
-}
-
-}  // namespace
-
-void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans) {
-  sort_indices_by_position(indices, span_box_at(spans));
-}
-
-void sort_box_indices_by_position(std::vector<std::size_t>& indices, std::span<const Rect> boxes) {
-  sort_indices_by_position(indices, [boxes](std::size_t i) -> const Rect& { return spans::at_position(boxes, i); });
-}
-
 PositionOrder::PositionOrder(std::span<const TextSpan> spans, std::vector<std::size_t> indices)
     : order_(std::move(indices)) {
-  if (key_positions(span_box_at(spans), order_, rest_)) {
+  if (key_positions(spans, order_, rest_)) {
     settled_ = order_.size();
     rest_.clear();
   }

@@ -14,8 +14,6 @@ namespace pdf_kolim {
 // Stable: top edge (y + height) descending, a NaN top first; then x
 // ascending, a NaN x last.
 void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans);
-// The same order of indices into a list of boxes.
-void sort_box_indices_by_position(std::vector<std::size_t>& indices, std::span<const Rect> boxes);
 
 // The same order, settled from the front as it is asked for: a reader that
 // stops early sorts little more than what it read.

@@ -17,57 +17,30 @@ std::vector<const TextSpan*> collect_measurable_spans(std::span<const TextSpan> 
       [&](std::size_t k) { return &spans[k]; });
 }
 
-std::vector<Rect> measurable_boxes(std::span<const TextSpan> spans) {
-  return spans::select_results<Rect>(
-      spans.size(), [&](std::size_t k) { return is_measurable_span(spans[k]); },
-      [&](std::size_t k) { return spans[k].bbox; });
-}
-
 std::vector<const TextSpan*> collect_measurable_spans_with_y(std::span<const TextSpan> spans) {
   return spans::select_results<const TextSpan*>(
-      spans.size(), [&](std::size_t k) { return is_measurable_span_with_y(spans[k]); },
+      spans.size(), [&](std::size_t k) { return std::isfinite(spans[k].bbox.y) && is_measurable_span(spans[k]); },
       [&](std::size_t k) { return &spans[k]; });
 }
 
-std::vector<PlacedBox> measurable_boxes_with_y(std::span<const TextSpan> spans) {
-  std::vector<PlacedBox> out;
-  out.reserve(spans.size());
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    if (is_measurable_span_with_y(spans[k])) out.push_back({spans[k].bbox, k});
-  }
-  return out;
-}
-
-namespace {
-
-constexpr float kNarrowShare = 0.6f;
-
-// Intervals of the items' boxes (box_of(item)) with width <= limit.
-template <typename Item, typename BoxOf>
-std::vector<SpanInterval> box_intervals_up_to(std::span<const Item> items, float limit, BoxOf box_of) {
+std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> spans, float limit) {
   return spans::select_results<SpanInterval>(
-      items.size(), [&](std::size_t k) { return box_of(items[k]).width <= limit; },
+      spans.size(), [&](std::size_t k) { return spans[k]->bbox.width <= limit; },
       [&](std::size_t k) {
-        const Rect& b = box_of(items[k]);
+        const Rect& b = spans[k]->bbox;
         return SpanInterval(b.x, b.x + b.width);
       });
 }
 
-const Rect& box_of_span(const TextSpan* span) { return span->bbox; }
-const Rect& box_itself(const Rect& box) { return box; }
-
-}  // namespace
-
-std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> spans, float limit) {
-  return box_intervals_up_to(spans, limit, box_of_span);
+std::vector<std::size_t> span_positions_up_to(std::span<const TextSpan* const> spans, std::span<const TextSpan> list,
+                                              float limit) {
+  return spans::select_results<std::size_t>(
+      spans.size(), [&](std::size_t k) { return spans[k]->bbox.width <= limit; },
+      [&](std::size_t k) { return static_cast<std::size_t>(spans[k] - list.data()); });
 }
 
 std::vector<SpanInterval> narrow_span_intervals(std::span<const TextSpan* const> spans, float extent) {
-  return span_intervals_up_to(spans, kNarrowShare * extent);
-}
-
-std::vector<SpanInterval> narrow_span_intervals(std::span<const Rect> boxes, float extent) {
-  return box_intervals_up_to(boxes, kNarrowShare * extent, box_itself);
+  return span_intervals_up_to(spans, 0.6f * extent);
 }
 
 std::vector<float> interval_starts(std::span<const SpanInterval> intervals) {

@@ -25,33 +25,19 @@ inline bool is_measurable_span(const TextSpan& span) {
          !spans::is_blank_text(span.text);
 }
 
-// Measurable with a finite y.
-inline bool is_measurable_span_with_y(const TextSpan& span) {
-  return std::isfinite(span.bbox.y) && is_measurable_span(span);
-}
-
 // The measurable spans, in list order.
 std::vector<const TextSpan*> collect_measurable_spans(std::span<const TextSpan> spans);
-// Their boxes, as a flat list for a pass that reads them several times.
-std::vector<Rect> measurable_boxes(std::span<const TextSpan> spans);
 // The measurable spans whose y is finite too.
 std::vector<const TextSpan*> collect_measurable_spans_with_y(std::span<const TextSpan> spans);
 
-// A span's box and its position in the list.
-struct PlacedBox {
-  Rect box;
-  std::size_t position = 0;
-};
-// The same spans as collect_measurable_spans_with_y, as flat boxes for a
-// pass that reads them several times.
-std::vector<PlacedBox> measurable_boxes_with_y(std::span<const TextSpan> spans);
-
 // Intervals of the spans with width <= 0.6 * extent (single precision).
 std::vector<SpanInterval> narrow_span_intervals(std::span<const TextSpan* const> spans, float extent);
-// The same of boxes.
-std::vector<SpanInterval> narrow_span_intervals(std::span<const Rect> boxes, float extent);
 // Intervals of the spans with width <= limit.
 std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> spans, float limit);
+// Positions in `list` (which holds every span of `spans`) of the spans with
+// width <= limit.
+std::vector<std::size_t> span_positions_up_to(std::span<const TextSpan* const> spans, std::span<const TextSpan> list,
+                                              float limit);
 std::vector<float> interval_starts(std::span<const SpanInterval> intervals);
 // The interval of the span at each position.
 std::vector<SpanInterval> span_intervals_by_index(std::span<const TextSpan> spans,
