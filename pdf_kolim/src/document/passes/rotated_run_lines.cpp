@@ -87,8 +87,10 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
 // cuts at wide steps, and this does the same in one pass, reading the boxes
 // as it goes. False, with nothing written, for any other span. `abutting`
 // and `ascii_lead` are the span's PageGlyphs::abutting and ascii_leads.
-bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, bool abutting,
-                    std::size_t ascii_lead, WordGap& gap, PageWordRuns& out) {
+// Flattened: left to itself, g++ 12 keeps the word list's push out of line,
+// a call for every word.
+[[gnu::flatten]] bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs,
+                                     bool abutting, std::size_t ascii_lead, WordGap& gap, PageWordRuns& out) {
   // Every glyph box of the span has the span's y and height.
   const Rect first = split_glyph_box(span, glyphs.front());
   const float y = first.y, height = first.height, size = span.font_size;
