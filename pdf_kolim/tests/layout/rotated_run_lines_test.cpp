@@ -184,12 +184,16 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
       {"white space of every kind", "a\tb\nc\rd\fe\vf g hi jk", std::vector<float>(19, 4)},
       {"word across the ASCII lead's end", "abcdefgh ijklmn o\u00E9p qr", std::vector<float>(22, 4)},
       {"word across sixty-four glyphs", std::string(60, 'a') + " bcdefgh ij", std::vector<float>(71, 2)},
+      // Word sizes are summed once for each length below 64 in a span.
+      {"words of one length", "abc def ghi jkl mno pqr", std::vector<float>(23, 3)},
+      {"word of sixty-four glyphs", std::string(64, 'a') + " bc", std::vector<float>(67, 2)},
   };
   const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
   for (const Case& c : cases) {
     for (const bool nan_elsewhere : {false, true}) {
       TextSpan by_widths = drawn(c.text, 100, 700, 0, 1);
       by_widths.char_widths = c.widths;
+      by_widths.font_size = 9.7f;  // its sums round
       TextSpan placed = by_widths;
       float x = 100, far = 100;
       for (const float w : c.widths) placed.char_x_offsets.push_back(x), x += w, far = std::max(far, x);
@@ -209,6 +213,20 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
       for (std::size_t i = 0; i < got->size(); ++i) {
         EXPECT_EQ((*got)[i].text, (*want)[i].text) << name;
         EXPECT_EQ(bits((*got)[i].bbox), bits((*want)[i].bbox)) << name;
+      }
+      // The words' mean sizes too, which the line texts do not show.
+      auto full = group_spans_into_rotated_runs(laid, kPage, false);
+      auto full_reference = group_spans_into_rotated_runs(reference, kPage, false);
+      ASSERT_TRUE(full && full_reference) << name;
+      ASSERT_EQ(full->size(), full_reference->size()) << name;
+      for (std::size_t i = 0; i < full->size(); ++i) {
+        const auto& words = (*full)[i].words;
+        const auto& reference_words = (*full_reference)[i].words;
+        ASSERT_EQ(words.size(), reference_words.size()) << name;
+        for (std::size_t k = 0; k < words.size(); ++k)
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(words[k].font_size),
+                    std::bit_cast<std::uint32_t>(reference_words[k].font_size))
+              << name << " word " << k;
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -86,8 +87,10 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
 // cuts at wide steps, and this does the same in one pass, reading the boxes
 // as it goes. False, with nothing written, for any other span. `abutting`
 // and `ascii_lead` are the span's PageGlyphs::abutting and ascii_leads.
-bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, bool abutting,
-                    std::size_t ascii_lead, WordGap& gap, PageWordRuns& out) {
+// Flattened: left to itself, g++ 12 keeps the word list's push out of line,
+// a call for every word.
+[[gnu::flatten]] bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs,
+                                     bool abutting, std::size_t ascii_lead, WordGap& gap, PageWordRuns& out) {
   // Every glyph box of the span has the span's y and height.
   const Rect first = split_glyph_box(span, glyphs.front());
   const float y = first.y, height = first.height, size = span.font_size;
@@ -115,15 +118,27 @@ bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGl
   // the glyphs are the text's bytes, whose white space is found a block
   // at a time.
   if (abutting && glyphs.size() > 1 && !gap.cuts_at(0.0f)) {
+    // Blocks, and the sums below, pay only over a lead of a few words.
+    const std::size_t lead = std::endian::native == std::endian::little && ascii_lead >= 16 ? ascii_lead : 0;
+    // The size summed a glyph at a time, for every word length up to the
+    // longest met in a span of a few words (sums[k] for k < summed): its
+    // words repeat their lengths, and each summed its glyphs over again.
+    float sums[64];
+    sums[0] = 0;
+    std::size_t summed = 1;
     const auto close_at = [&] [[gnu::always_inline]] (std::size_t end) {
       if (!open) return;
       x1 = glyphs[end - 1].x + glyphs[end - 1].width;
-      size_sum = 0;
-      for (std::size_t k = opened; k < end; ++k) size_sum += size;
+      const std::size_t count = end - opened;
+      if (lead != 0 && count < std::size(sums)) {
+        for (; summed <= count; ++summed) sums[summed] = sums[summed - 1] + size;
+        size_sum = sums[count];
+      } else {
+        size_sum = 0;
+        for (std::size_t k = 0; k < count; ++k) size_sum += size;
+      }
       close(end);
     };
-    // Blocks pay only over a lead of a few words.
-    const std::size_t lead = std::endian::native == std::endian::little && ascii_lead >= 16 ? ascii_lead : 0;
     for (std::size_t base = 0; base < lead; base += 64) {
       const std::size_t count = std::min<std::size_t>(64, lead - base);
       const std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
