@@ -56,7 +56,8 @@ bool is_utf8_cmap(const FontInfo& font) {
 CodeWidthMode code_width_mode(const FontInfo* font) {
   if (!font || !font->is_type0()) return CodeWidthMode::OneByte;
   if (font->to_unicode) {
-    if (auto cmap = font->to_unicode->get(); cmap && cmap->code_width == 2) return CodeWidthMode::TwoByte;
+    // Asked per shown string: the published record is read without the slot's lock.
+    if (const CMap* cmap = font->to_unicode->parsed(); cmap && cmap->code_width == 2) return CodeWidthMode::TwoByte;
   }
   if (std::holds_alternative<font_encoding::Identity>(font->encoding)) return CodeWidthMode::TwoByte;
   if (std::holds_alternative<font_encoding::Custom>(font->encoding)) return CodeWidthMode::OneByte;
