@@ -260,12 +260,18 @@ std::uint64_t font_dictionary_hash(const Object& font) {
   return first.finish();
 }
 
-std::uint64_t font_fingerprint(PdfDocument& doc, const Object& font) {
+namespace {
+std::uint64_t fingerprint_with(PdfDocument& doc, const Object& font, std::uint64_t dictionary_hash) {
   SipHasher13 h(0, 0);
-  u64(h, font_dictionary_hash(font));
+  u64(h, dictionary_hash);
   const Dictionary* d = font.dict();
   if (d && !d->empty()) referenced_parts(doc, *d, h);
   return h.finish();
+}
+}  // namespace
+
+std::uint64_t font_fingerprint(PdfDocument& doc, const Object& font) {
+  return fingerprint_with(doc, font, font_dictionary_hash(font));
 }
 
 void load_fingerprint_objects(PdfDocument& doc, const Object& font) {
@@ -277,8 +283,15 @@ void load_fingerprint_objects(PdfDocument& doc, const Object& font) {
 namespace {
 struct FontFingerprintCache {
   platform::PoisonMutex<std::unordered_map<ObjectRef, std::uint64_t, ObjectRefHash>> map;
+  platform::PoisonMutex<std::unordered_map<ObjectRef, std::uint64_t, ObjectRefHash>> dictionary_hashes;
 };
 }  // namespace
+
+std::uint64_t cached_font_dictionary_hash(PdfDocument& doc, ObjectRef ref, const Object& font) {
+  const std::uint64_t hash = font_dictionary_hash(font);
+  lock_or_recover(doc.state<FontFingerprintCache>().dictionary_hashes)->insert_or_assign(ref, hash);
+  return hash;
+}
 
 std::optional<std::uint64_t> PdfDocument::cached_font_fingerprint(ObjectRef ref) {
   auto& cache = state<FontFingerprintCache>();
@@ -288,7 +301,13 @@ std::optional<std::uint64_t> PdfDocument::cached_font_fingerprint(ObjectRef ref)
   }
   auto object = load_object(ref);
   if (!object) return std::nullopt;
-  const std::uint64_t fp = font_fingerprint(*this, *object);
+  std::optional<std::uint64_t> dictionary_hash;
+  {
+    auto hashes = lock_or_recover(cache.dictionary_hashes);
+    if (auto it = hashes->find(ref); it != hashes->end()) dictionary_hash = it->second;
+  }
+  const std::uint64_t fp =
+      fingerprint_with(*this, *object, dictionary_hash ? *dictionary_hash : font_dictionary_hash(*object));
   auto map = lock_or_recover(cache.map);
   (*map)[ref] = fp;
   return fp;
