@@ -281,35 +281,38 @@ void load_fingerprint_objects(PdfDocument& doc, const Object& font) {
 }
 
 namespace {
+// A font's dictionary hash, kept from its loading, and its fingerprint once taken.
+struct KeptFingerprint {
+  std::optional<std::uint64_t> dictionary_hash;
+  std::optional<std::uint64_t> fingerprint;
+};
+
 struct FontFingerprintCache {
-  platform::PoisonMutex<std::unordered_map<ObjectRef, std::uint64_t, ObjectRefHash>> map;
-  platform::PoisonMutex<std::unordered_map<ObjectRef, std::uint64_t, ObjectRefHash>> dictionary_hashes;
+  platform::PoisonMutex<std::unordered_map<ObjectRef, KeptFingerprint, ObjectRefHash>> map;
 };
 }  // namespace
 
 std::uint64_t cached_font_dictionary_hash(PdfDocument& doc, ObjectRef ref, const Object& font) {
   const std::uint64_t hash = font_dictionary_hash(font);
-  lock_or_recover(doc.state<FontFingerprintCache>().dictionary_hashes)->insert_or_assign(ref, hash);
+  (*lock_or_recover(doc.state<FontFingerprintCache>().map))[ref].dictionary_hash = hash;
   return hash;
 }
 
 std::optional<std::uint64_t> PdfDocument::cached_font_fingerprint(ObjectRef ref) {
   auto& cache = state<FontFingerprintCache>();
+  std::optional<std::uint64_t> dictionary_hash;
   {
     auto map = lock_or_recover(cache.map);
-    if (auto it = map->find(ref); it != map->end()) return it->second;
+    if (auto it = map->find(ref); it != map->end()) {
+      if (it->second.fingerprint) return it->second.fingerprint;
+      dictionary_hash = it->second.dictionary_hash;
+    }
   }
   auto object = load_object(ref);
   if (!object) return std::nullopt;
-  std::optional<std::uint64_t> dictionary_hash;
-  {
-    auto hashes = lock_or_recover(cache.dictionary_hashes);
-    if (auto it = hashes->find(ref); it != hashes->end()) dictionary_hash = it->second;
-  }
   const std::uint64_t fp =
       fingerprint_with(*this, *object, dictionary_hash ? *dictionary_hash : font_dictionary_hash(*object));
-  auto map = lock_or_recover(cache.map);
-  (*map)[ref] = fp;
+  (*lock_or_recover(cache.map))[ref].fingerprint = fp;
   return fp;
 }
 
