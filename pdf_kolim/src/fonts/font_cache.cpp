@@ -221,7 +221,7 @@ PdfResult<std::optional<SharedFontInfo>> load_font_entry(PdfDocument& doc, std::
   if (SharedFontInfo hit = find_in(maps.fonts_by_ref, *ref)) return hit;
   auto object = doc.load_object(*ref);
   if (!object) return std::unexpected(object.error());
-  const std::uint64_t dictionary_hash = font_dictionary_hash(*object);
+  const std::uint64_t dictionary_hash = cached_font_dictionary_hash(doc, *ref, *object);
   std::optional<std::uint64_t> fingerprint;
   SharedFontInfo font = find_by_fingerprint(maps, doc, *ref, *object, dictionary_hash, fingerprint);
   if (!font) {

@@ -260,12 +260,18 @@ std::uint64_t font_dictionary_hash(const Object& font) {
   return first.finish();
 }
 
-std::uint64_t font_fingerprint(PdfDocument& doc, const Object& font) {
+namespace {
+std::uint64_t fingerprint_with(PdfDocument& doc, const Object& font, std::uint64_t dictionary_hash) {
   SipHasher13 h(0, 0);
-  u64(h, font_dictionary_hash(font));
+  u64(h, dictionary_hash);
   const Dictionary* d = font.dict();
   if (d && !d->empty()) referenced_parts(doc, *d, h);
   return h.finish();
+}
+}  // namespace
+
+std::uint64_t font_fingerprint(PdfDocument& doc, const Object& font) {
+  return fingerprint_with(doc, font, font_dictionary_hash(font));
 }
 
 void load_fingerprint_objects(PdfDocument& doc, const Object& font) {
@@ -275,22 +281,38 @@ void load_fingerprint_objects(PdfDocument& doc, const Object& font) {
 }
 
 namespace {
+// A font's dictionary hash, kept from its loading, and its fingerprint once taken.
+struct KeptFingerprint {
+  std::optional<std::uint64_t> dictionary_hash;
+  std::optional<std::uint64_t> fingerprint;
+};
+
 struct FontFingerprintCache {
-  platform::PoisonMutex<std::unordered_map<ObjectRef, std::uint64_t, ObjectRefHash>> map;
+  platform::PoisonMutex<std::unordered_map<ObjectRef, KeptFingerprint, ObjectRefHash>> map;
 };
 }  // namespace
 
+std::uint64_t cached_font_dictionary_hash(PdfDocument& doc, ObjectRef ref, const Object& font) {
+  const std::uint64_t hash = font_dictionary_hash(font);
+  (*lock_or_recover(doc.state<FontFingerprintCache>().map))[ref].dictionary_hash = hash;
+  return hash;
+}
+
 std::optional<std::uint64_t> PdfDocument::cached_font_fingerprint(ObjectRef ref) {
   auto& cache = state<FontFingerprintCache>();
+  std::optional<std::uint64_t> dictionary_hash;
   {
     auto map = lock_or_recover(cache.map);
-    if (auto it = map->find(ref); it != map->end()) return it->second;
+    if (auto it = map->find(ref); it != map->end()) {
+      if (it->second.fingerprint) return it->second.fingerprint;
+      dictionary_hash = it->second.dictionary_hash;
+    }
   }
   auto object = load_object(ref);
   if (!object) return std::nullopt;
-  const std::uint64_t fp = font_fingerprint(*this, *object);
-  auto map = lock_or_recover(cache.map);
-  (*map)[ref] = fp;
+  const std::uint64_t fp =
+      fingerprint_with(*this, *object, dictionary_hash ? *dictionary_hash : font_dictionary_hash(*object));
+  (*lock_or_recover(cache.map))[ref].fingerprint = fp;
   return fp;
 }
 

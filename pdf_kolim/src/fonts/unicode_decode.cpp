@@ -53,14 +53,14 @@ bool is_utf8_cmap(const FontInfo& font) {
 
 }  // namespace
 
-CodeWidthMode code_width_mode(const FontInfo* font) {
-  if (!font || !font->is_type0()) return CodeWidthMode::OneByte;
-  if (font->to_unicode) {
-    if (auto cmap = font->to_unicode->get(); cmap && cmap->code_width == 2) return CodeWidthMode::TwoByte;
+CodeWidthMode composite_code_width_mode(const FontInfo& font) {
+  if (font.to_unicode) {
+    // Asked per shown string: the published record is read without the slot's lock.
+    if (const CMap* cmap = font.to_unicode->parsed(); cmap && cmap->code_width == 2) return CodeWidthMode::TwoByte;
   }
-  if (std::holds_alternative<font_encoding::Identity>(font->encoding)) return CodeWidthMode::TwoByte;
-  if (std::holds_alternative<font_encoding::Custom>(font->encoding)) return CodeWidthMode::OneByte;
-  const std::string& n = std::get<font_encoding::Standard>(font->encoding).name;
+  if (std::holds_alternative<font_encoding::Identity>(font.encoding)) return CodeWidthMode::TwoByte;
+  if (std::holds_alternative<font_encoding::Custom>(font.encoding)) return CodeWidthMode::OneByte;
+  const std::string& n = std::get<font_encoding::Standard>(font.encoding).name;
   if ((contains(n, "Identity") && !contains(n, "OneByteIdentity")) || contains(n, "UCS2") || contains(n, "UTF16") ||
       n == "H" || n == "V") {
     return CodeWidthMode::TwoByte;
@@ -72,7 +72,6 @@ CodeWidthMode code_width_mode(const FontInfo* font) {
   return CodeWidthMode::OneByte;
 }
 
-CharCodes char_codes(std::string_view bytes, const FontInfo* font) { return CharCodes(bytes, code_width_mode(font)); }
 
 std::string decode_unicode_code(std::uint32_t code) {
   if (fonts::is_scalar_value(code)) {

@@ -85,6 +85,18 @@ TEST(FontFingerprint, LoadingItsObjectsMeetsThemInOrder) {
   }
 }
 
+// The document's fingerprint starts from the dictionary hash kept when the
+// font was loaded, or takes it afresh: the value is the same either way.
+TEST(FontFingerprint, KeptDictionaryHashGivesTheSameFingerprint) {
+  for (bool kept : {false, true}) {
+    auto doc = document_with(type0_font("program", "cmap", "[1 [500]]"));
+    ASSERT_TRUE(doc);
+    const Object font = *doc->load_object(ObjectRef(10, 0));
+    if (kept) EXPECT_EQ(cached_font_dictionary_hash(*doc, ObjectRef(10, 0), font), font_dictionary_hash(font));
+    EXPECT_EQ(doc->cached_font_fingerprint(ObjectRef(10, 0)), font_fingerprint(*doc, font)) << kept;
+  }
+}
+
 TEST(FontFingerprint, DeeplyNestedValuesHashWithoutRecursion) {
   std::string nested(5000, '[');
   nested += std::string(5000, ']');

@@ -28,6 +28,10 @@ void hash_font_files(PdfDocument& doc, const Object& descriptor, std::uint8_t ta
 // so fonts whose dictionary hashes differ need no full fingerprint to tell
 // them apart.
 std::uint64_t font_dictionary_hash(const Object& font);
+// The same for the font object `ref` of `doc`, kept for the document: its
+// fingerprint (PdfDocument::cached_font_fingerprint) starts from it instead
+// of hashing the dictionary again.
+std::uint64_t cached_font_dictionary_hash(PdfDocument& doc, ObjectRef ref, const Object& font);
 
 // Never fails; references that do not load are left out.
 std::uint64_t font_fingerprint(PdfDocument& doc, const Object& font);

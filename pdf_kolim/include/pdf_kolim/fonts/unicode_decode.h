@@ -25,8 +25,14 @@ enum class CodeWidthMode : std::uint8_t {
   ShiftJis,
 };
 
-// The splitting rule of `font` (OneByte without a font).
-CodeWidthMode code_width_mode(const FontInfo* font);
+// The splitting rule of a Type0 font.
+CodeWidthMode composite_code_width_mode(const FontInfo& font);
+// The splitting rule of `font` (OneByte without a font). In the header:
+// every shown string asks, and a simple font answers without a call.
+inline CodeWidthMode code_width_mode(const FontInfo* font) {
+  if (!font || !font->is_type0()) return CodeWidthMode::OneByte;
+  return composite_code_width_mode(*font);
+}
 
 struct CharCode {
   std::uint32_t code = 0;
@@ -100,7 +106,9 @@ class CharCodes {
 };
 
 // The codes of `bytes` under `font`'s encoding; the mode is chosen once.
-CharCodes char_codes(std::string_view bytes, const FontInfo* font);
+inline CharCodes char_codes(std::string_view bytes, const FontInfo* font) {
+  return CharCodes(bytes, code_width_mode(font));
+}
 
 // The text of a string operand: each code through font_char_map, else the
 // code read as a character; control characters other than tab, line feed
