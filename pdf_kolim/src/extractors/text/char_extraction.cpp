@@ -33,6 +33,7 @@ struct TextExtractor::CharShow {
   bool simple;
   // Without /Widths a simple font's widths are its table's (built once).
   bool table_widths;
+  // A simple font's table, which holds the /Widths entries it covers.
   const std::array<float, 256>* width_table;
   // Showing a string moves only the text origin (the matrices' e and f), so
   // the rendering matrix's other parts and the size hold for every code.
@@ -47,8 +48,9 @@ TextExtractor::CharShow TextExtractor::char_show() const {
   show.font = current_font_.get();
   show.simple = show.font && !show.font->is_type0();
   show.table_widths = show.simple && !show.font->widths;
-  // The table is built on first use; looked up once per show, not per code.
-  show.width_table = show.table_widths ? &show.font->simple_widths() : nullptr;
+  // The table is built on first use (by the span run mostly); looked up
+  // once per show, not per code.
+  show.width_table = show.simple ? &show.font->simple_widths() : nullptr;
   const GraphicsState& gs = state_stack_.current();
   show.m = Matrix::multiply(gs.ctm, gs.text_matrix);
   show.s = gs.font_size * std::sqrt(show.m.b * show.m.b + show.m.d * show.m.d);
@@ -117,7 +119,9 @@ void TextExtractor::show_chars(const CharShow& show, std::string_view bytes) {
       if (c == 0) break;
       const float x0 = te * ctm.a + tf * ctm.c + ctm.e;
       const float y0 = te * ctm.b + tf * ctm.d + ctm.f;
-      const float glyph = table_widths ? (*width_table)[code] : font->glyph_width(code);
+      // A code /Widths covers has its entry in the table too.
+      const float glyph =
+          table_widths || font->widths_cover(code) ? (*width_table)[code] : font->glyph_width(code);
       const float g = glyph * font_size * scale * th;
       const float full = g + spacing + (code == 32 ? word : 0.0f);
       const float advance = g * scale_x;
