@@ -103,9 +103,11 @@ void TextExtractor::show_chars(const CharShow& show, std::string_view bytes) {
   if (simple && horizontal && char_positions_only_ && !suppressed) {
     // Origins only, of a simple font's one-byte codes that map to one
     // character each (the usual glyph): the steps below for that case, in
-    // a loop of their own. The first other code hands the rest over.
-    // Strings of a TJ hold a few codes each: records are appended one by
-    // one, as making room for every code and cutting it back cost more.
+    // a loop of their own, into room for a record per code that is cut to
+    // length after. The first other code hands the rest over.
+    const std::size_t first = placed_chars_.size();
+    placed_chars_.resize(first + bytes.size());
+    PlacedChar* out = placed_chars_.data() + first;
     // The products every code shares, worked out once as the steps below
     // work them out per code.
     const float spacing = char_spacing * th, word = word_spacing * th;
@@ -129,11 +131,12 @@ void TextExtractor::show_chars(const CharShow& show, std::string_view bytes) {
         // As the steps below place a code's first character.
         const float ox = x0 + 0.0f * advance;
         const Rect box{advance < 0 ? ox + advance : ox, below ? y0 + s : y0, std::fabs(advance), height};
-        placed_chars_.push_back({c, box, {ox, y0}, advance});
+        *out++ = {c, box, {ox, y0}, advance};
       }
       te += full * ta;
       tf += full * tb;
     }
+    placed_chars_.resize(static_cast<std::size_t>(out - placed_chars_.data()));
     bytes = bytes.substr(at);
     // Mostly every code was placed: the general loop has none to read.
     if (bytes.empty()) {
