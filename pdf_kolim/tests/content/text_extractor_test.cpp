@@ -806,14 +806,19 @@ std::shared_ptr<const FontInfo> font_with_two_character_code() {
 
 // Origins-only records are the full records' places, bit for bit, on
 // either side of where a string stops mapping one code to one character
-// (a code of two characters, a control code, then plain codes again).
+// (a code of two characters, a control code, then plain codes again), and
+// of the codes a standard font's /Widths covers (the others take the
+// standard widths).
 TEST(TextExtractorChars, OriginsOnlyMatchFullRecords) {
   const auto font = font_with_two_character_code();
   ASSERT_TRUE(font);
+  const auto partial = load_font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 66 "
+                                 "/Widths [600 500] >>");
   const char* const contents[] = {
       "BT /F1 10 Tf 50 700 Td (ABAB) Tj ET",
       "BT /F1 10 Tf 2 Tc 3 Tw 80 Tz 50 700 Td (AB CA) Tj (\001AB) Tj [(A) -400 (C)] TJ ET",
       "BT /F1 -10 Tf 1 0.2 0 1 50 700 Tm (BCB) Tj ET",
+      "BT /F2 10 Tf 50 700 Td (@ABC) Tj [(D) -300 (BA@)] TJ ET",
   };
   auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
   for (const char* content : contents) {
@@ -823,6 +828,7 @@ TEST(TextExtractorChars, OriginsOnlyMatchFullRecords) {
     for (TextExtractor* ex : {&full, &placed}) {
       ex->set_span_mode(false);
       ex->add_font("F1", font);
+      ex->add_font("F2", partial);
       ASSERT_TRUE(parse_and_dispatch_content(*ex, content)) << content;
     }
     const std::vector<PlacedChar>& got = placed.mutable_placed_chars();

@@ -234,6 +234,9 @@ class TextExtractor final : public OperatorSink {
   std::vector<PlacedChar> take_placed_chars() { return std::move(placed_chars_); }
   // Character mode: one TextChar per character of the string's codes.
   void show_text_chars(std::string_view bytes);
+  // The same for a TJ array's strings, with a space character at each
+  // adjustment past the threshold.
+  void show_text_array_chars(const std::vector<TextArrayElement>& elements);
 
   const std::vector<TextSpan>& spans() const { return spans_; }
   std::vector<TextSpan> take_spans() { return std::move(spans_); }
@@ -334,7 +337,10 @@ class TextExtractor final : public OperatorSink {
   void emit_space_span();
   void fill_space_span(TextSpan& span);
   float adaptive_tj_threshold() const;
-  void emit_space_char(float tx);
+  struct CharShow;
+  CharShow char_show() const;
+  void show_chars(const CharShow& show, std::string_view bytes);
+  void emit_space_char(const CharShow& show, float tx);
   void record_tj_offset(float n);
   // Inline: a TJ moves the origin after every string and number.
   void move_text_origin(float shift) {

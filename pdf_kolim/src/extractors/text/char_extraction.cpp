@@ -23,31 +23,73 @@ FontWeight weight_of(const FontInfo* font) {
 
 }  // namespace
 
-void TextExtractor::show_text_chars(std::string_view bytes) {
+// What placing a string's characters reads of the state besides the text
+// origin: a TJ array moves only the origin between its strings, so all of
+// it holds for the whole array.
+struct TextExtractor::CharShow {
+  const FontInfo* font;
+  // A simple font's codes that map to one character come from the font's
+  // table (no lock per code).
+  bool simple;
+  // Without /Widths a simple font's widths are its table's (built once).
+  bool table_widths;
+  // A simple font's table, which holds the /Widths entries it covers.
+  const std::array<float, 256>* width_table;
+  // Showing a string moves only the text origin (the matrices' e and f), so
+  // the rendering matrix's other parts and the size hold for every code.
+  Matrix m;
+  float s;
+  // Marked-content and ink state do not change while strings are shown.
+  bool suppressed;
+};
+
+TextExtractor::CharShow TextExtractor::char_show() const {
+  CharShow show;
+  show.font = current_font_.get();
+  show.simple = show.font && !show.font->is_type0();
+  show.table_widths = show.simple && !show.font->widths;
+  // The table is built on first use (by the span run mostly); looked up
+  // once per show, not per code.
+  show.width_table = show.simple ? &show.font->simple_widths() : nullptr;
+  const GraphicsState& gs = state_stack_.current();
+  show.m = Matrix::multiply(gs.ctm, gs.text_matrix);
+  show.s = gs.font_size * std::sqrt(show.m.b * show.m.b + show.m.d * show.m.d);
+  show.suppressed = text_suppressed();
+  return show;
+}
+
+void TextExtractor::show_text_chars(std::string_view bytes) { show_chars(char_show(), bytes); }
+
+void TextExtractor::show_text_array_chars(const std::vector<TextArrayElement>& elements) {
+  // Worked out once for the array, not once per string and space.
+  const CharShow show = char_show();
+  for (const TextArrayElement& el : elements) {
+    if (const std::string* bytes = el.as_text()) {
+      show_chars(show, *bytes);
+      continue;
+    }
+    const float n = *el.as_adjustment();
+    const GraphicsState& gs = state_stack_.current();
+    const float tx = (-n / 1000.0f) * gs.font_size * gs.horizontal_scaling / 100.0f;
+    if (n < tj_threshold()) emit_space_char(show, tx);
+    move_text_origin(tx);
+  }
+}
+
+void TextExtractor::show_chars(const CharShow& show, std::string_view bytes) {
   if (bytes.size() > kMaxShownStringBytes) {
     LOG_WARN(kTarget, "String exceeds PDF spec limit: {} bytes (max 32,767), truncating", bytes.size());
     bytes = bytes.substr(0, kMaxShownStringBytes);
   }
-  const FontInfo* font = current_font_.get();
-  // A simple font's codes that map to one character come from the font's
-  // table (no lock per code).
-  const bool simple = font && !font->is_type0();
-  // Without /Widths a simple font's widths are its table's (built once).
-  const bool table_widths = simple && !font->widths;
-  // The table is built on first use; looked up once per string, not per code.
-  const std::array<float, 256>* width_table = nullptr;
-  if (table_widths) width_table = &font->simple_widths();
-  // Showing a string moves only the text origin (the matrices' e and f), so
-  // the rendering matrix's other parts and the size hold for every code.
-  const Matrix m = [&] {
-    const GraphicsState& gs = state_stack_.current();
-    return Matrix::multiply(gs.ctm, gs.text_matrix);
-  }();
-  const float s = state_stack_.current().font_size * std::sqrt(m.b * m.b + m.d * m.d);
-  // Marked-content and ink state do not change while one string is shown.
-  const bool suppressed = text_suppressed();
-  // Nor does any state but the text origin, kept in locals while the codes
-  // are placed and written back at the end.
+  const FontInfo* font = show.font;
+  const bool simple = show.simple;
+  const bool table_widths = show.table_widths;
+  const std::array<float, 256>* width_table = show.width_table;
+  const Matrix& m = show.m;
+  const float s = show.s;
+  const bool suppressed = show.suppressed;
+  // The text origin, the one state that moves, is kept in locals while the
+  // codes are placed and written back at the end.
   GraphicsState& gs = state_stack_.current_mut();
   Matrix& tm = gs.text_matrix;
   const Matrix ctm = gs.ctm;
@@ -79,7 +121,9 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
       if (c == 0) break;
       const float x0 = te * ctm.a + tf * ctm.c + ctm.e;
       const float y0 = te * ctm.b + tf * ctm.d + ctm.f;
-      const float glyph = table_widths ? (*width_table)[code] : font->glyph_width(code);
+      // A code /Widths covers has its entry in the table too.
+      const float glyph =
+          table_widths || font->widths_cover(code) ? (*width_table)[code] : font->glyph_width(code);
       const float g = glyph * font_size * scale * th;
       const float full = g + spacing + (code == 32 ? word : 0.0f);
       const float advance = g * scale_x;
@@ -94,6 +138,12 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
     }
     placed_chars_.resize(static_cast<std::size_t>(out - placed_chars_.data()));
     bytes = bytes.substr(at);
+    // Mostly every code was placed: the general loop has none to read.
+    if (bytes.empty()) {
+      tm.e = te;
+      tm.f = tf;
+      return;
+    }
   }
   for (CharCode cc : char_codes(bytes, font)) {
     // A code mapped to more than 8 characters keeps its first one only.
@@ -190,19 +240,20 @@ void TextExtractor::show_text_chars(std::string_view bytes) {
   tm.f = tf;
 }
 
-void TextExtractor::emit_space_char(float tx) {
-  if (text_suppressed()) return;
+void TextExtractor::emit_space_char(const CharShow& show, float tx) {
+  if (show.suppressed) return;
   const GraphicsState& gs = state_stack_.current();
   const Matrix& tm = gs.text_matrix;
   const Matrix& ctm = gs.ctm;
-  const Matrix m = Matrix::multiply(ctm, tm);
-  const float s = gs.font_size * std::sqrt(m.b * m.b + m.d * m.d);
+  const float s = show.s;
   const float x = ctm.e + tm.e * ctm.a + tm.f * ctm.c;
   const float y = ctm.f + tm.e * ctm.b + tm.f * ctm.d;
   if (char_positions_only_) {
     placed_chars_.push_back({U' ', Rect{x, s < 0 ? y + s : y, std::fabs(tx), std::fabs(s)}, {x, y}, std::fabs(tx)});
     return;
   }
+  // The whole product, its origin part too.
+  const Matrix m = Matrix::multiply(ctm, tm);
   TextChar out;
   out.ch = U' ';
   out.bbox = Rect{x, s < 0 ? y + s : y, std::fabs(tx), std::fabs(s)};

@@ -347,17 +347,7 @@ PdfResult<void> TextExtractor::show_text_array(const std::vector<TextArrayElemen
     return {};
   }
   if (span_mode_) return config_.word_boundary_mode ? show_tj_words(elements) : insert_tj_space_spans(elements);
-  for (const TextArrayElement& el : elements) {
-    if (const std::string* bytes = el.as_text()) {
-      show_text_chars(*bytes);
-      continue;
-    }
-    const float n = *el.as_adjustment();
-    const GraphicsState& gs = state_stack_.current();
-    const float tx = (-n / 1000.0f) * gs.font_size * gs.horizontal_scaling / 100.0f;
-    if (n < tj_threshold()) emit_space_char(tx);
-    move_text_origin(tx);
-  }
+  show_text_array_chars(elements);
   return {};
 }
 
