@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/float_order.h"
+#include "layout/stable_sort_unless_sorted.h"
 
 namespace pdf_kolim {
 
@@ -15,12 +16,6 @@ namespace {
 
 using platform::compare_f32_nan_greatest;
 using Indices = std::vector<std::size_t>;
-
-// Already ordered lists, the usual case within one span, skip the sort.
-template <typename It, typename Less>
-void stable_sort_unless_sorted(It first, It last, Less less) {
-  if (!std::is_sorted(first, last, less)) std::stable_sort(first, last, less);
-}
 
 // Each run of `runs.order` as its own list of indexes.
 IndexGroups groups_of(const IndexRuns& runs) {

@@ -13,9 +13,10 @@
 #include <numeric>
 #include <optional>
 
+#include "layout/stable_sort_unless_sorted.h"
 #include "platform/float_order.h"
-#include "structure/band_lookup.h"
 #include "platform/saturate.h"
+#include "structure/band_lookup.h"
 
 namespace pdf_kolim {
 namespace {
@@ -198,14 +199,13 @@ bool centre_before(float a, float b) { return compare_f32_nan_greatest(a, b) < 0
 
 void sort_by_centre(std::vector<SpanBand>& bands) {
   const auto before = [](const SpanBand& a, const SpanBand& b) { return centre_before(a.centre, b.centre); };
-  if (!std::is_sorted(bands.begin(), bands.end(), before)) std::stable_sort(bands.begin(), bands.end(), before);
+  stable_sort_unless_sorted(bands.begin(), bands.end(), before);
 }
 
 // The centres of bands at these positions in sort_by_centre's order: a
 // stable sort gives the same keys whether they sit in bands or alone.
 void sort_centres(std::vector<float>& centres) {
-  if (!std::is_sorted(centres.begin(), centres.end(), centre_before))
-    std::stable_sort(centres.begin(), centres.end(), centre_before);
+  stable_sort_unless_sorted(centres.begin(), centres.end(), centre_before);
 }
 
 }  // namespace
@@ -373,6 +373,16 @@ std::vector<KeyedSpan> left_edges_of(const SpanEdgeOrder& order, std::size_t spa
   return left;
 }
 
+// `left_order` where it lists every span once; else the spans' own
+// left-edge order, made into `rebuilt` (an order of other spans would leave
+// some out).
+std::span<const KeyedSpan> usable_left_order(std::span<const TextSpan> spans, std::span<const KeyedSpan> left_order,
+                                             std::vector<KeyedSpan>& rebuilt) {
+  if (left_order.size() == spans.size()) return left_order;
+  rebuilt = order_left_edges(spans);
+  return rebuilt;
+}
+
 // Each span's left edge placed at its nearest band, `placed(i, k, x)`. The
 // left-edge order lists every span once with its x, ascending: the band of
 // each is found on from the last one's, without reading the span.
@@ -396,9 +406,8 @@ std::vector<SpanBand> edge_bands_at(std::span<const TextSpan> spans, const SpanE
 std::vector<SpanBand> edge_bands_at(std::span<const TextSpan> spans, std::span<const KeyedSpan> left_order,
                                     std::span<const float> positions) {
   if (positions.empty()) return {};
-  // An order of other spans would leave some out.
-  if (left_order.size() != spans.size())
-    return edge_bands_at(spans, std::span<const KeyedSpan>(order_left_edges(spans)), positions);
+  std::vector<KeyedSpan> rebuilt;
+  left_order = usable_left_order(spans, left_order, rebuilt);
   std::vector<SpanBand> bands = bands_at_positions(positions);
   // The extremes are those a pass in span order keeps. Each band's members
   // are counted first, so its list is allocated once.
@@ -426,8 +435,8 @@ std::vector<float> edge_band_centres(std::span<const TextSpan> spans, const Span
 std::vector<float> edge_band_centres(std::span<const TextSpan> spans, std::span<const KeyedSpan> left_order,
                                      std::span<const float> positions) {
   if (positions.empty()) return {};
-  if (left_order.size() != spans.size())
-    return edge_band_centres(spans, std::span<const KeyedSpan>(order_left_edges(spans)), positions);
+  std::vector<KeyedSpan> rebuilt;
+  left_order = usable_left_order(spans, left_order, rebuilt);
   const std::vector<SpanBand> bands = bands_at_positions(positions);
   std::vector<std::uint8_t> used(bands.size(), 0);
   place_left_edges(spans, left_order, bands, [&](std::uint64_t, std::size_t k, float) { used[k] = 1; });

@@ -10,11 +10,12 @@
 #include <numeric>
 
 #include "layout/span_compare.h"
+#include "layout/stable_sort_unless_sorted.h"
 #include "pdf_kolim/table.h"
-#include "text/cjk_seam.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 #include "structure/table_extractor.h"
+#include "text/cjk_seam.h"
 
 namespace pdf_kolim {
 namespace {
@@ -217,8 +218,7 @@ std::string assemble_cell_text(std::span<const std::uint64_t> members, std::span
     if (const auto c = compare_span_order_keys(l.key, r.key); c != 0) return c < 0;
     return platform::compare_f32_nan_greatest(r.span->bbox.y, l.span->bbox.y) < 0;
   };
-  if (!std::is_sorted(items.begin(), items.end(), before))
-    std::stable_sort(items.begin(), items.end(), before);
+  stable_sort_unless_sorted(items.begin(), items.end(), before);
   // Each separator is one byte at most: the text takes one allocation.
   std::size_t length = items.size();
   for (const Item& item : items) length += item.text.size();

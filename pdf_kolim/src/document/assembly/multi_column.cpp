@@ -7,6 +7,7 @@
 
 #include "document/spans/page_font_stats.h"
 #include "document/spans/page_pass_routines.h"
+#include "layout/stable_sort_unless_sorted.h"
 #include "pdf_kolim/page_joins.h"
 #include "platform/float_order.h"
 #include "platform/saturate.h"
@@ -58,7 +59,7 @@ bool one_gutter_between_narrow_lines(std::span<const TextSpan> spans) {
   // Lines are mostly drawn column by column, top down: their lefts often
   // ascend already.
   auto left_before = [](const Box& a, const Box& b) { return a.left < b.left; };
-  if (!std::is_sorted(boxes.begin(), boxes.end(), left_before)) std::stable_sort(boxes.begin(), boxes.end(), left_before);
+  stable_sort_unless_sorted(boxes.begin(), boxes.end(), left_before);
 
   // Rows by rounded top edge; a page of rows with several wide gaps is a table.
   std::vector<std::pair<std::int32_t, std::size_t>> rows;  // (row, box) in left order

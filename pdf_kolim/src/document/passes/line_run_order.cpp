@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "layout/stable_sort_unless_sorted.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
@@ -31,8 +32,7 @@ void sort_by_x(Iter first, Iter last) {
   };
   // Most runs are in this order already, which the sort would keep; the
   // check spares the sort's buffer of whole spans.
-  if (std::is_sorted(first, last, by_x)) return;
-  std::stable_sort(first, last, by_x);
+  stable_sort_unless_sorted(first, last, by_x);
 }
 
 // Stacked lines: at least two clusters of y with two or more members.
@@ -69,8 +69,7 @@ void order_run(Iter first, Iter last, std::vector<Entry>& entries) {
   // A line's runs mostly come left to right already, which the sort would
   // leave as they are.
   const auto by_left = [](const Entry& a, const Entry& b) { return less_nan_last(a.left, b.left); };
-  if (!std::is_sorted(entries.begin(), entries.end(), by_left))
-    std::stable_sort(entries.begin(), entries.end(), by_left);
+  stable_sort_unless_sorted(entries.begin(), entries.end(), by_left);
   bool overlap = false;
   for (std::size_t i = 1; i < entries.size(); ++i) {
     const float scale = std::max(std::max(entries[i - 1].size, entries[i].size), 1.0f);

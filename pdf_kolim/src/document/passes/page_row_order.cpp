@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <numeric>
 
-#include "layout/major_runs_sort.h"
 #include "layout/line_keys.h"
+#include "layout/major_runs_sort.h"
 #include "layout/radix_pass.h"
 #include "layout/span_compare.h"
+#include "layout/stable_sort_unless_sorted.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
@@ -44,7 +45,7 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
     const auto by_rank = [](const Ranked& a, const Ranked& b) {
       return a.major != b.major ? a.major < b.major : a.minor < b.minor;
     };
-    if (!std::is_sorted(ranked.begin(), ranked.end(), by_rank)) std::stable_sort(ranked.begin(), ranked.end(), by_rank);
+    stable_sort_unless_sorted(ranked.begin(), ranked.end(), by_rank);
   }
   // Moved into place cycle by cycle: a second list of the page's spans
   // would cost as much fresh memory as the spans themselves.

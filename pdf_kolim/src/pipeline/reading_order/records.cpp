@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+#include "layout/stable_sort_unless_sorted.h"
 #include "pdf_kolim/reading_order.h"
 #include "pipeline/reading_order/records.h"
 
@@ -74,8 +75,7 @@ PdfResult<std::vector<TextSpan>> ReadingOrderStrategy::order_spans(std::vector<T
   auto ordered = order(std::move(spans), context);
   if (!ordered) return std::unexpected(std::move(ordered.error()));
   const auto by_order = [](const OrderedSpan& a, const OrderedSpan& b) { return a.order < b.order; };
-  if (!std::is_sorted(ordered->begin(), ordered->end(), by_order))
-    std::stable_sort(ordered->begin(), ordered->end(), by_order);
+  stable_sort_unless_sorted(ordered->begin(), ordered->end(), by_order);
   std::vector<TextSpan> out;
   out.reserve(ordered->size());
   for (OrderedSpan& o : *ordered) out.push_back(std::move(o.span));
