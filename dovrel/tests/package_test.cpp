@@ -155,6 +155,24 @@ TEST(Package, EntriesAreFoundByName) {
   }
 }
 
+// A directory of thousands of names, some alike but for one byte, finds
+// each of them and none of their near misses.
+TEST(Package, ManyEntriesAreFoundByName) {
+  ZipBuilder builder;
+  constexpr int kCount = 3000;
+  for (int i = 0; i < kCount; ++i) builder.add(fmt::format("ppt/slides/slide{}.xml", i), std::to_string(i));
+  const std::string bytes = builder.build();
+  Package p = open_package(bytes);
+  for (int i = 0; i < kCount; ++i) {
+    auto read = p.read_entry_capped(fmt::format("ppt/slides/slide{}.xml", i));
+    ASSERT_TRUE(read && *read) << i;
+    EXPECT_EQ((*read)->view(), std::to_string(i));
+  }
+  for (const std::string absent : {"ppt/slides/slide3000.xml", "ppt/slides/slide.xml", "ppt/slides/slide1.xm",
+                                   "ppt/slides/slide01.xml", "ppt/slides/Slide1.xml"})
+    EXPECT_FALSE(p.has_entry(absent)) << absent;
+}
+
 TEST(Package, StrictAndLenientReads) {
   std::string bytes = ZipBuilder()
                           .add("good.xml", "<a><b/></a>")

@@ -1,7 +1,10 @@
 #include "central_directory.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#include "platform/siphash.h"
 
 namespace platform::zip {
 namespace {
@@ -50,6 +53,10 @@ bool leads_nowhere(std::string_view bytes, std::size_t at) {
   if (u16(bytes, at + 8) == 0 || u16(bytes, at + 10) == 0) return false;
   const std::uint32_t offset = u32(bytes, at + 16);
   return offset > bytes.size() - 4 || bytes.substr(offset, 4) != std::string_view("PK\x01\x02", 4);
+}
+
+std::size_t home_slot(std::string_view name, std::size_t mask) {
+  return static_cast<std::size_t>(platform::siphash13(platform::process_sip_key(), name)) & mask;
 }
 
 }  // namespace
@@ -101,22 +108,34 @@ std::optional<CentralDirectory> read_plain_central_directory(std::string_view by
     at += kEntryHeader + name_length + extra_length;
   }
   if (at != end) return std::nullopt;
-  out.by_name.resize(total);
-  for (std::uint32_t i = 0; i < total; ++i) out.by_name[i] = i;
-  const auto& entries = out.entries;
-  std::sort(out.by_name.begin(), out.by_name.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return entries[a].name < entries[b].name; });
-  // A name listed twice is libzip's to judge.
-  for (std::size_t k = 1; k < out.by_name.size(); ++k)
-    if (entries[out.by_name[k - 1]].name == entries[out.by_name[k]].name) return std::nullopt;
+  // A quarter full at most, so probes stay short; a name listed twice, or
+  // one whose home is crowded past the probe bound, is libzip's to judge.
+  out.slots.assign(std::bit_ceil(std::max<std::size_t>(4 * std::size_t{total}, 16)), 0);
+  const std::size_t mask = out.slots.size() - 1;
+  for (std::uint32_t i = 0; i < total; ++i) {
+    const std::string_view name = out.entries[i].name;
+    std::size_t slot = home_slot(name, mask);
+    for (std::size_t probe = 0;; ++probe, slot = (slot + 1) & mask) {
+      if (probe == CentralDirectory::kMaxProbe) return std::nullopt;
+      const std::uint32_t held = out.slots[slot];
+      if (held == 0) break;
+      if (out.entries[held - 1].name == name) return std::nullopt;
+    }
+    out.slots[slot] = i + 1;
+  }
   return out;
 }
 
 std::optional<std::uint64_t> CentralDirectory::find(std::string_view name) const {
-  const auto hit = std::lower_bound(by_name.begin(), by_name.end(), name,
-                                    [&](std::uint32_t i, std::string_view n) { return entries[i].name < n; });
-  if (hit == by_name.end() || entries[*hit].name != name) return std::nullopt;
-  return *hit;
+  if (slots.empty()) return std::nullopt;
+  const std::size_t mask = slots.size() - 1;
+  std::size_t slot = home_slot(name, mask);
+  for (std::size_t probe = 0; probe < kMaxProbe; ++probe, slot = (slot + 1) & mask) {
+    const std::uint32_t held = slots[slot];
+    if (held == 0) return std::nullopt;
+    if (entries[held - 1].name == name) return held - 1;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string_view> stored_data(std::string_view bytes, const DirectoryEntry& entry) {

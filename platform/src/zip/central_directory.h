@@ -25,9 +25,12 @@ struct DirectoryEntry {
 
 struct CentralDirectory {
   std::vector<DirectoryEntry> entries;
-  // The entry indices ordered by name (names are unique): one sort instead
-  // of a hashed node per entry, for the few look-ups a reader makes.
-  std::vector<std::uint32_t> by_name;
+  // Open addressing over the names (unique), keyed under the process hash
+  // key: one flat array built in a pass, no sort and no node per entry.
+  // A slot holds 1 + an entry index, 0 when free; every name sits within
+  // kMaxProbe slots of its home, so a look-up never probes further.
+  std::vector<std::uint32_t> slots;
+  static constexpr std::size_t kMaxProbe = 64;
 
   // The index of the entry of that name, if any.
   std::optional<std::uint64_t> find(std::string_view name) const;
