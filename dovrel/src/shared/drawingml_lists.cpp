@@ -7,7 +7,12 @@
 namespace dovrel {
 namespace {
 
-bool has_child(const XmlElement& element, std::string_view local) { return element.child(kDrawingMlNs, local); }
+// The level (1 to 9) a "lvlNpPr" name stands for; 0 for any other name.
+std::size_t list_level_of(std::string_view local) {
+  if (local.size() != 7 || !local.starts_with("lvl") || !local.ends_with("pPr")) return 0;
+  const char digit = local[3];
+  return digit >= '1' && digit <= '9' ? static_cast<std::size_t>(digit - '0') : 0;
+}
 
 ListKind scheme_of(std::string_view type) {
   const std::string_view head = type.substr(0, 7);
@@ -52,27 +57,46 @@ std::optional<bool> on_off(const XmlElement& element, std::string_view name) {
 std::array<ListLevelStyle, 9> parse_list_style(const XmlElement* list_style) {
   std::array<ListLevelStyle, 9> levels{};
   if (!list_style) return levels;
-  for (std::size_t n = 1; n <= 9; ++n) {
-    const std::string name = "lvl" + std::to_string(n) + "pPr";
-    if (const XmlElement* level = list_style->child(kDrawingMlNs, name)) levels[n - 1] = parse_level_properties(*level);
+  // One pass over the children instead of a search per level.
+  std::array<bool, 9> seen{};
+  for (const XmlNode& node : list_style->children) {
+    const XmlElement* e = node.element();
+    if (!e) continue;
+    const std::size_t n = list_level_of(e->local_name);
+    if (n == 0 || seen[n - 1] || !e->ns.is(kDrawingMlNs)) continue;
+    seen[n - 1] = true;
+    levels[n - 1] = parse_level_properties(*e);
   }
   return levels;
 }
 
 ListLevelStyle parse_level_properties(const XmlElement& element) {
+  // The first of each child read below, found in one pass.
+  const XmlElement *none = nullptr, *auto_num = nullptr, *bullet_char = nullptr, *run = nullptr;
+  for (const XmlNode& node : element.children) {
+    const XmlElement* e = node.element();
+    if (!e) continue;
+    const std::string_view local = e->local_name;
+    const XmlElement** first = local == "buNone"      ? &none
+                               : local == "buAutoNum" ? &auto_num
+                               : local == "buChar"    ? &bullet_char
+                               : local == "defRPr"    ? &run
+                                                      : nullptr;
+    if (first && !*first && e->ns.is(kDrawingMlNs)) *first = e;
+  }
   ListLevelStyle style;
-  if (has_child(element, "buNone")) {
+  if (none) {
     style.bullet = BulletStyle::NoBullet;
-  } else if (const XmlElement* auto_num = element.child(kDrawingMlNs, "buAutoNum")) {
+  } else if (auto_num) {
     const std::string_view type = auto_num->attr(kDrawingMlNs, "type").value_or("");
     style.bullet = BulletStyle::AutoNumber;
     style.scheme = scheme_of(type);
     style.delimiter = delimiter_of(type);
     style.start_number = start_number_of(auto_num->attr(kDrawingMlNs, "startAt"));
-  } else if (has_child(element, "buChar")) {
+  } else if (bullet_char) {
     style.bullet = BulletStyle::CharBullet;
   }
-  if (const XmlElement* run = element.child(kDrawingMlNs, "defRPr")) {
+  if (run) {
     const RunFlags flags = parse_default_run_flags(*run);
     style.bold = flags.bold;
     style.italic = flags.italic;

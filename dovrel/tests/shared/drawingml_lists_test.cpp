@@ -71,6 +71,8 @@ TEST(DrawingMlLists, RunFlags) {
   EXPECT_EQ(s.italic, std::nullopt);
   EXPECT_EQ(s.strikethrough, true);
   EXPECT_EQ(level("").bold, std::nullopt);
+  s = level("<o:defRPr b='1'/><a:defRPr b='0'/>");
+  EXPECT_EQ(s.bold, false);
 }
 
 TEST(DrawingMlLists, ListStylesAndLayering) {
@@ -84,6 +86,14 @@ TEST(DrawingMlLists, ListStylesAndLayering) {
   EXPECT_EQ(levels[1].bullet, BulletStyle::CharBullet);
   EXPECT_EQ(levels[8].bullet, BulletStyle::AutoNumber);
   for (std::size_t i = 2; i < 8; ++i) EXPECT_EQ(levels[i], ListLevelStyle{});
+  // Only lvl1pPr to lvl9pPr name levels; one of another namespace is passed over.
+  Parsed near = parse("<a:lvl0pPr><a:buNone/></a:lvl0pPr><a:lvl10pPr><a:buNone/></a:lvl10pPr>"
+                      "<a:lvlApPr><a:buNone/></a:lvlApPr><a:Lvl3pPr><a:buNone/></a:Lvl3pPr>"
+                      "<a:lvl3ppr><a:buNone/></a:lvl3ppr><o:lvl3pPr><a:buNone/></o:lvl3pPr>"
+                      "<a:lvl3pPr><a:buChar char='-'/></a:lvl3pPr>");
+  const auto near_levels = parse_list_style(&near.root());
+  for (std::size_t i = 0; i < 9; ++i)
+    EXPECT_EQ(near_levels[i].bullet, i == 2 ? BulletStyle::CharBullet : BulletStyle::Inherit) << i;
 
   ListLevelStyle inherited = level("<a:buAutoNum type='alphaLcParenR' startAt='3'/><a:defRPr b='1' i='1'/>");
   ListLevelStyle specific = level("<a:defRPr i='0'/>");
