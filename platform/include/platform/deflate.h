@@ -16,8 +16,9 @@ libdeflate_decompressor* thread_deflate_decompressor();
 
 // Below this many output bytes zlib inflates a stream sooner than
 // libdeflate, whose larger decode tables cost more to build than such a
-// stream takes to decode.
-inline constexpr std::size_t kSmallInflateBytes = 4096;
+// stream takes to decode; from about 1 KiB on libdeflate's faster decoding
+// repays them.
+inline constexpr std::size_t kSmallInflateBytes = 1024;
 
 // The raw DEFLATE stream `in` inflated with a per-thread zlib state, when
 // it ends after exactly `size` bytes; nothing on damage, on a stream of any
