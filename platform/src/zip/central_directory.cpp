@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/printable_ascii.h"
 #include "platform/siphash.h"
 
 namespace platform::zip {
@@ -21,12 +22,6 @@ std::uint16_t u16(std::string_view b, std::size_t at) {
 }
 std::uint32_t u32(std::string_view b, std::size_t at) {
   return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
-}
-
-bool printable_ascii(std::string_view s) {
-  for (const char c : s)
-    if (c < 0x20 || c > 0x7E) return false;
-  return true;
 }
 
 // Extra fields exactly tiled by (id, length, data) records, without the
@@ -102,7 +97,7 @@ std::optional<CentralDirectory> read_plain_central_directory(std::string_view by
     if (e.flags & ~0x080Fu) return std::nullopt;
     if (end - at - kEntryHeader < name_length + extra_length) return std::nullopt;
     e.name = bytes.substr(at + kEntryHeader, name_length);
-    if (e.name.empty() || !printable_ascii(e.name)) return std::nullopt;
+    if (e.name.empty() || !platform::is_printable_ascii(e.name)) return std::nullopt;
     if (!plain_extra(bytes.substr(at + kEntryHeader + name_length, extra_length))) return std::nullopt;
     out.entries.push_back(e);
     at += kEntryHeader + name_length + extra_length;

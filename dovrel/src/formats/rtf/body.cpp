@@ -4,14 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "formats/rtf/state.h"
 #include "model/text_measures.h"
-#include "platform/byte_lanes.h"
 #include "platform/log.h"
+#include "platform/printable_ascii.h"
 #include "platform/utf8.h"
 #include "shared/fields.h"
 #include "shared/text_clean.h"
@@ -108,26 +105,6 @@ W word_of(std::string_view name, std::uint64_t head) {
 }
 
 bool flag_of(const RtfToken& t) { return !t.param || *t.param != 0; }
-
-// Bytes 0x20..0x7E only: such text comes out of cleaning and of every code
-// page the header can name unchanged. Checked sixteen bytes a step.
-bool is_printable_ascii(std::string_view text) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; text.size() - i >= 16; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const __m128i printable =
-        _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)), _mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)));
-    if (_mm_movemask_epi8(printable) != 0xFFFF) return false;
-  }
-#endif
-  // Most pending runs are a few bytes: eight at a time.
-  for (; text.size() - i >= 8; i += 8)
-    if (platform::lanes::bytes_unprintable(platform::lanes::load8(text.data() + i))) return false;
-  for (; i < text.size(); ++i)
-    if (static_cast<unsigned char>(text[i]) - 0x20u >= 0x5Fu) return false;
-  return true;
-}
 
 void decode_pending_bytes(RtfBodyState& s);
 
@@ -677,7 +654,7 @@ void text_byte(RtfBodyState& s, unsigned char b) {
 void append_text(RtfBodyState& s, std::string_view raw) {
   // Printable ASCII comes out of cleaning unchanged: it is used as it
   // stands, without a cleaned copy.
-  if (is_printable_ascii(raw)) return append_clean_text(s, raw, nullptr);
+  if (platform::is_printable_ascii(raw)) return append_clean_text(s, raw, nullptr);
   std::string cleaned = clean_text(raw);
   append_clean_text(s, cleaned, &cleaned);
 }
