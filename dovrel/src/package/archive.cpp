@@ -111,7 +111,7 @@ std::vector<std::string> Package::entry_names() {
   names.reserve(static_cast<std::size_t>(count));
   for (std::uint64_t i = 0; i < count; ++i) {
     auto stat = archive_.stat(i);
-    if (stat) names.push_back(std::move(stat->name));
+    if (stat) names.emplace_back(stat->name);
   }
   return names;
 }

@@ -187,7 +187,7 @@ std::expected<std::optional<std::uint64_t>, ZipError> ZipReader::locate(std::str
 std::expected<EntryStat, ZipError> ZipReader::stat(std::uint64_t index) {
   if (archive_->directory && index < archive_->directory->entries.size()) {
     const DirectoryEntry& e = archive_->directory->entries[index];
-    return EntryStat{std::string(e.name), e.size, e.compressed_size};
+    return EntryStat{e.name, e.size, e.compressed_size};
   }
   auto za = archive_->libzip();
   if (!za) return std::unexpected(std::move(za.error()));

@@ -17,7 +17,7 @@ struct ZipError {
 };
 
 struct EntryStat {
-  std::string name;
+  std::string_view name;                         // as listed; lives as long as the reader
   std::optional<std::uint64_t> size;             // declared uncompressed size
   std::optional<std::uint64_t> compressed_size;  // declared stored size
 };
