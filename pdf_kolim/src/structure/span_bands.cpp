@@ -573,7 +573,9 @@ bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<con
     groups.back().lo = std::min(groups.back().lo, b.min_centre);
     groups.back().hi = std::max(groups.back().hi, b.max_centre);
   }
-  if (groups.size() < 2) return false;
+  // The test below pairs every group with every other for each member.
+  constexpr std::size_t kMostPairings = std::size_t{1} << 16;
+  if (groups.size() < 2 || groups.size() * groups.size() > kMostPairings / xs.size()) return false;
   // Nearest-band keys count thousandths of a point: a hundredth beyond the
   // roundings keeps the keys apart.
   const float margin = 2.0F * slack + 0.01F;
