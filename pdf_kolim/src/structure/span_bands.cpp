@@ -561,7 +561,10 @@ bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<con
     xs.push_back(centre_x(spans[i].bbox));
   }
   // A running mean or merged centre strays from its members' range by at
-  // most a few roundings of the largest position per edge taken in.
+  // most a few roundings of the largest position per edge taken in (about
+  // eleven, against the sixteen allowed), and a distance as the key or the
+  // test below reckons it by a few more: each comparison leaves one slack
+  // for each centre it reads and one for the reckoning.
   const float slack = largest * static_cast<float>(edges + 2) * 0x1p-20F;
   const float apart = std::max(merge_distance, 0.0F) + 3.0F * slack;
   std::vector<MergeGroup> groups;
@@ -578,7 +581,7 @@ bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<con
   if (groups.size() < 2 || groups.size() * groups.size() > kMostPairings / xs.size()) return false;
   // Nearest-band keys count thousandths of a point: a hundredth beyond the
   // roundings keeps the keys apart.
-  const float margin = 2.0F * slack + 0.01F;
+  const float margin = 3.0F * slack + 0.01F;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     bool shown = false;
     for (std::size_t m = 0; m < xs.size() && !shown; ++m) {
