@@ -145,6 +145,9 @@ bool has_cjk_run(std::string_view text) {
   return false;
 }
 
+// Numeric spans from which the evenly spaced edge columns are tried.
+constexpr std::size_t kEdgeColumnNumericSpans = 10;
+
 // The detector's working state over one span list: row bands and edge
 // columns depend on the configuration only, so they are made once.
 class AlignedTextDetector {
@@ -162,6 +165,7 @@ class AlignedTextDetector {
     const float merge = config_.column_merge_distance;
     if (!shared_->left_edges) shared_->left_edges = order_left_edges(spans_);
     std::vector<SpanBand> greedy = left_edge_bands(*shared_->left_edges, config_.column_tolerance);
+    if (first_row_fails_every_merge(greedy)) return {};
     const float adapted = adapted_merge_distance(edge_centres(), merge);
     std::vector<SpanBand> a = merge_column_bands(adapted == merge ? std::move(greedy) : greedy, merge);
     // With one distance B is A, and equal sizes choose B: A itself.
@@ -174,7 +178,7 @@ class AlignedTextDetector {
         accepted_.reset();
       }
     }
-    if (columns.size() <= config_.max_columns && numeric_span_count() >= 10) {
+    if (columns.size() <= config_.max_columns && numeric_span_count() >= kEdgeColumnNumericSpans) {
       const std::vector<SpanBand>& d = edge_columns();
       if (d.size() <= config_.max_columns && d.size() > columns.size() && d.size() >= 5 && columns_evenly_spaced(d) &&
           rows().size() >= 2) {
@@ -272,17 +276,43 @@ class AlignedTextDetector {
     return Candidate{std::move(grid), std::move(map), std::move(table), std::nullopt};
   }
 
-  // The texts flat_grid_texts_unless makes for row 0, under its test.
-  bool first_row_reads_as_prose(std::span<const SpanBand> columns) {
-    if (rows().empty() || columns.empty()) return false;
+  // The spans of row band 0, ascending; the same for every candidate, as
+  // the row bands do not change.
+  const std::vector<std::uint64_t>& first_row_members() {
     if (!first_row_members_) {
-      // The same for every candidate: the row bands do not change.
       const std::vector<std::size_t>& of = row_of();
       first_row_members_.emplace();
       for (std::size_t i = 0; i < of.size(); ++i)
         if (of[i] == 0) first_row_members_->push_back(i);
     }
-    flat_row_cells(spans_, columns, *first_row_members_, first_row_cells_);
+    return *first_row_members_;
+  }
+
+  // Whether every candidate is turned away at the first-row test, shown
+  // before any column is made. Without the edge-column hypotheses (too few
+  // numeric spans, and no more left-edge bands than columns allowed, which
+  // merging only joins) every candidate merges these bands at the
+  // configured distance or the smaller adapted one. A first row whose
+  // texts all start with a lower-case letter reads as prose once two of
+  // its cells hold text, and its spans fall into two cells under every
+  // such merge.
+  bool first_row_fails_every_merge(std::span<const SpanBand> greedy) {
+    if (greedy.size() > config_.max_columns || numeric_span_count() >= kEdgeColumnNumericSpans) return false;
+    if (rows().empty()) return false;
+    const std::vector<std::uint64_t>& members = first_row_members();
+    // A cell's text starts with that of one of its spans, and a visible
+    // ASCII letter is never trimmed.
+    for (const std::uint64_t i : members) {
+      const std::string text = split_merged_decimal(spans_[i]);
+      if (text.empty() || static_cast<unsigned char>(text.front()) >= 0x80 || !starts_lower_case(text)) return false;
+    }
+    return members_split_by_every_merge(spans_, greedy, config_.column_merge_distance, members);
+  }
+
+  // The texts flat_grid_texts_unless makes for row 0, under its test.
+  bool first_row_reads_as_prose(std::span<const SpanBand> columns) {
+    if (rows().empty() || columns.empty()) return false;
+    flat_row_cells(spans_, columns, first_row_members(), first_row_cells_);
     first_row_texts_.clear();
     for (const std::vector<std::uint64_t>& cell : first_row_cells_)
       first_row_texts_.push_back(assemble_cell_text(cell, spans_));

@@ -521,6 +521,79 @@ std::vector<SpanBand> merge_column_bands(std::vector<SpanBand> bands, float merg
   return out;
 }
 
+namespace {
+
+// The left edges of neighbouring bands that some merge distance up to the
+// greatest may join: a gap wider than that ends the group.
+struct MergeGroup {
+  float lo = 0;
+  float hi = 0;
+};
+
+float nearest_in(const MergeGroup& g, float x) { return x < g.lo ? g.lo - x : (x > g.hi ? x - g.hi : 0.0F); }
+float farthest_in(const MergeGroup& g, float x) { return std::max(std::fabs(x - g.lo), std::fabs(x - g.hi)); }
+
+}  // namespace
+
+bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<const SpanBand> bands,
+                                  float merge_distance, std::span<const std::uint64_t> members) {
+  // Positions far beyond a page, or so many edges that the rounding of the
+  // running means adds up, are not shown.
+  constexpr float kLargest = 1.0e5F;
+  constexpr std::size_t kMostEdges = std::size_t{1} << 16;
+  if (members.empty() || bands.size() < 2 || !(std::fabs(merge_distance) <= kLargest)) return false;
+  float largest = 0;
+  const auto measured = [&](float v) {
+    if (!(std::fabs(v) <= kLargest)) return false;  // NaN too
+    largest = std::max(largest, std::fabs(v));
+    return true;
+  };
+  std::size_t edges = 0;
+  for (const SpanBand& b : bands) {
+    if (!measured(b.min_centre) || !measured(b.max_centre)) return false;
+    edges += b.span_indices.size();
+  }
+  if (edges > kMostEdges) return false;
+  std::vector<float> xs;
+  xs.reserve(members.size());
+  for (const std::uint64_t i : members) {
+    if (i >= spans.size() || !measured(centre_x(spans[i].bbox))) return false;
+    xs.push_back(centre_x(spans[i].bbox));
+  }
+  // A running mean or merged centre strays from its members' range by at
+  // most a few roundings of the largest position per edge taken in (about
+  // eleven, against the sixteen allowed), and a distance as the key or the
+  // test below reckons it by a few more: each comparison leaves one slack
+  // for each centre it reads and one for the reckoning.
+  const float slack = largest * static_cast<float>(edges + 2) * 0x1p-20F;
+  const float apart = std::max(merge_distance, 0.0F) + 3.0F * slack;
+  std::vector<MergeGroup> groups;
+  for (const SpanBand& b : bands) {
+    if (groups.empty() || b.min_centre - groups.back().hi > apart) {
+      groups.push_back({b.min_centre, b.max_centre});
+      continue;
+    }
+    groups.back().lo = std::min(groups.back().lo, b.min_centre);
+    groups.back().hi = std::max(groups.back().hi, b.max_centre);
+  }
+  // The test below pairs every group with every other for each member.
+  constexpr std::size_t kMostPairings = std::size_t{1} << 16;
+  if (groups.size() < 2 || groups.size() * groups.size() > kMostPairings / xs.size()) return false;
+  // Nearest-band keys count thousandths of a point: a hundredth beyond the
+  // roundings keeps the keys apart.
+  const float margin = 3.0F * slack + 0.01F;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    bool shown = false;
+    for (std::size_t m = 0; m < xs.size() && !shown; ++m) {
+      const float near = nearest_in(groups[g], xs[m]);
+      for (std::size_t o = 0; o < groups.size() && !shown; ++o)
+        shown = o != g && farthest_in(groups[o], xs[m]) + margin < near;
+    }
+    if (!shown) return false;
+  }
+  return true;
+}
+
 std::vector<SpanBand> cluster_columns(std::span<const TextSpan> spans, float column_tolerance, float merge_distance,
                                       const TableDetectionConfig* config) {
   std::vector<SpanBand> bands = left_edge_bands(spans, column_tolerance);

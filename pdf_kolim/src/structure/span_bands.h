@@ -33,6 +33,15 @@ std::vector<KeyedSpan> order_left_edges(std::span<const TextSpan> spans);
 // The left-edge bands of an order made for the spans.
 std::vector<SpanBand> left_edge_bands(std::span<const KeyedSpan> order, float column_tolerance);
 std::vector<SpanBand> merge_column_bands(std::vector<SpanBand> bands, float merge_distance);
+// Whether the spans `members` fall into two cells or more (each in that of
+// the band nearest its centre x) under every band list merge_column_bands
+// makes of these left-edge bands at any distance up to `merge_distance`.
+// Neighbours further apart than that never merge, and a merged centre stays
+// within its members' left edges: a member nearer to every centre such a
+// group can have than to any centre of another group is never in the
+// other's cell. False where that does not show it.
+bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<const SpanBand> left_edge_bands,
+                                  float merge_distance, std::span<const std::uint64_t> members);
 // The merge distance of `cluster_columns` with a configuration: 0.6 of the
 // median spacing of the edge-supported columns when those are evenly
 // spaced and that is smaller.

@@ -299,6 +299,39 @@ TEST(AlignedTextTables, LongTablesAreFoundWhole) {
   EXPECT_EQ(tables[0].col_count, 3u);
 }
 
+// With few numeric spans, a first row of lower-case texts that falls into
+// two cells under every column merge is turned away before any column is
+// made; one that may fill a single cell (a caption over the columns) goes
+// through the whole search, which keeps the table.
+TEST(AlignedTextTables, LowerCaseFirstRows) {
+  const std::vector<float> xs = {72, 200, 328};
+  const std::vector<std::vector<std::string>> body = {
+      {"Oslo", "Akerselva", "East"}, {"Bergen", "Puddefjord", "West"}, {"Trondheim", "Nidelva", "Middle"},
+      {"Tromso", "Tromsoysund", "North"}};
+  const auto with_top = [&](std::vector<std::string> top) {
+    std::vector<std::vector<std::string>> rows = body;
+    rows.insert(rows.begin(), std::move(top));
+    return grid_spans(rows, xs);
+  };
+  std::vector<TextSpan> caption = grid_spans(body, xs);
+  caption.push_back(at("towns and rivers", 120, 720, 80));
+  struct Case {
+    std::vector<TextSpan> spans;
+    std::size_t rows;  // of the table kept, 0: none
+  };
+  const Case cases[] = {
+      {with_top({"Town", "River", "Region"}), 5},
+      {with_top({"town", "river", "region"}), 0},
+      {with_top({"town", "River", "region"}), 0},
+      {caption, 5},
+  };
+  for (const Case& c : cases) {
+    const auto tables = detect_aligned_text_table(c.spans, TableDetectionConfig{});
+    ASSERT_EQ(tables.size(), c.rows ? 1u : 0u) << c.spans.back().text;
+    if (c.rows) EXPECT_EQ(tables[0].rows.size(), c.rows);
+  }
+}
+
 TEST(AlignedTextTables, TwoRowBandsSkipPruning) {
   const auto tables = detect_aligned_text_table(grid_spans({{"Name", "Age", "City"}, {"Ann", "31", "Oslo"}}, {72, 200, 328}),
                                                 TableDetectionConfig{});

@@ -81,6 +81,58 @@ TEST(TableBands, EdgeCentresWithoutMembers) {
   EXPECT_EQ(edge_band_centres(spans, order, shuffled), (std::vector<float>{50, 100}));
 }
 
+// Left edges in two groups a gap apart (50 to 58, then on from 58 + gap),
+// three lines of two spans each; the members are the spans of the first
+// line. Where the split is shown, every merge up to the distance leaves
+// those spans in two cells.
+TEST(TableBands, MembersSplitByEveryMerge) {
+  const auto page = [](float gap, float width) {
+    std::vector<TextSpan> spans;
+    for (int r = 0; r < 3; ++r) {
+      const float y = 100 - 20 * static_cast<float>(r), shift = 4 * static_cast<float>(r);
+      spans.push_back(at("a", 50 + shift, y, width));
+      spans.push_back(at("b", 58 + gap + shift, y, width));
+    }
+    return spans;
+  };
+  const std::vector<std::uint64_t> first_line = {0, 1};
+  struct Case {
+    float gap;
+    float width;
+    std::vector<std::uint64_t> members;
+    bool shown;
+  };
+  const Case cases[] = {
+      {100, 20, first_line, true},
+      {26, 4, first_line, true},    // just wider than the distance
+      {24, 4, first_line, false},   // a merge may join the groups
+      {100, 20, {0}, false},        // one span is in one cell
+      {100, 180, first_line, false},  // wide spans: both centres may lie nearer the right group
+  };
+  for (const Case& c : cases) {
+    const std::vector<TextSpan> spans = page(c.gap, c.width);
+    const std::vector<SpanBand> greedy = left_edge_bands(order_left_edges(spans), 5);
+    EXPECT_EQ(members_split_by_every_merge(spans, greedy, 25, c.members), c.shown) << c.gap << " " << c.width;
+    if (!c.shown) continue;
+    for (float d = 0; d <= 25; d += 0.5F) {
+      const std::vector<SpanBand> merged = merge_column_bands(greedy, d);
+      std::vector<std::size_t> cells;
+      for (std::uint64_t m : c.members) {
+        const Rect& b = spans[m].bbox;
+        cells.push_back(nearest_band(merged, b.x + b.width * 0.5F));
+      }
+      EXPECT_NE(std::count(cells.begin(), cells.end(), cells.front()), static_cast<long>(cells.size())) << d;
+    }
+  }
+  // A left edge that is not a number, or no finite distance, shows nothing.
+  std::vector<TextSpan> spans = page(100, 20);
+  const std::vector<SpanBand> greedy = left_edge_bands(order_left_edges(spans), 5);
+  EXPECT_FALSE(members_split_by_every_merge(spans, greedy, kNaN, first_line));
+  EXPECT_FALSE(members_split_by_every_merge(spans, greedy, kInf, first_line));
+  spans.push_back(at("n", kNaN, 40));
+  EXPECT_FALSE(members_split_by_every_merge(spans, left_edge_bands(order_left_edges(spans), 5), 25, first_line));
+}
+
 TEST(TableBands, EdgesNeedThreeRows) {
   std::vector<TextSpan> two = {at("a", 50, 0), at("b", 50, 20)};
   EXPECT_TRUE(edge_supported_columns(two, 5, 2).empty());
