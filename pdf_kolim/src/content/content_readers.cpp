@@ -19,6 +19,7 @@
 #include "content/append_operations.h"
 #include "content/keyword_kind.h"
 #include "content/literal_string_end.h"
+#include "content/operand_piece.h"
 #include "content/path_operations.h"
 #include "pdf_kolim/content/fast_scan.h"
 #include "pdf_kolim/content/parser.h"
@@ -109,57 +110,6 @@ std::optional<std::string_view> skip_text_object(std::string_view s) {
   return std::nullopt;
 }
 
-namespace {
-
-constexpr float kExactTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-
-// The plain decimals of path operands ("-12.5", "300", ".25"): digits that
-// make an integer of at most 2^24 over at most ten decimals are exact
-// floats, so one division rounds as the full conversion does. The piece
-// from `p` is read to its end (the next W byte) in one pass; anything but
-// such a decimal is left to the full conversion.
-struct OperandPiece {
-  std::size_t end = 0;
-  bool exact = false;
-  float value = 0;
-};
-
-OperandPiece read_operand_piece(std::string_view text, std::size_t p) {
-  const std::size_t n = text.size();
-  const char* const s = text.data();
-  std::size_t q = p;
-  const bool negative = s[q] == '-';
-  if (negative) ++q;
-  const auto digit = [s](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])) - '0'; };
-  // The integer's digits, then a point and the fraction's, each in a loop
-  // of its own that only gathers them: digits past the eighth make no plain
-  // decimal, so the value's wrapping past them is never read.
-  std::uint32_t m = 0;
-  const std::size_t whole_start = q;
-  for (std::uint32_t d; q < n && (d = digit(q)) < 10; ++q) m = m * 10 + d;
-  std::size_t digits = q - whole_start, decimals = 0;
-  if (q < n && s[q] == '.') {
-    const std::size_t fraction_start = ++q;
-    for (std::uint32_t d; q < n && (d = digit(q)) < 10; ++q) m = m * 10 + d;
-    decimals = q - fraction_start;
-    digits += decimals;
-  }
-  bool plain = digits <= 8;
-  // Any other byte before the next W byte makes it no plain decimal.
-  for (; q < n && !is_w(static_cast<unsigned char>(s[q])); ++q) plain = false;
-  OperandPiece piece;
-  piece.end = q;
-  // At most eight digits: the decimals are fewer than ten.
-  if (plain && digits > 0 && m <= (1u << 24)) {
-    const float r = static_cast<float>(m) / kExactTens[decimals];
-    piece.exact = true;
-    piece.value = negative ? -r : r;
-  }
-  return piece;
-}
-
-}  // namespace
-
 bool parse_numbers(std::string_view text, std::size_t n, float* out) {
   // The text must be valid UTF-8 as a whole. A piece with a byte outside
   // ASCII never reads as a number and white space is ASCII, so only the
@@ -169,9 +119,7 @@ bool parse_numbers(std::string_view text, std::size_t n, float* out) {
   while (got < n) {
     while (p < text.size() && is_w(static_cast<unsigned char>(text[p]))) ++p;
     if (p >= text.size()) return false;
-    // A sign "+" goes when more of the piece follows.
-    const std::size_t start =
-        text[p] == '+' && p + 1 < text.size() && !is_w(static_cast<unsigned char>(text[p + 1])) ? p + 1 : p;
+    const std::size_t start = operand_piece_start(text, p);
     const OperandPiece piece = read_operand_piece(text, start);
     float v = piece.value;
     if (!piece.exact) {

@@ -8,9 +8,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
+#include "content/operand_piece.h"
 #include "pdf_kolim/content/parser.h"
 
 namespace pdf_kolim::content_detail {
@@ -41,13 +43,26 @@ void scan_path_operations(std::string_view s, Take&& take) {
   const std::size_t n = s.size();
   LookaheadBudget budget(n);
   std::size_t stray = 0, p = 0, e = 0;
+  // The plain decimals met since the last operation, read as their bytes
+  // are crossed: while nothing else lies between (W bytes aside), they are
+  // the first numbers parse_numbers would read there. Anything else leaves
+  // the reading to it.
+  float held[6];
+  std::size_t held_count = 0;
+  bool held_plain = true;
   auto numbers = [&](std::size_t k, std::size_t want, float* out) {
+    if (held_plain && held_count >= want) {
+      for (std::size_t i = 0; i < want; ++i) out[i] = held[i];
+      return true;
+    }
     return parse_numbers(s.substr(e, k - e), want, out);
   };
   auto appended = [&](std::size_t after) {
     e = after;
     p = after;
     stray = 0;
+    held_count = 0;
+    held_plain = true;
   };
   // The cap is read once a stream, not once a token.
   const std::uint64_t cap = max_ops_per_stream();
@@ -60,11 +75,29 @@ void scan_path_operations(std::string_view s, Take&& take) {
     const char c = s[p];
     if (is_operand_byte(c)) {
       // Operands emit nothing: their run is crossed without the checks
-      // an operation needs.
+      // an operation needs, its plain decimals read on the way. A piece
+      // read no further than its digits ends at a W byte or the end.
+      while (held_plain) {
+        while (p < n && is_w(static_cast<unsigned char>(s[p]))) ++p;
+        if (p >= n || !is_operand_byte(s[p])) break;
+        const DecimalDigits d = read_decimal_digits(s, operand_piece_start(s, p));
+        float value;
+        if ((d.end == n || is_w(static_cast<unsigned char>(s[d.end]))) && exact_decimal(d, value)) {
+          if (held_count < std::size(held)) held[held_count] = value;
+          ++held_count;
+          p = d.end;
+          continue;
+        }
+        held_plain = false;
+      }
+      if (held_plain) continue;
       ++p;
       while (p < n && is_operand_byte(s[p])) ++p;
       continue;
     }
+    // Whatever else comes before an operator leaves its numbers to the
+    // full reading.
+    if (!is_keyword_start(c)) held_plain = false;
     if (c == '(' || (c == '<' && !(p + 1 < n && s[p + 1] == '<'))) {
       const std::size_t end = c == '(' ? skip_literal_string(s, p) : s.find('>', p);
       if (end != std::string_view::npos) {
@@ -176,6 +209,7 @@ void scan_path_operations(std::string_view s, Take&& take) {
     if (kw == "true" || kw == "false" || kw == "null") {
       p = after;
       stray = 0;
+      held_plain = false;
       continue;
     }
     bool done = false;

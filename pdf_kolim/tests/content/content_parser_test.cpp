@@ -269,6 +269,31 @@ TEST(PathScanner, NumbersFromTheBytes) {
   EXPECT_EQ(testing::ops_text(parse_content_stream(nuls)), "1.000000 2.000000 m\n3.000000 4.000000 l\n");
 }
 
+// Plain decimals separated by white space are read as the scanner crosses
+// them; anything else before the operator (a name, a string, a comment, a
+// piece that is no plain decimal, text outside ASCII) leaves the numbers to
+// the full reading of the operand text. Both give what that reading gives.
+TEST(PathScanner, NumbersReadAsCrossedOrInFull) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"1 2 3 4 5 6 7 c 8 w", "1.000000 2.000000 3.000000 4.000000 5.000000 6.000000 c\n8.000000 w\n"},
+      {"1 2m 3 4 l", "1.000000 2.000000 m\n3.000000 4.000000 l\n"},
+      {"+1 +2 m + 1 2 l", "1.000000 2.000000 m\n0.000000 1.000000 l\n"},
+      {"1 (x) 2 3 m", "1.000000 0.000000 m\n"},
+      {"1 % note\n2 m", "1.000000 2.000000 m\n"},
+      {"1e5 2 m 1.2.3 4 l", "1 e5\n2.000000 0.000000 m\n1.200000 0.300000 l\n"},
+      {"123456789 1 m 16777217 0 l", "123456792.000000 1.000000 m\n16777216.000000 0.000000 l\n"},
+      {"1 2 true m 3 4 null l", "1.000000 2.000000 m\n3.000000 4.000000 l\n"},
+      {"/N 1 2 m [1] 3 4 l <41> 5 6 l", "0.000000 1.000000 m\n0.000000 3.000000 l\n0.000000 5.000000 l\n"},
+      {"1 2 m 3 l 4 5 l", "1.000000 2.000000 m\n3.000000 0.000000 l\n4.000000 5.000000 l\n"},
+      {"- 1 2 m -.5 -0 l", "0.000000 1.000000 m\n-0.500000 -0.000000 l\n"},
+      {"1 2 \xC3\xA9 m 3 4 l", "1.000000 2.000000 m\n3.000000 4.000000 l\n"},
+      {"0 0 1 RG 1 0 0 1 2 3 cm 1 2 3 4 re 0.5 g",
+       "0.000000 0.000000 1.000000 RG\n1.000000 0.000000 0.000000 1.000000 2.000000 3.000000 cm\n"
+       "1.000000 2.000000 3.000000 4.000000 re\n0.500000 g\n"},
+  };
+  for (const auto& [input, expected] : cases) EXPECT_EQ(testing::ops_text(parse_content_stream(input)), expected) << input;
+}
+
 // Operand numbers read exactly as the full decimal conversion reads them,
 // short plain decimals included (bit for bit, the sign of zero too).
 TEST(PathScanner, OperandNumbersMatchTheFullConversion) {

@@ -808,20 +808,24 @@ std::shared_ptr<const FontInfo> font_with_two_character_code() {
 // either side of where a string stops mapping one code to one character
 // (a code of two characters, a control code, then plain codes again), and
 // of the codes a standard font's /Widths covers (the others take the
-// standard widths).
+// standard widths). A TJ array's strings take the same steps, whether one
+// of them stops early, a number or a string comes first, or a string is
+// too long and is cut.
 TEST(TextExtractorChars, OriginsOnlyMatchFullRecords) {
   const auto font = font_with_two_character_code();
   ASSERT_TRUE(font);
   const auto partial = load_font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 66 "
                                  "/Widths [600 500] >>");
-  const char* const contents[] = {
+  const std::string contents[] = {
       "BT /F1 10 Tf 50 700 Td (ABAB) Tj ET",
       "BT /F1 10 Tf 2 Tc 3 Tw 80 Tz 50 700 Td (AB CA) Tj (\001AB) Tj [(A) -400 (C)] TJ ET",
       "BT /F1 -10 Tf 1 0.2 0 1 50 700 Tm (BCB) Tj ET",
       "BT /F2 10 Tf 50 700 Td (@ABC) Tj [(D) -300 (BA@)] TJ ET",
+      "BT /F1 10 Tf 2 Tc 50 700 Td [-300 (AB) -500 (ACB) 120 (\001A) -300 (CC) (B) () -400] TJ ET",
+      "BT /F1 1 Tf [(A) -300 (" + std::string(40000, 'B') + ") 50 (A)] TJ ET",
   };
   auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
-  for (const char* content : contents) {
+  for (const std::string& content : contents) {
     TextExtractor full;
     TextExtractor placed;
     placed.set_char_positions_only(true);

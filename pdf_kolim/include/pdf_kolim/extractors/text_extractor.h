@@ -340,6 +340,10 @@ class TextExtractor final : public OperatorSink {
   struct CharShow;
   CharShow char_show() const;
   void show_chars(const CharShow& show, std::string_view bytes);
+  // A TJ array whose strings' codes mostly take the simple-font loop, and
+  // a number of one: a space when it is wide enough, the origin moved.
+  void show_simple_array_origins(const CharShow& show, const std::vector<TextArrayElement>& elements);
+  void tj_adjustment_chars(const CharShow& show, float n);
   void emit_space_char(const CharShow& show, float tx);
   void record_tj_offset(float n);
   // Inline: a TJ moves the origin after every string and number.

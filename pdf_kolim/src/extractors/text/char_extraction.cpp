@@ -21,6 +21,83 @@ FontWeight weight_of(const FontInfo* font) {
   return weight >= 600 ? FontWeight::Bold : FontWeight::Normal;
 }
 
+// Origins only, of a simple font's horizontal one-byte codes that map to
+// one character each (the usual glyph): what every such code shares, worked
+// out once as the general loop works it out per code, and the loop placing
+// them. Held in locals of the show, so that writing the records never
+// makes the compiler read these again.
+struct SimpleOrigins {
+  const FontInfo& font;
+  bool table_widths;
+  const std::array<float, 256>& width_table;
+  Matrix ctm;
+  float ta, tb;
+  float font_size, scale, th, spacing, word, scale_x, s, height;
+  bool below;
+
+  // For the font of a show with rendering matrix `m` and size `s`, at the
+  // state `gs`.
+  static SimpleOrigins of(const FontInfo& font, bool table_widths, const std::array<float, 256>& width_table,
+                          const Matrix& m, float s, const GraphicsState& gs) {
+    const float th = gs.horizontal_scaling / 100.0f;
+    return {.font = font,
+            .table_widths = table_widths,
+            .width_table = width_table,
+            .ctm = gs.ctm,
+            .ta = gs.text_matrix.a,
+            .tb = gs.text_matrix.b,
+            .font_size = gs.font_size,
+            .scale = font.font_matrix_scale,
+            .th = th,
+            .spacing = gs.char_spacing * th,
+            .word = gs.word_spacing * th,
+            .scale_x = std::fabs(m.a),
+            .s = s,
+            .height = std::fabs(s),
+            .below = s < 0};
+  }
+
+  // Places the codes of `bytes` from the origin (te, tf), a record each at
+  // `out`, up to the first other code; returns how many it took.
+  [[gnu::always_inline]] std::size_t place(std::string_view bytes, float& te, float& tf, PlacedChar*& out) const {
+    // Copied, so that no record written can alias them and make them read
+    // again for every code.
+    const Matrix ctm = this->ctm;
+    const float ta = this->ta, tb = this->tb;
+    const float font_size = this->font_size, scale = this->scale, th = this->th;
+    const float spacing = this->spacing, word = this->word, scale_x = this->scale_x, s = this->s, height = this->height;
+    const bool below = this->below, table_widths = this->table_widths;
+    float x = te, y = tf;
+    PlacedChar* next = out;
+    std::size_t at = 0;
+    for (; at < bytes.size(); ++at) {
+      const auto code = static_cast<std::uint8_t>(bytes[at]);
+      char32_t c = font.single_chars.get(code);
+      if (c == SingleCharTable::kUnknown) c = simple_font_char(font, code);
+      if (c == 0) break;
+      const float x0 = x * ctm.a + y * ctm.c + ctm.e;
+      const float y0 = x * ctm.b + y * ctm.d + ctm.f;
+      // A code /Widths covers has its entry in the table too.
+      const float glyph = table_widths || font.widths_cover(code) ? width_table[code] : font.glyph_width(code);
+      const float g = glyph * font_size * scale * th;
+      const float full = g + spacing + (code == 32 ? word : 0.0f);
+      const float advance = g * scale_x;
+      if (!((c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F))) {
+        // As the general loop places a code's first character.
+        const float ox = x0 + 0.0f * advance;
+        const Rect box{advance < 0 ? ox + advance : ox, below ? y0 + s : y0, std::fabs(advance), height};
+        *next++ = {c, box, {ox, y0}, advance};
+      }
+      x += full * ta;
+      y += full * tb;
+    }
+    te = x;
+    tf = y;
+    out = next;
+    return at;
+  }
+};
+
 }  // namespace
 
 // What placing a string's characters reads of the state besides the text
@@ -41,6 +118,9 @@ struct TextExtractor::CharShow {
   float s;
   // Marked-content and ink state do not change while strings are shown.
   bool suppressed;
+  // Codes of a simple font, horizontal, origins only and shown: placed by
+  // SimpleOrigins up to the first other code.
+  bool simple_origins;
 };
 
 TextExtractor::CharShow TextExtractor::char_show() const {
@@ -55,6 +135,7 @@ TextExtractor::CharShow TextExtractor::char_show() const {
   show.m = Matrix::multiply(gs.ctm, gs.text_matrix);
   show.s = gs.font_size * std::sqrt(show.m.b * show.m.b + show.m.d * show.m.d);
   show.suppressed = text_suppressed();
+  show.simple_origins = show.simple && gs.wmode == 0 && char_positions_only_ && !show.suppressed;
   return show;
 }
 
@@ -63,17 +144,59 @@ void TextExtractor::show_text_chars(std::string_view bytes) { show_chars(char_sh
 void TextExtractor::show_text_array_chars(const std::vector<TextArrayElement>& elements) {
   // Worked out once for the array, not once per string and space.
   const CharShow show = char_show();
+  if (show.simple_origins) {
+    show_simple_array_origins(show, elements);
+    return;
+  }
   for (const TextArrayElement& el : elements) {
     if (const std::string* bytes = el.as_text()) {
       show_chars(show, *bytes);
       continue;
     }
-    const float n = *el.as_adjustment();
-    const GraphicsState& gs = state_stack_.current();
-    const float tx = (-n / 1000.0f) * gs.font_size * gs.horizontal_scaling / 100.0f;
-    if (n < tj_threshold()) emit_space_char(show, tx);
-    move_text_origin(tx);
+    tj_adjustment_chars(show, *el.as_adjustment());
   }
+}
+
+void TextExtractor::tj_adjustment_chars(const CharShow& show, float n) {
+  const GraphicsState& gs = state_stack_.current();
+  const float tx = (-n / 1000.0f) * gs.font_size * gs.horizontal_scaling / 100.0f;
+  if (n < tj_threshold()) emit_space_char(show, tx);
+  move_text_origin(tx);
+}
+
+void TextExtractor::show_simple_array_origins(const CharShow& show, const std::vector<TextArrayElement>& elements) {
+  // The strings' codes are placed from an origin kept in locals, written
+  // back only where a space, a number's move or another code reads it.
+  Matrix& tm = state_stack_.current_mut().text_matrix;
+  const SimpleOrigins codes =
+      SimpleOrigins::of(*show.font, show.table_widths, *show.width_table, show.m, show.s, state_stack_.current());
+  float te = tm.e, tf = tm.f;
+  for (const TextArrayElement& el : elements) {
+    const std::string* bytes = el.as_text();
+    std::string_view rest;
+    if (bytes) {
+      rest = *bytes;
+      // An overlong string goes to the general steps whole, which cut it.
+      if (rest.size() <= kMaxShownStringBytes) {
+        const std::size_t first = placed_chars_.size();
+        placed_chars_.resize(first + rest.size());
+        PlacedChar* out = placed_chars_.data() + first;
+        const std::size_t at = codes.place(rest, te, tf, out);
+        placed_chars_.resize(static_cast<std::size_t>(out - placed_chars_.data()));
+        if (at == rest.size()) continue;
+        rest = rest.substr(at);
+      }
+    }
+    tm.e = te;
+    tm.f = tf;
+    // The rest of a string from its first other code, or a number.
+    if (bytes) show_chars(show, rest);
+    else tj_adjustment_chars(show, *el.as_adjustment());
+    te = tm.e;
+    tf = tm.f;
+  }
+  tm.e = te;
+  tm.f = tf;
 }
 
 void TextExtractor::show_chars(const CharShow& show, std::string_view bytes) {
@@ -100,42 +223,15 @@ void TextExtractor::show_chars(const CharShow& show, std::string_view bytes) {
   const float th = gs.horizontal_scaling / 100.0f;
   const float scale = font ? font->font_matrix_scale : 0.001f;
   const bool horizontal = gs.wmode == 0;
-  if (simple && horizontal && char_positions_only_ && !suppressed) {
-    // Origins only, of a simple font's one-byte codes that map to one
-    // character each (the usual glyph): the steps below for that case, in
-    // a loop of their own, into room for a record per code that is cut to
-    // length after. The first other code hands the rest over.
+  if (show.simple_origins) {
+    // Those codes in a loop of their own, into room for a record per code
+    // that is cut to length after. The first other code hands the rest
+    // over.
+    const SimpleOrigins codes = SimpleOrigins::of(*font, table_widths, *width_table, m, s, gs);
     const std::size_t first = placed_chars_.size();
     placed_chars_.resize(first + bytes.size());
     PlacedChar* out = placed_chars_.data() + first;
-    // The products every code shares, worked out once as the steps below
-    // work them out per code.
-    const float spacing = char_spacing * th, word = word_spacing * th;
-    const float scale_x = std::fabs(m.a), height = std::fabs(s);
-    const bool below = s < 0;
-    std::size_t at = 0;
-    for (; at < bytes.size(); ++at) {
-      const auto code = static_cast<std::uint8_t>(bytes[at]);
-      char32_t c = font->single_chars.get(code);
-      if (c == SingleCharTable::kUnknown) c = simple_font_char(*font, code);
-      if (c == 0) break;
-      const float x0 = te * ctm.a + tf * ctm.c + ctm.e;
-      const float y0 = te * ctm.b + tf * ctm.d + ctm.f;
-      // A code /Widths covers has its entry in the table too.
-      const float glyph =
-          table_widths || font->widths_cover(code) ? (*width_table)[code] : font->glyph_width(code);
-      const float g = glyph * font_size * scale * th;
-      const float full = g + spacing + (code == 32 ? word : 0.0f);
-      const float advance = g * scale_x;
-      if (!((c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F))) {
-        // As the steps below place a code's first character.
-        const float ox = x0 + 0.0f * advance;
-        const Rect box{advance < 0 ? ox + advance : ox, below ? y0 + s : y0, std::fabs(advance), height};
-        *out++ = {c, box, {ox, y0}, advance};
-      }
-      te += full * ta;
-      tf += full * tb;
-    }
+    const std::size_t at = codes.place(bytes, te, tf, out);
     placed_chars_.resize(static_cast<std::size_t>(out - placed_chars_.data()));
     bytes = bytes.substr(at);
     // Mostly every code was placed: the general loop has none to read.
