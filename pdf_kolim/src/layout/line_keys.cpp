@@ -729,9 +729,12 @@ class LineAssigner {
   // A fresh block for a line. A line takes one for its first wide member
   // and one for every four after, never more than its wide members, so
   // the list sized for every span never grows and the chains stay valid.
+  // Copied from an empty block made once: built in place, each block was
+  // cleared by a string store, which costs more than a few lane stores.
   Lanes* take_block() {
     if (lanes_.size() == lanes_.capacity()) throw std::logic_error("line keys: lane blocks past their reserve");
-    return &lanes_.emplace_back();
+    static constexpr Lanes kEmpty{};
+    return &lanes_.emplace_back(kEmpty);
   }
 
   // `at` and `start`: the first entries of `reach` and `starts` past the
