@@ -393,8 +393,8 @@ class LineAssigner {
     for (auto& runs : opened_)
       for (auto& run : runs) run.clear();
     max_extent_ = max_extent;
-    lanes_.clear();
-    lanes_.reserve(items_.size());
+    // Sized once for the longest list met; blocks are taken from the front.
+    if (lanes_.size() < items_.size()) lanes_.resize(items_.size());
     // Printed lines hold several words: room for that many lines at once.
     lines_.reserve(items_.size() / 4 + 1);
   }
@@ -729,12 +729,15 @@ class LineAssigner {
   // A fresh block for a line. A line takes one for its first wide member
   // and one for every four after, never more than its wide members, so
   // the list sized for every span never grows and the chains stay valid.
-  // Copied from an empty block made once: built in place, each block was
-  // cleared by a string store, which costs more than a few lane stores.
+  // Emptied by a copy of an empty block made once: built in place, each
+  // block was cleared by a string store, which costs more than a few lane
+  // stores.
   Lanes* take_block() {
-    if (lanes_.size() == lanes_.capacity()) throw std::logic_error("line keys: lane blocks past their reserve");
+    if (lanes_taken_ == lanes_.size()) throw std::logic_error("line keys: lane blocks past their reserve");
     static constexpr Lanes kEmpty{};
-    return &lanes_.emplace_back(kEmpty);
+    Lanes* const fresh = &lanes_[lanes_taken_++];
+    *fresh = kEmpty;
+    return fresh;
   }
 
   // `at` and `start`: the first entries of `reach` and `starts` past the
@@ -789,6 +792,7 @@ class LineAssigner {
   std::vector<std::size_t>& anchor_of_;  // list position of the line's anchor
   std::vector<std::size_t>& line_of_;    // indexed: line a position anchors
   std::vector<Lanes>& lanes_;            // the blocks every line's chain takes
+  std::size_t lanes_taken_ = 0;          // from the front of lanes_
   // The lines and their indexes live for one call and are freed at once.
   std::pmr::monotonic_buffer_resource arena_;
   std::pmr::vector<Line> lines_;
