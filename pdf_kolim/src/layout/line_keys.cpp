@@ -1076,17 +1076,30 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   // line mostly follow one another in list order and share its key and
   // angle: the major rank, which reads only those, is kept from the span
   // before while both its angle and its line's anchor are the same. The
-  // key is the anchor's y, read only when the rank is made.
+  // key is the anchor's y, read only when the rank is made. Turned spans
+  // mostly share their angle, also when upright ones come between them,
+  // each turned one often on a line of its own: the rotation class of the
+  // last turned angle met is kept too, as it takes a remainder call.
   bool have_major = false;
   std::uint32_t major_angle = 0;
   std::size_t major_anchor = 0;
   std::uint64_t last_major = 0;
+  std::uint32_t turned_angle = 0;  // no turned angle has the bits of 0
+  std::int32_t turned_class = 0;
   auto rank = [&] [[gnu::always_inline]] (std::size_t k, std::uint64_t& major, std::uint64_t& minor) {
     const Item& it = items[k];
     const auto angle = std::bit_cast<std::uint32_t>(it.rotation);
     const std::size_t anchor = anchor_of[k];
     if (!have_major || angle != major_angle || anchor != major_anchor) {
-      last_major = span_order_rank(span_order_key(it.rotation, items[anchor].y, it.x)).major;
+      std::int32_t rotation = 0;
+      if (it.rotation != 0.0f) {
+        if (angle != turned_angle) {
+          turned_angle = angle;
+          turned_class = rotation_class(it.rotation);
+        }
+        rotation = turned_class;
+      }
+      last_major = span_order_rank(span_order_key_in_class(rotation, items[anchor].y, it.x)).major;
       have_major = true;
       major_angle = angle;
       major_anchor = anchor;
