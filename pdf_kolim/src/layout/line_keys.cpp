@@ -267,14 +267,15 @@ class TopTree {
 };
 
 // The line at the least distance within join reach; of equal distances the
-// oldest line (lowest id).
+// oldest line (lowest id). The best distance starts at the reach itself: a
+// line past it, or at NaN, never wins, one at it wins over no line, and
+// the best is always the bound a further line must meet.
 struct ClosestLine {
   bool found = false;
-  float best = 0;
+  float best = kJoinDistance;
   std::size_t id = std::numeric_limits<std::size_t>::max();
   void consider(float d, std::size_t line) {
-    if (!(d <= kJoinDistance)) return;
-    if (!found || d < best || (d == best && line < id)) {
+    if (d < best || (d == best && line < id)) {
       found = true;
       best = d;
       id = line;
@@ -595,7 +596,7 @@ class LineAssigner {
     const std::vector<Opened>& other = runs[body_pass ? 1 : 0];
     const float nearest_top = std::isfinite(s.top) ? s.top : s.y;
     for (const Opened* a = own.data() + own.size();
-         a != own.data() && a[-1].y <= hi && !(a[-1].y - nearest_top > (pick.found ? pick.best : kJoinDistance));)
+         a != own.data() && a[-1].y <= hi && !(a[-1].y - nearest_top > pick.best);)
       if (!look(*--a)) return false;
     if (!other.empty())
       for (auto it = std::partition_point(other.begin(), other.end(), [&](const Opened& e) { return !(e.y <= hi); });
