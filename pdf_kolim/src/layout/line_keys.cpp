@@ -267,14 +267,15 @@ class TopTree {
 };
 
 // The line at the least distance within join reach; of equal distances the
-// oldest line (lowest id).
+// oldest line (lowest id). The best distance starts at the reach itself: a
+// line past it, or at NaN, never wins, one at it wins over no line, and
+// the best is always the bound a further line must meet.
 struct ClosestLine {
   bool found = false;
-  float best = 0;
+  float best = kJoinDistance;
   std::size_t id = std::numeric_limits<std::size_t>::max();
   void consider(float d, std::size_t line) {
-    if (!(d <= kJoinDistance)) return;
-    if (!found || d < best || (d == best && line < id)) {
+    if (d < best || (d == best && line < id)) {
       found = true;
       best = d;
       id = line;
@@ -393,8 +394,8 @@ class LineAssigner {
     for (auto& runs : opened_)
       for (auto& run : runs) run.clear();
     max_extent_ = max_extent;
-    lanes_.clear();
-    lanes_.reserve(items_.size());
+    // Sized once for the longest list met; blocks are taken from the front.
+    if (lanes_.size() < items_.size()) lanes_.resize(items_.size());
     // Printed lines hold several words: room for that many lines at once.
     lines_.reserve(items_.size() / 4 + 1);
   }
@@ -595,7 +596,7 @@ class LineAssigner {
     const std::vector<Opened>& other = runs[body_pass ? 1 : 0];
     const float nearest_top = std::isfinite(s.top) ? s.top : s.y;
     for (const Opened* a = own.data() + own.size();
-         a != own.data() && a[-1].y <= hi && !(a[-1].y - nearest_top > (pick.found ? pick.best : kJoinDistance));)
+         a != own.data() && a[-1].y <= hi && !(a[-1].y - nearest_top > pick.best);)
       if (!look(*--a)) return false;
     if (!other.empty())
       for (auto it = std::partition_point(other.begin(), other.end(), [&](const Opened& e) { return !(e.y <= hi); });
@@ -729,9 +730,15 @@ class LineAssigner {
   // A fresh block for a line. A line takes one for its first wide member
   // and one for every four after, never more than its wide members, so
   // the list sized for every span never grows and the chains stay valid.
+  // Emptied by a copy of an empty block made once: built in place, each
+  // block was cleared by a string store, which costs more than a few lane
+  // stores.
   Lanes* take_block() {
-    if (lanes_.size() == lanes_.capacity()) throw std::logic_error("line keys: lane blocks past their reserve");
-    return &lanes_.emplace_back();
+    if (lanes_taken_ == lanes_.size()) throw std::logic_error("line keys: lane blocks past their reserve");
+    static constexpr Lanes kEmpty{};
+    Lanes* const fresh = &lanes_[lanes_taken_++];
+    *fresh = kEmpty;
+    return fresh;
   }
 
   // `at` and `start`: the first entries of `reach` and `starts` past the
@@ -786,6 +793,7 @@ class LineAssigner {
   std::vector<std::size_t>& anchor_of_;  // list position of the line's anchor
   std::vector<std::size_t>& line_of_;    // indexed: line a position anchors
   std::vector<Lanes>& lanes_;            // the blocks every line's chain takes
+  std::size_t lanes_taken_ = 0;          // from the front of lanes_
   // The lines and their indexes live for one call and are freed at once.
   std::pmr::monotonic_buffer_resource arena_;
   std::pmr::vector<Line> lines_;
@@ -1069,17 +1077,30 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   // line mostly follow one another in list order and share its key and
   // angle: the major rank, which reads only those, is kept from the span
   // before while both its angle and its line's anchor are the same. The
-  // key is the anchor's y, read only when the rank is made.
+  // key is the anchor's y, read only when the rank is made. Turned spans
+  // mostly share their angle, also when upright ones come between them,
+  // each turned one often on a line of its own: the rotation class of the
+  // last turned angle met is kept too, as it takes a remainder call.
   bool have_major = false;
   std::uint32_t major_angle = 0;
   std::size_t major_anchor = 0;
   std::uint64_t last_major = 0;
+  std::uint32_t turned_angle = 0;  // no turned angle has the bits of 0
+  std::int32_t turned_class = 0;
   auto rank = [&] [[gnu::always_inline]] (std::size_t k, std::uint64_t& major, std::uint64_t& minor) {
     const Item& it = items[k];
     const auto angle = std::bit_cast<std::uint32_t>(it.rotation);
     const std::size_t anchor = anchor_of[k];
     if (!have_major || angle != major_angle || anchor != major_anchor) {
-      last_major = span_order_rank(span_order_key(it.rotation, items[anchor].y, it.x)).major;
+      std::int32_t rotation = 0;
+      if (it.rotation != 0.0f) {
+        if (angle != turned_angle) {
+          turned_angle = angle;
+          turned_class = rotation_class(it.rotation);
+        }
+        rotation = turned_class;
+      }
+      last_major = span_order_rank(span_order_key_in_class(rotation, items[anchor].y, it.x)).major;
       have_major = true;
       major_angle = angle;
       major_anchor = anchor;

@@ -34,14 +34,19 @@ struct SpanOrderKey {
   float y = 0;
   float x = 0;
 };
-inline SpanOrderKey span_order_key(float rotation_degrees, float line_y, float x) {
+// The key of a span whose angle's rotation class (`rotation`) is known.
+inline SpanOrderKey span_order_key_in_class(std::int32_t rotation, float line_y, float x) {
   SpanOrderKey key;
-  key.rotation = rotation_degrees == 0.0f ? 0 : rotation_class(rotation_degrees);
+  key.rotation = rotation;
   key.y_finite = std::isfinite(line_y);
   key.band = key.y_finite ? row_band(line_y) : 0;
   key.y = line_y;
   key.x = x;
   return key;
+}
+// The key of a span at `rotation_degrees`.
+inline SpanOrderKey span_order_key(float rotation_degrees, float line_y, float x) {
+  return span_order_key_in_class(rotation_degrees == 0.0f ? 0 : rotation_class(rotation_degrees), line_y, x);
 }
 
 // Rotation class ascending, then higher row band first (a non-finite y on

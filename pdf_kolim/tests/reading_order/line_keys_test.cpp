@@ -217,7 +217,8 @@ TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
   // The line order as a stable sort of the list by the span comparison of
   // the line keys, then higher y: lists already in that order, drawn
   // column after column (most entries move far), drawn backwards, and with
-  // quarter-turned spans scattered through them.
+  // turned spans scattered through them, of one angle or of several in
+  // turn.
   auto reference = [](const std::vector<TextSpan>& spans, const std::vector<std::size_t>& list) {
     const auto keys = order_spans_by_rotation(spans, list);
     std::vector<std::size_t> at(list.size());
@@ -234,7 +235,7 @@ TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
     for (const std::size_t k : at) out.push_back(list[k]);
     return out;
   };
-  auto two_columns = [](std::size_t lines, bool turned, bool column_by_column) {
+  auto two_columns = [](std::size_t lines, const std::vector<float>& turns, bool column_by_column) {
     std::vector<TextSpan> spans;
     for (std::size_t outer = 0; outer < (column_by_column ? 2 : lines); ++outer)
       for (std::size_t inner = 0; inner < (column_by_column ? lines : 2); ++inner)
@@ -243,15 +244,16 @@ TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
           const std::size_t line = column_by_column ? inner : outer;
           const float x = 36.0f + 300.0f * static_cast<float>(column) + 60.0f * static_cast<float>(word);
           const float y = 750.0f - 12.0f * static_cast<float>(line) + 0.25f * static_cast<float>(word % 2);
-          const bool up = turned && (line * 4 + static_cast<std::size_t>(word)) % 7 == 3;
-          spans.push_back(make_span({"word", x, y, 40, 10, 10, up ? 90.0f : 0.0f}));
+          const std::size_t at = line * 4 + static_cast<std::size_t>(word);
+          const bool up = !turns.empty() && at % 7 == 3;
+          spans.push_back(make_span({"word", x, y, 40, 10, 10, up ? turns[at / 7 % turns.size()] : 0.0f}));
         }
     return spans;
   };
   for (const std::size_t lines : {std::size_t{1}, std::size_t{3}, std::size_t{20}, std::size_t{60}}) {
-    for (const bool turned : {false, true}) {
+    for (const std::vector<float>& turns : {std::vector<float>{}, {90.0f}, {90.0f, 270.0f, 45.0f, 90.0f}}) {
       for (const bool column_by_column : {false, true}) {
-        const auto spans = two_columns(lines, turned, column_by_column);
+        const auto spans = two_columns(lines, turns, column_by_column);
         auto list = all_of(spans);
         const auto sorted = reference(spans, list);
         EXPECT_EQ(sort_by_line_keys(spans, list), sorted) << lines << " lines";
