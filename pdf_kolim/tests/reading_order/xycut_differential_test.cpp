@@ -380,19 +380,23 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
       side[i] = which;
       parts[which - 1].push_back(i);
     }
+    // Each part filtered alone and both filtered in one pass.
+    const auto both = LineMap::filtered_parts(page, parts[0], parts[1], parent, side);
     for (std::uint8_t which = 1; which <= 2; ++which) {
       const auto& part = parts[which - 1];
       const LineMap built(page, part);
-      const LineMap filtered(page, part, parent, side, which);
-      ASSERT_EQ(filtered.size(), built.size()) << round;
-      ASSERT_TRUE(same_float(filtered.extent().x_min, built.extent().x_min)) << round;
-      ASSERT_TRUE(same_float(filtered.extent().width, built.extent().width)) << round;
-      for (std::size_t k = 0; k < built.size(); ++k) {
-        ASSERT_EQ(filtered.key(k), built.key(k)) << round;
-        const auto a = filtered.line(k), b = built.line(k);
-        ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << round;
-        const auto ax = filtered.line_by_x(k), bx = built.line_by_x(k);
-        ASSERT_TRUE(std::equal(ax.begin(), ax.end(), bx.begin(), bx.end())) << round;
+      const LineMap alone(page, part, parent, side, which);
+      for (const LineMap* filtered : {&alone, which == 1 ? &both.first : &both.second}) {
+        ASSERT_EQ(filtered->size(), built.size()) << round;
+        ASSERT_TRUE(same_float(filtered->extent().x_min, built.extent().x_min)) << round;
+        ASSERT_TRUE(same_float(filtered->extent().width, built.extent().width)) << round;
+        for (std::size_t k = 0; k < built.size(); ++k) {
+          ASSERT_EQ(filtered->key(k), built.key(k)) << round;
+          const auto a = filtered->line(k), b = built.line(k);
+          ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << round;
+          const auto ax = filtered->line_by_x(k), bx = built.line_by_x(k);
+          ASSERT_TRUE(std::equal(ax.begin(), ax.end(), bx.begin(), bx.end())) << round;
+        }
       }
     }
   }

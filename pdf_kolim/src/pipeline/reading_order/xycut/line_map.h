@@ -2,10 +2,12 @@
 // A region's spans grouped into lines by the integer part of their bottom
 // edge, which the prose stages and the single-block test read. One map is
 // built per region and shared by the stages.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "pipeline/reading_order/xycut/page.h"
@@ -45,6 +47,12 @@ class LineMap {
   // filtered, with no sort.
   LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
           std::span<const std::uint8_t> side, std::uint8_t which);
+  // The maps of both parts of a cut of that region, `first` the spans with
+  // side[i] == 1 and `second` those with 2: one pass over the parent's
+  // lines fills both, each span and its side read once.
+  static std::pair<LineMap, LineMap> filtered_parts(const XYCutPage& page, std::span<const std::size_t> first,
+                                                    std::span<const std::size_t> second, const LineMap& parent,
+                                                    std::span<const std::uint8_t> side);
 
   const RegionExtent& extent() const { return extent_; }
   std::size_t size() const { return lines_; }
@@ -68,8 +76,15 @@ class LineMap {
     return {store_.get() + at + starts[k], starts[k + 1] - starts[k]};
   }
 
+  LineMap() = default;
   // A line's key as it is stored beside the indices.
   static std::size_t stored_key(std::int32_t key) { return static_cast<std::uint32_t>(key); }
+  // Sized for `part` of the region `parent` was built for, its extent taken.
+  void size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent);
+  // Fills each sized map with the parent's spans whose side is its `which`.
+  template <std::size_t N>
+  static void filter(const LineMap& parent, std::span<const std::uint8_t> side, const std::array<LineMap*, N>& maps,
+                     const std::array<std::uint8_t, N>& which);
   void fill_gaps(const XYCutPage& page) const;
 
   RegionExtent extent_;

@@ -97,8 +97,15 @@ class Partitioner {
         if (side_.empty()) side_.assign(page_.spans().size(), 0);
         for (const std::size_t i : cut.first) side_[i] = 1;
         for (const std::size_t i : cut.second) side_[i] = 2;
-        if (maps_first) first.emplace(page_, cut.first, *lines, side_, 1);
-        if (maps_second) second.emplace(page_, cut.second, *lines, side_, 2);
+        if (maps_first && maps_second) {
+          auto both = LineMap::filtered_parts(page_, cut.first, cut.second, *lines, side_);
+          first.emplace(std::move(both.first));
+          second.emplace(std::move(both.second));
+        } else if (maps_first) {
+          first.emplace(page_, cut.first, *lines, side_, 1);
+        } else {
+          second.emplace(page_, cut.second, *lines, side_, 2);
+        }
         for (const std::size_t i : cut.first) side_[i] = 0;
         for (const std::size_t i : cut.second) side_[i] = 0;
       }
