@@ -3,8 +3,10 @@
 // edge, which the prose stages and the single-block test read. One map is
 // built per region and shared by the stages.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <utility>
@@ -63,6 +65,13 @@ class LineMap {
   }
   std::span<const std::size_t> line(std::size_t k) const { return slice(0, k); }
   std::span<const std::size_t> line_by_x(std::size_t k) const { return slice(by_x_at_, k); }
+  // The least x of line k, NaN ignored, +inf when it has none: a running
+  // least from +inf over the line ends on its first span by x, as x order
+  // puts NaN last and keeps equal x (-0 and +0 too) in region order.
+  float least_x(const XYCutPage& page, std::size_t k) const {
+    const float x = page.box(line_by_x(k).front()).x;
+    return std::isnan(x) ? std::numeric_limits<float>::infinity() : x;
+  }
   // largest_in_line_gap of line k by x. The gaps of every line are worked
   // out on the first call: each prose stage reads them all.
   const InLineGap& widest_gap(const XYCutPage& page, std::size_t k) const {
