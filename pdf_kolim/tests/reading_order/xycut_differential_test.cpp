@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <string>
@@ -380,19 +381,23 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
       side[i] = which;
       parts[which - 1].push_back(i);
     }
+    // Each part filtered alone and both filtered in one pass.
+    const auto both = LineMap::filtered_parts(page, parts[0], parts[1], parent, side);
     for (std::uint8_t which = 1; which <= 2; ++which) {
       const auto& part = parts[which - 1];
       const LineMap built(page, part);
-      const LineMap filtered(page, part, parent, side, which);
-      ASSERT_EQ(filtered.size(), built.size()) << round;
-      ASSERT_TRUE(same_float(filtered.extent().x_min, built.extent().x_min)) << round;
-      ASSERT_TRUE(same_float(filtered.extent().width, built.extent().width)) << round;
-      for (std::size_t k = 0; k < built.size(); ++k) {
-        ASSERT_EQ(filtered.key(k), built.key(k)) << round;
-        const auto a = filtered.line(k), b = built.line(k);
-        ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << round;
-        const auto ax = filtered.line_by_x(k), bx = built.line_by_x(k);
-        ASSERT_TRUE(std::equal(ax.begin(), ax.end(), bx.begin(), bx.end())) << round;
+      const LineMap alone(page, part, parent, side, which);
+      for (const LineMap* filtered : {&alone, which == 1 ? &both.first : &both.second}) {
+        ASSERT_EQ(filtered->size(), built.size()) << round;
+        ASSERT_TRUE(same_float(filtered->extent().x_min, built.extent().x_min)) << round;
+        ASSERT_TRUE(same_float(filtered->extent().width, built.extent().width)) << round;
+        for (std::size_t k = 0; k < built.size(); ++k) {
+          ASSERT_EQ(filtered->key(k), built.key(k)) << round;
+          const auto a = filtered->line(k), b = built.line(k);
+          ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << round;
+          const auto ax = filtered->line_by_x(k), bx = built.line_by_x(k);
+          ASSERT_TRUE(std::equal(ax.begin(), ax.end(), bx.begin(), bx.end())) << round;
+        }
       }
     }
   }
@@ -400,10 +405,13 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
 
 // Lines are counted out by key when the keys span few values and sorted
 // otherwise: both give the keys ascending, region order within a line.
+// A line's least x is the running least from +inf over it in region
+// order, bit for bit, also where -0 and +0 tie for it.
 TEST(XYCutDifferential, BuiltLineMapGroupsByKeyInRegionOrder) {
   RandomPages rng(31);
   std::size_t counted = 0;
   std::size_t sorted = 0;
+  std::size_t zero_ties = 0;
   for (int round = 0; round < 2000; ++round) {
     auto spans = rng.page(rng.below(round < 1900 ? 60 : 600), round % 3 == 0 ? 10 : 0);
     // Baselines spread far apart: more key values than a count table takes.
@@ -427,6 +435,15 @@ TEST(XYCutDifferential, BuiltLineMapGroupsByKeyInRegionOrder) {
         ++k;
       }
       if (line > 0) ASSERT_LT(lines.key(line - 1), lines.key(line)) << round;
+      float least = std::numeric_limits<float>::infinity();
+      bool negative_zero = false;
+      bool positive_zero = false;
+      for (const std::size_t i : lines.line(line)) {
+        least = least_of(least, spans[i].bbox.x);
+        if (spans[i].bbox.x == 0.0f) (std::signbit(spans[i].bbox.x) ? negative_zero : positive_zero) = true;
+      }
+      ASSERT_TRUE(same_float(lines.least_x(page, line), least)) << round << " " << line;
+      if (least == 0.0f && negative_zero && positive_zero) ++zero_ties;
     }
     ASSERT_EQ(k, literal.size()) << round;
     if (region.empty()) continue;
@@ -439,6 +456,7 @@ TEST(XYCutDifferential, BuiltLineMapGroupsByKeyInRegionOrder) {
   // Both ways are taken often.
   EXPECT_GT(counted, 300u);
   EXPECT_GT(sorted, 300u);
+  EXPECT_GT(zero_ties, 0u);
 }
 
 }  // namespace

@@ -65,43 +65,85 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   }
 }
 
-LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
-                 std::span<const std::uint8_t> side, std::uint8_t which)
-    : extent_(region_extent(page, part)) {
-  // Each entry is written at the next place and the place moves on when
-  // the span is the part's: which parent spans are is data, and a branch
-  // on it is mispredicted about once a span. One place past the last is
-  // written and dropped, as is a line with no span of the part.
-  // No more lines than the parent's, nor than the part's spans.
+void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent) {
+  extent_ = region_extent(page, part);
+  // One place past the part's last span is written and dropped, as is a
+  // line with no span of the part. No more lines than the parent's, nor
+  // than the part's spans.
   const std::size_t most_lines = std::min(parent.size(), part.size());
   by_x_at_ = part.size() + 1;
   starts_at_ = 2 * by_x_at_;
   keys_at_ = starts_at_ + most_lines + 2;
   store_ = std::make_unique_for_overwrite<std::size_t[]>(keys_at_ + most_lines + 1);
-  std::size_t* const members_of = store_.get();
-  std::size_t* const by_x = members_of + by_x_at_;
-  std::size_t* const starts = members_of + starts_at_;
-  std::size_t* const line_keys = members_of + keys_at_;
-  std::size_t members = 0;
-  std::size_t sorted = 0;
-  std::size_t lines = 0;
+}
+
+template <std::size_t N>
+void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, const std::array<LineMap*, N>& maps,
+                     const std::array<std::uint8_t, N>& which) {
+  // Each entry is written at the next place of every map and the place
+  // moves on in the map whose part the span is: which part a parent span
+  // is in is data, and a branch on it is mispredicted about once a span.
+  struct Fill {
+    std::size_t* members_of;
+    std::size_t* by_x;
+    std::size_t* starts;
+    std::size_t* line_keys;
+    std::size_t members = 0;
+    std::size_t sorted = 0;
+    std::size_t lines = 0;
+  };
+  std::array<Fill, N> fill;
+  for (std::size_t m = 0; m < N; ++m) {
+    std::size_t* const store = maps[m]->store_.get();
+    fill[m] = {store, store + maps[m]->by_x_at_, store + maps[m]->starts_at_, store + maps[m]->keys_at_};
+  }
   for (std::size_t line = 0; line < parent.size(); ++line) {
-    const std::size_t before = members;
+    std::array<std::size_t, N> before;
+    for (std::size_t m = 0; m < N; ++m) before[m] = fill[m].members;
     for (const std::size_t i : parent.line(line)) {
-      members_of[members] = i;
-      members += side[i] == which;
+      const std::uint8_t s = side[i];
+      for (std::size_t m = 0; m < N; ++m) {
+        fill[m].members_of[fill[m].members] = i;
+        fill[m].members += s == which[m];
+      }
     }
     for (const std::size_t i : parent.line_by_x(line)) {
-      by_x[sorted] = i;
-      sorted += side[i] == which;
+      const std::uint8_t s = side[i];
+      for (std::size_t m = 0; m < N; ++m) {
+        fill[m].by_x[fill[m].sorted] = i;
+        fill[m].sorted += s == which[m];
+      }
     }
-    line_keys[lines] = stored_key(parent.key(line));
-    starts[lines] = before;
-    lines += members != before;
+    const std::size_t key = stored_key(parent.key(line));
+    for (std::size_t m = 0; m < N; ++m) {
+      Fill& f = fill[m];
+      f.line_keys[f.lines] = key;
+      f.starts[f.lines] = before[m];
+      f.lines += f.members != before[m];
+    }
   }
-  members_ = members;
-  lines_ = lines;
-  starts[lines] = members;
+  for (std::size_t m = 0; m < N; ++m) {
+    maps[m]->members_ = fill[m].members;
+    maps[m]->lines_ = fill[m].lines;
+    fill[m].starts[fill[m].lines] = fill[m].members;
+  }
+}
+
+LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
+                 std::span<const std::uint8_t> side, std::uint8_t which) {
+  size_for_part(page, part, parent);
+  filter<1>(parent, side, {this}, {which});
+}
+
+std::pair<LineMap, LineMap> LineMap::filtered_parts(const XYCutPage& page, std::span<const std::size_t> first,
+                                                    std::span<const std::size_t> second, const LineMap& parent,
+                                                    std::span<const std::uint8_t> side) {
+  LineMap first_map;
+  LineMap second_map;
+  first_map.size_for_part(page, first, parent);
+  second_map.size_for_part(page, second, parent);
+  filter<2>(parent, side, {&first_map, &second_map}, {1, 2});
+  return {std::move(first_map), std::move(second_map)};
 }
 
 void LineMap::fill_gaps(const XYCutPage& page) const {

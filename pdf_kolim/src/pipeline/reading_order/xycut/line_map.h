@@ -2,10 +2,14 @@
 // A region's spans grouped into lines by the integer part of their bottom
 // edge, which the prose stages and the single-block test read. One map is
 // built per region and shared by the stages.
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "pipeline/reading_order/xycut/page.h"
@@ -45,6 +49,12 @@ class LineMap {
   // filtered, with no sort.
   LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
           std::span<const std::uint8_t> side, std::uint8_t which);
+  // The maps of both parts of a cut of that region, `first` the spans with
+  // side[i] == 1 and `second` those with 2: one pass over the parent's
+  // lines fills both, each span and its side read once.
+  static std::pair<LineMap, LineMap> filtered_parts(const XYCutPage& page, std::span<const std::size_t> first,
+                                                    std::span<const std::size_t> second, const LineMap& parent,
+                                                    std::span<const std::uint8_t> side);
 
   const RegionExtent& extent() const { return extent_; }
   std::size_t size() const { return lines_; }
@@ -55,6 +65,13 @@ class LineMap {
   }
   std::span<const std::size_t> line(std::size_t k) const { return slice(0, k); }
   std::span<const std::size_t> line_by_x(std::size_t k) const { return slice(by_x_at_, k); }
+  // The least x of line k, NaN ignored, +inf when it has none: a running
+  // least from +inf over the line ends on its first span by x, as x order
+  // puts NaN last and keeps equal x (-0 and +0 too) in region order.
+  float least_x(const XYCutPage& page, std::size_t k) const {
+    const float x = page.box(line_by_x(k).front()).x;
+    return std::isnan(x) ? std::numeric_limits<float>::infinity() : x;
+  }
   // largest_in_line_gap of line k by x. The gaps of every line are worked
   // out on the first call: each prose stage reads them all.
   const InLineGap& widest_gap(const XYCutPage& page, std::size_t k) const {
@@ -68,8 +85,15 @@ class LineMap {
     return {store_.get() + at + starts[k], starts[k + 1] - starts[k]};
   }
 
+  LineMap() = default;
   // A line's key as it is stored beside the indices.
   static std::size_t stored_key(std::int32_t key) { return static_cast<std::uint32_t>(key); }
+  // Sized for `part` of the region `parent` was built for, its extent taken.
+  void size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent);
+  // Fills each sized map with the parent's spans whose side is its `which`.
+  template <std::size_t N>
+  static void filter(const LineMap& parent, std::span<const std::uint8_t> side, const std::array<LineMap*, N>& maps,
+                     const std::array<std::uint8_t, N>& which);
   void fill_gaps(const XYCutPage& page) const;
 
   RegionExtent extent_;

@@ -94,13 +94,20 @@ class Partitioner {
       const bool maps_first = wants_map(cut.first.size());
       const bool maps_second = wants_map(cut.second.size());
       if (maps_first || maps_second) {
+        // The parent's spans are the cut's, each marked here: marks left
+        // from earlier cuts lie outside it and are never read.
         if (side_.empty()) side_.assign(page_.spans().size(), 0);
         for (const std::size_t i : cut.first) side_[i] = 1;
         for (const std::size_t i : cut.second) side_[i] = 2;
-        if (maps_first) first.emplace(page_, cut.first, *lines, side_, 1);
-        if (maps_second) second.emplace(page_, cut.second, *lines, side_, 2);
-        for (const std::size_t i : cut.first) side_[i] = 0;
-        for (const std::size_t i : cut.second) side_[i] = 0;
+        if (maps_first && maps_second) {
+          auto both = LineMap::filtered_parts(page_, cut.first, cut.second, *lines, side_);
+          first.emplace(std::move(both.first));
+          second.emplace(std::move(both.second));
+        } else if (maps_first) {
+          first.emplace(page_, cut.first, *lines, side_, 1);
+        } else {
+          second.emplace(page_, cut.second, *lines, side_, 2);
+        }
       }
       lines.reset();
     }
@@ -116,7 +123,7 @@ class Partitioner {
   const XYCutParameters& params_;
   XYCutPage& page_;
   XYCutBlocks blocks_;
-  // Per span: which part of the cut being made it falls in (0 outside).
+  // Per span: which part of the last cut that held it it fell in.
   std::vector<std::uint8_t> side_;
 };
 

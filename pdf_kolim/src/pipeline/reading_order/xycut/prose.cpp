@@ -105,12 +105,11 @@ bool prose_profile(const XYCutPage& page, const LineMap& lines) {
   std::size_t long_lines = 0;
   std::uint64_t total = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    float least = kFloatMax;
+    // Running bounds from the float maximum and its negation.
+    const float least = least_of(kFloatMax, lines.least_x(page, k));
     float greatest = -kFloatMax;
     for (const std::size_t i : lines.line(k)) {
-      const Rect& b = page.box(i);
-      least = least_of(least, b.x);
-      greatest = greatest_of(greatest, right_of(b));
+      greatest = greatest_of(greatest, right_of(page.box(i)));
       total += page.counts(i).non_blank;
     }
     if (max_of(greatest - least, 0.0f) >= kLongLineShare * w) ++long_lines;

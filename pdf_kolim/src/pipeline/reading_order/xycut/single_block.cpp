@@ -29,11 +29,10 @@ void sort_nan_last(std::vector<float>& values) {
 std::vector<float> line_start_xs(const XYCutPage& page, const LineMap& lines) {
   std::vector<float> starts;
   starts.reserve(lines.size());
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    float least = std::numeric_limits<float>::max();
-    for (const std::size_t i : lines.line(k)) least = least_of(least, page.box(i).x);
-    starts.push_back(least);
-  }
+  // A running least from the float maximum: the maximum for a line of no
+  // x below it.
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    starts.push_back(least_of(std::numeric_limits<float>::max(), lines.least_x(page, k)));
   return starts;
 }
 
@@ -72,13 +71,8 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   for (std::size_t k = 0; k < n; ++k) {
     const auto line = lines.line_by_x(k);
     float right = -std::numeric_limits<float>::infinity();
-    float least = std::numeric_limits<float>::infinity();
-    for (const std::size_t i : line) {
-      const Rect& b = page.box(i);
-      right = greatest_of(right, page.right(i));
-      least = least_of(least, b.x);
-    }
-    const float span_width = right - least;
+    for (const std::size_t i : line) right = greatest_of(right, page.right(i));
+    const float span_width = right - lines.least_x(page, k);
     if (span_width < 0.6f * w) continue;
     float covered = 0;
     float previous_end = -std::numeric_limits<float>::infinity();
