@@ -9,7 +9,6 @@
 #include "layout/major_runs_sort.h"
 #include "layout/radix_pass.h"
 #include "layout/span_compare.h"
-#include "layout/stable_sort_unless_sorted.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
@@ -33,19 +32,24 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   // kept in list order. Rotation is already folded into the line key:
   // every span compares in one class.
   std::vector<Ranked> ranked(spans.size());
+  const auto by_rank = [](const Ranked& a, const Ranked& b) {
+    return a.major != b.major ? a.major < b.major : a.minor < b.minor;
+  };
+  // Told as the keys are made: drawing order often is the row order
+  // already, and the stable sort of keys in order leaves them as they are.
+  bool in_order = true;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const SpanOrderRank r = span_order_rank(span_order_key(0.0f, line_ys[i], spans[i].bbox.x));
     ranked[i] = {r.major, std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(spans[i].bbox.y), i};
+    if (i > 0 && by_rank(ranked[i], ranked[i - 1])) in_order = false;
   }
+  if (in_order) return;
   if (ranked.size() >= kRadixSortFrom) {
     // A line's spans mostly come left to right already.
     sort_by_major_then_minor_runs(
         ranked, 64, [](const Ranked& r) { return r.major; }, [](const Ranked& r) { return r.minor; });
   } else {
-    const auto by_rank = [](const Ranked& a, const Ranked& b) {
-      return a.major != b.major ? a.major < b.major : a.minor < b.minor;
-    };
-    stable_sort_unless_sorted(ranked.begin(), ranked.end(), by_rank);
+    std::stable_sort(ranked.begin(), ranked.end(), by_rank);
   }
   // Moved into place cycle by cycle: a second list of the page's spans
   // would cost as much fresh memory as the spans themselves.
