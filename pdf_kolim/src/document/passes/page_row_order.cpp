@@ -15,7 +15,11 @@ namespace pdf_kolim {
 
 namespace {
 
+// Left unset when a list is sized: every entry is written before it is read.
 struct Ranked {
+  Ranked() {}
+  Ranked(std::uint64_t major_rank, std::uint64_t minor_rank, std::size_t position)
+      : major(major_rank), minor(minor_rank), index(position) {}
   std::uint64_t major;
   std::uint64_t minor;  // x rank, then descending y rank
   std::size_t index;
@@ -31,19 +35,25 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   // The order as integer keys (the key's ranks, then higher y first), ties
   // kept in list order. Rotation is already folded into the line key:
   // every span compares in one class.
-  std::vector<Ranked> ranked(spans.size());
+  const auto rank = [&](std::size_t i) -> Ranked {
+    const SpanOrderRank r = span_order_rank(span_order_key(0.0f, line_ys[i], spans[i].bbox.x));
+    return {r.major, std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(spans[i].bbox.y), i};
+  };
   const auto by_rank = [](const Ranked& a, const Ranked& b) {
     return a.major != b.major ? a.major < b.major : a.minor < b.minor;
   };
-  // Told as the keys are made: drawing order often is the row order
-  // already, and the stable sort of keys in order leaves them as they are.
-  bool in_order = true;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const SpanOrderRank r = span_order_rank(span_order_key(0.0f, line_ys[i], spans[i].bbox.x));
-    ranked[i] = {r.major, std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(spans[i].bbox.y), i};
-    if (i > 0 && by_rank(ranked[i], ranked[i - 1])) in_order = false;
+  // Drawing order often is the row order already, and the stable sort of
+  // keys in order leaves them as they are: that is told before any key is
+  // stored, and a list out of order is keyed again from the front.
+  std::size_t ordered = 1;
+  for (Ranked last = rank(0); ordered < spans.size(); ++ordered) {
+    const Ranked r = rank(ordered);
+    if (by_rank(r, last)) break;
+    last = r;
   }
-  if (in_order) return;
+  if (ordered == spans.size()) return;
+  std::vector<Ranked> ranked(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) ranked[i] = rank(i);
   if (ranked.size() >= kRadixSortFrom) {
     // A line's spans mostly come left to right already.
     sort_by_major_then_minor_runs(
