@@ -59,8 +59,12 @@ bool is_blank(std::string_view text) { return spans::is_blank_text(text); }
 std::size_t chars_up_to(std::string_view text, std::size_t limit) {
   // A code point takes four bytes at most, so a text this long has as many.
   if (text.size() / 4 >= limit) return limit;
-  std::size_t n = 0;
-  for (std::size_t pos = 0; n < limit && pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
+  // An ASCII byte is one code point: a lead of them is counted unread.
+  std::size_t pos = 0;
+  const std::size_t ascii_end = std::min(text.size(), limit);
+  while (pos < ascii_end && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  std::size_t n = pos;
+  for (; n < limit && pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
   return n;
 }
 
