@@ -1,6 +1,7 @@
 #include "document/passes/page_row_order.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
@@ -35,9 +36,22 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   // The order as integer keys (the key's ranks, then higher y first), ties
   // kept in list order. Rotation is already folded into the line key:
   // every span compares in one class.
-  const auto rank = [&](std::size_t i) -> Ranked {
-    const SpanOrderRank r = span_order_rank(span_order_key(0.0f, line_ys[i], spans[i].bbox.x));
-    return {r.major, std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(spans[i].bbox.y), i};
+  // The major rank reads only the line key, which a line's spans share and
+  // mostly hold one after another: it is kept from the span before while
+  // the key is the same. Inlined: out of line, every rank came back through
+  // memory.
+  std::uint32_t held_key = 0;
+  std::uint64_t held_major = 0;
+  bool held = false;
+  const auto rank = [&] [[gnu::always_inline]] (std::size_t i) -> Ranked {
+    const float y = line_ys[i];
+    if (const auto bits = std::bit_cast<std::uint32_t>(y); !held || bits != held_key) {
+      held_major = span_order_rank(span_order_key(0.0f, y, 0.0f)).major;
+      held_key = bits;
+      held = true;
+    }
+    const std::uint64_t x_rank = platform::f32_nan_greatest_rank(spans[i].bbox.x);
+    return {held_major, x_rank << 32 | ~platform::f32_nan_greatest_rank(spans[i].bbox.y), i};
   };
   const auto by_rank = [](const Ranked& a, const Ranked& b) {
     return a.major != b.major ? a.major < b.major : a.minor < b.minor;
