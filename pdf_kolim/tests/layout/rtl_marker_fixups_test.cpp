@@ -166,6 +166,21 @@ TEST(RtlMarkerFixups, WholePass) {
   EXPECT_EQ(spans[0].bbox.width, 30.0f);
 }
 
+TEST(RtlMarkerFixups, RightToLeftTextFoundAtEitherLength) {
+  // Texts of up to 16 bytes and longer ones are told apart from ASCII by
+  // different reads: a run of two right-to-left spans is turned either way.
+  for (const int letters : {8, 9}) {
+    std::string a, b;
+    for (int k = 0; k < letters; ++k) {
+      a += kAlef;
+      b += kBet;
+    }
+    std::vector<TextSpan> spans = {at(a, 200, 700, 40), at(b, 100, 700, 40)};
+    fix_rtl_and_markers(spans);
+    EXPECT_EQ(texts_of(spans), (std::vector<std::string>{b, a})) << letters << " letters";
+  }
+}
+
 TEST(RtlMarkerFixups, LargestSizeOfTheFiniteSpans) {
   // A marker of 0.8 times the page's largest size is too large to be one;
   // a larger span raises that limit only if it is finite, as the spans that
