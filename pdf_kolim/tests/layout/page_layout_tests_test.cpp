@@ -184,6 +184,12 @@ TEST(PageLayoutTests, RowOrderMatchesItsComparatorAroundTheRadixSize) {
   std::vector<std::uint64_t> got;
   for (const auto& s : grid) got.push_back(s.sequence);
   ASSERT_EQ(got, expected);
+  // Its own output again, whose keys mostly come in order already.
+  const auto again = row_order_by_comparator(grid);
+  order_page_spans_by_rows(grid);
+  got.clear();
+  for (const auto& s : grid) got.push_back(s.sequence);
+  ASSERT_EQ(got, again);
 }
 
 TEST(PageLayoutTests, HostileInputs) {

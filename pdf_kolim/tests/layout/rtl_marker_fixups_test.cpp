@@ -124,6 +124,12 @@ TEST(RtlMarkerFixups, RaisedMarkers) {
       {"three superscript digits",
        {sized("UN", 60, 700, 14, 10), sized("\xC2\xB9\xC2\xB2\xC2\xB3", 74, 703, 9, 6)},
        {"UN\xC2\xB9\xC2\xB2\xC2\xB3"}},
+      {"a digit then two superscript ones",
+       {sized("UN", 60, 700, 14, 10), sized("1\xC2\xB2\xC2\xB3", 74, 703, 9, 6)},
+       {"UN1\xC2\xB2\xC2\xB3"}},
+      {"two digits then two superscript ones are no marker",
+       {sized("UN", 60, 700, 14, 10), sized("12\xC2\xB2\xC2\xB3", 74, 703, 12, 6)},
+       {"UN", "12\xC2\xB2\xC2\xB3"}},
       {"three four-byte digits on a rise",
        {sized("UN", 60, 700, 14, 10), sized(kMathDigits.substr(0, 12), 74, 703, 9, 6, 3)},
        {"UN" + kMathDigits.substr(0, 12)}},
@@ -158,6 +164,21 @@ TEST(RtlMarkerFixups, WholePass) {
   EXPECT_EQ(texts_of(spans), (std::vector<std::string>{kBeh + kTeh + kNoon + kMeem, "ok"}));
   EXPECT_EQ(spans[0].bbox.x, 108.0f);
   EXPECT_EQ(spans[0].bbox.width, 30.0f);
+}
+
+TEST(RtlMarkerFixups, RightToLeftTextFoundAtEitherLength) {
+  // Texts of up to 16 bytes and longer ones are told apart from ASCII by
+  // different reads: a run of two right-to-left spans is turned either way.
+  for (const int letters : {8, 9}) {
+    std::string a, b;
+    for (int k = 0; k < letters; ++k) {
+      a += kAlef;
+      b += kBet;
+    }
+    std::vector<TextSpan> spans = {at(a, 200, 700, 40), at(b, 100, 700, 40)};
+    fix_rtl_and_markers(spans);
+    EXPECT_EQ(texts_of(spans), (std::vector<std::string>{b, a})) << letters << " letters";
+  }
 }
 
 TEST(RtlMarkerFixups, LargestSizeOfTheFiniteSpans) {

@@ -33,11 +33,12 @@ constexpr std::size_t kMinLines = 3;
 constexpr float kShortShare = 0.7f;
 constexpr float kMinClearance = 18.0f;
 
-// The element at index n / 2 of the values sorted ascending.
+// The element at index n / 2 of the values sorted ascending. The values
+// are positive, so no NaN or signed zero needs the NaN-aware order, and
+// equal values are one value bit for bit.
 float upper_median(std::vector<float> values) {
   const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), mid, values.end(),
-                   [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  std::nth_element(values.begin(), mid, values.end());
   return *mid;
 }
 

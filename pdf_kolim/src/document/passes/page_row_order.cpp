@@ -1,6 +1,7 @@
 #include "document/passes/page_row_order.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
@@ -9,14 +10,17 @@
 #include "layout/major_runs_sort.h"
 #include "layout/radix_pass.h"
 #include "layout/span_compare.h"
-#include "layout/stable_sort_unless_sorted.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
 
 namespace {
 
+// Left unset when a list is sized: every entry is written before it is read.
 struct Ranked {
+  Ranked() {}
+  Ranked(std::uint64_t major_rank, std::uint64_t minor_rank, std::size_t position)
+      : major(major_rank), minor(minor_rank), index(position) {}
   std::uint64_t major;
   std::uint64_t minor;  // x rank, then descending y rank
   std::size_t index;
@@ -32,20 +36,44 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   // The order as integer keys (the key's ranks, then higher y first), ties
   // kept in list order. Rotation is already folded into the line key:
   // every span compares in one class.
-  std::vector<Ranked> ranked(spans.size());
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const SpanOrderRank r = span_order_rank(span_order_key(0.0f, line_ys[i], spans[i].bbox.x));
-    ranked[i] = {r.major, std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(spans[i].bbox.y), i};
+  // The major rank reads only the line key, which a line's spans share and
+  // mostly hold one after another: it is kept from the span before while
+  // the key is the same. Inlined: out of line, every rank came back through
+  // memory.
+  std::uint32_t held_key = 0;
+  std::uint64_t held_major = 0;
+  bool held = false;
+  const auto rank = [&] [[gnu::always_inline]] (std::size_t i) -> Ranked {
+    const float y = line_ys[i];
+    if (const auto bits = std::bit_cast<std::uint32_t>(y); !held || bits != held_key) {
+      held_major = span_order_rank(span_order_key(0.0f, y, 0.0f)).major;
+      held_key = bits;
+      held = true;
+    }
+    const std::uint64_t x_rank = platform::f32_nan_greatest_rank(spans[i].bbox.x);
+    return {held_major, x_rank << 32 | ~platform::f32_nan_greatest_rank(spans[i].bbox.y), i};
+  };
+  const auto by_rank = [](const Ranked& a, const Ranked& b) {
+    return a.major != b.major ? a.major < b.major : a.minor < b.minor;
+  };
+  // Drawing order often is the row order already, and the stable sort of
+  // keys in order leaves them as they are: that is told before any key is
+  // stored, and a list out of order is keyed again from the front.
+  std::size_t ordered = 1;
+  for (Ranked last = rank(0); ordered < spans.size(); ++ordered) {
+    const Ranked r = rank(ordered);
+    if (by_rank(r, last)) break;
+    last = r;
   }
+  if (ordered == spans.size()) return;
+  std::vector<Ranked> ranked(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) ranked[i] = rank(i);
   if (ranked.size() >= kRadixSortFrom) {
     // A line's spans mostly come left to right already.
     sort_by_major_then_minor_runs(
         ranked, 64, [](const Ranked& r) { return r.major; }, [](const Ranked& r) { return r.minor; });
   } else {
-    const auto by_rank = [](const Ranked& a, const Ranked& b) {
-      return a.major != b.major ? a.major < b.major : a.minor < b.minor;
-    };
-    stable_sort_unless_sorted(ranked.begin(), ranked.end(), by_rank);
+    std::stable_sort(ranked.begin(), ranked.end(), by_rank);
   }
   // Moved into place cycle by cycle: a second list of the page's spans
   // would cost as much fresh memory as the spans themselves.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "document/passes/digit_comma_list.h"
+#include "document/spans/short_text.h"
 #include "document/spans/span_filters.h"
 #include "document/spans/span_text.h"
 #include "pdf_kolim/bidi.h"
@@ -53,14 +54,25 @@ bool is_rtl_text(std::string_view text) {
 
 bool is_blank(std::string_view text) { return spans::is_blank_text(text); }
 
+// Every byte below 0x80. A short text, most of them, is read as two words
+// instead of handed to the block scan.
+bool is_ascii_text(std::string_view text) {
+  if (text.size() <= spans::kShortTextMax) return spans::load_short_text(text).ascii();
+  return platform::utf8::first_non_ascii(text) == text.size();
+}
+
 // The code point count, as spans::char_count reads it, or `limit` when
 // there are that many or more: the tests here ask only about short texts,
 // and a long one is not read to its end.
 std::size_t chars_up_to(std::string_view text, std::size_t limit) {
   // A code point takes four bytes at most, so a text this long has as many.
   if (text.size() / 4 >= limit) return limit;
-  std::size_t n = 0;
-  for (std::size_t pos = 0; n < limit && pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
+  // An ASCII byte is one code point: a lead of them is counted unread.
+  std::size_t pos = 0;
+  const std::size_t ascii_end = std::min(text.size(), limit);
+  while (pos < ascii_end && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  std::size_t n = pos;
+  for (; n < limit && pos < text.size(); ++n) platform::utf8::next_code_point(text, pos);
   return n;
 }
 
@@ -263,7 +275,7 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
   bool any_nonfinite = false;
   float top = 0.0f;
   for (const TextSpan& s : spans) {
-    if (platform::utf8::first_non_ascii(s.text) != s.text.size()) {
+    if (!is_ascii_text(s.text)) {
       any_non_ascii = true;
       break;
     }
