@@ -207,13 +207,17 @@ PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans) {
   page.starts.resize(spans.size() + 1);
   page.ascii_leads.reserve(spans.size());
   page.abutting.reserve(spans.size());
+  page.rows.reserve(spans.size());
   CutMeasures measures;
   std::size_t count = 0;
   for (std::size_t s = 0; s < spans.size(); ++s) {
+    const TextSpan& span = spans[s];
     page.starts[s] = count;
-    count += write_split_glyphs(spans[s], page.storage.get() + count, measures);
+    count += write_split_glyphs(span, page.storage.get() + count, measures);
     page.ascii_leads.push_back(measures.lead);
     page.abutting.push_back(measures.abutting);
+    const Rect row = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
+    page.rows.push_back({row.y, row.height, span.font_size, span.rotation_degrees});
   }
   measures.fold_lanes();
   page.starts[spans.size()] = count;

@@ -77,6 +77,16 @@ struct PageGlyphs {
   // any is NaN, which bound the word gap.
   float least_width = 0;
   bool any_nan_width = false;
+  // Span i's row as its glyph boxes have it (split_glyph_box's y and
+  // height), its size and rotation, taken as it is cut: the passes after
+  // the cut read these rather than the span records, which are large.
+  struct SpanRow {
+    float y;
+    float height;
+    float font_size;
+    float rotation;
+  };
+  std::vector<SpanRow> rows;
   std::span<const SplitGlyph> of_span(std::size_t i) const {
     return {glyphs.data() + starts[i], starts[i + 1] - starts[i]};
   }

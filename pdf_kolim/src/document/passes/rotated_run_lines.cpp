@@ -86,14 +86,15 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
 // them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
 // cuts at wide steps, and this does the same in one pass, reading the boxes
 // as it goes. False, with nothing written, for any other span. `abutting`
-// and `ascii_lead` are the span's PageGlyphs::abutting and ascii_leads.
+// `row`, `abutting` and `ascii_lead` are the span's PageGlyphs::rows,
+// abutting and ascii_leads; of `span` only the text is read.
 // Flattened: left to itself, g++ 12 keeps the word list's push out of line,
 // a call for every word.
-[[gnu::flatten]] bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs,
-                                     bool abutting, std::size_t ascii_lead, WordGap& gap, PageWordRuns& out) {
-  // Every glyph box of the span has the span's y and height.
-  const Rect first = split_glyph_box(span, glyphs.front());
-  const float y = first.y, height = first.height, size = span.font_size;
+[[gnu::flatten]] bool in_order_words(std::size_t s, const TextSpan& span, const PageGlyphs::SpanRow& row,
+                                     std::span<const SplitGlyph> glyphs, bool abutting, std::size_t ascii_lead,
+                                     WordGap& gap, PageWordRuns& out) {
+  // Every glyph box of the span has the row's y and height.
+  const float y = row.y, height = row.height, size = row.font_size;
   const float cy = y + 0.5f * height;
   if (!(0.5f * size > std::fabs(cy - cy))) return false;
   const std::size_t words_before = out.words.size();
@@ -209,7 +210,7 @@ PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, W
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
-    if (in_order_words(s, spans[s], glyphs, page.abutting[s], page.ascii_leads[s], gap, out)) continue;
+    if (in_order_words(s, spans[s], page.rows[s], glyphs, page.abutting[s], page.ascii_leads[s], gap, out)) continue;
     span_glyph_boxes(spans[s], glyphs, boxes);
     cluster_boxes_into_words(boxes, gap.value(), runs);
     const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
@@ -264,8 +265,8 @@ class WordMaker {
 };
 
 // Whether word w's span is drawn at an angle; NaN counts as rotated.
-bool is_rotated(std::span<const TextSpan> spans, const PageWordRuns& words, std::size_t w) {
-  return spans[words.words[w].span].rotation_degrees != 0.0f;
+bool is_rotated(const PageGlyphs& glyphs, const PageWordRuns& words, std::size_t w) {
+  return glyphs.rows[words.words[w].span].rotation != 0.0f;
 }
 
 // A page's words ready for either entry: the upright ones clustered into
@@ -299,7 +300,7 @@ PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
   std::vector<ClusterBox> boxes;
   boxes.reserve(out.count);
   for (std::size_t w = 0; w < out.count; ++w) {
-    if (is_rotated(spans, out.words, w)) continue;
+    if (is_rotated(out.glyphs, out.words, w)) continue;
     const WordExtent& extent = out.words.words[w].extent;
     out.upright.push_back(w);
     boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
@@ -316,7 +317,7 @@ void rotated_groups(std::span<const TextSpan> spans, const PageRunWords& page, b
   const PageWordRuns& words = page.words;
   std::vector<RotatedPiece> pieces;
   for (std::size_t w = 0; w < page.count;) {
-    if (!is_rotated(spans, words, w)) {
+    if (!is_rotated(page.glyphs, words, w)) {
       ++w;
       continue;
     }
