@@ -85,9 +85,9 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
 // own order: they stand left to right by centre and by left edge (none of
 // them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
 // cuts at wide steps, and this does the same in one pass, reading the boxes
-// as it goes. False, with nothing written, for any other span. `abutting`
-// `row`, `abutting` and `ascii_lead` are the span's PageGlyphs::rows,
-// abutting and ascii_leads; of `span` only the text is read.
+// as it goes. False, with nothing written, for any other span. `row`,
+// `abutting` and `ascii_lead` are the span's PageGlyphs::rows, abutting
+// and ascii_leads; of `span` only the text is read.
 // Flattened: left to itself, g++ 12 keeps the word list's push out of line,
 // a call for every word.
 [[gnu::flatten]] bool in_order_words(std::size_t s, const TextSpan& span, const PageGlyphs::SpanRow& row,
