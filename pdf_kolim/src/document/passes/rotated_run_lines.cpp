@@ -47,6 +47,10 @@ struct RunWord {
 struct PageWordRuns {
   std::vector<RunWord> words;
   std::vector<std::uint32_t> glyph_order;  // positions within the span
+  // The positions in `words` of the words not drawn at an angle, and their
+  // boxes and mean sizes, for the line clustering.
+  std::vector<std::size_t> upright;
+  std::vector<ClusterBox> upright_boxes;
   // Glyph k of word w.
   const SplitGlyph& glyph(const PageGlyphs& page, const RunWord& w, std::size_t k) const {
     const SplitGlyph* g = page.glyphs.data() + page.starts[w.span];
@@ -198,33 +202,55 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
   return true;
 }
 
+// Whether span s is drawn at an angle; NaN counts as rotated.
+bool is_rotated(const PageGlyphs& page, std::size_t s) { return page.rows[s].rotation != 0.0f; }
+
+// The words of span s that in_order_words does not take: its glyph boxes
+// clustered, white space dropped. `runs` and `boxes` are scratch.
+void clustered_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, WordGap& gap,
+                     IndexRuns& runs, std::vector<ClusterBox>& boxes, PageWordRuns& out) {
+  span_glyph_boxes(span, glyphs, boxes);
+  cluster_boxes_into_words(boxes, gap.value(), runs);
+  const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
+  for_each_unspaced_stretch(runs, white, [&](std::size_t first, std::size_t last) {
+    RunWord& word = out.words.emplace_back();
+    word.span = s;
+    word.first = out.glyph_order.size();
+    word.count = last - first;
+    for (std::size_t j = first; j < last; ++j) {
+      const std::size_t k = runs.order[j];
+      out.glyph_order.push_back(static_cast<std::uint32_t>(k));
+      word.extent.add(boxes[k].bbox, boxes[k].font_size);
+    }
+  });
+}
+
 // Each span's own glyphs clustered into words; white space ends a word and
-// is dropped, so a span's words never mix with another span's.
+// is dropped, so a span's words never mix with another span's. The upright
+// words' boxes are listed as each span's words are made, while they are
+// at hand.
 PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, WordGap& gap) {
   PageWordRuns out;
   // Most spans hold a word or more, and words of text run at about one a
   // handful of glyphs: sized once for that, not grown through copies.
-  out.words.reserve(spans.size() + page.glyphs.size() / 4);
+  const std::size_t expected = spans.size() + page.glyphs.size() / 4;
+  out.words.reserve(expected);
+  out.upright.reserve(expected);
+  out.upright_boxes.reserve(expected);
   IndexRuns runs;
   std::vector<ClusterBox> boxes;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
-    if (in_order_words(s, spans[s], page.rows[s], glyphs, page.abutting[s], page.ascii_leads[s], gap, out)) continue;
-    span_glyph_boxes(spans[s], glyphs, boxes);
-    cluster_boxes_into_words(boxes, gap.value(), runs);
-    const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
-    for_each_unspaced_stretch(runs, white, [&](std::size_t first, std::size_t last) {
-      RunWord& word = out.words.emplace_back();
-      word.span = s;
-      word.first = out.glyph_order.size();
-      word.count = last - first;
-      for (std::size_t j = first; j < last; ++j) {
-        const std::size_t k = runs.order[j];
-        out.glyph_order.push_back(static_cast<std::uint32_t>(k));
-        word.extent.add(boxes[k].bbox, boxes[k].font_size);
-      }
-    });
+    const std::size_t before = out.words.size();
+    if (!in_order_words(s, spans[s], page.rows[s], glyphs, page.abutting[s], page.ascii_leads[s], gap, out))
+      clustered_words(s, spans[s], glyphs, gap, runs, boxes, out);
+    if (is_rotated(page, s)) continue;
+    for (std::size_t w = before; w < out.words.size(); ++w) {
+      const WordExtent& extent = out.words[w].extent;
+      out.upright.push_back(w);
+      out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
+    }
   }
   return out;
 }
@@ -264,19 +290,13 @@ class WordMaker {
   TextChar shared_;
 };
 
-// Whether word w's span is drawn at an angle; NaN counts as rotated.
-bool is_rotated(const PageGlyphs& glyphs, const PageWordRuns& words, std::size_t w) {
-  return glyphs.rows[words.words[w].span].rotation != 0.0f;
-}
-
 // A page's words ready for either entry: the upright ones clustered into
-// lines (runs of positions into `upright`), the line gap taken from the
-// page's own statistics. No words: `count` 0 and nothing else set.
+// lines (runs of positions into `words.upright`), the line gap taken from
+// the page's own statistics. No words: `count` 0 and nothing else set.
 struct PageRunWords {
   PageGlyphs glyphs;
   PageWordRuns words;
   std::size_t count = 0;
-  std::vector<std::size_t> upright;
   IndexRuns lines;
 };
 
@@ -295,17 +315,7 @@ PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
   out.words = words_of(spans, out.glyphs, word_gap);
   out.count = out.words.words.size();
   if (out.count == 0) return out;
-  // The upright words and their boxes in one pass.
-  out.upright.reserve(out.count);
-  std::vector<ClusterBox> boxes;
-  boxes.reserve(out.count);
-  for (std::size_t w = 0; w < out.count; ++w) {
-    if (is_rotated(out.glyphs, out.words, w)) continue;
-    const WordExtent& extent = out.words.words[w].extent;
-    out.upright.push_back(w);
-    boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
-  }
-  cluster_boxes_into_lines(boxes, line_gap, out.lines);
+  cluster_boxes_into_lines(out.words.upright_boxes, line_gap, out.lines);
   return out;
 }
 
@@ -317,7 +327,7 @@ void rotated_groups(std::span<const TextSpan> spans, const PageRunWords& page, b
   const PageWordRuns& words = page.words;
   std::vector<RotatedPiece> pieces;
   for (std::size_t w = 0; w < page.count;) {
-    if (!is_rotated(page.glyphs, words, w)) {
+    if (!is_rotated(page.glyphs, words.words[w].span)) {
       ++w;
       continue;
     }
@@ -367,7 +377,7 @@ RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWord
   // An ASCII page needs no look at the line's glyphs for it.
   bool ascii = true;
   for (std::size_t pos = start; pos < end; ++pos) {
-    const RunWord& word = words.words[page.upright[page.lines.order[pos]]];
+    const RunWord& word = words.words[words.upright[page.lines.order[pos]]];
     bytes += word.count;
     if (glyphs.ascii || !ascii || text_bytes(word)) continue;
     for (std::size_t k = 0; k < word.count; ++k) ascii &= words.glyph(glyphs, word, k).ch < 0x80;
@@ -377,7 +387,7 @@ RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWord
     // check per character. The size asked for is returned.
     line.text.resize_and_overwrite(bytes, [&](char* out, std::size_t) {
       for (std::size_t pos = start; pos < end; ++pos) {
-        const RunWord& word = words.words[page.upright[page.lines.order[pos]]];
+        const RunWord& word = words.words[words.upright[page.lines.order[pos]]];
         if (pos > start) *out++ = ' ';
         if (text_bytes(word)) {
           // Most words fit the short copy's few fixed-size stores.
@@ -394,7 +404,7 @@ RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWord
   } else {
     line.text.reserve(bytes);
     for (std::size_t pos = start; pos < end; ++pos) {
-      const RunWord& word = words.words[page.upright[page.lines.order[pos]]];
+      const RunWord& word = words.words[words.upright[page.lines.order[pos]]];
       if (pos > start) line.text += ' ';
       if (text_bytes(word)) {
         line.text += bytes_of(word);
@@ -407,10 +417,11 @@ RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWord
       }
     }
   }
-  const Rect front = words.words[page.upright[page.lines.order[start]]].extent.box();
+  // The boxes the clustering read, in its own list.
+  const Rect front = words.upright_boxes[page.lines.order[start]].bbox;
   float x0 = front.x, y0 = front.y, x1 = x0 + front.width, y1 = y0 + front.height;
   for (std::size_t pos = start; pos < end; ++pos) {
-    const Rect b = words.words[page.upright[page.lines.order[pos]]].extent.box();
+    const Rect b = words.upright_boxes[page.lines.order[pos]].bbox;
     x0 = f32_min_ignoring_nan(x0, b.x);
     y0 = f32_min_ignoring_nan(y0, b.y);
     x1 = f32_max_ignoring_nan(x1, b.x + b.width);
@@ -459,11 +470,11 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   for (const std::size_t end : page.lines.ends) {
     WordGroup& line = candidates.emplace_back();
     line.reserve(end - start);
-    for (std::size_t pos = start; pos < end; ++pos) line.push_back(make(page.upright[page.lines.order[pos]]));
+    for (std::size_t pos = start; pos < end; ++pos) line.push_back(make(page.words.upright[page.lines.order[pos]]));
     start = end;
   }
   // Upright pages keep the clustering's order.
-  if (page.upright.size() == page.count) return lines_from_word_groups(std::move(candidates));
+  if (page.words.upright.size() == page.count) return lines_from_word_groups(std::move(candidates));
   rotated_groups(spans, page, page_turned, make, candidates);
   std::stable_sort(candidates.begin(), candidates.end(), [](const WordGroup& a, const WordGroup& b) {
     return a.front().sequence < b.front().sequence;
@@ -486,7 +497,7 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
     lines.push_back(upright_line_text(spans, page, start, end));
     start = end;
   }
-  if (page.upright.size() == page.count) return lines;
+  if (page.words.upright.size() == page.count) return lines;
 
   // Upright lines, then the rotated ones, put in the order of their first
   // word's creation as the full entry sorts its word groups.
@@ -494,7 +505,7 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
   firsts.reserve(lines.size());
   start = 0;
   for (const std::size_t end : page.lines.ends) {
-    firsts.push_back(spans[page.words.words[page.upright[page.lines.order[start]]].span].sequence);
+    firsts.push_back(spans[page.words.words[page.words.upright[page.lines.order[start]]].span].sequence);
     start = end;
   }
   const auto make = [&](std::size_t w) { return text_only_word(spans, page.glyphs, page.words, w); };
