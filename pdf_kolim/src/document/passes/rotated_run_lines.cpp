@@ -91,12 +91,12 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
 // cuts at wide steps, and this does the same in one pass, reading the boxes
 // as it goes. False, with nothing written, for any other span. `row`,
 // `abutting` and `ascii_lead` are the span's PageGlyphs::rows, abutting
-// and ascii_leads; of `span` only the text is read.
+// and ascii_leads, `lead_bytes` its lead's bytes there.
 // Flattened: left to itself, g++ 12 keeps the word list's push out of line,
 // a call for every word.
-[[gnu::flatten]] bool in_order_words(std::size_t s, const TextSpan& span, const PageGlyphs::SpanRow& row,
-                                     std::span<const SplitGlyph> glyphs, bool abutting, std::size_t ascii_lead,
-                                     WordGap& gap, PageWordRuns& out) {
+[[gnu::flatten]] bool in_order_words(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
+                                     bool abutting, std::size_t ascii_lead, const char* lead_bytes, WordGap& gap,
+                                     PageWordRuns& out) {
   // Every glyph box of the span has the row's y and height.
   const float y = row.y, height = row.height, size = row.font_size;
   const float cy = y + 0.5f * height;
@@ -147,7 +147,7 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
     for (std::size_t base = 0; base < lead; base += 64) {
       const std::size_t count = std::min<std::size_t>(64, lead - base);
       const std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-      const std::uint64_t solid = ~white_space_bits(span.text, base, count) & valid;
+      const std::uint64_t solid = ~white_space_bits({lead_bytes, lead}, base, count) & valid;
       // Where a glyph differs from the one before in being white space, a
       // word opens or closes.
       std::uint64_t edges = (solid ^ (solid << 1 | std::uint64_t{open})) & valid;
@@ -243,7 +243,8 @@ PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, W
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
     const std::size_t before = out.words.size();
-    if (!in_order_words(s, spans[s], page.rows[s], glyphs, page.abutting[s], page.ascii_leads[s], gap, out))
+    if (!in_order_words(s, page.rows[s], glyphs, page.abutting[s], page.ascii_leads[s],
+                        page.lead_bytes.get() + page.starts[s], gap, out))
       clustered_words(s, spans[s], glyphs, gap, runs, boxes, out);
     if (is_rotated(page, s)) continue;
     for (std::size_t w = before; w < out.words.size(); ++w) {
@@ -303,7 +304,8 @@ struct PageRunWords {
 PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
   PageRunWords out;
   if (spans.empty()) return out;
-  out.glyphs = cut_page_glyphs(spans);
+  // The words and line texts read the ASCII leads again.
+  out.glyphs = cut_page_glyphs(spans, true);
   auto stats = page_glyph_medians(spans, out.glyphs);
   if (!stats) return std::unexpected(std::move(stats.error()));
 
@@ -359,19 +361,18 @@ Word text_only_word(std::span<const TextSpan> spans, const PageGlyphs& glyphs, c
 
 // One upright line's text and box as TextLine::from_words makes them from
 // its words, written straight from the glyphs.
-RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWords& page, std::size_t start,
-                              std::size_t end) {
+RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::size_t end) {
   const PageWordRuns& words = page.words;
   const PageGlyphs& glyphs = page.glyphs;
   RunLineText line;
   // Whether a word's glyphs are bytes of its span's text, one a glyph: a
   // word kept in place within the span's ASCII lead (all of it on an ASCII
-  // page).
+  // page), whose bytes the cut keeps.
   const auto text_bytes = [&](const RunWord& word) {
     return word.in_place && (glyphs.ascii || word.first + word.count <= glyphs.ascii_leads[word.span]);
   };
-  const auto bytes_of = [&](const RunWord& word) {
-    return std::string_view(spans[word.span].text).substr(word.first, word.count);
+  const auto bytes_at = [&](const RunWord& word) {
+    return glyphs.lead_bytes.get() + glyphs.starts[word.span] + word.first;
   };
   std::size_t bytes = end - start - 1;
   // An ASCII page needs no look at the line's glyphs for it.
@@ -391,7 +392,7 @@ RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWord
         if (pos > start) *out++ = ' ';
         if (text_bytes(word)) {
           // Most words fit the short copy's few fixed-size stores.
-          const char* from = spans[word.span].text.data() + word.first;
+          const char* from = bytes_at(word);
           if (word.count <= 32) platform::copy_short_bytes(out, from, word.count);
           else std::memcpy(out, from, word.count);
           out += word.count;
@@ -407,7 +408,7 @@ RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWord
       const RunWord& word = words.words[words.upright[page.lines.order[pos]]];
       if (pos > start) line.text += ' ';
       if (text_bytes(word)) {
-        line.text += bytes_of(word);
+        line.text.append(bytes_at(word), word.count);
         continue;
       }
       for (std::size_t k = 0; k < word.count; ++k) {
@@ -494,7 +495,7 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
   std::size_t start = 0;
   for (const std::size_t end : page.lines.ends) {
     if (end == start) return std::unexpected(TextLine::from_words({}).error());
-    lines.push_back(upright_line_text(spans, page, start, end));
+    lines.push_back(upright_line_text(page, start, end));
     start = end;
   }
   if (page.words.upright.size() == page.count) return lines;
