@@ -213,8 +213,8 @@ PdfResult<PageTextMedians> page_glyph_medians(std::span<const TextSpan> spans, c
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
-    sizes.add(spans[s].font_size, glyphs.size());
-    const float y = split_glyph_box(spans[s], glyphs.front()).y;
+    sizes.add(page.rows[s].font_size, glyphs.size());
+    const float y = page.rows[s].y;
     if (have_y && std::bit_cast<std::uint32_t>(y) == last_y) continue;
     have_y = true;
     last_y = std::bit_cast<std::uint32_t>(y);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -197,23 +198,29 @@ TextChar split_span_char(const TextSpan& span) {
   return c;
 }
 
-PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans) {
+PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans, bool keep_lead_bytes) {
   PageGlyphs page;
   // Bytes bound the code points: sized once, left unwritten until each span
   // writes its glyphs in place.
   std::size_t bytes = 0;
   for (const TextSpan& span : spans) bytes += span.text.size();
   page.storage = std::make_unique_for_overwrite<SplitGlyph[]>(bytes);
+  if (keep_lead_bytes) page.lead_bytes = std::make_unique_for_overwrite<char[]>(bytes);
   page.starts.resize(spans.size() + 1);
   page.ascii_leads.reserve(spans.size());
   page.abutting.reserve(spans.size());
+  page.rows.reserve(spans.size());
   CutMeasures measures;
   std::size_t count = 0;
   for (std::size_t s = 0; s < spans.size(); ++s) {
+    const TextSpan& span = spans[s];
     page.starts[s] = count;
-    count += write_split_glyphs(spans[s], page.storage.get() + count, measures);
+    count += write_split_glyphs(span, page.storage.get() + count, measures);
     page.ascii_leads.push_back(measures.lead);
+    if (keep_lead_bytes) std::memcpy(page.lead_bytes.get() + page.starts[s], span.text.data(), measures.lead);
     page.abutting.push_back(measures.abutting);
+    const Rect row = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
+    page.rows.push_back({row.y, row.height, span.font_size, span.rotation_degrees});
   }
   measures.fold_lanes();
   page.starts[spans.size()] = count;

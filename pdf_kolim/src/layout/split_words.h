@@ -67,6 +67,10 @@ struct PageGlyphs {
   // Span i's first ascii_leads[i] glyphs are the ASCII bytes its text
   // starts with, one a byte.
   std::vector<std::size_t> ascii_leads;
+  // Those bytes, span i's from lead_bytes[starts[i]] on, when the cut was
+  // asked to keep them: a pass that reads them again reads this short list
+  // rather than each span's record.
+  std::unique_ptr<char[]> lead_bytes;
   bool ascii = true;  // every glyph below 0x80: one a byte of the texts
   // Span i's glyphs stand side by side, each from where the one before
   // ends (the same sum), by finite widths without a sign bit, at finite
@@ -77,11 +81,21 @@ struct PageGlyphs {
   // any is NaN, which bound the word gap.
   float least_width = 0;
   bool any_nan_width = false;
+  // Span i's row as its glyph boxes have it (split_glyph_box's y and
+  // height), its size and rotation, taken as it is cut: the passes after
+  // the cut read these rather than the span records, which are large.
+  struct SpanRow {
+    float y;
+    float height;
+    float font_size;
+    float rotation;
+  };
+  std::vector<SpanRow> rows;
   std::span<const SplitGlyph> of_span(std::size_t i) const {
     return {glyphs.data() + starts[i], starts[i + 1] - starts[i]};
   }
 };
-PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans);
+PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans, bool keep_lead_bytes = false);
 // The boxes of one span's glyphs as split_words gives them, each with the
 // span's size, written over `out`.
 void span_glyph_boxes(const TextSpan& span, std::span<const SplitGlyph> glyphs, std::vector<ClusterBox>& out);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "layout/clustering.h"
@@ -225,6 +226,33 @@ TEST(LayoutWords, GlyphCutTakesTheLeastWidthOfAnySpan) {
     EXPECT_EQ(page.least_width, c.least) << c.name;
     EXPECT_EQ(page.any_nan_width, c.any_nan) << c.name;
   }
+}
+
+TEST(LayoutWords, GlyphCutKeepsTheAsciiLeadsOnlyWhenAsked) {
+  // Each span's lead, up to its first byte past 0x7F, at its first glyph's
+  // place in the one list.
+  struct Case {
+    const char* text;
+    std::size_t lead;
+  };
+  const Case cases[] = {{"plain", 5},        {"", 0},    {"ab\xc3\xa9z", 2},
+                        {"\xe4\xb8\xad", 0}, {"x\xff", 1}, {"ab\xc3", 2},
+                        {"0123456789abcdefghijklmnopqrstuvwxyz", 36}};
+  std::vector<TextSpan> spans;
+  for (const Case& c : cases) {
+    TextSpan& s = spans.emplace_back();
+    s.text = c.text;
+    s.bbox = {0, 0, 100, 10};
+    s.font_size = 10;
+  }
+  const PageGlyphs kept = cut_page_glyphs(spans, true);
+  ASSERT_NE(kept.lead_bytes, nullptr);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    ASSERT_EQ(kept.ascii_leads[i], cases[i].lead) << cases[i].text;
+    EXPECT_EQ(std::string_view(kept.lead_bytes.get() + kept.starts[i], cases[i].lead),
+              std::string_view(cases[i].text).substr(0, cases[i].lead));
+  }
+  EXPECT_EQ(cut_page_glyphs(spans).lead_bytes, nullptr);
 }
 
 TEST(LayoutWords, WordGapCutsAsTheMedianGap) {

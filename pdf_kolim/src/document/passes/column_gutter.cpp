@@ -46,6 +46,33 @@ TextExtent text_extent(std::span<const TextSpan* const> measurable) {
   return e;
 }
 
+// A measurable span with a finite y: its box's x, y and width and its
+// position in the list. The fallback reads these at every step, a few
+// floats each instead of a line of the span record.
+struct SweptBox {
+  float x, y, width;
+  std::size_t position;
+};
+
+// The measurable spans with a finite y as boxes, and their extent as
+// text_extent takes it, in the one walk over the spans.
+std::vector<SweptBox> swept_boxes(std::span<const TextSpan> spans, TextExtent& e) {
+  std::vector<SweptBox> out;
+  out.reserve(spans.size());
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const TextSpan& s = spans[k];
+    if (!is_measurable_span_with_y(s)) continue;
+    const Rect& b = s.bbox;
+    if (out.empty()) e = TextExtent{b.x, b.x + b.width, b.y, b.y};
+    e.left = std::min(e.left, b.x);
+    e.right = std::max(e.right, b.x + b.width);
+    e.top = std::max(e.top, b.y);
+    e.bottom = std::min(e.bottom, b.y);
+    out.push_back(SweptBox{b.x, b.y, b.width, k});
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
@@ -91,22 +118,27 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
 }
 
 std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans) {
-  const std::vector<const TextSpan*> measurable = collect_measurable_spans_with_y(spans);
-  if (measurable.size() < kMinSweepSpans) return std::nullopt;
-  const auto [left, right, top, bottom] = text_extent(measurable);
+  TextExtent text{};
+  // Every measurable box, until the wide ones are dropped below.
+  std::vector<SweptBox> narrow = swept_boxes(spans, text);
+  if (narrow.size() < kMinSweepSpans) return std::nullopt;
+  const auto [left, right, top, bottom] = text;
   const float extent = right - left;
   if (!std::isfinite(extent) || extent < kMinExtent || extent > kMaxExtent) return std::nullopt;
   const float vertical_extent = top - bottom;
 
-  const std::vector<std::size_t> narrow = span_positions_up_to(measurable, spans, kNarrowShare * extent);
+  const float narrow_limit = kNarrowShare * extent;
+  std::erase_if(narrow, [&](const SweptBox& b) { return !(b.width <= narrow_limit); });
   if (narrow.size() < kMinSweepSpans) return std::nullopt;
   const auto budget = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(narrow.size())));
   const float step = std::clamp(extent / 400.0f, 0.5f, 3.0f);
 
   const float sweep_end = left + kMiddleHigh * extent;
+  std::vector<SpanInterval> intervals;
+  intervals.reserve(narrow.size());
+  for (const SweptBox& b : narrow) intervals.emplace_back(b.x, b.x + b.width);
   // Two points off each side so that touching neighbours do not cross.
-  const IntervalSweep sweep =
-      sweep_interval_crossings(span_intervals_by_index(spans, narrow), 2.0f, left + kMiddleLow * extent, step, sweep_end);
+  const IntervalSweep sweep = sweep_interval_crossings(intervals, 2.0f, left + kMiddleLow * extent, step, sweep_end);
 
   float best_start = 0.0f;
   float best_width = -1.0f;
@@ -134,17 +166,19 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   if (best_width < kMinFreeStretch) return std::nullopt;
   const float gutter = best_start + best_width / 2.0f;
 
+  // Sized for every narrow span, not grown through copies.
   std::vector<std::size_t> left_side;
   std::vector<std::size_t> right_side;
+  left_side.reserve(narrow.size());
+  right_side.reserve(narrow.size());
   float left_lo = INFINITY, left_hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
-  for (std::size_t i : narrow) {
-    const Rect& b = spans[i].bbox;
+  for (const SweptBox& b : narrow) {
     if (gutter > b.x + b.width / 2.0f) {
-      left_side.push_back(i);
+      left_side.push_back(b.position);
       left_lo = std::min(left_lo, b.y);
       left_hi = std::max(left_hi, b.y);
     } else {
-      right_side.push_back(i);
+      right_side.push_back(b.position);
       right_lo = std::min(right_lo, b.y);
       right_hi = std::max(right_hi, b.y);
     }

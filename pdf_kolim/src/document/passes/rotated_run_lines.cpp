@@ -47,6 +47,10 @@ struct RunWord {
 struct PageWordRuns {
   std::vector<RunWord> words;
   std::vector<std::uint32_t> glyph_order;  // positions within the span
+  // The positions in `words` of the words not drawn at an angle, and their
+  // boxes and mean sizes, for the line clustering.
+  std::vector<std::size_t> upright;
+  std::vector<ClusterBox> upright_boxes;
   // Glyph k of word w.
   const SplitGlyph& glyph(const PageGlyphs& page, const RunWord& w, std::size_t k) const {
     const SplitGlyph* g = page.glyphs.data() + page.starts[w.span];
@@ -85,15 +89,16 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
 // own order: they stand left to right by centre and by left edge (none of
 // them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
 // cuts at wide steps, and this does the same in one pass, reading the boxes
-// as it goes. False, with nothing written, for any other span. `abutting`
-// and `ascii_lead` are the span's PageGlyphs::abutting and ascii_leads.
+// as it goes. False, with nothing written, for any other span. `row`,
+// `abutting` and `ascii_lead` are the span's PageGlyphs::rows, abutting
+// and ascii_leads, `lead_bytes` its lead's bytes there.
 // Flattened: left to itself, g++ 12 keeps the word list's push out of line,
 // a call for every word.
-[[gnu::flatten]] bool in_order_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs,
-                                     bool abutting, std::size_t ascii_lead, WordGap& gap, PageWordRuns& out) {
-  // Every glyph box of the span has the span's y and height.
-  const Rect first = split_glyph_box(span, glyphs.front());
-  const float y = first.y, height = first.height, size = span.font_size;
+[[gnu::flatten]] bool in_order_words(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
+                                     bool abutting, std::size_t ascii_lead, const char* lead_bytes, WordGap& gap,
+                                     PageWordRuns& out) {
+  // Every glyph box of the span has the row's y and height.
+  const float y = row.y, height = row.height, size = row.font_size;
   const float cy = y + 0.5f * height;
   if (!(0.5f * size > std::fabs(cy - cy))) return false;
   const std::size_t words_before = out.words.size();
@@ -142,7 +147,7 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
     for (std::size_t base = 0; base < lead; base += 64) {
       const std::size_t count = std::min<std::size_t>(64, lead - base);
       const std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-      const std::uint64_t solid = ~white_space_bits(span.text, base, count) & valid;
+      const std::uint64_t solid = ~white_space_bits({lead_bytes, lead}, base, count) & valid;
       // Where a glyph differs from the one before in being white space, a
       // word opens or closes.
       std::uint64_t edges = (solid ^ (solid << 1 | std::uint64_t{open})) & valid;
@@ -197,33 +202,56 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
   return true;
 }
 
+// Whether span s is drawn at an angle; NaN counts as rotated.
+bool is_rotated(const PageGlyphs& page, std::size_t s) { return page.rows[s].rotation != 0.0f; }
+
+// The words of span s that in_order_words does not take: its glyph boxes
+// clustered, white space dropped. `runs` and `boxes` are scratch.
+void clustered_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, WordGap& gap,
+                     IndexRuns& runs, std::vector<ClusterBox>& boxes, PageWordRuns& out) {
+  span_glyph_boxes(span, glyphs, boxes);
+  cluster_boxes_into_words(boxes, gap.value(), runs);
+  const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
+  for_each_unspaced_stretch(runs, white, [&](std::size_t first, std::size_t last) {
+    RunWord& word = out.words.emplace_back();
+    word.span = s;
+    word.first = out.glyph_order.size();
+    word.count = last - first;
+    for (std::size_t j = first; j < last; ++j) {
+      const std::size_t k = runs.order[j];
+      out.glyph_order.push_back(static_cast<std::uint32_t>(k));
+      word.extent.add(boxes[k].bbox, boxes[k].font_size);
+    }
+  });
+}
+
 // Each span's own glyphs clustered into words; white space ends a word and
-// is dropped, so a span's words never mix with another span's.
+// is dropped, so a span's words never mix with another span's. The upright
+// words' boxes are listed as each span's words are made, while they are
+// at hand.
 PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, WordGap& gap) {
   PageWordRuns out;
   // Most spans hold a word or more, and words of text run at about one a
   // handful of glyphs: sized once for that, not grown through copies.
-  out.words.reserve(spans.size() + page.glyphs.size() / 4);
+  const std::size_t expected = spans.size() + page.glyphs.size() / 4;
+  out.words.reserve(expected);
+  out.upright.reserve(expected);
+  out.upright_boxes.reserve(expected);
   IndexRuns runs;
   std::vector<ClusterBox> boxes;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
-    if (in_order_words(s, spans[s], glyphs, page.abutting[s], page.ascii_leads[s], gap, out)) continue;
-    span_glyph_boxes(spans[s], glyphs, boxes);
-    cluster_boxes_into_words(boxes, gap.value(), runs);
-    const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
-    for_each_unspaced_stretch(runs, white, [&](std::size_t first, std::size_t last) {
-      RunWord& word = out.words.emplace_back();
-      word.span = s;
-      word.first = out.glyph_order.size();
-      word.count = last - first;
-      for (std::size_t j = first; j < last; ++j) {
-        const std::size_t k = runs.order[j];
-        out.glyph_order.push_back(static_cast<std::uint32_t>(k));
-        word.extent.add(boxes[k].bbox, boxes[k].font_size);
-      }
-    });
+    const std::size_t before = out.words.size();
+    if (!in_order_words(s, page.rows[s], glyphs, page.abutting[s], page.ascii_leads[s],
+                        page.lead_bytes.get() + page.starts[s], gap, out))
+      clustered_words(s, spans[s], glyphs, gap, runs, boxes, out);
+    if (is_rotated(page, s)) continue;
+    for (std::size_t w = before; w < out.words.size(); ++w) {
+      const WordExtent& extent = out.words[w].extent;
+      out.upright.push_back(w);
+      out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
+    }
   }
   return out;
 }
@@ -263,26 +291,21 @@ class WordMaker {
   TextChar shared_;
 };
 
-// Whether word w's span is drawn at an angle; NaN counts as rotated.
-bool is_rotated(std::span<const TextSpan> spans, const PageWordRuns& words, std::size_t w) {
-  return spans[words.words[w].span].rotation_degrees != 0.0f;
-}
-
 // A page's words ready for either entry: the upright ones clustered into
-// lines (runs of positions into `upright`), the line gap taken from the
-// page's own statistics. No words: `count` 0 and nothing else set.
+// lines (runs of positions into `words.upright`), the line gap taken from
+// the page's own statistics. No words: `count` 0 and nothing else set.
 struct PageRunWords {
   PageGlyphs glyphs;
   PageWordRuns words;
   std::size_t count = 0;
-  std::vector<std::size_t> upright;
   IndexRuns lines;
 };
 
 PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
   PageRunWords out;
   if (spans.empty()) return out;
-  out.glyphs = cut_page_glyphs(spans);
+  // The words and line texts read the ASCII leads again.
+  out.glyphs = cut_page_glyphs(spans, true);
   auto stats = page_glyph_medians(spans, out.glyphs);
   if (!stats) return std::unexpected(std::move(stats.error()));
 
@@ -294,17 +317,7 @@ PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
   out.words = words_of(spans, out.glyphs, word_gap);
   out.count = out.words.words.size();
   if (out.count == 0) return out;
-  // The upright words and their boxes in one pass.
-  out.upright.reserve(out.count);
-  std::vector<ClusterBox> boxes;
-  boxes.reserve(out.count);
-  for (std::size_t w = 0; w < out.count; ++w) {
-    if (is_rotated(spans, out.words, w)) continue;
-    const WordExtent& extent = out.words.words[w].extent;
-    out.upright.push_back(w);
-    boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
-  }
-  cluster_boxes_into_lines(boxes, line_gap, out.lines);
+  cluster_boxes_into_lines(out.words.upright_boxes, line_gap, out.lines);
   return out;
 }
 
@@ -316,7 +329,7 @@ void rotated_groups(std::span<const TextSpan> spans, const PageRunWords& page, b
   const PageWordRuns& words = page.words;
   std::vector<RotatedPiece> pieces;
   for (std::size_t w = 0; w < page.count;) {
-    if (!is_rotated(spans, words, w)) {
+    if (!is_rotated(page.glyphs, words.words[w].span)) {
       ++w;
       continue;
     }
@@ -348,25 +361,24 @@ Word text_only_word(std::span<const TextSpan> spans, const PageGlyphs& glyphs, c
 
 // One upright line's text and box as TextLine::from_words makes them from
 // its words, written straight from the glyphs.
-RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWords& page, std::size_t start,
-                              std::size_t end) {
+RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::size_t end) {
   const PageWordRuns& words = page.words;
   const PageGlyphs& glyphs = page.glyphs;
   RunLineText line;
   // Whether a word's glyphs are bytes of its span's text, one a glyph: a
   // word kept in place within the span's ASCII lead (all of it on an ASCII
-  // page).
+  // page), whose bytes the cut keeps.
   const auto text_bytes = [&](const RunWord& word) {
     return word.in_place && (glyphs.ascii || word.first + word.count <= glyphs.ascii_leads[word.span]);
   };
-  const auto bytes_of = [&](const RunWord& word) {
-    return std::string_view(spans[word.span].text).substr(word.first, word.count);
+  const auto bytes_at = [&](const RunWord& word) {
+    return glyphs.lead_bytes.get() + glyphs.starts[word.span] + word.first;
   };
   std::size_t bytes = end - start - 1;
   // An ASCII page needs no look at the line's glyphs for it.
   bool ascii = true;
   for (std::size_t pos = start; pos < end; ++pos) {
-    const RunWord& word = words.words[page.upright[page.lines.order[pos]]];
+    const RunWord& word = words.words[words.upright[page.lines.order[pos]]];
     bytes += word.count;
     if (glyphs.ascii || !ascii || text_bytes(word)) continue;
     for (std::size_t k = 0; k < word.count; ++k) ascii &= words.glyph(glyphs, word, k).ch < 0x80;
@@ -376,11 +388,11 @@ RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWord
     // check per character. The size asked for is returned.
     line.text.resize_and_overwrite(bytes, [&](char* out, std::size_t) {
       for (std::size_t pos = start; pos < end; ++pos) {
-        const RunWord& word = words.words[page.upright[page.lines.order[pos]]];
+        const RunWord& word = words.words[words.upright[page.lines.order[pos]]];
         if (pos > start) *out++ = ' ';
         if (text_bytes(word)) {
           // Most words fit the short copy's few fixed-size stores.
-          const char* from = spans[word.span].text.data() + word.first;
+          const char* from = bytes_at(word);
           if (word.count <= 32) platform::copy_short_bytes(out, from, word.count);
           else std::memcpy(out, from, word.count);
           out += word.count;
@@ -393,10 +405,10 @@ RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWord
   } else {
     line.text.reserve(bytes);
     for (std::size_t pos = start; pos < end; ++pos) {
-      const RunWord& word = words.words[page.upright[page.lines.order[pos]]];
+      const RunWord& word = words.words[words.upright[page.lines.order[pos]]];
       if (pos > start) line.text += ' ';
       if (text_bytes(word)) {
-        line.text += bytes_of(word);
+        line.text.append(bytes_at(word), word.count);
         continue;
       }
       for (std::size_t k = 0; k < word.count; ++k) {
@@ -406,10 +418,11 @@ RunLineText upright_line_text(std::span<const TextSpan> spans, const PageRunWord
       }
     }
   }
-  const Rect front = words.words[page.upright[page.lines.order[start]]].extent.box();
+  // The boxes the clustering read, in its own list.
+  const Rect front = words.upright_boxes[page.lines.order[start]].bbox;
   float x0 = front.x, y0 = front.y, x1 = x0 + front.width, y1 = y0 + front.height;
   for (std::size_t pos = start; pos < end; ++pos) {
-    const Rect b = words.words[page.upright[page.lines.order[pos]]].extent.box();
+    const Rect b = words.upright_boxes[page.lines.order[pos]].bbox;
     x0 = f32_min_ignoring_nan(x0, b.x);
     y0 = f32_min_ignoring_nan(y0, b.y);
     x1 = f32_max_ignoring_nan(x1, b.x + b.width);
@@ -458,11 +471,11 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   for (const std::size_t end : page.lines.ends) {
     WordGroup& line = candidates.emplace_back();
     line.reserve(end - start);
-    for (std::size_t pos = start; pos < end; ++pos) line.push_back(make(page.upright[page.lines.order[pos]]));
+    for (std::size_t pos = start; pos < end; ++pos) line.push_back(make(page.words.upright[page.lines.order[pos]]));
     start = end;
   }
   // Upright pages keep the clustering's order.
-  if (page.upright.size() == page.count) return lines_from_word_groups(std::move(candidates));
+  if (page.words.upright.size() == page.count) return lines_from_word_groups(std::move(candidates));
   rotated_groups(spans, page, page_turned, make, candidates);
   std::stable_sort(candidates.begin(), candidates.end(), [](const WordGroup& a, const WordGroup& b) {
     return a.front().sequence < b.front().sequence;
@@ -482,10 +495,10 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
   std::size_t start = 0;
   for (const std::size_t end : page.lines.ends) {
     if (end == start) return std::unexpected(TextLine::from_words({}).error());
-    lines.push_back(upright_line_text(spans, page, start, end));
+    lines.push_back(upright_line_text(page, start, end));
     start = end;
   }
-  if (page.upright.size() == page.count) return lines;
+  if (page.words.upright.size() == page.count) return lines;
 
   // Upright lines, then the rotated ones, put in the order of their first
   // word's creation as the full entry sorts its word groups.
@@ -493,7 +506,7 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
   firsts.reserve(lines.size());
   start = 0;
   for (const std::size_t end : page.lines.ends) {
-    firsts.push_back(spans[page.words.words[page.upright[page.lines.order[start]]].span].sequence);
+    firsts.push_back(spans[page.words.words[page.words.upright[page.lines.order[start]]].span].sequence);
     start = end;
   }
   const auto make = [&](std::size_t w) { return text_only_word(spans, page.glyphs, page.words, w); };

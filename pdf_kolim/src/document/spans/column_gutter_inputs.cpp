@@ -19,7 +19,7 @@ std::vector<const TextSpan*> collect_measurable_spans(std::span<const TextSpan> 
 
 std::vector<const TextSpan*> collect_measurable_spans_with_y(std::span<const TextSpan> spans) {
   return spans::select_results<const TextSpan*>(
-      spans.size(), [&](std::size_t k) { return std::isfinite(spans[k].bbox.y) && is_measurable_span(spans[k]); },
+      spans.size(), [&](std::size_t k) { return is_measurable_span_with_y(spans[k]); },
       [&](std::size_t k) { return &spans[k]; });
 }
 

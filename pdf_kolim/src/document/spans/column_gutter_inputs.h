@@ -25,6 +25,11 @@ inline bool is_measurable_span(const TextSpan& span) {
          !spans::is_blank_text(span.text);
 }
 
+// Measurable with a finite y.
+inline bool is_measurable_span_with_y(const TextSpan& span) {
+  return std::isfinite(span.bbox.y) && is_measurable_span(span);
+}
+
 // The measurable spans, in list order.
 std::vector<const TextSpan*> collect_measurable_spans(std::span<const TextSpan> spans);
 // The measurable spans whose y is finite too.
