@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "document/passes/cjk_vertical_text.h"
 #include "document/passes/column_channel.h"
 #include "document/passes/column_gutter.h"
@@ -88,6 +92,13 @@ const std::vector<Pass>& passes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Keep freed pages in the heap, as a long-running process's allocator
+  // settles to: otherwise each page's buffers come back from the kernel
+  // zeroed and the timing measures page faults.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
   if (argc < 3) {
     std::fprintf(stderr, "usage: bench_pdf_span_passes ROUNDS FILE...\n");
     return 2;
