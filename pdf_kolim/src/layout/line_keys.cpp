@@ -294,13 +294,19 @@ struct Opened {
 // of them and their positions. A lane not yet filled (left edge +inf,
 // right edge -inf) overlaps nothing. A line's blocks are chained through
 // `next`; every line takes them from one list sized for the whole call.
+// Left unset when made: a block is emptied as it is taken, and sizing the
+// list would clear every block first.
 struct alignas(16) Lanes {
   static constexpr float kInf = std::numeric_limits<float>::infinity();
-  float x[4] = {kInf, kInf, kInf, kInf};
-  float right[4] = {-kInf, -kInf, -kInf, -kInf};
-  float width[4] = {};
-  std::size_t position[4] = {};
-  Lanes* next = nullptr;
+  struct Empty {};
+  Lanes() {}
+  constexpr explicit Lanes(Empty)
+      : x{kInf, kInf, kInf, kInf}, right{-kInf, -kInf, -kInf, -kInf}, width{}, position{}, next(nullptr) {}
+  float x[4];
+  float right[4];
+  float width[4];
+  std::size_t position[4];
+  Lanes* next;
 };
 
 // What the line keys of one thread reuse from call to call: a page orders
@@ -735,7 +741,7 @@ class LineAssigner {
   // stores.
   Lanes* take_block() {
     if (lanes_taken_ == lanes_.size()) throw std::logic_error("line keys: lane blocks past their reserve");
-    static constexpr Lanes kEmpty{};
+    static constexpr Lanes kEmpty{Lanes::Empty{}};
     Lanes* const fresh = &lanes_[lanes_taken_++];
     *fresh = kEmpty;
     return fresh;
