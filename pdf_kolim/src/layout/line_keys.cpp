@@ -294,13 +294,19 @@ struct Opened {
 // of them and their positions. A lane not yet filled (left edge +inf,
 // right edge -inf) overlaps nothing. A line's blocks are chained through
 // `next`; every line takes them from one list sized for the whole call.
+// Left unset when made: a block is emptied as it is taken, and sizing the
+// list would clear every block first.
 struct alignas(16) Lanes {
   static constexpr float kInf = std::numeric_limits<float>::infinity();
-  float x[4] = {kInf, kInf, kInf, kInf};
-  float right[4] = {-kInf, -kInf, -kInf, -kInf};
-  float width[4] = {};
-  std::size_t position[4] = {};
-  Lanes* next = nullptr;
+  struct Empty {};
+  Lanes() {}
+  constexpr explicit Lanes(Empty)
+      : x{kInf, kInf, kInf, kInf}, right{-kInf, -kInf, -kInf, -kInf}, width{}, position{}, next(nullptr) {}
+  float x[4];
+  float right[4];
+  float width[4];
+  std::size_t position[4];
+  Lanes* next;
 };
 
 // What the line keys of one thread reuse from call to call: a page orders
@@ -735,7 +741,7 @@ class LineAssigner {
   // stores.
   Lanes* take_block() {
     if (lanes_taken_ == lanes_.size()) throw std::logic_error("line keys: lane blocks past their reserve");
-    static constexpr Lanes kEmpty{};
+    static constexpr Lanes kEmpty{Lanes::Empty{}};
     Lanes* const fresh = &lanes_[lanes_taken_++];
     *fresh = kEmpty;
     return fresh;
@@ -850,27 +856,44 @@ void sort_from_drawing_order(std::vector<Word>& words, std::vector<Word>& buffer
   }
   // The moves are counted once a word is in place, not one by one: a word
   // moves at most past every word before it, so the sort still stops
-  // within the list's length past the budget. A word below the first moves
-  // the whole prefix at once, so the step loop needs no test of the front.
+  // within the list's length past the budget. A word below the first
+  // moves the whole prefix at once, so the step loops need no test of the
+  // front. Words are placed two at a time: the greater steps back first,
+  // moving each word it passes two places, and the lesser goes on from
+  // where it stopped, so a word both pass moves once, not twice.
   const std::size_t budget = 4 * n + 64;
   std::size_t moves = 0;
   Word* const at = words.data();
-  for (std::size_t i = 1; i < n; ++i) {
-    const Word w = at[i];
-    std::size_t j = i;
+  // `w` into the sorted at[0, end), whose entry `end` is free; where it went.
+  const auto insert = [at](const Word w, std::size_t end) {
     if (w < at[0]) {
-      std::move_backward(at, at + i, at + i + 1);
+      std::move_backward(at, at + end, at + end + 1);
+      end = 0;
+    } else {
+      for (; w < at[end - 1]; --end) at[end] = at[end - 1];
+    }
+    at[end] = w;
+    return end;
+  };
+  std::size_t i = 1;
+  for (; i + 1 < n; i += 2) {
+    Word lesser = at[i], greater = at[i + 1];
+    if (greater < lesser) std::swap(lesser, greater);
+    std::size_t j = i;
+    if (greater < at[0]) {
+      std::move_backward(at, at + i, at + i + 2);
       j = 0;
     } else {
-      for (; w < at[j - 1]; --j) at[j] = at[j - 1];
+      for (; greater < at[j - 1]; --j) at[j + 1] = at[j - 1];
     }
-    at[j] = w;
-    moves += i - j;
+    at[j + 1] = greater;
+    moves += i - insert(lesser, j);
     if (moves > budget) {
       std::sort(words.begin(), words.end());
       return;
     }
   }
+  if (i < n) insert(at[i], i);
 }
 
 // The size bucket most listed spans of a positive finite size share; the
