@@ -58,17 +58,16 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
     return a.major != b.major ? a.major < b.major : a.minor < b.minor;
   };
   // Drawing order often is the row order already, and the stable sort of
-  // keys in order leaves them as they are: that is told before any key is
-  // stored, and a list out of order is keyed again from the front.
-  std::size_t ordered = 1;
-  for (Ranked last = rank(0); ordered < spans.size(); ++ordered) {
-    const Ranked r = rank(ordered);
-    if (by_rank(r, last)) break;
-    last = r;
-  }
-  if (ordered == spans.size()) return;
+  // keys in order leaves them as they are: that is told as the keys are
+  // made, into a list that is not cleared first.
   std::vector<Ranked> ranked(spans.size());
-  for (std::size_t i = 0; i < spans.size(); ++i) ranked[i] = rank(i);
+  bool in_order = true;
+  ranked[0] = rank(0);
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    ranked[i] = rank(i);
+    in_order &= !by_rank(ranked[i], ranked[i - 1]);
+  }
+  if (in_order) return;
   if (ranked.size() >= kRadixSortFrom) {
     // A line's spans mostly come left to right already.
     sort_by_major_then_minor_runs(
