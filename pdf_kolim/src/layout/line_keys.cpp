@@ -1085,6 +1085,19 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
   return scratch->keys;
 }
 
+std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
+                                                       std::span<const std::size_t> indices) {
+  ScratchLease scratch;
+  compute_line_keys(spans, indices, *scratch, false);
+  const std::size_t n = indices.size();
+  std::vector<LineKeyedPosition> out(n);
+  if (n == 0) return out;
+  const std::size_t* const anchor_of = scratch->anchor_of.data();
+  const Item* const items = scratch->items.data();
+  for (std::size_t k = 0; k < n; ++k) out[k] = {items[anchor_of[k]].y, items[k].x, items[k].y};
+  return out;
+}
+
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
   ScratchLease scratch;
   compute_line_keys(spans, indices, *scratch, false);

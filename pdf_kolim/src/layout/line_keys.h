@@ -15,6 +15,17 @@ namespace pdf_kolim {
 // An index past the end of `spans` is an internal fault.
 std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std::span<const std::size_t> indices);
 
+// order_spans_by_rotation's key of each listed span beside the span's x
+// and y, as the keys read them: a caller ordering by all three reads no
+// span again.
+struct LineKeyedPosition {
+  float key;
+  float x;
+  float y;
+};
+std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
+                                                       std::span<const std::size_t> indices);
+
 // `indices` in line order: rotation class, row band of the line key, x,
 // then higher y first (NaN first); equal spans keep list order.
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices);

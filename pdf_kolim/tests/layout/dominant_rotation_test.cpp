@@ -35,12 +35,15 @@ TEST(DominantRotation, MajorityVote) {
   };
   std::vector<TextSpan> blanks = with_angles({{6, 90.0f}}, "  ");
   for (auto& s : with_angles({{1, 0.0f}})) blanks.push_back(s);
+  std::vector<TextSpan> blank_upright = with_angles({{3, 90.0f}, {2, 0.0f}});
+  for (auto& s : with_angles({{2, 0.0f}}, " ")) blank_upright.push_back(s);
   const Case cases[] = {
       {"6 of 10 at 90", with_angles({{6, 90.0f}, {4, 0.0f}}), 90.0f},
       {"5 at 90 and 6 at 0", with_angles({{5, 90.0f}, {6, 0.0f}}), std::nullopt},
       {"one bucket, first angle represents", with_angles({{1, 89.8f}, {1, 90.2f}, {1, 0.0f}}), 89.8f},
       {"later bucket wins a tie", with_angles({{2, 90.0f}, {2, 180.0f}}), 180.0f},
       {"blank spans neither count nor vote", blanks, std::nullopt},
+      {"3 of 5 at 90 beside blank upright spans", blank_upright, 90.0f},
       {"all upright", with_angles({{10, 0.0f}}), std::nullopt},
       {"no spans", {}, std::nullopt},
   };

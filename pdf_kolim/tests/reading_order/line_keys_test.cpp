@@ -303,6 +303,7 @@ TEST(LineKeys, OddInputs) {
   const std::vector<std::size_t> one{2};
   EXPECT_EQ(order_spans_by_rotation(spans, one), (std::vector<float>{99}));
   EXPECT_TRUE(order_spans_by_rotation(spans, {}).empty());
+  EXPECT_TRUE(line_keys_and_positions(spans, {}).empty());
   const std::vector<std::size_t> outside{0, 4};
   EXPECT_THROW(order_spans_by_rotation(spans, outside), std::logic_error);
 }
@@ -317,6 +318,14 @@ void expect_matches_literal(const std::vector<TextSpan>& spans, const std::vecto
   for (std::size_t p = 0; p < fast.size(); ++p)
     ASSERT_TRUE(same_key(fast[p], slow[p])) << what << ": position " << p << " got " << fast[p] << " want "
                                             << slow[p] << " (" << spans.size() << " spans)";
+  // The same keys beside the boxes' x and y.
+  const auto keyed = line_keys_and_positions(spans, list);
+  ASSERT_EQ(keyed.size(), slow.size());
+  for (std::size_t p = 0; p < keyed.size(); ++p) {
+    const Rect& box = spans[list[p]].bbox;
+    ASSERT_TRUE(same_key(keyed[p].key, slow[p]) && same_key(keyed[p].x, box.x) && same_key(keyed[p].y, box.y))
+        << what << ": position " << p;
+  }
 }
 
 TEST(LineKeys, MatchesTheLiteralRuleOnRandomPages) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "document/passes/interval_order.h"
 #include "document/spans/column_gutter_inputs.h"
+#include "document/spans/result_lists.h"
 #include "layout/column_content.h"
 #include "pdf_kolim/page_joins.h"
 
@@ -32,8 +34,7 @@ struct TextExtent {
   float top, bottom;  // of their y
 };
 
-// The measurable spans' extent, taken in one walk: the detector without a
-// sweep reads only its left and right.
+// The measurable spans' extent, taken in one walk.
 TextExtent text_extent(std::span<const TextSpan* const> measurable) {
   const Rect& first = measurable.front()->bbox;
   TextExtent e{first.x, first.x + first.width, first.y, first.y};
@@ -73,13 +74,38 @@ std::vector<SweptBox> swept_boxes(std::span<const TextSpan> spans, TextExtent& e
   return out;
 }
 
+// The measurable spans, as collect_measurable_spans lists them, and the
+// left and right of their boxes, taken as each is selected: the detector
+// without a sweep reads no more of the boxes before the narrow ones.
+struct MeasuredAcross {
+  std::vector<const TextSpan*> spans;
+  float left = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity();
+};
+
+MeasuredAcross measure_across(std::span<const TextSpan> spans) {
+  MeasuredAcross out;
+  out.spans = spans::select_results<const TextSpan*>(
+      spans.size(),
+      [&](std::size_t k) {
+        const TextSpan& s = spans[k];
+        if (!is_measurable_span(s)) return false;
+        out.left = std::min(out.left, s.bbox.x);
+        out.right = std::max(out.right, s.bbox.x + s.bbox.width);
+        return true;
+      },
+      [&](std::size_t k) { return &spans[k]; });
+  return out;
+}
+
 }  // namespace
 
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
-  const std::vector<const TextSpan*> measurable = collect_measurable_spans(spans);
+  const MeasuredAcross across = measure_across(spans);
+  const std::vector<const TextSpan*>& measurable = across.spans;
   if (measurable.size() < kMinGapSpans) return std::nullopt;
-  const auto [left, right, top, bottom] = text_extent(measurable);
-  const float extent = right - left;
+  const float left = across.left;
+  const float extent = across.right - left;
   if (!(extent >= kMinExtent)) return std::nullopt;
 
   std::vector<SpanInterval> intervals = narrow_span_intervals(measurable, extent);

@@ -25,13 +25,14 @@ constexpr float kDefaultPageHeight = 792.0f;
 }  // namespace
 
 std::optional<float> dominant_span_rotation(std::span<const TextSpan> spans) {
-  std::size_t counted = 0;
+  // Upright spans only count, and the count matters only once a turned one
+  // votes: the vote reads the angles and the turned spans' texts, and the
+  // count reads the texts afterwards, on a page that has votes.
   std::vector<RotationBucket> buckets;
   for (const TextSpan& span : spans) {
-    if (spans::is_blank_text(span.text)) continue;
-    ++counted;
     const float angle = span.rotation_degrees;
     if (angle == 0.0f) continue;  // NaN is not 0 and opens its own buckets
+    if (spans::is_blank_text(span.text)) continue;
     bool placed = false;
     for (RotationBucket& b : buckets) {
       if (std::fabs(b.angle - angle) < kAngleTolerance) {
@@ -43,6 +44,8 @@ std::optional<float> dominant_span_rotation(std::span<const TextSpan> spans) {
     if (!placed) buckets.push_back({angle, 1});
   }
   if (buckets.empty()) return std::nullopt;
+  std::size_t counted = 0;
+  for (const TextSpan& span : spans) counted += !spans::is_blank_text(span.text);
   const RotationBucket* best = &buckets.front();
   for (const RotationBucket& b : buckets) {
     if (b.count >= best->count) best = &b;  // a later bucket wins a tie

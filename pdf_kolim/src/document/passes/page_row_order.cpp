@@ -32,7 +32,8 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   if (spans.size() < 2) return;
   std::vector<std::size_t> order(spans.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  const std::vector<float> line_ys = order_spans_by_rotation(spans, order);
+  // The keys come with the boxes' x and y, so the spans are read once.
+  const std::vector<LineKeyedPosition> keyed = line_keys_and_positions(spans, order);
   // The order as integer keys (the key's ranks, then higher y first), ties
   // kept in list order. Rotation is already folded into the line key:
   // every span compares in one class.
@@ -44,30 +45,29 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   std::uint64_t held_major = 0;
   bool held = false;
   const auto rank = [&] [[gnu::always_inline]] (std::size_t i) -> Ranked {
-    const float y = line_ys[i];
+    const float y = keyed[i].key;
     if (const auto bits = std::bit_cast<std::uint32_t>(y); !held || bits != held_key) {
       held_major = span_order_rank(span_order_key(0.0f, y, 0.0f)).major;
       held_key = bits;
       held = true;
     }
-    const std::uint64_t x_rank = platform::f32_nan_greatest_rank(spans[i].bbox.x);
-    return {held_major, x_rank << 32 | ~platform::f32_nan_greatest_rank(spans[i].bbox.y), i};
+    const std::uint64_t x_rank = platform::f32_nan_greatest_rank(keyed[i].x);
+    return {held_major, x_rank << 32 | ~platform::f32_nan_greatest_rank(keyed[i].y), i};
   };
   const auto by_rank = [](const Ranked& a, const Ranked& b) {
     return a.major != b.major ? a.major < b.major : a.minor < b.minor;
   };
   // Drawing order often is the row order already, and the stable sort of
-  // keys in order leaves them as they are: that is told before any key is
-  // stored, and a list out of order is keyed again from the front.
-  std::size_t ordered = 1;
-  for (Ranked last = rank(0); ordered < spans.size(); ++ordered) {
-    const Ranked r = rank(ordered);
-    if (by_rank(r, last)) break;
-    last = r;
-  }
-  if (ordered == spans.size()) return;
+  // keys in order leaves them as they are: that is told as the keys are
+  // made, into a list that is not cleared first.
   std::vector<Ranked> ranked(spans.size());
-  for (std::size_t i = 0; i < spans.size(); ++i) ranked[i] = rank(i);
+  bool in_order = true;
+  ranked[0] = rank(0);
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    ranked[i] = rank(i);
+    in_order &= !by_rank(ranked[i], ranked[i - 1]);
+  }
+  if (in_order) return;
   if (ranked.size() >= kRadixSortFrom) {
     // A line's spans mostly come left to right already.
     sort_by_major_then_minor_runs(

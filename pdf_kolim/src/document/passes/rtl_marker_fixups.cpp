@@ -64,7 +64,7 @@ bool is_ascii_text(std::string_view text) {
 // The code point count, as spans::char_count reads it, or `limit` when
 // there are that many or more: the tests here ask only about short texts,
 // and a long one is not read to its end.
-std::size_t chars_up_to(std::string_view text, std::size_t limit) {
+[[gnu::always_inline]] inline std::size_t chars_up_to(std::string_view text, std::size_t limit) {
   // A code point takes four bytes at most, so a text this long has as many.
   if (text.size() / 4 >= limit) return limit;
   // An ASCII byte is one code point: a lead of them is counted unread.
