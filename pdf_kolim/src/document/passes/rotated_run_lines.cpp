@@ -226,32 +226,31 @@ void clustered_words(std::size_t s, const TextSpan& span, std::span<const SplitG
 }
 
 // Each span's own glyphs clustered into words; white space ends a word and
-// is dropped, so a span's words never mix with another span's. The upright
-// words' boxes are listed as each span's words are made, while they are
-// at hand.
+// is dropped, so a span's words never mix with another span's. Then the
+// upright words' boxes, in lists sized once the words are counted: sized
+// for every word expected, they had the allocator hand the heap's top back
+// after each call, and every call took its page faults again.
 PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, WordGap& gap) {
   PageWordRuns out;
   // Most spans hold a word or more, and words of text run at about one a
   // handful of glyphs: sized once for that, not grown through copies.
-  const std::size_t expected = spans.size() + page.glyphs.size() / 4;
-  out.words.reserve(expected);
-  out.upright.reserve(expected);
-  out.upright_boxes.reserve(expected);
+  out.words.reserve(spans.size() + page.glyphs.size() / 4);
   IndexRuns runs;
   std::vector<ClusterBox> boxes;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
-    const std::size_t before = out.words.size();
     if (!in_order_words(s, page.rows[s], glyphs, page.abutting[s], page.ascii_leads[s],
                         page.lead_bytes.get() + page.starts[s], gap, out))
       clustered_words(s, spans[s], glyphs, gap, runs, boxes, out);
-    if (is_rotated(page, s)) continue;
-    for (std::size_t w = before; w < out.words.size(); ++w) {
-      const WordExtent& extent = out.words[w].extent;
-      out.upright.push_back(w);
-      out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
-    }
+  }
+  out.upright.reserve(out.words.size());
+  out.upright_boxes.reserve(out.words.size());
+  for (std::size_t w = 0; w < out.words.size(); ++w) {
+    if (is_rotated(page, out.words[w].span)) continue;
+    const WordExtent& extent = out.words[w].extent;
+    out.upright.push_back(w);
+    out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
   }
   return out;
 }
