@@ -34,19 +34,6 @@ struct TextExtent {
   float top, bottom;  // of their y
 };
 
-// The measurable spans' extent, taken in one walk.
-TextExtent text_extent(std::span<const TextSpan* const> measurable) {
-  const Rect& first = measurable.front()->bbox;
-  TextExtent e{first.x, first.x + first.width, first.y, first.y};
-  for (const TextSpan* s : measurable) {
-    e.left = std::min(e.left, s->bbox.x);
-    e.right = std::max(e.right, s->bbox.x + s->bbox.width);
-    e.top = std::max(e.top, s->bbox.y);
-    e.bottom = std::min(e.bottom, s->bbox.y);
-  }
-  return e;
-}
-
 // A measurable span with a finite y: its box's x, y and width and its
 // position in the list. The fallback reads these at every step, a few
 // floats each instead of a line of the span record.
