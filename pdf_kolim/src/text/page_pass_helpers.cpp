@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
@@ -16,12 +17,7 @@ constexpr float kClusterHeight = 24.0f;
 
 struct Cell {
   std::int64_t x, y;
-  friend bool operator==(const Cell&, const Cell&) = default;
-};
-struct CellHash {
-  std::size_t operator()(const Cell& c) const noexcept {
-    return std::hash<std::int64_t>()(c.x * 0x9E3779B97F4A7C15LL ^ c.y);
-  }
+  friend auto operator<=>(const Cell&, const Cell&) = default;
 };
 
 Cell cell_of(const ClusterPoint& p) {
@@ -45,21 +41,27 @@ std::vector<std::vector<std::size_t>> cluster_points(std::span<const ClusterPoin
   std::vector<std::vector<std::size_t>> members;
   // A cluster that can take a point has its first point within one cluster
   // size of it, so clusters are found through the grid cell of their first
-  // point instead of by trying every cluster.
-  std::unordered_map<Cell, std::vector<std::size_t>, CellHash> by_seed;
+  // point instead of by trying every cluster. The cells are ordered by
+  // column, then row: the cells around a point are five column stretches,
+  // each found by one search instead of a look-up per cell.
+  std::map<Cell, std::vector<std::size_t>> by_seed;
   std::vector<std::size_t> nearby;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const ClusterPoint& p = points[i];
     const bool finite = std::isfinite(p.x) && std::isfinite(p.y);
     nearby.clear();
     const Cell home = finite ? cell_of(p) : Cell{0, 0};
-    if (finite) {
-      // Two cells each way absorb rounding in the cell arithmetic.
-      for (std::int64_t dx = -2; dx <= 2; ++dx)
-        for (std::int64_t dy = -2; dy <= 2; ++dy) {
-          auto it = by_seed.find({add_clamped(home.x, dx), add_clamped(home.y, dy)});
-          if (it != by_seed.end()) nearby.insert(nearby.end(), it->second.begin(), it->second.end());
-        }
+    if (finite && !by_seed.empty()) {
+      // Two cells each way absorb rounding in the cell arithmetic; at the
+      // ends of the range the clamped steps meet, and a column is read once.
+      const std::int64_t y_from = add_clamped(home.y, -2), y_to = add_clamped(home.y, 2);
+      for (std::int64_t dx = -2; dx <= 2; ++dx) {
+        const std::int64_t x = add_clamped(home.x, dx);
+        if (dx > -2 && x == add_clamped(home.x, dx - 1)) continue;
+        for (auto it = by_seed.lower_bound({x, y_from}); it != by_seed.end() && it->first.x == x && it->first.y <= y_to;
+             ++it)
+          nearby.insert(nearby.end(), it->second.begin(), it->second.end());
+      }
       std::sort(nearby.begin(), nearby.end());
       nearby.erase(std::unique(nearby.begin(), nearby.end()), nearby.end());
     }

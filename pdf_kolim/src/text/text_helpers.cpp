@@ -1,5 +1,6 @@
 #include "pdf_kolim/text_helpers.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -57,7 +58,31 @@ bool is_publication_boilerplate(std::string_view text) {
   return false;
 }
 
+namespace {
+
+// What a character is to a shape key.
+enum class ShapeKind : unsigned char { kDigit, kSpace, kOther };
+
+ShapeKind shape_kind(char32_t c) {
+  if (is_decimal_digit(c)) return ShapeKind::kDigit;
+  return platform::unicode::is_white_space(c) ? ShapeKind::kSpace : ShapeKind::kOther;
+}
+
+// shape_kind of each ASCII byte, taken from it once, so that a key reads a
+// byte's kind by one load.
+const std::array<ShapeKind, 0x80>& ascii_shape_kinds() {
+  static const std::array<ShapeKind, 0x80> kinds = [] {
+    std::array<ShapeKind, 0x80> out{};
+    for (char32_t b = 0; b < 0x80; ++b) out[b] = shape_kind(b);
+    return out;
+  }();
+  return kinds;
+}
+
+}  // namespace
+
 std::string text_shape_key(std::string_view text) {
+  const auto& ascii_kinds = ascii_shape_kinds();
   std::string out;
   out.reserve(text.size());
   bool in_digits = false, in_space = false;
@@ -65,19 +90,28 @@ std::string text_shape_key(std::string_view text) {
     const std::size_t start = pos;
     // ASCII bytes are their own code points; no decoder call for them.
     const auto byte = static_cast<unsigned char>(text[pos]);
-    const char32_t c = byte < 0x80 ? char32_t{byte} : platform::utf8::next_code_point(text, pos);
-    if (byte < 0x80) ++pos;
-    if (is_decimal_digit(c)) {
+    ShapeKind kind;
+    if (byte < 0x80) {
+      kind = ascii_kinds[byte];
+      ++pos;
+      // A run of other ASCII bytes (a word's) is copied whole.
+      if (kind == ShapeKind::kOther)
+        while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80 &&
+               ascii_kinds[static_cast<unsigned char>(text[pos])] == ShapeKind::kOther)
+          ++pos;
+    } else {
+      kind = shape_kind(platform::utf8::next_code_point(text, pos));
+    }
+    if (kind == ShapeKind::kDigit) {
       if (!in_digits) out.push_back('#');
       in_digits = true;
       in_space = false;
-    } else if (platform::unicode::is_white_space(c)) {
+    } else if (kind == ShapeKind::kSpace) {
       if (!in_space && !out.empty()) out.push_back(' ');
       in_space = true;
       in_digits = false;
     } else {
-      if (byte < 0x80) out.push_back(text[start]);
-      else out.append(text.substr(start, pos - start));
+      out.append(text.substr(start, pos - start));
       in_digits = in_space = false;
     }
   }

@@ -24,6 +24,9 @@ TEST(ClusterPoints, Table) {
   const float nan = std::nanf("");
   EXPECT_EQ(cluster_points(std::vector<ClusterPoint>{{nan, 0}, {nan, 0}, {1, 1}, {INFINITY, 0}, {2, 2}}),
             (Clusters{{0}, {1}, {2, 4}, {3}}));
+  // Cells clamped at the ends of their range still find their neighbours.
+  EXPECT_EQ(cluster_points(std::vector<ClusterPoint>{{3e38f, 0}, {3e38f, 10}, {-3e38f, 3e38f}, {-3e38f, 3e38f}}),
+            (Clusters{{0, 1}, {2, 3}}));
 }
 
 TEST(ClusterPoints, SameAsTryingEveryCluster) {

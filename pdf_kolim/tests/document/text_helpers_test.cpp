@@ -83,6 +83,8 @@ TEST(TextShapeKey, Table) {
       {"123", "#"},
       {"\u0661\u0662\u3000x\tY", "# x Y"},
       {"1 2", "# #"},
+      // ASCII word runs around a character past ASCII, one holding a control byte.
+      {"na\u00efve\x01z 42\u00a0", "na\u00efve\x01z #"},
   };
   for (const auto& c : cases) EXPECT_EQ(text_shape_key(c.text), c.expected) << c.text;
 }

@@ -196,7 +196,7 @@ void assign_glyph_positions(std::vector<TextSpan>& spans, std::vector<GlyphOrigi
     // character matched. The ASCII lead is measured a block of bytes at a
     // time, so the run tests no byte for it and meets four a step.
     std::vector<float>& lead = span.char_x_offsets;
-    lead.resize(bytes.size());
+    lead = std::vector<float>(bytes.size());
     const std::size_t lead_room = std::min(platform::utf8::first_non_ascii(bytes), candidates.size() - cursor);
     const Origin* const at_cursor = candidates.data() + cursor;
     const auto* const lead_bytes = reinterpret_cast<const unsigned char*>(bytes.data());
