@@ -57,9 +57,11 @@ struct SimpleOrigins {
             .below = s < 0};
   }
 
-  // Places the codes of `bytes` from the origin (te, tf), a record each at
-  // `out`, up to the first other code; returns how many it took.
-  [[gnu::always_inline]] std::size_t place(std::string_view bytes, float& te, float& tf, PlacedChar*& out) const {
+  // Places the codes of `bytes` from the origin (te, tf), a record each
+  // appended to `out`, up to the first other code; returns how many it
+  // took.
+  [[gnu::always_inline]] std::size_t place(std::string_view bytes, float& te, float& tf,
+                                                        std::vector<PlacedChar>& out) const {
     // Copied, so that no record written can alias them and make them read
     // again for every code.
     const Matrix ctm = this->ctm;
@@ -68,7 +70,6 @@ struct SimpleOrigins {
     const float spacing = this->spacing, word = this->word, scale_x = this->scale_x, s = this->s, height = this->height;
     const bool below = this->below, table_widths = this->table_widths;
     float x = te, y = tf;
-    PlacedChar* next = out;
     std::size_t at = 0;
     for (; at < bytes.size(); ++at) {
       const auto code = static_cast<std::uint8_t>(bytes[at]);
@@ -86,17 +87,23 @@ struct SimpleOrigins {
         // As the general loop places a code's first character.
         const float ox = x0 + 0.0f * advance;
         const Rect box{advance < 0 ? ox + advance : ox, below ? y0 + s : y0, std::fabs(advance), height};
-        *next++ = {c, box, {ox, y0}, advance};
+        out.push_back({c, box, {ox, y0}, advance});
       }
       x += full * ta;
       y += full * tb;
     }
     te = x;
     tf = y;
-    out = next;
     return at;
   }
 };
+
+// The origins-only record of a space `tx` wide at the text origin (e, f).
+PlacedChar space_origin(const Matrix& ctm, float e, float f, float s, float tx) {
+  const float x = ctm.e + e * ctm.a + f * ctm.c;
+  const float y = ctm.f + e * ctm.b + f * ctm.d;
+  return {U' ', Rect{x, s < 0 ? y + s : y, std::fabs(tx), std::fabs(s)}, {x, y}, std::fabs(tx)};
+}
 
 }  // namespace
 
@@ -157,41 +164,51 @@ void TextExtractor::show_text_array_chars(const std::vector<TextArrayElement>& e
   }
 }
 
-void TextExtractor::tj_adjustment_chars(const CharShow& show, float n) {
+float TextExtractor::tj_char_shift(float n) const {
   const GraphicsState& gs = state_stack_.current();
-  const float tx = (-n / 1000.0f) * gs.font_size * gs.horizontal_scaling / 100.0f;
+  return (-n / 1000.0f) * gs.font_size * gs.horizontal_scaling / 100.0f;
+}
+
+void TextExtractor::tj_adjustment_chars(const CharShow& show, float n) {
+  const float tx = tj_char_shift(n);
   if (n < tj_threshold()) emit_space_char(show, tx);
   move_text_origin(tx);
 }
 
-void TextExtractor::show_simple_array_origins(const CharShow& show, const std::vector<TextArrayElement>& elements) {
-  // The strings' codes are placed from an origin kept in locals, written
-  // back only where a space, a number's move or another code reads it.
+// Flattened: left to itself, g++ 12 keeps the record append out of line, a
+// call for every code.
+[[gnu::flatten]] void TextExtractor::show_simple_array_origins(const CharShow& show,
+                                                               const std::vector<TextArrayElement>& elements) {
+  // The strings' codes and the numbers' spaces are appended from an origin
+  // kept in locals; only a string's rest from another code goes to the
+  // general steps, with the origin written back around them.
   Matrix& tm = state_stack_.current_mut().text_matrix;
   const SimpleOrigins codes =
       SimpleOrigins::of(*show.font, show.table_widths, *show.width_table, show.m, show.s, state_stack_.current());
+  const Matrix ctm = state_stack_.current().ctm;
+  // The show is horizontal; a copy, which no record written can alias.
+  const Matrix text_matrix = tm;
   float te = tm.e, tf = tm.f;
   for (const TextArrayElement& el : elements) {
     const std::string* bytes = el.as_text();
-    std::string_view rest;
-    if (bytes) {
-      rest = *bytes;
-      // An overlong string goes to the general steps whole, which cut it.
-      if (rest.size() <= kMaxShownStringBytes) {
-        const std::size_t first = placed_chars_.size();
-        placed_chars_.resize(first + rest.size());
-        PlacedChar* out = placed_chars_.data() + first;
-        const std::size_t at = codes.place(rest, te, tf, out);
-        placed_chars_.resize(static_cast<std::size_t>(out - placed_chars_.data()));
-        if (at == rest.size()) continue;
-        rest = rest.substr(at);
-      }
+    if (!bytes) {
+      const float n = *el.as_adjustment();
+      const float tx = tj_char_shift(n);
+      // As tj_adjustment_chars, on the locals.
+      if (n < tj_threshold()) placed_chars_.push_back(space_origin(ctm, te, tf, show.s, tx));
+      move_origin(te, tf, text_matrix, true, tx);
+      continue;
+    }
+    std::string_view rest = *bytes;
+    // An overlong string goes to the general steps whole, which cut it.
+    if (rest.size() <= kMaxShownStringBytes) {
+      const std::size_t at = codes.place(rest, te, tf, placed_chars_);
+      if (at == rest.size()) continue;
+      rest = rest.substr(at);
     }
     tm.e = te;
     tm.f = tf;
-    // The rest of a string from its first other code, or a number.
-    if (bytes) show_chars(show, rest);
-    else tj_adjustment_chars(show, *el.as_adjustment());
+    show_chars(show, rest);
     te = tm.e;
     tf = tm.f;
   }
@@ -199,7 +216,8 @@ void TextExtractor::show_simple_array_origins(const CharShow& show, const std::v
   tm.f = tf;
 }
 
-void TextExtractor::show_chars(const CharShow& show, std::string_view bytes) {
+// Flattened for the record appends, as the array's strings are.
+[[gnu::flatten]] void TextExtractor::show_chars(const CharShow& show, std::string_view bytes) {
   if (bytes.size() > kMaxShownStringBytes) {
     LOG_WARN(kTarget, "String exceeds PDF spec limit: {} bytes (max 32,767), truncating", bytes.size());
     bytes = bytes.substr(0, kMaxShownStringBytes);
@@ -228,12 +246,7 @@ void TextExtractor::show_chars(const CharShow& show, std::string_view bytes) {
     // that is cut to length after. The first other code hands the rest
     // over.
     const SimpleOrigins codes = SimpleOrigins::of(*font, table_widths, *width_table, m, s, gs);
-    const std::size_t first = placed_chars_.size();
-    placed_chars_.resize(first + bytes.size());
-    PlacedChar* out = placed_chars_.data() + first;
-    const std::size_t at = codes.place(bytes, te, tf, out);
-    placed_chars_.resize(static_cast<std::size_t>(out - placed_chars_.data()));
-    bytes = bytes.substr(at);
+    bytes = bytes.substr(codes.place(bytes, te, tf, placed_chars_));
     // Mostly every code was placed: the general loop has none to read.
     if (bytes.empty()) {
       tm.e = te;
@@ -342,12 +355,12 @@ void TextExtractor::emit_space_char(const CharShow& show, float tx) {
   const Matrix& tm = gs.text_matrix;
   const Matrix& ctm = gs.ctm;
   const float s = show.s;
-  const float x = ctm.e + tm.e * ctm.a + tm.f * ctm.c;
-  const float y = ctm.f + tm.e * ctm.b + tm.f * ctm.d;
+  const PlacedChar placed = space_origin(ctm, tm.e, tm.f, s, tx);
   if (char_positions_only_) {
-    placed_chars_.push_back({U' ', Rect{x, s < 0 ? y + s : y, std::fabs(tx), std::fabs(s)}, {x, y}, std::fabs(tx)});
+    placed_chars_.push_back(placed);
     return;
   }
+  const float x = placed.origin[0], y = placed.origin[1];
   // The whole product, its origin part too.
   const Matrix m = Matrix::multiply(ctm, tm);
   TextChar out;
