@@ -57,11 +57,11 @@ struct SimpleOrigins {
             .below = s < 0};
   }
 
-  // Places the codes of `bytes` from the origin (te, tf), a record each
-  // appended to `out`, up to the first other code; returns how many it
+  // Places the codes of `bytes` from the origin (te, tf), each record's
+  // fields handed to `put`, up to the first other code; returns how many it
   // took.
-  [[gnu::always_inline]] std::size_t place(std::string_view bytes, float& te, float& tf,
-                                                        std::vector<PlacedChar>& out) const {
+  template <typename Put>
+  [[gnu::always_inline]] std::size_t place(std::string_view bytes, float& te, float& tf, Put&& put) const {
     // Copied, so that no record written can alias them and make them read
     // again for every code.
     const Matrix ctm = this->ctm;
@@ -87,7 +87,7 @@ struct SimpleOrigins {
         // As the general loop places a code's first character.
         const float ox = x0 + 0.0f * advance;
         const Rect box{advance < 0 ? ox + advance : ox, below ? y0 + s : y0, std::fabs(advance), height};
-        out.push_back({c, box, {ox, y0}, advance});
+        put(c, box, ox, y0, advance);
       }
       x += full * ta;
       y += full * tb;
@@ -202,7 +202,9 @@ void TextExtractor::tj_adjustment_chars(const CharShow& show, float n) {
     std::string_view rest = *bytes;
     // An overlong string goes to the general steps whole, which cut it.
     if (rest.size() <= kMaxShownStringBytes) {
-      const std::size_t at = codes.place(rest, te, tf, placed_chars_);
+      const std::size_t at = codes.place(rest, te, tf, [this](char32_t c, Rect box, float x, float y, float w) {
+        placed_chars_.push_back({c, box, {x, y}, w});
+      });
       if (at == rest.size()) continue;
       rest = rest.substr(at);
     }
@@ -224,6 +226,23 @@ void TextExtractor::tj_adjustment_chars(const CharShow& show, float n) {
   }
   const FontInfo* font = show.font;
   const bool simple = show.simple;
+  GraphicsState& gs = state_stack_.current_mut();
+  Matrix& tm = gs.text_matrix;
+  if (show.simple_origins) {
+    // Those codes in a loop of their own, appended from the origin; the
+    // first other code hands the rest over. Nothing the steps below set up
+    // is made unless they run.
+    const SimpleOrigins codes = SimpleOrigins::of(*font, show.table_widths, *show.width_table, show.m, show.s, gs);
+    float x = tm.e, y = tm.f;
+    const std::size_t at = codes.place(bytes, x, y, [this](char32_t c, Rect box, float ox, float oy, float w) {
+      placed_chars_.push_back({c, box, {ox, oy}, w});
+    });
+    tm.e = x;
+    tm.f = y;
+    bytes = bytes.substr(at);
+    // Mostly every code was placed: the general loop has none to read.
+    if (bytes.empty()) return;
+  }
   const bool table_widths = show.table_widths;
   const std::array<float, 256>* width_table = show.width_table;
   const Matrix& m = show.m;
@@ -231,8 +250,6 @@ void TextExtractor::tj_adjustment_chars(const CharShow& show, float n) {
   const bool suppressed = show.suppressed;
   // The text origin, the one state that moves, is kept in locals while the
   // codes are placed and written back at the end.
-  GraphicsState& gs = state_stack_.current_mut();
-  Matrix& tm = gs.text_matrix;
   const Matrix ctm = gs.ctm;
   const float ta = tm.a, tb = tm.b, tc = tm.c, td = tm.d;
   float te = tm.e, tf = tm.f;
@@ -241,19 +258,6 @@ void TextExtractor::tj_adjustment_chars(const CharShow& show, float n) {
   const float th = gs.horizontal_scaling / 100.0f;
   const float scale = font ? font->font_matrix_scale : 0.001f;
   const bool horizontal = gs.wmode == 0;
-  if (show.simple_origins) {
-    // Those codes in a loop of their own, into room for a record per code
-    // that is cut to length after. The first other code hands the rest
-    // over.
-    const SimpleOrigins codes = SimpleOrigins::of(*font, table_widths, *width_table, m, s, gs);
-    bytes = bytes.substr(codes.place(bytes, te, tf, placed_chars_));
-    // Mostly every code was placed: the general loop has none to read.
-    if (bytes.empty()) {
-      tm.e = te;
-      tm.f = tf;
-      return;
-    }
-  }
   for (CharCode cc : char_codes(bytes, font)) {
     // A code mapped to more than 8 characters keeps its first one only.
     // Only the first `count` entries are written and read.
