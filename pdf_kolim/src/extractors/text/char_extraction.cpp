@@ -62,24 +62,27 @@ struct SimpleOrigins {
   // took.
   template <typename Put>
   [[gnu::always_inline]] std::size_t place(std::string_view bytes, float& te, float& tf, Put&& put) const {
-    // Copied, so that no record written can alias them and make them read
-    // again for every code.
+    // Copied, the font and table as plain pointers too, so that no record
+    // or list end written can alias them and make them read again for
+    // every code.
     const Matrix ctm = this->ctm;
     const float ta = this->ta, tb = this->tb;
     const float font_size = this->font_size, scale = this->scale, th = this->th;
     const float spacing = this->spacing, word = this->word, scale_x = this->scale_x, s = this->s, height = this->height;
     const bool below = this->below, table_widths = this->table_widths;
+    const FontInfo* const font = &this->font;
+    const float* const width_table = this->width_table.data();
     float x = te, y = tf;
     std::size_t at = 0;
     for (; at < bytes.size(); ++at) {
       const auto code = static_cast<std::uint8_t>(bytes[at]);
-      char32_t c = font.single_chars.get(code);
-      if (c == SingleCharTable::kUnknown) c = simple_font_char(font, code);
+      char32_t c = font->single_chars.get(code);
+      if (c == SingleCharTable::kUnknown) c = simple_font_char(*font, code);
       if (c == 0) break;
       const float x0 = x * ctm.a + y * ctm.c + ctm.e;
       const float y0 = x * ctm.b + y * ctm.d + ctm.f;
       // A code /Widths covers has its entry in the table too.
-      const float glyph = table_widths || font.widths_cover(code) ? width_table[code] : font.glyph_width(code);
+      const float glyph = table_widths || font->widths_cover(code) ? width_table[code] : font->glyph_width(code);
       const float g = glyph * font_size * scale * th;
       const float full = g + spacing + (code == 32 ? word : 0.0f);
       const float advance = g * scale_x;
