@@ -344,18 +344,24 @@ class TextExtractor final : public OperatorSink {
   // a number of one: a space when it is wide enough, the origin moved.
   void show_simple_array_origins(const CharShow& show, const std::vector<TextArrayElement>& elements);
   void tj_adjustment_chars(const CharShow& show, float n);
+  float tj_char_shift(float n) const;
   void emit_space_char(const CharShow& show, float tx);
   void record_tj_offset(float n);
   // Inline: a TJ moves the origin after every string and number.
   void move_text_origin(float shift) {
     GraphicsState& gs = state_stack_.current_mut();
     Matrix& tm = gs.text_matrix;
-    if (gs.wmode == 0) {
-      tm.e += shift * tm.a;
-      tm.f += shift * tm.b;
+    move_origin(tm.e, tm.f, tm, gs.wmode == 0, shift);
+  }
+  // The origin (e, f) of text matrix `tm` moved by `shift` along its first
+  // column (horizontal writing) or its second.
+  static void move_origin(float& e, float& f, const Matrix& tm, bool horizontal, float shift) {
+    if (horizontal) {
+      e += shift * tm.a;
+      f += shift * tm.b;
     } else {
-      tm.e += shift * tm.c;
-      tm.f += shift * tm.d;
+      e += shift * tm.c;
+      f += shift * tm.d;
     }
   }
   TextSpan make_span(TjSpanBuffer& run, bool flushed);

@@ -57,28 +57,32 @@ struct SimpleOrigins {
             .below = s < 0};
   }
 
-  // Places the codes of `bytes` from the origin (te, tf), a record each at
-  // `out`, up to the first other code; returns how many it took.
-  [[gnu::always_inline]] std::size_t place(std::string_view bytes, float& te, float& tf, PlacedChar*& out) const {
-    // Copied, so that no record written can alias them and make them read
-    // again for every code.
+  // Places the codes of `bytes` from the origin (te, tf), each record's
+  // fields handed to `put`, up to the first other code; returns how many it
+  // took.
+  template <typename Put>
+  [[gnu::always_inline]] std::size_t place(std::string_view bytes, float& te, float& tf, Put&& put) const {
+    // Copied, the font and table as plain pointers too, so that no record
+    // or list end written can alias them and make them read again for
+    // every code.
     const Matrix ctm = this->ctm;
     const float ta = this->ta, tb = this->tb;
     const float font_size = this->font_size, scale = this->scale, th = this->th;
     const float spacing = this->spacing, word = this->word, scale_x = this->scale_x, s = this->s, height = this->height;
     const bool below = this->below, table_widths = this->table_widths;
+    const FontInfo* const font = &this->font;
+    const float* const width_table = this->width_table.data();
     float x = te, y = tf;
-    PlacedChar* next = out;
     std::size_t at = 0;
     for (; at < bytes.size(); ++at) {
       const auto code = static_cast<std::uint8_t>(bytes[at]);
-      char32_t c = font.single_chars.get(code);
-      if (c == SingleCharTable::kUnknown) c = simple_font_char(font, code);
+      char32_t c = font->single_chars.get(code);
+      if (c == SingleCharTable::kUnknown) c = simple_font_char(*font, code);
       if (c == 0) break;
       const float x0 = x * ctm.a + y * ctm.c + ctm.e;
       const float y0 = x * ctm.b + y * ctm.d + ctm.f;
       // A code /Widths covers has its entry in the table too.
-      const float glyph = table_widths || font.widths_cover(code) ? width_table[code] : font.glyph_width(code);
+      const float glyph = table_widths || font->widths_cover(code) ? width_table[code] : font->glyph_width(code);
       const float g = glyph * font_size * scale * th;
       const float full = g + spacing + (code == 32 ? word : 0.0f);
       const float advance = g * scale_x;
@@ -86,17 +90,23 @@ struct SimpleOrigins {
         // As the general loop places a code's first character.
         const float ox = x0 + 0.0f * advance;
         const Rect box{advance < 0 ? ox + advance : ox, below ? y0 + s : y0, std::fabs(advance), height};
-        *next++ = {c, box, {ox, y0}, advance};
+        put(c, box, ox, y0, advance);
       }
       x += full * ta;
       y += full * tb;
     }
     te = x;
     tf = y;
-    out = next;
     return at;
   }
 };
+
+// The origins-only record of a space `tx` wide at the text origin (e, f).
+PlacedChar space_origin(const Matrix& ctm, float e, float f, float s, float tx) {
+  const float x = ctm.e + e * ctm.a + f * ctm.c;
+  const float y = ctm.f + e * ctm.b + f * ctm.d;
+  return {U' ', Rect{x, s < 0 ? y + s : y, std::fabs(tx), std::fabs(s)}, {x, y}, std::fabs(tx)};
+}
 
 }  // namespace
 
@@ -157,41 +167,53 @@ void TextExtractor::show_text_array_chars(const std::vector<TextArrayElement>& e
   }
 }
 
-void TextExtractor::tj_adjustment_chars(const CharShow& show, float n) {
+float TextExtractor::tj_char_shift(float n) const {
   const GraphicsState& gs = state_stack_.current();
-  const float tx = (-n / 1000.0f) * gs.font_size * gs.horizontal_scaling / 100.0f;
+  return (-n / 1000.0f) * gs.font_size * gs.horizontal_scaling / 100.0f;
+}
+
+void TextExtractor::tj_adjustment_chars(const CharShow& show, float n) {
+  const float tx = tj_char_shift(n);
   if (n < tj_threshold()) emit_space_char(show, tx);
   move_text_origin(tx);
 }
 
-void TextExtractor::show_simple_array_origins(const CharShow& show, const std::vector<TextArrayElement>& elements) {
-  // The strings' codes are placed from an origin kept in locals, written
-  // back only where a space, a number's move or another code reads it.
+// Flattened: left to itself, g++ 12 keeps the record append out of line, a
+// call for every code.
+[[gnu::flatten]] void TextExtractor::show_simple_array_origins(const CharShow& show,
+                                                               const std::vector<TextArrayElement>& elements) {
+  // The strings' codes and the numbers' spaces are appended from an origin
+  // kept in locals; only a string's rest from another code goes to the
+  // general steps, with the origin written back around them.
   Matrix& tm = state_stack_.current_mut().text_matrix;
   const SimpleOrigins codes =
       SimpleOrigins::of(*show.font, show.table_widths, *show.width_table, show.m, show.s, state_stack_.current());
+  const Matrix ctm = state_stack_.current().ctm;
+  // The show is horizontal; a copy, which no record written can alias.
+  const Matrix text_matrix = tm;
   float te = tm.e, tf = tm.f;
   for (const TextArrayElement& el : elements) {
     const std::string* bytes = el.as_text();
-    std::string_view rest;
-    if (bytes) {
-      rest = *bytes;
-      // An overlong string goes to the general steps whole, which cut it.
-      if (rest.size() <= kMaxShownStringBytes) {
-        const std::size_t first = placed_chars_.size();
-        placed_chars_.resize(first + rest.size());
-        PlacedChar* out = placed_chars_.data() + first;
-        const std::size_t at = codes.place(rest, te, tf, out);
-        placed_chars_.resize(static_cast<std::size_t>(out - placed_chars_.data()));
-        if (at == rest.size()) continue;
-        rest = rest.substr(at);
-      }
+    if (!bytes) {
+      const float n = *el.as_adjustment();
+      const float tx = tj_char_shift(n);
+      // As tj_adjustment_chars, on the locals.
+      if (n < tj_threshold()) placed_chars_.push_back(space_origin(ctm, te, tf, show.s, tx));
+      move_origin(te, tf, text_matrix, true, tx);
+      continue;
+    }
+    std::string_view rest = *bytes;
+    // An overlong string goes to the general steps whole, which cut it.
+    if (rest.size() <= kMaxShownStringBytes) {
+      const std::size_t at = codes.place(rest, te, tf, [this](char32_t c, Rect box, float x, float y, float w) {
+        placed_chars_.push_back({c, box, {x, y}, w});
+      });
+      if (at == rest.size()) continue;
+      rest = rest.substr(at);
     }
     tm.e = te;
     tm.f = tf;
-    // The rest of a string from its first other code, or a number.
-    if (bytes) show_chars(show, rest);
-    else tj_adjustment_chars(show, *el.as_adjustment());
+    show_chars(show, rest);
     te = tm.e;
     tf = tm.f;
   }
@@ -199,13 +221,31 @@ void TextExtractor::show_simple_array_origins(const CharShow& show, const std::v
   tm.f = tf;
 }
 
-void TextExtractor::show_chars(const CharShow& show, std::string_view bytes) {
+// Flattened for the record appends, as the array's strings are.
+[[gnu::flatten]] void TextExtractor::show_chars(const CharShow& show, std::string_view bytes) {
   if (bytes.size() > kMaxShownStringBytes) {
     LOG_WARN(kTarget, "String exceeds PDF spec limit: {} bytes (max 32,767), truncating", bytes.size());
     bytes = bytes.substr(0, kMaxShownStringBytes);
   }
   const FontInfo* font = show.font;
   const bool simple = show.simple;
+  GraphicsState& gs = state_stack_.current_mut();
+  Matrix& tm = gs.text_matrix;
+  if (show.simple_origins) {
+    // Those codes in a loop of their own, appended from the origin; the
+    // first other code hands the rest over. Nothing the steps below set up
+    // is made unless they run.
+    const SimpleOrigins codes = SimpleOrigins::of(*font, show.table_widths, *show.width_table, show.m, show.s, gs);
+    float x = tm.e, y = tm.f;
+    const std::size_t at = codes.place(bytes, x, y, [this](char32_t c, Rect box, float ox, float oy, float w) {
+      placed_chars_.push_back({c, box, {ox, oy}, w});
+    });
+    tm.e = x;
+    tm.f = y;
+    bytes = bytes.substr(at);
+    // Mostly every code was placed: the general loop has none to read.
+    if (bytes.empty()) return;
+  }
   const bool table_widths = show.table_widths;
   const std::array<float, 256>* width_table = show.width_table;
   const Matrix& m = show.m;
@@ -213,8 +253,6 @@ void TextExtractor::show_chars(const CharShow& show, std::string_view bytes) {
   const bool suppressed = show.suppressed;
   // The text origin, the one state that moves, is kept in locals while the
   // codes are placed and written back at the end.
-  GraphicsState& gs = state_stack_.current_mut();
-  Matrix& tm = gs.text_matrix;
   const Matrix ctm = gs.ctm;
   const float ta = tm.a, tb = tm.b, tc = tm.c, td = tm.d;
   float te = tm.e, tf = tm.f;
@@ -223,24 +261,6 @@ void TextExtractor::show_chars(const CharShow& show, std::string_view bytes) {
   const float th = gs.horizontal_scaling / 100.0f;
   const float scale = font ? font->font_matrix_scale : 0.001f;
   const bool horizontal = gs.wmode == 0;
-  if (show.simple_origins) {
-    // Those codes in a loop of their own, into room for a record per code
-    // that is cut to length after. The first other code hands the rest
-    // over.
-    const SimpleOrigins codes = SimpleOrigins::of(*font, table_widths, *width_table, m, s, gs);
-    const std::size_t first = placed_chars_.size();
-    placed_chars_.resize(first + bytes.size());
-    PlacedChar* out = placed_chars_.data() + first;
-    const std::size_t at = codes.place(bytes, te, tf, out);
-    placed_chars_.resize(static_cast<std::size_t>(out - placed_chars_.data()));
-    bytes = bytes.substr(at);
-    // Mostly every code was placed: the general loop has none to read.
-    if (bytes.empty()) {
-      tm.e = te;
-      tm.f = tf;
-      return;
-    }
-  }
   for (CharCode cc : char_codes(bytes, font)) {
     // A code mapped to more than 8 characters keeps its first one only.
     // Only the first `count` entries are written and read.
@@ -342,12 +362,12 @@ void TextExtractor::emit_space_char(const CharShow& show, float tx) {
   const Matrix& tm = gs.text_matrix;
   const Matrix& ctm = gs.ctm;
   const float s = show.s;
-  const float x = ctm.e + tm.e * ctm.a + tm.f * ctm.c;
-  const float y = ctm.f + tm.e * ctm.b + tm.f * ctm.d;
+  const PlacedChar placed = space_origin(ctm, tm.e, tm.f, s, tx);
   if (char_positions_only_) {
-    placed_chars_.push_back({U' ', Rect{x, s < 0 ? y + s : y, std::fabs(tx), std::fabs(s)}, {x, y}, std::fabs(tx)});
+    placed_chars_.push_back(placed);
     return;
   }
+  const float x = placed.origin[0], y = placed.origin[1];
   // The whole product, its origin part too.
   const Matrix m = Matrix::multiply(ctm, tm);
   TextChar out;
