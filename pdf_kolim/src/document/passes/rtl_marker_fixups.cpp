@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "document/passes/digit_comma_list.h"
-#include "document/spans/short_text.h"
 #include "document/spans/span_filters.h"
 #include "document/spans/span_text.h"
 #include "pdf_kolim/bidi.h"
@@ -53,13 +52,6 @@ bool is_rtl_text(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) { return spans::is_blank_text(text); }
-
-// Every byte below 0x80. A short text, most of them, is read as two words
-// instead of handed to the block scan.
-bool is_ascii_text(std::string_view text) {
-  if (text.size() <= spans::kShortTextMax) return spans::load_short_text(text).ascii();
-  return platform::utf8::first_non_ascii(text) == text.size();
-}
 
 // The code point count, as spans::char_count reads it, or `limit` when
 // there are that many or more: the tests here ask only about short texts,
@@ -275,7 +267,7 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
   bool any_nonfinite = false;
   float top = 0.0f;
   for (const TextSpan& s : spans) {
-    if (!is_ascii_text(s.text)) {
+    if (!spans::is_ascii_text(s.text)) {
       any_non_ascii = true;
       break;
     }
