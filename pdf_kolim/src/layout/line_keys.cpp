@@ -481,11 +481,17 @@ class LineAssigner {
     Lanes* first = nullptr;
     Lanes* last = nullptr;
     std::size_t wide_count = 0;
-    // The least left edge and greatest right edge of those members.
+    // The least left edge of those members, and the greatest right edge
+    // of every wide member, indexed or not.
     float wide_x = std::numeric_limits<float>::infinity();
     float wide_right = -std::numeric_limits<float>::infinity();
     // Filled once the line holds more than kScannedMembers wide members.
     bool indexed = false;
+    // No two wide members overlap: each then reaches further right than
+    // every one left of it, so `reach` would hold every member as `starts`
+    // does, and is left empty until a member breaks this. Printed words
+    // mostly stand apart.
+    bool apart = true;
     // Wide members by left edge, each reaching further right than every
     // member before it: the last one at or left of a span overlaps it most.
     Keyed reach;
@@ -635,15 +641,22 @@ class LineAssigner {
       // A few members: each is tested, with no branch to mispredict.
       return any_lane_vetoes(line.first, s);
     }
+    // A span starting at or past every member's right edge overlaps none:
+    // a line's words mostly join left to right, each past the last.
+    if (s.x >= line.wide_right) {
+      reach_at_ = line.reach.end();
+      starts_at_ = line.starts.end();
+      return false;
+    }
     // Members that start at or left of the span: if any of them vetoes, so
     // does the one reaching furthest right (two members that both reach
     // that far into the span would have vetoed each other).
     const Member probe{s.x, 0, 0};
-    const auto at_or_left = line.reach.upper_bound_from(reach_hint_, probe);
-    if (at_or_left != line.reach.begin() && overlap_vetoes(s, line.reach.at(line.reach.prev(at_or_left))))
-      return true;
-    reach_at_ = at_or_left;
     starts_at_ = line.starts.upper_bound_from(starts_hint_, probe);
+    const Keyed& reach = line.apart ? line.starts : line.reach;
+    const auto at_or_left = line.apart ? starts_at_ : reach.upper_bound_from(reach_hint_, probe);
+    if (at_or_left != reach.begin() && overlap_vetoes(s, reach.at(reach.prev(at_or_left)))) return true;
+    reach_at_ = at_or_left;
     // Members that start inside the span, while the overlap can exceed 2.
     for (auto it = starts_at_; it != line.starts.end(); it = line.starts.next(it)) {
       const Member& e = line.starts.at(it);
@@ -692,10 +705,8 @@ class LineAssigner {
     }
     std::stable_sort(members.begin(), members.end(),
                      [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
-    for (const std::size_t member : members) {
-      const Member probe{items_[member].x, 0, 0};
-      index_member(line, member, line.reach.upper_bound(probe), line.starts.upper_bound(probe));
-    }
+    // In ascending order, each goes past every entry already there.
+    for (const std::size_t member : members) index_member(line, member, line.reach.end(), line.starts.end());
     line.first = line.last = nullptr;
     line.wide_count = 0;
   }
@@ -748,11 +759,26 @@ class LineAssigner {
   }
 
   // `at` and `start`: the first entries of `reach` and `starts` past the
-  // member's left edge.
+  // member's left edge; `at` is not read while the members stand apart.
   void index_member(Line& line, std::size_t p, Keyed::Pos at, Keyed::Pos start) {
     const Item& m = items_[p];
     const Member member{m.x, m.right, m.width};
-    starts_hint_ = line.starts.insert_at(start, member);
+    line.wide_right = std::max(line.wide_right, m.right);
+    Keyed& starts = line.starts;
+    if (line.apart) {
+      // Apart from the members either side, so from every one.
+      if ((start == starts.begin() || starts.at(starts.prev(start)).right <= m.x) &&
+          (start == starts.end() || m.right <= starts.at(start).x)) {
+        starts_hint_ = starts.insert_at(start, member);
+        return;
+      }
+      // The first overlap: every member so far is on the staircase.
+      line.apart = false;
+      for (auto it = starts.begin(); it != starts.end(); it = starts.next(it))
+        line.reach.insert_at(line.reach.end(), starts.at(it));
+      at = line.reach.upper_bound(Member{m.x, 0, 0});
+    }
+    starts_hint_ = starts.insert_at(start, member);
     Keyed& reach = line.reach;
     if (at != reach.begin()) {
       const auto prev = reach.prev(at);

@@ -496,6 +496,35 @@ TEST(LineKeys, LongLinesJoinedInAnyOrderStayExact) {
   }
 }
 
+TEST(LineKeys, LinesOfWordsStandingApartUntilOneOverlapsStayExact) {
+  // One line of words 6 wide, touching or apart, joined left to right,
+  // right to left or in two sweeps (the second filling the gaps), until the
+  // word at `breaks` is moved left over its neighbour: by too little to
+  // veto, or enough to be a second layer; before the line is indexed, as
+  // it is, or after. Then one span starting at the last right edge, just
+  // left of it, over the last word, or at no finite left edge.
+  constexpr int kWords = 60;
+  const auto orders = {+[](int k) { return k; }, +[](int k) { return kWords - 1 - k; },
+                       +[](int k) { return k < kWords / 2 ? 2 * k : 2 * (k - kWords / 2) + 1; }};
+  for (const auto order : orders)
+    for (const float gap : {0.0f, 1.5f})
+      for (const int breaks : {0, 1, 23, 24, 25, 26, 40, kWords})
+        for (const float overlap : {1.5f, 3.0f}) {
+          std::vector<TextSpan> line;
+          for (int k = 0; k < kWords; ++k) {
+            const int w = order(k);
+            const float x = (6.0f + gap) * static_cast<float>(w) - (w == breaks ? overlap : 0.0f);
+            line.push_back(make_span({"w", x, 500, 6, 10, 10}));
+          }
+          const float end = (6.0f + gap) * kWords - gap;
+          for (const float x : {end, end - 0.5f, end - 4.0f, kNaN, kInf}) {
+            auto spans = line;
+            spans.push_back(make_span({"w", x, 499.5f, 6, 10, 10}));
+            expect_matches_literal(spans, all_of(spans), "apart until one overlaps");
+          }
+        }
+}
+
 TEST(LineKeys, LongBaselineWithATallSpanFinishes) {
   // 100,000 words on one baseline and one span a million units tall, which
   // widens every candidate window to the whole page.
