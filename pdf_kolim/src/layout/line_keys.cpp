@@ -471,10 +471,15 @@ class LineAssigner {
   // Wide members a line checks one by one before it indexes them: most
   // printed lines hold a few dozen words.
   static constexpr std::size_t kScannedMembers = 24;
+  // The longest row a member is inserted into the middle of; a longer one
+  // only takes members at its end, as an index chunk moves no more.
+  static constexpr std::size_t kRowInserts = 256;
+  // Entries a search in a row steps through from where the last went.
+  static constexpr std::size_t kRowHintSteps = 8;
 
   struct Line {
     Line(std::size_t anchor_position, std::pmr::memory_resource* arena)
-        : anchor(anchor_position), reach(arena), starts(arena) {}
+        : anchor(anchor_position), row(arena), reach(arena), starts(arena) {}
     std::size_t anchor;
     // Wide members in joining order, four to a block from first to last,
     // `wide_count` of them; none once the line is indexed.
@@ -485,13 +490,15 @@ class LineAssigner {
     // of every wide member, indexed or not.
     float wide_x = std::numeric_limits<float>::infinity();
     float wide_right = -std::numeric_limits<float>::infinity();
-    // Filled once the line holds more than kScannedMembers wide members.
+    // Filled once the line holds more than kScannedMembers wide members:
+    // the row while they stand apart, else the two indexes.
     bool indexed = false;
-    // No two wide members overlap: each then reaches further right than
-    // every one left of it, so `reach` would hold every member as `starts`
-    // does, and is left empty until a member breaks this. Printed words
-    // mostly stand apart.
-    bool apart = true;
+    bool in_row = false;
+    // Every wide member by left edge, no two overlapping: each then
+    // reaches further right than every one left of it, so the row serves
+    // as both indexes. Printed words mostly stand apart and join left to
+    // right, each appended.
+    std::pmr::vector<Member> row;
     // Wide members by left edge, each reaching further right than every
     // member before it: the last one at or left of a span overlaps it most.
     Keyed reach;
@@ -644,19 +651,21 @@ class LineAssigner {
     // A span starting at or past every member's right edge overlaps none:
     // a line's words mostly join left to right, each past the last.
     if (s.x >= line.wide_right) {
+      row_at_ = line.row.size();
       reach_at_ = line.reach.end();
       starts_at_ = line.starts.end();
       return false;
     }
+    if (line.in_row) return vetoed_in_row(line.row, s);
     // Members that start at or left of the span: if any of them vetoes, so
     // does the one reaching furthest right (two members that both reach
     // that far into the span would have vetoed each other).
     const Member probe{s.x, 0, 0};
-    starts_at_ = line.starts.upper_bound_from(starts_hint_, probe);
-    const Keyed& reach = line.apart ? line.starts : line.reach;
-    const auto at_or_left = line.apart ? starts_at_ : reach.upper_bound_from(reach_hint_, probe);
-    if (at_or_left != reach.begin() && overlap_vetoes(s, reach.at(reach.prev(at_or_left)))) return true;
+    const auto at_or_left = line.reach.upper_bound_from(reach_hint_, probe);
+    if (at_or_left != line.reach.begin() && overlap_vetoes(s, line.reach.at(line.reach.prev(at_or_left))))
+      return true;
     reach_at_ = at_or_left;
+    starts_at_ = line.starts.upper_bound_from(starts_hint_, probe);
     // Members that start inside the span, while the overlap can exceed 2.
     for (auto it = starts_at_; it != line.starts.end(); it = line.starts.next(it)) {
       const Member& e = line.starts.at(it);
@@ -666,12 +675,41 @@ class LineAssigner {
     return false;
   }
 
+  // vetoed() of a line whose members stand apart in `row`: the row is
+  // both indexes, so the same steps take one search. Leaves where the span
+  // would go in row_at_.
+  bool vetoed_in_row(const std::pmr::vector<Member>& row, const Item& s) {
+    const Member* const at = row.data();
+    const std::size_t n = row.size();
+    // The first member past the span's left edge. Members mostly join by
+    // ascending left edge, so it is looked for a few steps on from where
+    // the one before went, and searched for past those.
+    std::size_t lo = 0;
+    std::size_t hi = std::min(row_hint_, n);
+    if (hi < n && !(s.x < at[hi].x)) {
+      lo = hi + 1;
+      hi = std::min(n, lo + kRowHintSteps);
+      while (lo < hi && !(s.x < at[lo].x)) ++lo;
+      hi = lo < hi ? lo : n;
+    }
+    const auto k = static_cast<std::size_t>(std::upper_bound(at + lo, at + hi, Member{s.x, 0, 0}, ByLeft{}) - at);
+    if (k > 0 && overlap_vetoes(s, at[k - 1])) return true;
+    row_at_ = k;
+    // Members that start inside the span, while the overlap can exceed 2.
+    for (std::size_t j = k; j < n && s.right - at[j].x > kOverlapFloor; ++j)
+      if (overlap_vetoes(s, at[j])) return true;
+    return false;
+  }
+
   [[gnu::always_inline]] void add_member(Line& line, std::size_t p) {
     const Item& m = items_[p];
     if (!m.wide) return;  // overlaps of at most 2 never veto
     if (line.indexed) {
-      // A wide span is checkable, so the veto test just left both places.
-      index_member(line, p, reach_at_, starts_at_);
+      // A wide span is checkable, so the veto test just left its places.
+      if (line.in_row)
+        join_row(line, p);
+      else
+        index_member(line, p, reach_at_, starts_at_);
       return;
     }
     const std::size_t lane = line.wide_count % 4;
@@ -705,8 +743,16 @@ class LineAssigner {
     }
     std::stable_sort(members.begin(), members.end(),
                      [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
-    // In ascending order, each goes past every entry already there.
-    for (const std::size_t member : members) index_member(line, member, line.reach.end(), line.starts.end());
+    line.in_row = true;
+    for (std::size_t k = 1; k < members.size() && line.in_row; ++k)
+      line.in_row = items_[members[k - 1]].right <= items_[members[k]].x;
+    if (line.in_row) {
+      line.row.reserve(2 * members.size());
+      for (const std::size_t member : members) line.row.push_back(member_of(items_[member]));
+    } else {
+      // In ascending order, each goes past every entry already there.
+      for (const std::size_t member : members) index_member(line, member, line.reach.end(), line.starts.end());
+    }
     line.first = line.last = nullptr;
     line.wide_count = 0;
   }
@@ -758,27 +804,51 @@ class LineAssigner {
     return fresh;
   }
 
+  static Member member_of(const Item& m) { return {m.x, m.right, m.width}; }
+
+  // A wide member joins a line in its row at row_at_, where the veto test
+  // left it, while it stands apart from the members either side (so from
+  // every one) and the row is short enough or it goes at the end; else
+  // the row becomes the two indexes.
+  [[gnu::always_inline]] void join_row(Line& line, std::size_t p) {
+    const Item& m = items_[p];
+    std::pmr::vector<Member>& row = line.row;
+    const std::size_t at = row_at_;
+    line.wide_right = std::max(line.wide_right, m.right);
+    row_hint_ = at;
+    if (at == row.size() && (at == 0 || row[at - 1].right <= m.x)) {
+      row.push_back(member_of(m));
+      return;
+    }
+    if ((at == 0 || row[at - 1].right <= m.x) && m.right <= row[at].x && row.size() < kRowInserts) {
+      row.insert(row.begin() + static_cast<std::ptrdiff_t>(at), member_of(m));
+      return;
+    }
+    leave_row(line, p);
+  }
+
+  // Out of line: a line leaves its row at most once.
+  [[gnu::noinline]] void leave_row(Line& line, std::size_t p) {
+    const Item& m = items_[p];
+    std::pmr::vector<Member>& row = line.row;
+    // Members that stand apart are all on the staircase.
+    line.in_row = false;
+    for (const Member& member : row) {
+      line.reach.insert_at(line.reach.end(), member);
+      line.starts.insert_at(line.starts.end(), member);
+    }
+    row.clear();
+    const Member probe{m.x, 0, 0};
+    index_member(line, p, line.reach.upper_bound(probe), line.starts.upper_bound(probe));
+  }
+
   // `at` and `start`: the first entries of `reach` and `starts` past the
-  // member's left edge; `at` is not read while the members stand apart.
+  // member's left edge.
   void index_member(Line& line, std::size_t p, Keyed::Pos at, Keyed::Pos start) {
     const Item& m = items_[p];
-    const Member member{m.x, m.right, m.width};
+    const Member member = member_of(m);
     line.wide_right = std::max(line.wide_right, m.right);
-    Keyed& starts = line.starts;
-    if (line.apart) {
-      // Apart from the members either side, so from every one.
-      if ((start == starts.begin() || starts.at(starts.prev(start)).right <= m.x) &&
-          (start == starts.end() || m.right <= starts.at(start).x)) {
-        starts_hint_ = starts.insert_at(start, member);
-        return;
-      }
-      // The first overlap: every member so far is on the staircase.
-      line.apart = false;
-      for (auto it = starts.begin(); it != starts.end(); it = starts.next(it))
-        line.reach.insert_at(line.reach.end(), starts.at(it));
-      at = line.reach.upper_bound(Member{m.x, 0, 0});
-    }
-    starts_hint_ = starts.insert_at(start, member);
+    starts_hint_ = line.starts.insert_at(start, member);
     Keyed& reach = line.reach;
     if (at != reach.begin()) {
       const auto prev = reach.prev(at);
@@ -834,6 +904,7 @@ class LineAssigner {
   std::array<std::optional<TopTree>, 4> tree_;
   float max_extent_ = 0;
   // Where the last span the veto test let join an indexed line goes.
+  std::size_t row_at_ = 0;
   Keyed::Pos reach_at_;
   Keyed::Pos starts_at_;
   // Where the last member indexed went in each index of its line: a
@@ -842,6 +913,7 @@ class LineAssigner {
   // line the next member joins.
   Keyed::Pos reach_hint_;
   Keyed::Pos starts_hint_;
+  std::size_t row_hint_ = 0;
 };
 
 // Sorts distinct `words` ascending, as std::sort does. Spans in drawing
