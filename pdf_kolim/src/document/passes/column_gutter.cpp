@@ -54,18 +54,18 @@ std::vector<RegionItem> swept_items(std::span<const TextSpan> spans, TextExtent&
   return out;
 }
 
-// The measurable spans, as collect_measurable_spans lists them, and the
-// left and right of their boxes, taken as each is selected: the detector
-// without a sweep reads no more of the boxes before the narrow ones.
+// The x and width of the measurable spans, as collect_measurable_spans
+// lists them, and the left and right of their boxes, taken as each is
+// selected: the narrow ones are taken from these, not the span records.
 struct MeasuredAcross {
-  std::vector<const TextSpan*> spans;
+  std::vector<SpanExtent> spans;
   float left = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
 };
 
 MeasuredAcross measure_across(std::span<const TextSpan> spans) {
   MeasuredAcross out;
-  out.spans = spans::select_results<const TextSpan*>(
+  out.spans = spans::select_results<SpanExtent>(
       spans.size(),
       [&](std::size_t k) {
         const TextSpan& s = spans[k];
@@ -74,7 +74,7 @@ MeasuredAcross measure_across(std::span<const TextSpan> spans) {
         out.right = std::max(out.right, s.bbox.x + s.bbox.width);
         return true;
       },
-      [&](std::size_t k) { return &spans[k]; });
+      [&](std::size_t k) { return SpanExtent{spans[k].bbox.x, spans[k].bbox.width}; });
   return out;
 }
 
@@ -82,7 +82,7 @@ MeasuredAcross measure_across(std::span<const TextSpan> spans) {
 
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
   const MeasuredAcross across = measure_across(spans);
-  const std::vector<const TextSpan*>& measurable = across.spans;
+  const std::vector<SpanExtent>& measurable = across.spans;
   if (measurable.size() < kMinGapSpans) return std::nullopt;
   const float left = across.left;
   const float extent = across.right - left;
