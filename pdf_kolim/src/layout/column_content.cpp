@@ -23,7 +23,7 @@ struct Line {
   float right = 0;
   float opener_x = 0;
   std::size_t chars = 0;
-  std::string_view text;
+  bool marker = false;  // of the line's opening text
   // This line's run of the one extents list.
   std::size_t extents_begin = 0;
   std::size_t extents_end = 0;
@@ -92,7 +92,19 @@ bool hanging_indents(const std::vector<Line>& lines, float k) {
 
 }  // namespace
 
+RegionItem region_item(const TextSpan& span) {
+  return RegionItem{span.bbox, non_space_chars(span.text), starts_like_list_marker(span.text)};
+}
+
 RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<const std::size_t> region) {
+  if (region.size() < 6) return RegionClass::Undetermined;
+  std::vector<RegionItem> items;
+  items.reserve(region.size());
+  for (const std::size_t i : region) items.push_back(region_item(spans[i]));
+  return classify_region_items(items);
+}
+
+RegionClass classify_region_items(std::span<const RegionItem> region) {
   if (region.size() < 6) return RegionClass::Undetermined;
   // Top-then-left order as integer keys, ties in region order: the position
   // breaks them, so a plain sort gives the stable order. The keys are taken
@@ -107,7 +119,7 @@ RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<con
   std::vector<float> heights;
   heights.reserve(region.size());
   for (std::size_t p = 0; p < region.size(); ++p) {
-    const Rect& b = spans[region[p]].bbox;
+    const Rect& b = region[p].box;
     min_x = std::min(min_x, b.x);
     max_right = std::max(max_right, b.x + b.width);
     if (b.height != 0 && !std::isnan(b.height)) heights.push_back(std::fabs(b.height));
@@ -143,20 +155,20 @@ RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<con
   std::vector<std::pair<float, float>> extents;
   extents.reserve(region.size());
   for (const Keyed& o : order) {
-    const TextSpan& s = spans[region[o.pos]];
-    const float right = s.bbox.x + s.bbox.width;
-    extents.emplace_back(s.bbox.x, right);
-    if (!lines.empty() && std::fabs(s.bbox.y - lines.back().y) <= 0.6f * k) {
+    const RegionItem& s = region[o.pos];
+    const Rect& b = s.box;
+    const float right = b.x + b.width;
+    extents.emplace_back(b.x, right);
+    if (!lines.empty() && std::fabs(b.y - lines.back().y) <= 0.6f * k) {
       Line& l = lines.back();
-      l.left = std::min(l.left, s.bbox.x);
+      l.left = std::min(l.left, b.x);
       l.right = std::max(l.right, right);
-      l.chars += non_space_chars(s.text);
+      l.chars += s.chars;
       l.extents_end = extents.size();
-      if (s.bbox.x < l.opener_x) l.text = s.text;
+      if (b.x < l.opener_x) l.marker = s.marker;
       continue;
     }
-    lines.push_back({s.bbox.y, s.bbox.x, right, s.bbox.x, non_space_chars(s.text), s.text, extents.size() - 1,
-                     extents.size()});
+    lines.push_back({b.y, b.x, right, b.x, s.chars, s.marker, extents.size() - 1, extents.size()});
   }
   if (lines.size() <= 5) return RegionClass::Undetermined;
   const auto by_extent = [](const std::pair<float, float>& a, const std::pair<float, float>& b) {
@@ -178,7 +190,7 @@ RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<con
         break;
       }
     }
-    m += starts_like_list_marker(l.text);
+    m += l.marker;
     total += l.chars;
   }
   const float n = static_cast<float>(lines.size());

@@ -33,10 +33,10 @@ using platform::f32_max_ignoring_nan;
 using platform::f32_min_ignoring_nan;
 
 // What the searches measure, read from each span in one walk: the line
-// heights, the measurable spans and their horizontal extent.
+// heights, the measurable spans' x and width and their horizontal extent.
 struct MeasuredText {
   std::vector<float> heights;
-  std::vector<const TextSpan*> measurable;
+  std::vector<SpanExtent> measurable;
   TextExtent extent;
 };
 
@@ -52,7 +52,7 @@ MeasuredText measure_text(std::span<const TextSpan> spans) {
       left = s.bbox.x;
       right = left + s.bbox.width;
     }
-    out.measurable.push_back(&s);
+    out.measurable.push_back(SpanExtent{s.bbox.x, s.bbox.width});
     left = f32_min_ignoring_nan(left, s.bbox.x);
     right = f32_max_ignoring_nan(right, s.bbox.x + s.bbox.width);
   }
@@ -135,7 +135,7 @@ ColumnChannel find_column_gutter(std::span<const TextSpan> spans) {
   std::nth_element(heights.begin(), mid, heights.end());
   out.text_height = std::fmax(*mid, 1.0f);
 
-  const std::vector<const TextSpan*>& measurable = text.measurable;
+  const std::vector<SpanExtent>& measurable = text.measurable;
   if (measurable.size() < kMinSpans) return out;
   // Both searches read the same extent and narrow spans; a narrower text
   // than kMinWidth has neither.

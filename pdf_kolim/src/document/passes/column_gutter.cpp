@@ -34,21 +34,14 @@ struct TextExtent {
   float top, bottom;  // of their y
 };
 
-// A measurable span with a finite y: its box's x, y and width and its
-// position in the list. The fallback reads these at every step, a few
-// floats each instead of a line of the span record.
-struct SweptBox {
-  float x, y, width;
-  std::size_t position;
-};
-
-// The measurable spans with a finite y as boxes, and their extent as
-// text_extent takes it, in the one walk over the spans.
-std::vector<SweptBox> swept_boxes(std::span<const TextSpan> spans, TextExtent& e) {
-  std::vector<SweptBox> out;
+// The measurable spans with a finite y as the region classes read them,
+// and their extent as text_extent takes it, in the one walk over the spans:
+// every later step reads these few words a span instead of a line of the
+// span record.
+std::vector<RegionItem> swept_items(std::span<const TextSpan> spans, TextExtent& e) {
+  std::vector<RegionItem> out;
   out.reserve(spans.size());
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const TextSpan& s = spans[k];
+  for (const TextSpan& s : spans) {
     if (!is_measurable_span_with_y(s)) continue;
     const Rect& b = s.bbox;
     if (out.empty()) e = TextExtent{b.x, b.x + b.width, b.y, b.y};
@@ -56,23 +49,23 @@ std::vector<SweptBox> swept_boxes(std::span<const TextSpan> spans, TextExtent& e
     e.right = std::max(e.right, b.x + b.width);
     e.top = std::max(e.top, b.y);
     e.bottom = std::min(e.bottom, b.y);
-    out.push_back(SweptBox{b.x, b.y, b.width, k});
+    out.push_back(region_item(s));
   }
   return out;
 }
 
-// The measurable spans, as collect_measurable_spans lists them, and the
-// left and right of their boxes, taken as each is selected: the detector
-// without a sweep reads no more of the boxes before the narrow ones.
+// The x and width of the measurable spans, as collect_measurable_spans
+// lists them, and the left and right of their boxes, taken as each is
+// selected: the narrow ones are taken from these, not the span records.
 struct MeasuredAcross {
-  std::vector<const TextSpan*> spans;
+  std::vector<SpanExtent> spans;
   float left = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
 };
 
 MeasuredAcross measure_across(std::span<const TextSpan> spans) {
   MeasuredAcross out;
-  out.spans = spans::select_results<const TextSpan*>(
+  out.spans = spans::select_results<SpanExtent>(
       spans.size(),
       [&](std::size_t k) {
         const TextSpan& s = spans[k];
@@ -81,7 +74,7 @@ MeasuredAcross measure_across(std::span<const TextSpan> spans) {
         out.right = std::max(out.right, s.bbox.x + s.bbox.width);
         return true;
       },
-      [&](std::size_t k) { return &spans[k]; });
+      [&](std::size_t k) { return SpanExtent{spans[k].bbox.x, spans[k].bbox.width}; });
   return out;
 }
 
@@ -89,7 +82,7 @@ MeasuredAcross measure_across(std::span<const TextSpan> spans) {
 
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
   const MeasuredAcross across = measure_across(spans);
-  const std::vector<const TextSpan*>& measurable = across.spans;
+  const std::vector<SpanExtent>& measurable = across.spans;
   if (measurable.size() < kMinGapSpans) return std::nullopt;
   const float left = across.left;
   const float extent = across.right - left;
@@ -133,7 +126,7 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
 std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans) {
   TextExtent text{};
   // Every measurable box, until the wide ones are dropped below.
-  std::vector<SweptBox> narrow = swept_boxes(spans, text);
+  std::vector<RegionItem> narrow = swept_items(spans, text);
   if (narrow.size() < kMinSweepSpans) return std::nullopt;
   const auto [left, right, top, bottom] = text;
   const float extent = right - left;
@@ -141,7 +134,7 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   const float vertical_extent = top - bottom;
 
   const float narrow_limit = kNarrowShare * extent;
-  std::erase_if(narrow, [&](const SweptBox& b) { return !(b.width <= narrow_limit); });
+  std::erase_if(narrow, [&](const RegionItem& m) { return !(m.box.width <= narrow_limit); });
   if (narrow.size() < kMinSweepSpans) return std::nullopt;
   const auto budget = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(narrow.size())));
   const float step = std::clamp(extent / 400.0f, 0.5f, 3.0f);
@@ -149,7 +142,7 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   const float sweep_end = left + kMiddleHigh * extent;
   std::vector<SpanInterval> intervals;
   intervals.reserve(narrow.size());
-  for (const SweptBox& b : narrow) intervals.emplace_back(b.x, b.x + b.width);
+  for (const RegionItem& m : narrow) intervals.emplace_back(m.box.x, m.box.x + m.box.width);
   // Two points off each side so that touching neighbours do not cross.
   const IntervalSweep sweep = sweep_interval_crossings(intervals, 2.0f, left + kMiddleLow * extent, step, sweep_end);
 
@@ -179,24 +172,28 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   if (best_width < kMinFreeStretch) return std::nullopt;
   const float gutter = best_start + best_width / 2.0f;
 
-  // Sized for every narrow span, not grown through copies.
-  std::vector<std::size_t> left_side;
-  std::vector<std::size_t> right_side;
-  left_side.reserve(narrow.size());
-  right_side.reserve(narrow.size());
+  // The left side taken out in order, sized for every narrow span; the
+  // right side kept in order in the narrow list's front.
+  const std::size_t narrow_count = narrow.size();
+  std::vector<RegionItem> left_side;
+  left_side.reserve(narrow_count);
+  std::size_t right_count = 0;
   float left_lo = INFINITY, left_hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
-  for (const SweptBox& b : narrow) {
+  for (const RegionItem& m : narrow) {
+    const Rect& b = m.box;
     if (gutter > b.x + b.width / 2.0f) {
-      left_side.push_back(b.position);
+      left_side.push_back(m);
       left_lo = std::min(left_lo, b.y);
       left_hi = std::max(left_hi, b.y);
     } else {
-      right_side.push_back(b.position);
+      narrow[right_count++] = m;
       right_lo = std::min(right_lo, b.y);
       right_hi = std::max(right_hi, b.y);
     }
   }
-  const float min_share = 0.3f * static_cast<float>(narrow.size());
+  narrow.resize(right_count);
+  const std::vector<RegionItem>& right_side = narrow;
+  const float min_share = 0.3f * static_cast<float>(narrow_count);
   if (static_cast<float>(left_side.size()) < min_share || static_cast<float>(right_side.size()) < min_share) {
     return std::nullopt;
   }
@@ -206,8 +203,8 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   if (left_range < min_range || right_range < min_range) return std::nullopt;
   if (std::max(left_range, right_range) * 0.5f > std::min(left_range, right_range)) return std::nullopt;
 
-  const RegionClass left_class = classify_page_regions(spans, left_side);
-  const RegionClass right_class = classify_page_regions(spans, right_side);
+  const RegionClass left_class = classify_region_items(left_side);
+  const RegionClass right_class = classify_region_items(right_side);
   auto rejects = [](RegionClass c) { return c == RegionClass::Sparse || c == RegionClass::Tabular; };
   if (rejects(left_class) || rejects(right_class)) return std::nullopt;
   if (left_class == RegionClass::Undetermined && right_class == RegionClass::Undetermined) return std::nullopt;

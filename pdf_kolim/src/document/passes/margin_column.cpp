@@ -77,25 +77,26 @@ Extent vertical_extent(const std::vector<TextSpan>& spans, const Indices& set) {
 
 // The margin items, or nothing.
 Indices find_margin_items(const std::vector<TextSpan>& spans) {
-  // One walk reads what the first tests measure of the measurable spans:
-  // their right edges, the text's extent and font sizes. Every test only
-  // rejects, so the cheaper ones go first: the line height is read only for
-  // items that are there.
+  // One walk reads what the tests measure of the measurable spans: their
+  // boxes, the text's extent and font sizes. Every test only rejects, so
+  // the cheaper ones go first: the line heights are taken from the boxes
+  // only for items that are there, and no later step reads the span list
+  // for the body.
   Indices measurable;
-  std::vector<float> rights, sizes;
+  std::vector<Rect> boxes;
+  std::vector<float> sizes;
   measurable.reserve(spans.size());
-  rights.reserve(spans.size());
+  boxes.reserve(spans.size());
   sizes.reserve(spans.size());
   float left = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const TextSpan& s = spans[i];
     if (!is_measurable_span(s)) continue;
-    const float r = s.bbox.x + s.bbox.width;
     measurable.push_back(i);
-    rights.push_back(r);
+    boxes.push_back(s.bbox);
     left = platform::f32_min_ignoring_nan(left, s.bbox.x);
-    right = platform::f32_max_ignoring_nan(right, r);
+    right = platform::f32_max_ignoring_nan(right, s.bbox.x + s.bbox.width);
     if (has_word_font_size(s)) sizes.push_back(s.font_size);
   }
   if (measurable.size() < kMinMeasurable) return {};
@@ -106,13 +107,18 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   // The body (every measurable span not an item) is counted here and read
   // again only if the items pass their tests, so it is never listed.
   const float reach = left + kColumnFontSizes * std::fmax(fs, 1.0f);
+  const auto is_item = [&](std::size_t k) { return boxes[k].x + boxes[k].width <= reach; };
   Indices items;
   for (std::size_t k = 0; k < measurable.size(); ++k) {
-    if (rights[k] <= reach) items.push_back(measurable[k]);
+    if (is_item(k)) items.push_back(measurable[k]);
   }
   const std::size_t body_count = measurable.size() - items.size();
   if (items.size() < kMinItems || body_count < kMinBody) return {};
-  std::vector<float> heights = positive_heights(spans, measurable);
+  std::vector<float> heights;
+  heights.reserve(boxes.size());
+  for (const Rect& box : boxes) {
+    if (is_positive_height(box.height)) heights.push_back(std::fabs(box.height));
+  }
   if (heights.empty()) return {};
   const float hm = upper_median(std::move(heights));
 
@@ -132,8 +138,8 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   float body_left = std::numeric_limits<float>::infinity();
   Extent b;
   for (std::size_t k = 0; k < measurable.size(); ++k) {
-    if (rights[k] <= reach) continue;
-    const Rect& box = spans[measurable[k]].bbox;
+    if (is_item(k)) continue;
+    const Rect& box = boxes[k];
     body_left = platform::f32_min_ignoring_nan(body_left, box.x);
     extend(b, box);
   }

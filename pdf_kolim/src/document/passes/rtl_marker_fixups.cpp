@@ -199,19 +199,51 @@ void merge_rtl_fragments(std::vector<TextSpan>& spans) {
 
 namespace {
 
-// attach_raised_markers, `top` the largest font size of the spans.
-void attach_markers_below(std::vector<TextSpan>& spans, float top) {
+// What the marker test reads of a span before the page's largest font size
+// is known: whether its text can make it a marker (not empty, short or a
+// digit-comma list, and marker characters or a list where it sits on the
+// baseline), and its size. The walk that finds the largest size takes
+// these as it goes, so that the spans which cannot be markers are passed
+// over without reading their records again.
+struct MarkerTraits {
+  float font_size = 0.0f;
+  bool candidate = false;
+  bool on_baseline = false;
+  bool list = false;
+};
+
+MarkerTraits marker_traits(const TextSpan& s) {
+  MarkerTraits t;
+  t.font_size = s.font_size;
+  if (s.text.empty()) return t;
+  t.list = is_digit_comma_list(s.text);
+  if (!(chars_up_to(s.text, 4) < 4 || t.list)) return t;
+  t.on_baseline = std::fabs(s.text_rise) < 0.1f;
+  t.candidate = !t.on_baseline || t.list || all_chars(s.text, is_marker_char);
+  return t;
+}
+
+std::vector<MarkerTraits> marker_traits_of(std::span<const TextSpan> spans) {
+  std::vector<MarkerTraits> out;
+  out.reserve(spans.size());
+  for (const TextSpan& s : spans) out.push_back(marker_traits(s));
+  return out;
+}
+
+// attach_raised_markers, `top` the largest font size of the spans and
+// `traits` their marker_traits.
+void attach_markers_below(std::vector<TextSpan>& spans, float top, std::span<const MarkerTraits> traits) {
   if (spans.size() <= 1) return;
   if (!(top > 0.0f)) return;
   std::vector<bool> used(spans.size(), false);
   std::vector<std::pair<std::size_t, std::size_t>> pairs;  // base, marker
   for (std::size_t i = 0; i < spans.size(); ++i) {
+    const MarkerTraits& t = traits[i];
+    if (!t.candidate) continue;
+    // On the baseline only a smaller text is raised.
+    if (t.on_baseline && !(t.font_size < 0.8f * top)) continue;
     const TextSpan& s = spans[i];
-    if (s.text.empty()) continue;
-    const bool list = is_digit_comma_list(s.text);
-    if (!(chars_up_to(s.text, 4) < 4 || list)) continue;
-    const bool on_baseline = std::fabs(s.text_rise) < 0.1f;
-    if (on_baseline && !((all_chars(s.text, is_marker_char) || list) && s.font_size < 0.8f * top)) continue;
+    const bool on_baseline = t.on_baseline;
     const bool plain = on_baseline && all_chars(s.text, [](char32_t c) { return (c >= '0' && c <= '9') || c == ','; });
     std::optional<std::size_t> base;
     float best_gap = 0.0f;
@@ -256,7 +288,9 @@ void attach_markers_below(std::vector<TextSpan>& spans, float top) {
 
 }  // namespace
 
-void attach_raised_markers(std::vector<TextSpan>& spans) { attach_markers_below(spans, largest_font_size(spans)); }
+void attach_raised_markers(std::vector<TextSpan>& spans) {
+  attach_markers_below(spans, largest_font_size(spans), marker_traits_of(spans));
+}
 
 void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
   // One walk finds whether any text is not ASCII, whether any span is not
@@ -266,11 +300,14 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
   bool any_non_ascii = false;
   bool any_nonfinite = false;
   float top = 0.0f;
+  std::vector<MarkerTraits> traits;
+  traits.reserve(spans.size());
   for (const TextSpan& s : spans) {
     if (!spans::is_ascii_text(s.text)) {
       any_non_ascii = true;
       break;
     }
+    traits.push_back(marker_traits(s));
     if (!has_finite_geometry(s)) {
       any_nonfinite = true;
       continue;
@@ -287,9 +324,13 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
     attach_raised_markers(spans);
     return;
   }
-  // Dropping nothing moves nothing, so a page of finite spans skips it.
-  if (any_nonfinite) drop_nonfinite_spans(spans);
-  attach_markers_below(spans, top);
+  // Dropping nothing moves nothing, so a page of finite spans skips it;
+  // one that drops spans takes their traits anew.
+  if (any_nonfinite) {
+    drop_nonfinite_spans(spans);
+    traits = marker_traits_of(spans);
+  }
+  attach_markers_below(spans, top, traits);
 }
 
 }  // namespace pdf_kolim

@@ -41,9 +41,9 @@ struct Row {
   float right = -kInf;
 };
 
-float left_of(const TextSpan& s) { return s.bbox.x; }
-float right_of(const TextSpan& s) { return s.bbox.x + s.bbox.width; }
-float top_of(const TextSpan& s) { return s.bbox.y + s.bbox.height; }
+float left_of(const Rect& b) { return b.x; }
+float right_of(const Rect& b) { return b.x + b.width; }
+float top_of(const Rect& b) { return b.y + b.height; }
 
 struct Rows {
   std::vector<std::size_t> order;  // span indices by position
@@ -53,18 +53,18 @@ struct Rows {
   }
 };
 
-Rows build_rows(std::span<const TextSpan> spans) {
+Rows build_rows(std::span<const Rect> boxes) {
   Rows out;
   std::vector<std::size_t>& order = out.order;
-  order.resize(spans.size());
+  order.resize(boxes.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  sort_span_indices_by_position(order, spans);
+  sort_span_indices_by_position(order, boxes);
   std::vector<Row>& rows = out.rows;
   for (std::size_t k = 0; k < order.size(); ++k) {
     const std::size_t i = order[k];
-    const TextSpan& s = spans[i];
+    const Rect& s = boxes[i];
     const float top = top_of(s);
-    const float reach = std::max(std::fabs(top - s.bbox.y), 1.0f) * 0.6f;
+    const float reach = std::max(std::fabs(top - s.y), 1.0f) * 0.6f;
     if (rows.empty() || !(reach >= std::fabs(rows.back().top - top))) {
       rows.emplace_back();
       rows.back().first = k;
@@ -80,10 +80,10 @@ Rows build_rows(std::span<const TextSpan> spans) {
 
 // The widest gap that the row leaves across the split, from the left
 // edges' walk with a running right edge; 0 when none crosses it.
-float widest_split_gap(std::span<const TextSpan> spans, std::span<const std::size_t> row, float split) {
+float widest_split_gap(std::span<const Rect> boxes, std::span<const std::size_t> row, float split) {
   std::vector<std::pair<float, float>> intervals;
   intervals.reserve(row.size());
-  for (const std::size_t i : row) intervals.emplace_back(left_of(spans[i]), right_of(spans[i]));
+  for (const std::size_t i : row) intervals.emplace_back(left_of(boxes[i]), right_of(boxes[i]));
   std::stable_sort(intervals.begin(), intervals.end(), [](const auto& a, const auto& b) {
     return platform::compare_f32_nan_greatest(a.first, b.first) < 0;
   });
@@ -105,19 +105,24 @@ float widest_split_gap(std::span<const TextSpan> spans, std::span<const std::siz
 
 std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const TextSpan> spans) {
   if (spans.size() < kMinSpans) return std::nullopt;
+  // The boxes are read again for the rows, in position order, and for the
+  // split: from a list of their own rather than the span records.
+  std::vector<Rect> boxes;
+  boxes.reserve(spans.size());
   float left = kInf, right = -kInf, bottom = kInf, top = -kInf;
   for (const TextSpan& s : spans) {
-    left = platform::f32_min_ignoring_nan(left, left_of(s));
-    right = platform::f32_max_ignoring_nan(right, right_of(s));
-    bottom = platform::f32_min_ignoring_nan(bottom, s.bbox.y);
-    top = platform::f32_max_ignoring_nan(top, top_of(s));
+    const Rect& b = boxes.emplace_back(s.bbox);
+    left = platform::f32_min_ignoring_nan(left, left_of(b));
+    right = platform::f32_max_ignoring_nan(right, right_of(b));
+    bottom = platform::f32_min_ignoring_nan(bottom, b.y);
+    top = platform::f32_max_ignoring_nan(top, top_of(b));
   }
   const float width = std::max(right - left, 1.0f);
   const float extent = std::max(top - bottom, 1.0f);
   if (!std::isfinite(width) || !std::isfinite(extent) || !std::isfinite(left) || !std::isfinite(right))
     return std::nullopt;
 
-  const Rows built = build_rows(spans);
+  const Rows built = build_rows(boxes);
   const std::vector<Row>& rows = built.rows;
   if (rows.size() < kMinRows) return std::nullopt;
 
@@ -145,7 +150,7 @@ std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const 
   for (const Row& row : rows) {
     if (!(row.left < split && split < row.right && row.right - row.left > 0.4f * width)) continue;
     if (std::isfinite(right_top) && !(row.top >= right_top)) continue;
-    if (widest_split_gap(spans, built.spans_of(row), split) < 0.06f * width)
+    if (widest_split_gap(boxes, built.spans_of(row), split) < 0.06f * width)
       for (const std::size_t i : built.spans_of(row)) full_width[i] = true;
   }
 
@@ -153,8 +158,8 @@ std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const 
   std::vector<std::size_t> sidebar;
   std::vector<std::size_t> right_column;
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    const float l = left_of(spans[i]);
-    const float r = right_of(spans[i]);
+    const float l = left_of(boxes[i]);
+    const float r = right_of(boxes[i]);
     if (full_width[i] || (l < split && split < r && r - l > 0.4f * width)) {
       main.push_back(i);
     } else if (r <= split) {
@@ -180,8 +185,8 @@ std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const 
   if (keywords < 2) return std::nullopt;
 
   main.insert(main.end(), right_column.begin(), right_column.end());
-  sort_span_indices_by_position(main, spans);
-  sort_span_indices_by_position(sidebar, spans);
+  sort_span_indices_by_position(main, boxes);
+  sort_span_indices_by_position(sidebar, boxes);
   std::vector<TextSpan> out;
   out.reserve(spans.size());
   for (const std::size_t i : main) out.push_back(spans[i]);

@@ -17,15 +17,19 @@ namespace {
 
 using Keyed = PositionOrder::Keyed;
 
+const Rect& box_of(const TextSpan& s) { return s.bbox; }
+const Rect& box_of(const Rect& b) { return b; }
+
 // The descending top rank over the x rank, so that integers compare as the
 // floats do. Keys beside their index, for the listed entries only: a short
 // list of a long page costs its own length. Whether they came in order.
-bool key_positions(std::span<const TextSpan> spans, std::span<const std::size_t> indices, std::vector<Keyed>& keyed) {
+template <typename Item>
+bool key_positions(std::span<const Item> items, std::span<const std::size_t> indices, std::vector<Keyed>& keyed) {
   keyed.clear();
   keyed.reserve(indices.size());
   bool sorted = true;
   for (const std::size_t i : indices) {
-    const Rect& b = spans::at_position(spans, i).bbox;
+    const Rect& b = box_of(spans::at_position(items, i));
     const std::uint64_t key = std::uint64_t{~platform::f32_nan_greatest_rank(b.y + b.height)} << 32 |
                               platform::f32_nan_greatest_rank(b.x);
     sorted = sorted && (keyed.empty() || keyed.back().key <= key);
@@ -45,18 +49,27 @@ void sort_keyed(std::vector<Keyed>& keyed) {
   }
 }
 
-}  // namespace
-
-void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans) {
+template <typename Item>
+void sort_indices_by_position(std::vector<std::size_t>& indices, std::span<const Item> items) {
   std::vector<Keyed> keyed;
-  if (key_positions(spans, indices, keyed)) return;
+  if (key_positions(items, indices, keyed)) return;
   sort_keyed(keyed);
   for (std::size_t k = 0; k < keyed.size(); ++k) indices[k] = keyed[k].index;
 }
 
+}  // namespace
+
+void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans) {
+  sort_indices_by_position(indices, spans);
+}
+
+void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const Rect> boxes) {
+  sort_indices_by_position(indices, boxes);
+}
+
 PositionOrder::PositionOrder(std::span<const TextSpan> spans, std::vector<std::size_t> indices)
     : order_(std::move(indices)) {
-  if (key_positions(spans, order_, rest_)) {
+  if (key_positions(spans, std::span<const std::size_t>(order_), rest_)) {
     settled_ = order_.size();
     rest_.clear();
   }

@@ -14,6 +14,9 @@ namespace pdf_kolim {
 // Stable: top edge (y + height) descending, a NaN top first; then x
 // ascending, a NaN x last.
 void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const TextSpan> spans);
+// The same order over the spans' boxes alone, for a caller that keeps them
+// in a list of their own.
+void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<const Rect> boxes);
 
 // The same order, settled from the front as it is asked for: a reader that
 // stops early sorts little more than what it read.

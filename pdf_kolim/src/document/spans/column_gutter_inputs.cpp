@@ -23,13 +23,24 @@ std::vector<const TextSpan*> collect_measurable_spans_with_y(std::span<const Tex
       [&](std::size_t k) { return &spans[k]; });
 }
 
-std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> spans, float limit) {
+namespace {
+
+// (x, x + width) of every item whose width (extent_of(item) gives both) is
+// at most `limit`, in order.
+template <typename Item, typename ExtentOf>
+std::vector<SpanInterval> intervals_up_to(std::span<const Item> items, float limit, ExtentOf extent_of) {
   return spans::select_results<SpanInterval>(
-      spans.size(), [&](std::size_t k) { return spans[k]->bbox.width <= limit; },
+      items.size(), [&](std::size_t k) { return extent_of(items[k]).width <= limit; },
       [&](std::size_t k) {
-        const Rect& b = spans[k]->bbox;
-        return SpanInterval(b.x, b.x + b.width);
+        const auto [x, width] = extent_of(items[k]);
+        return SpanInterval(x, x + width);
       });
+}
+
+}  // namespace
+
+std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> spans, float limit) {
+  return intervals_up_to(spans, limit, [](const TextSpan* s) { return SpanExtent{s->bbox.x, s->bbox.width}; });
 }
 
 std::vector<std::size_t> span_positions_up_to(std::span<const TextSpan* const> spans, std::span<const TextSpan> list,
@@ -41,6 +52,10 @@ std::vector<std::size_t> span_positions_up_to(std::span<const TextSpan* const> s
 
 std::vector<SpanInterval> narrow_span_intervals(std::span<const TextSpan* const> spans, float extent) {
   return span_intervals_up_to(spans, 0.6f * extent);
+}
+
+std::vector<SpanInterval> narrow_span_intervals(std::span<const SpanExtent> spans, float extent) {
+  return intervals_up_to(spans, 0.6f * extent, [](const SpanExtent& e) { return e; });
 }
 
 std::vector<float> interval_starts(std::span<const SpanInterval> intervals) {

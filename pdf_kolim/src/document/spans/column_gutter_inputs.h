@@ -37,6 +37,14 @@ std::vector<const TextSpan*> collect_measurable_spans_with_y(std::span<const Tex
 
 // Intervals of the spans with width <= 0.6 * extent (single precision).
 std::vector<SpanInterval> narrow_span_intervals(std::span<const TextSpan* const> spans, float extent);
+// A measurable span's x and width, kept by the searches that walk the
+// spans once and read no more of their boxes.
+struct SpanExtent {
+  float x = 0;
+  float width = 0;
+};
+// The same over such extents.
+std::vector<SpanInterval> narrow_span_intervals(std::span<const SpanExtent> spans, float extent);
 // Intervals of the spans with width <= limit.
 std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> spans, float limit);
 // Positions in `list` (which holds every span of `spans`) of the spans with
