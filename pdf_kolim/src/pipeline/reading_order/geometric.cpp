@@ -13,6 +13,10 @@
 #include "pipeline/reading_order/records.h"
 #include "platform/log.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pdf_kolim {
 
 namespace {
@@ -35,7 +39,7 @@ struct Extent {
 };
 
 // Cells per gutter width in the test below, and the most cells it lays.
-constexpr double kCellsPerGutter = 5.0;
+constexpr float kCellsPerGutter = 5.0f;
 constexpr std::size_t kMostCells = std::size_t{1} << 20;
 
 // Whether the merged extents (finite numbers, each ending at or right of
@@ -47,32 +51,52 @@ constexpr std::size_t kMostCells = std::size_t{1} << 20;
 // are parted by the marked cells of the extents between them, so there are
 // no more wide gaps than runs of unmarked cells. False when unsure: the
 // caller counts the gaps itself.
-bool surely_few_wide_gaps(const std::vector<Extent>& extents, double lo, double hi, float gutter) {
+bool surely_few_wide_gaps(const std::vector<Extent>& extents, float lo, float hi, float gutter) {
   if (!(gutter > 0.0f) || !std::isfinite(gutter)) return false;
-  // A cell index may be off by the rounding of a product, far below a cell
-  // while the cells are this few: the marks keep a cell of every gap of a
-  // gutter or more open all the same. Every index is computed the same
-  // monotone way as the last cell's, so none passes it.
-  const double per_cell = kCellsPerGutter / static_cast<double>(gutter);
-  const double span = (hi - lo) * per_cell;
-  if (!(span < static_cast<double>(std::min(kMostCells, 16 * extents.size() + 256)))) return false;
-  const std::size_t cells = static_cast<std::size_t>(span) + 3;
-  // Cell c of the range is entry c + 1; each extent adds one over the
-  // entries it marks. Every index is below the cell count, so a signed
-  // conversion takes it without the range test of an unsigned one.
+  // Cells are counted in single precision: the cell width, the difference
+  // and the product each round by at most 2^-24, so below 2^20 cells an
+  // index is off by less than a fifth of a cell, and the ends of a gap of
+  // a gutter, five cells apart, still keep a cell between their marks
+  // open. Every index is computed the same monotone way as the last cell's,
+  // so none passes it, and the last one's test keeps them all finite.
+  const float per_cell = kCellsPerGutter / gutter;
+  const auto cell_at = [&](float at) { return (at - lo) * per_cell; };
+  if (!(cell_at(hi) < static_cast<float>(std::min(kMostCells, 16 * extents.size() + 256)))) return false;
+  const auto cell = [&](float at) { return static_cast<std::int32_t>(cell_at(at)); };
+  const std::size_t cells = static_cast<std::size_t>(cell(hi)) + 3;
+  // Each extent adds one over the entries it marks.
   std::vector<std::int32_t> steps(cells + 1, 0);
-  const auto cell = [&](float at) {
-    return static_cast<std::size_t>(static_cast<std::int64_t>((static_cast<double>(at) - lo) * per_cell));
-  };
-  for (const auto& [start, end] : extents) {
-    ++steps[cell(start)];
-    --steps[cell(end) + 3];
+  std::int32_t* const step = steps.data();
+  const std::size_t n = extents.size();
+  const Extent* const extent = extents.data();
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Two extents a step, the four ends' cells in one go by the same single
+  // precision steps as cell().
+  static_assert(sizeof(Extent) == 2 * sizeof(float));
+  const __m128 origin = _mm_set1_ps(lo);
+  const __m128 scale = _mm_set1_ps(per_cell);
+  const __m128i past_end = _mm_set_epi32(3, 0, 3, 0);
+  for (; k + 2 <= n; k += 2) {
+    const __m128 ends = _mm_loadu_ps(&extent[k].start);
+    alignas(16) std::int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                    _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(ends, origin), scale)), past_end));
+    ++step[at[0]];
+    --step[at[1]];
+    ++step[at[2]];
+    --step[at[3]];
+  }
+#endif
+  for (; k < n; ++k) {
+    ++step[cell(extent[k].start)];
+    --step[cell(extent[k].end) + 3];
   }
   std::size_t runs = 0;
   std::int32_t cover = 0;
   bool open_run = false;
   for (std::size_t c = 0; c < cells; ++c) {
-    cover += steps[c];
+    cover += step[c];
     if (cover == 0 && !open_run) ++runs;
     open_run = cover == 0;
   }
