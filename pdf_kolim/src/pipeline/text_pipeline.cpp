@@ -59,10 +59,17 @@ bool reverse_right_to_left_runs(std::vector<Entry>& spans, SpanOf span_of) {
   // neighbours, each at most once.
   // A span that starts with a Latin letter is not right-to-left: told
   // here, without the call.
+  // The text's first byte is read without a length test: an empty text
+  // holds its terminating 0 there, which is no letter.
   const auto starts_latin = [](const std::string& text) {
-    return !text.empty() && is_ascii_letter(static_cast<unsigned char>(text.front()));
+    return is_ascii_letter(static_cast<unsigned char>(*text.c_str()));
   };
+  const auto starts_latin_at = [&](std::size_t k) { return starts_latin(span_of(spans[k]).text); };
   std::size_t i = 0;
+  // Four spans a step while all of them start with one: a branch per span
+  // cost more than the tests.
+  while (i + 4 <= n && (starts_latin_at(i) & starts_latin_at(i + 1) & starts_latin_at(i + 2) & starts_latin_at(i + 3)))
+    i += 4;
   while (i < n && (starts_latin(span_of(spans[i]).text) || !is_right_to_left(span_of(spans[i]).text))) ++i;
   if (i == n) return false;
   enum : char { kUnknown, kRtl, kBlank, kOther };

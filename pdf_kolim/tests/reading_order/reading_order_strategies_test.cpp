@@ -253,6 +253,26 @@ TEST(GeometricStrategy, GapsOfExactlyTheGutterCountWherePagesLie) {
   }
 }
 
+TEST(GeometricStrategy, AnExtentEndingLeftOfItsStartAnywhereIsCounted) {
+  // Four columns of 10-wide spans 100 apart, three wide gaps, and one span
+  // whose extent runs from 290 back to 10 or has no end: by start it opens
+  // a fourth gap or ends the count there, so the page stays in columns
+  // wherever the span is listed, first, second, last of an even list or
+  // last of an odd one.
+  const GeometricStrategy geometric(20.0f);
+  for (const float width : {-280.0f, kNaN}) {
+    for (const std::size_t count : {8u, 9u}) {
+      for (std::size_t at_position : {std::size_t{0}, std::size_t{1}, count - 1}) {
+        std::vector<TextSpan> spans;
+        for (std::size_t k = 0; k + 1 < count; ++k)
+          spans.push_back(at("w", 100.0f * static_cast<float>(k % 4), 700.0f - 12.0f * static_cast<float>(k / 4)));
+        spans.insert(spans.begin() + static_cast<std::ptrdiff_t>(at_position), at("back", 290, 650, width));
+        EXPECT_TRUE(has_groups(run(geometric, spans))) << width << " " << count << " " << at_position;
+      }
+    }
+  }
+}
+
 TEST(GeometricStrategy, AdaptiveColumnStartsAndPageWideGroupNumbers) {
   // Left edges 50, 52, 300, 302, 550, 552, 800: steps 2 and 248; the lower
   // quartile step is 2, 4 x 2 = 8 < 20, so columns start at 50, 300, 550

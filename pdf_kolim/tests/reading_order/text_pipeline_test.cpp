@@ -100,6 +100,15 @@ TEST(TextPipeline, RightToLeftRunsWhereverTheyStart) {
        {h2, h1, "x", h4, h3}},
       // The last span of the page ends a run.
       {{at("x", 0, 700), at(h1, 10, 700), at(h2, 20, 700)}, {"x", h2, h1}},
+      // Runs after four and after five Latin words, and after an empty
+      // span among the first four.
+      {{at("a", 0, 700), at("b", 10, 700), at("c", 20, 700), at("d", 30, 700), at(h1, 40, 700), at(h2, 50, 700)},
+       {"a", "b", "c", "d", h2, h1}},
+      {{at("a", 0, 700), at("b", 10, 700), at("c", 20, 700), at("d", 30, 700), at("e", 40, 700), at(h1, 50, 700),
+        at(h2, 60, 700), at("f", 70, 700)},
+       {"a", "b", "c", "d", "e", h2, h1, "f"}},
+      {{at("a", 0, 700), at("", 10, 700), at("b", 20, 700), at("c", 30, 700), at(h1, 40, 700), at(h2, 50, 700)},
+       {"a", "", "b", "c", h2, h1}},
   };
   for (const Case& c : cases) {
     const auto ordered = process(pipeline, c.spans);

@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <utility>
 
 #include "layout/line_keys.h"
 #include "layout/span_compare.h"
 #include "pipeline/reading_order/records.h"
 #include "platform/log.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pdf_kolim {
 
@@ -35,7 +40,7 @@ struct Extent {
 };
 
 // Cells per gutter width in the test below, and the most cells it lays.
-constexpr double kCellsPerGutter = 5.0;
+constexpr float kCellsPerGutter = 5.0f;
 constexpr std::size_t kMostCells = std::size_t{1} << 20;
 
 // Whether the merged extents (finite numbers, each ending at or right of
@@ -47,49 +52,73 @@ constexpr std::size_t kMostCells = std::size_t{1} << 20;
 // are parted by the marked cells of the extents between them, so there are
 // no more wide gaps than runs of unmarked cells. False when unsure: the
 // caller counts the gaps itself.
-bool surely_few_wide_gaps(const std::vector<Extent>& extents, double lo, double hi, float gutter) {
+bool surely_few_wide_gaps(const std::vector<Extent>& extents, float lo, float hi, float gutter) {
   if (!(gutter > 0.0f) || !std::isfinite(gutter)) return false;
-  // A cell index may be off by the rounding of a product, far below a cell
-  // while the cells are this few: the marks keep a cell of every gap of a
-  // gutter or more open all the same. Every index is computed the same
-  // monotone way as the last cell's, so none passes it.
-  const double per_cell = kCellsPerGutter / static_cast<double>(gutter);
-  const double span = (hi - lo) * per_cell;
-  if (!(span < static_cast<double>(std::min(kMostCells, 16 * extents.size() + 256)))) return false;
-  const std::size_t cells = static_cast<std::size_t>(span) + 3;
-  // Cell c of the range is entry c + 1; each extent adds one over the
-  // entries it marks. Every index is below the cell count, so a signed
-  // conversion takes it without the range test of an unsigned one.
+  // Cells are counted in single precision: the cell width, the difference
+  // and the product each round by at most 2^-24, so below 2^20 cells an
+  // index is off by less than a fifth of a cell, and the ends of a gap of
+  // a gutter, five cells apart, still keep a cell between their marks
+  // open. Every index is computed the same monotone way as the last cell's,
+  // so none passes it, and the last one's test keeps them all finite.
+  const float per_cell = kCellsPerGutter / gutter;
+  const auto cell_at = [&](float at) { return (at - lo) * per_cell; };
+  if (!(cell_at(hi) < static_cast<float>(std::min(kMostCells, 16 * extents.size() + 256)))) return false;
+  const auto cell = [&](float at) { return static_cast<std::int32_t>(cell_at(at)); };
+  const std::size_t cells = static_cast<std::size_t>(cell(hi)) + 3;
+  // Each extent adds one over the entries it marks.
   std::vector<std::int32_t> steps(cells + 1, 0);
-  const auto cell = [&](float at) {
-    return static_cast<std::size_t>(static_cast<std::int64_t>((static_cast<double>(at) - lo) * per_cell));
-  };
-  for (const auto& [start, end] : extents) {
-    ++steps[cell(start)];
-    --steps[cell(end) + 3];
+  std::int32_t* const step = steps.data();
+  const std::size_t n = extents.size();
+  const Extent* const extent = extents.data();
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Two extents a step, the four ends' cells in one go by the same single
+  // precision steps as cell().
+  static_assert(sizeof(Extent) == 2 * sizeof(float));
+  const __m128 origin = _mm_set1_ps(lo);
+  const __m128 scale = _mm_set1_ps(per_cell);
+  const __m128i past_end = _mm_set_epi32(3, 0, 3, 0);
+  for (; k + 2 <= n; k += 2) {
+    const __m128 ends = _mm_loadu_ps(&extent[k].start);
+    alignas(16) std::int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                    _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(ends, origin), scale)), past_end));
+    ++step[static_cast<std::uint32_t>(at[0])];
+    --step[static_cast<std::uint32_t>(at[1])];
+    ++step[static_cast<std::uint32_t>(at[2])];
+    --step[static_cast<std::uint32_t>(at[3])];
+  }
+#endif
+  for (; k < n; ++k) {
+    ++step[cell(extent[k].start)];
+    --step[cell(extent[k].end) + 3];
   }
   std::size_t runs = 0;
   std::int32_t cover = 0;
   bool open_run = false;
   for (std::size_t c = 0; c < cells; ++c) {
-    cover += steps[c];
+    cover += step[c];
     if (cover == 0 && !open_run) ++runs;
     open_run = cover == 0;
   }
   return runs <= kMaxGapsOfOneColumn;
 }
 
-// Merges the horizontal extents of the spans and counts the gaps between
-// them at least as wide as four half-median characters.
-bool is_multi_column(const std::vector<TextSpan>& spans) {
+// What one pass over the spans gathers for the column test.
+struct ExtentSummary {
+  float lo;        // the least start
+  float hi;        // the greatest end
+  bool one_size;   // whether all spans share the first one's size
+  bool ordered;    // whether each extent ends at or right of its start
+};
+
+// Fills `extents`, one per span, and sums them up. Extents that all end at
+// or right of their starts hold no NaN, and then an infinite one shows in
+// the bounds: finite bounds tell that all are finite, and are then exact in
+// single precision. Not inlined: inlined, the running bounds were kept in
+// memory, a store and a reload per span.
+[[gnu::noinline]] ExtentSummary gather_extents(std::span<const TextSpan> spans, Extent* extents) {
   const std::size_t n = spans.size();
-  // One pass gathers the extents and what the tests below ask of them all:
-  // whether the spans share one size, whether each extent ends at or right
-  // of its start, and their bounds (two running bounds each halve the
-  // chain). Extents that all end at or right of their starts hold no NaN,
-  // and then an infinite one shows in the bounds: finite bounds tell that
-  // all are finite, and are then exact in single precision.
-  std::vector<Extent> extents(n);
   const std::uint32_t first_size = std::bit_cast<std::uint32_t>(spans[0].font_size);
   bool one_size = true;
   bool ordered = true;
@@ -102,17 +131,56 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
     lo = std::min(lo, e.start);
     hi = std::max(hi, e.end);
   };
-  // Even and odd spans apart, each pair of bounds in registers: bounds in
-  // an array indexed by parity were kept in memory, a store and a reload
-  // per span.
+  // Even and odd spans apart: two running bounds each halve the chain.
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float lo_even = kInf, lo_odd = kInf, hi_even = -kInf, hi_odd = -kInf;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Two spans a step, the even one in the low lane and the odd one in the
+  // next, by the sums and the least and greatest tests of gather(); the two
+  // top lanes sum the heights and are not read.
+  static_assert(sizeof(Rect) == 4 * sizeof(float) && sizeof(Extent) == 2 * sizeof(float));
+  __m128 lo_lanes = _mm_set1_ps(kInf);
+  __m128 hi_lanes = _mm_set1_ps(-kInf);
+  __m128 unordered = _mm_setzero_ps();
+  for (; i + 1 < n; i += 2) {
+    const __m128 even = _mm_loadu_ps(&spans[i].bbox.x);     // x, y, width, height
+    const __m128 odd = _mm_loadu_ps(&spans[i + 1].bbox.x);  // of the next span
+    const __m128 starts = _mm_unpacklo_ps(even, odd);
+    const __m128 ends = _mm_add_ps(starts, _mm_unpackhi_ps(even, odd));
+    _mm_storeu_ps(&extents[i].start, _mm_unpacklo_ps(starts, ends));
+    // minps(v, m) is v < m ? v : m and maxps(v, m) v > m ? v : m, as
+    // std::min(m, v) and std::max(m, v); an end not at or right of its
+    // start fails >= as in gather().
+    lo_lanes = _mm_min_ps(starts, lo_lanes);
+    hi_lanes = _mm_max_ps(ends, hi_lanes);
+    unordered = _mm_or_ps(unordered, _mm_cmpnge_ps(ends, starts));
+    one_size &= std::bit_cast<std::uint32_t>(spans[i].font_size) == first_size;
+    one_size &= std::bit_cast<std::uint32_t>(spans[i + 1].font_size) == first_size;
+  }
+  alignas(16) float lane[4];
+  _mm_store_ps(lane, lo_lanes);
+  lo_even = lane[0];
+  lo_odd = lane[1];
+  _mm_store_ps(lane, hi_lanes);
+  hi_even = lane[0];
+  hi_odd = lane[1];
+  ordered = (_mm_movemask_ps(unordered) & 3) == 0;
+#endif
   for (; i + 1 < n; i += 2) {
     gather(i, lo_even, hi_even);
     gather(i + 1, lo_odd, hi_odd);
   }
   if (i < n) gather(i, lo_even, hi_even);
+  return {std::min(lo_even, lo_odd), std::max(hi_even, hi_odd), one_size, ordered};
+}
+
+// Merges the horizontal extents of the spans and counts the gaps between
+// them at least as wide as four half-median characters.
+bool is_multi_column(const std::vector<TextSpan>& spans) {
+  const std::size_t n = spans.size();
+  std::vector<Extent> extents(n);
+  const auto [lo, hi, one_size, ordered] = gather_extents(spans, extents.data());
   // Most pages set their body in one size: then that is the median.
   float median_size = spans[0].font_size;
   if (!one_size) {
@@ -143,8 +211,6 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
       }
     }
   };
-  const float lo = std::min(lo_even, lo_odd);
-  const float hi = std::max(hi_even, hi_odd);
   if (plain && std::isfinite(lo) && std::isfinite(hi) && surely_few_wide_gaps(extents, lo, hi, gutter)) return false;
   if (plain) {
     std::vector<std::uint64_t> ranked(n);

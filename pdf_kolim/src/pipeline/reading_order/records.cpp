@@ -56,17 +56,21 @@ void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan
   out.reserve(out.size() + order.size());
   const std::size_t base = out.size();
   // Each record is built in place: an optional group handed through a call
-  // per span costs a stalled reload of its flag.
+  // per span costs a stalled reload of its flag. The spans and groups are
+  // read through local pointers and numbered by a running count, which
+  // keeps the loop's values out of the registers the string copies' calls
+  // clobber.
+  TextSpan* const from = spans.data();
+  std::uint64_t number = base;
   if (group_of.empty()) {
-    for (std::size_t k = 0; k < order.size(); ++k)
-      out.emplace_back(std::nullopt, std::move(spans[order[k]]), std::nullopt, confidence, source, base + k, nullptr,
-                       nullptr, kNoRole, false);
+    for (const std::size_t i : order)
+      out.emplace_back(std::nullopt, std::move(from[i]), std::nullopt, confidence, source, number++, nullptr, nullptr,
+                       kNoRole, false);
   } else {
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      const std::size_t i = order[k];
-      out.emplace_back(group_of[i], std::move(spans[i]), std::nullopt, confidence, source, base + k, nullptr,
-                       nullptr, kNoRole, false);
-    }
+    const std::uint64_t* const group = group_of.data();
+    for (const std::size_t i : order)
+      out.emplace_back(group[i], std::move(from[i]), std::nullopt, confidence, source, number++, nullptr, nullptr,
+                       kNoRole, false);
   }
 }
 
