@@ -492,17 +492,14 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // most of the region are left out.
   const float wide = kWideShare * max_of(w, 1.0f);
   ProfileBuilder builder(size, n);
-  for (const std::size_t i : region) {
-    const Rect& b = page.box(i);
-    const std::uint64_t c = page.counts(i).non_blank;
-    if (c < 2) continue;
-    if (page.width(i) > wide) continue;
-    // c is at least 2 here: the page's text end is this count's.
+  builder.add_each(region, [&](std::size_t i) {
+    if (page.counts(i).non_blank < 2 || page.width(i) > wide) return ProfileBuilder::Range{0, 0, 0.0f};
+    // Two characters or more here: the page's text end is this count's.
     // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
-    const std::uint64_t lo = cells_up(b.x - x_min);
+    const std::uint64_t lo = cells_up(page.box(i).x - x_min);
     const std::uint64_t hi = std::min(size, cells_up(page.text_end(i) - x_min));
-    builder.add(lo, hi, page.height(i));
-  }
+    return ProfileBuilder::Range{lo, hi, page.height(i)};
+  });
   if (!builder.charge(page)) return std::nullopt;
 
   // Each side of a cut keeps at least two spans, so three spans or fewer are
