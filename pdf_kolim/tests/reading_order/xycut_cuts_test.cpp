@@ -225,25 +225,38 @@ TEST(XYCutGapSearch, CellsHoldTheirRangesWeightsInRangeOrder) {
 
 // A builder given more ranges than it was told of keeps them all: the same
 // profile and gap as one told the true count, whichever side of the
-// builder's own room for ranges either count falls.
+// builder's own room for ranges either count falls, whether the ranges
+// are added one by one or listed in one pass among empty ones.
 TEST(XYCutGapSearch, RangesBeyondTheAnnouncedCountAreKept) {
   for (const std::size_t announced : {std::size_t{0}, std::size_t{31}, std::size_t{33}}) {
     for (const std::size_t ranges :
          {std::size_t{1}, std::size_t{32}, std::size_t{33}, std::size_t{70}, std::size_t{200}}) {
       ProfileBuilder told(4000, ranges);
       ProfileBuilder untold(4000, announced);
-      for (std::size_t k = 0; k < ranges; ++k) {
+      ProfileBuilder listed(4000, announced);
+      const auto range = [](std::size_t k) {
         const std::uint64_t lo = (k * 37) % 3900;
-        const std::uint64_t hi = lo + 5 + k % 90;
-        told.add(lo, hi, 1.0f + static_cast<float>(k % 7));
-        untold.add(lo, hi, 1.0f + static_cast<float>(k % 7));
+        return ProfileBuilder::Range{lo, lo + 5 + k % 90, 1.0f + static_cast<float>(k % 7)};
+      };
+      std::vector<std::size_t> items;
+      for (std::size_t k = 0; k < ranges; ++k) {
+        told.add(range(k).lo, range(k).hi, range(k).weight);
+        untold.add(range(k).lo, range(k).hi, range(k).weight);
+        items.push_back(k);
+        if (k % 3 == 0) items.push_back(ranges + k);  // an empty range, which adds nothing
       }
+      listed.add_each(items, [&](std::size_t k) {
+        return k < ranges ? range(k) : ProfileBuilder::Range{k, k - ranges, 9.0f};
+      });
       ASSERT_EQ(told.cells(), untold.cells()) << announced << " " << ranges;
+      ASSERT_EQ(told.cells(), listed.cells()) << announced << " " << ranges;
       const auto a = told.widest_gap(0.3f, 15.0f);
-      const auto b = untold.widest_gap(0.3f, 15.0f);
-      ASSERT_EQ(a.has_value(), b.has_value()) << announced << " " << ranges;
-      if (a) EXPECT_EQ(a->start, b->start);
-      if (a) EXPECT_EQ(a->end, b->end);
+      for (const ProfileBuilder* other : {&untold, &listed}) {
+        const auto b = other->widest_gap(0.3f, 15.0f);
+        ASSERT_EQ(a.has_value(), b.has_value()) << announced << " " << ranges;
+        if (a) EXPECT_EQ(a->start, b->start);
+        if (a) EXPECT_EQ(a->end, b->end);
+      }
     }
   }
 }

@@ -492,17 +492,14 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // most of the region are left out.
   const float wide = kWideShare * max_of(w, 1.0f);
   ProfileBuilder builder(size, n);
-  for (const std::size_t i : region) {
-    const Rect& b = page.box(i);
-    const std::uint64_t c = page.counts(i).non_blank;
-    if (c < 2) continue;
-    if (page.width(i) > wide) continue;
-    // c is at least 2 here: the page's text end is this count's.
+  builder.add_each(region, [&](std::size_t i) {
+    if (page.counts(i).non_blank < 2 || page.width(i) > wide) return ProfileBuilder::Range{0, 0, 0.0f};
+    // Two characters or more here: the page's text end is this count's.
     // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
-    const std::uint64_t lo = cells_up(b.x - x_min);
+    const std::uint64_t lo = cells_up(page.box(i).x - x_min);
     const std::uint64_t hi = std::min(size, cells_up(page.text_end(i) - x_min));
-    builder.add(lo, hi, page.height(i));
-  }
+    return ProfileBuilder::Range{lo, hi, page.height(i)};
+  });
   if (!builder.charge(page)) return std::nullopt;
 
   // Each side of a cut keeps at least two spans, so three spans or fewer are
@@ -552,39 +549,37 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   const std::vector<std::uint8_t> straddler = mark_gutter_straddlers(page, region, total_width, split);
   const auto straddlers = static_cast<std::size_t>(std::count(straddler.begin(), straddler.end(), std::uint8_t{1}));
 
-  // Side heights, leaving out a lone straddler (a title over both columns).
-  std::size_t counted0 = 0;
-  std::size_t counted1 = 0;
-  float top0 = -kInf;
-  float top1 = -kInf;
-  float bottom0 = kInf;
-  float bottom1 = kInf;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (straddlers == 1 && straddler[k] != 0) continue;
-    const Rect& b = page.box(region[k]);
-    const float upper = b.y + std::fabs(b.height);
-    if (split > b.x) {
-      ++counted0;
-      top0 = greatest_of(top0, upper);
-      bottom0 = least_of(bottom0, b.y);
-    } else {
-      ++counted1;
-      top1 = greatest_of(top1, upper);
-      bottom1 = least_of(bottom1, b.y);
-    }
-  }
-
   const GutterBridges bridges = count_gutter_bridges(page, region, straddler, split, gutter_left, gutter_right);
   if (bridges.bridged >= 2 && 2 * bridges.bridged >= bridges.two_sided) return std::nullopt;
 
-  if (counted0 > 0 && counted1 > 0) {
-    if (straddlers > 0) {
-      const float shorter = min_of(top0 - bottom0, top1 - bottom1);
-      const float whole = max_of(top0, top1) - min_of(bottom0, bottom1);
-      if (!(shorter >= 0.5f * max_of(whole, 1.0f))) return std::nullopt;
+  // Straddlers need both sides, of like heights, leaving out a lone one (a
+  // title over both columns). Without one the heights decide nothing and
+  // are not measured.
+  if (straddlers > 0) {
+    std::size_t counted0 = 0;
+    std::size_t counted1 = 0;
+    float top0 = -kInf;
+    float top1 = -kInf;
+    float bottom0 = kInf;
+    float bottom1 = kInf;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (straddlers == 1 && straddler[k] != 0) continue;
+      const Rect& b = page.box(region[k]);
+      const float upper = b.y + std::fabs(b.height);
+      if (split > b.x) {
+        ++counted0;
+        top0 = greatest_of(top0, upper);
+        bottom0 = least_of(bottom0, b.y);
+      } else {
+        ++counted1;
+        top1 = greatest_of(top1, upper);
+        bottom1 = least_of(bottom1, b.y);
+      }
     }
-  } else if (straddlers > 0) {
-    return std::nullopt;
+    if (counted0 == 0 || counted1 == 0) return std::nullopt;
+    const float shorter = min_of(top0 - bottom0, top1 - bottom1);
+    const float whole = max_of(top0, top1) - min_of(bottom0, bottom1);
+    if (!(shorter >= 0.5f * max_of(whole, 1.0f))) return std::nullopt;
   }
 
   RegionCut cut = split_by_x(page, region, split);

@@ -119,9 +119,9 @@ ProfileBuilder::ProfileBuilder(std::uint64_t size, std::size_t ranges) : size_(s
   limit_ = ranges_ + ranges;
 }
 
-void ProfileBuilder::grow() {
+void ProfileBuilder::grow(std::size_t more) {
   const std::size_t count = static_cast<std::size_t>(end_ - ranges_);
-  const std::size_t capacity = 2 * static_cast<std::size_t>(limit_ - ranges_);
+  const std::size_t capacity = std::max(2 * static_cast<std::size_t>(limit_ - ranges_), count + more);
   auto bigger = std::make_unique_for_overwrite<Range[]>(capacity);
   std::copy(ranges_, end_, bigger.get());
   heap_ranges_ = std::move(bigger);
@@ -258,14 +258,13 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
     return std::nullopt;
   }
   ProfileBuilder builder(size, n);
-  for (const std::size_t i : region) {
-    const Rect& b = page.box(i);
+  builder.add_each(region, [&](std::size_t i) {
     // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
-    const std::uint64_t lo = cells_up(b.y - y_min);
+    const std::uint64_t lo = cells_up(page.box(i).y - y_min);
     const std::uint64_t hi = std::min(size, cells_up(page.top(i) - y_min));
     // A cell holds the total width of text crossing that unit of height.
-    builder.add(lo, hi, page.width(i));
-  }
+    return ProfileBuilder::Range{lo, hi, page.width(i)};
+  });
   if (!builder.charge(page)) return std::nullopt;
   const auto gap = builder.widest_gap(valley_ratio, min_gap);
   if (!gap || min_gap > gap->width) return std::nullopt;

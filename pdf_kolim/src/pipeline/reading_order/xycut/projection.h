@@ -42,12 +42,39 @@ class ProfileBuilder {
   ProfileBuilder(std::uint64_t size, std::size_t ranges);
   ProfileBuilder(const ProfileBuilder&) = delete;
   ProfileBuilder& operator=(const ProfileBuilder&) = delete;
+  struct Range {
+    std::uint64_t lo;
+    std::uint64_t hi;
+    float weight;
+  };
   void add(std::uint64_t lo, std::uint64_t hi, float weight) {
     if (lo < hi) {
-      if (end_ == limit_) grow();
+      if (end_ == limit_) grow(1);
       *end_++ = {lo, hi, weight};
       cells_ += hi - lo;
     }
+  }
+  // add() of range_of(i) for each i of `items` in order (a Range with
+  // lo >= hi adds nothing), in one loop that keeps the list's end and the
+  // cell count in registers: add() stores both per range, and with no
+  // call in the loop the page's lists are not reloaded per span either.
+  template <typename RangeOf>
+  void add_each(std::span<const std::size_t> items, RangeOf range_of) {
+    if (static_cast<std::size_t>(limit_ - end_) < items.size()) grow(items.size());
+    Range* end = end_;
+    std::uint64_t cells = cells_;
+    for (const std::size_t i : items) {
+      const Range r = range_of(i);
+      if (r.lo < r.hi) {
+        end->lo = r.lo;
+        end->hi = r.hi;
+        end->weight = r.weight;
+        ++end;
+        cells += r.hi - r.lo;
+      }
+    }
+    end_ = end;
+    cells_ = cells;
   }
   // Takes the profile's cells from the page's budget; false when it cannot
   // pay for them, and then nothing is to be built.
@@ -60,13 +87,9 @@ class ProfileBuilder {
   std::optional<ProjectionGap> widest_gap(float valley_ratio, float min_gap) const;
 
  private:
-  struct Range {
-    std::uint64_t lo;
-    std::uint64_t hi;
-    float weight;
-  };
-  // More ranges than were announced: kept, in a list twice the size.
-  void grow();
+  // More ranges than were announced: kept, in a list twice the size or
+  // with room for `more`, whichever is larger.
+  void grow(std::size_t more);
   // The ranges of a small region fit in the builder itself: a cut of a
   // few spans takes no allocation for them.
   static constexpr std::size_t kInlineRanges = 32;
