@@ -176,29 +176,31 @@ bool in_order_raw_words(const TextSpan& span, std::span<const SplitGlyph> chars,
   const std::size_t end = chars.size();
   // Glyphs of the text's ASCII lead run are its bytes, copied as they are.
   const std::size_t ascii = std::min(platform::utf8::first_non_ascii(span.text), end);
-  // The box of glyph k, already held to the order after the one before it.
-  Rect box = first;
+  const float size = span.font_size;
+  // The edges of glyph k, already held to the order after the one before
+  // it; each glyph's are taken once and carried to the next.
+  GlyphEdges box(first);
   std::size_t k = 0;
   while (k < end) {
     if (is_space_char(chars[k].ch)) {
       if (++k == end) break;
-      const Rect next = split_glyph_box(span_box, chars[k]);
+      const GlyphEdges next(split_glyph_box(span_box, chars[k]));
       if (!keeps_glyph_order(box, next)) return broken();
       box = next;
       continue;
     }
-    const float wx = box.x;
-    float wx1 = box.x + box.width;
-    float sum = span.font_size;
-    Rect before = box;
+    const float wx = box.left;
+    float wx1 = box.right;
+    float sum = size;
+    GlyphEdges before = box;
     std::size_t stop = k + 1;
     for (; stop < end; ++stop) {
-      const Rect b = split_glyph_box(span_box, chars[stop]);
+      const GlyphEdges b(split_glyph_box(span_box, chars[stop]));
       if (!keeps_glyph_order(before, b)) return broken();
       box = b;
-      if (is_space_char(chars[stop].ch) || gap.cuts_at(b.x - (before.x + before.width))) break;
-      wx1 = high(wx1, b.x + b.width);
-      sum += span.font_size;
+      if (is_space_char(chars[stop].ch) || gap.cuts_at(b.left - before.right)) break;
+      wx1 = high(wx1, b.right);
+      sum += size;
       before = b;
     }
     LeanRaw& r = raws.emplace_back();

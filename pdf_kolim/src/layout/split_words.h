@@ -41,10 +41,22 @@ inline Rect split_glyph_box(const Rect& span_box, const SplitGlyph& glyph) {
   return box;
 }
 inline Rect split_glyph_box(const TextSpan& span, const SplitGlyph& glyph) { return split_glyph_box(span.bbox, glyph); }
+// A glyph box's left edge, centre and right edge, each taken once: a walk
+// over a span's glyphs carries the one before rather than taking its
+// edges again at every step.
+struct GlyphEdges {
+  float left;
+  float centre;
+  float right;
+  explicit GlyphEdges(const Rect& box) : left(box.x), centre(box.x + 0.5f * box.width), right(box.x + box.width) {}
+};
 // Whether `box` keeps the word clustering's own order after `before`:
 // neither its left edge nor its centre steps back, and neither is NaN.
+inline bool keeps_glyph_order(const GlyphEdges& before, const GlyphEdges& box) {
+  return box.centre >= before.centre && box.left >= before.left;
+}
 inline bool keeps_glyph_order(const Rect& before, const Rect& box) {
-  return box.x + 0.5f * box.width >= before.x + 0.5f * before.width && box.x >= before.x;
+  return keeps_glyph_order(GlyphEdges(before), GlyphEdges(box));
 }
 // The character record split_words makes of one glyph, in two steps: the
 // fields every character of the span shares, then over a copy of them the
