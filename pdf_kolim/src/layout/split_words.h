@@ -10,6 +10,10 @@
 #include "layout/clustering.h"
 #include "pdf_kolim/text_span.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pdf_kolim {
 
 // One character per code point of the text (not per word), each with the
@@ -58,6 +62,25 @@ inline bool keeps_glyph_order(const GlyphEdges& before, const GlyphEdges& box) {
 inline bool keeps_glyph_order(const Rect& before, const Rect& box) {
   return keeps_glyph_order(GlyphEdges(before), GlyphEdges(box));
 }
+#if defined(__SSE2__)
+// The same of four glyphs, a lane each: the edges of the box split_glyph_box
+// makes of a glyph at `x` `width` wide (a negative width moves the left
+// edge by it and turns), and the order test, all ones where kept.
+struct GlyphEdges4 {
+  __m128 left;
+  __m128 centre;
+  __m128 right;
+  static GlyphEdges4 of_box(__m128 x, __m128 width) {
+    const __m128 turned = _mm_cmplt_ps(width, _mm_setzero_ps());
+    const __m128 left = _mm_or_ps(_mm_and_ps(turned, _mm_add_ps(x, width)), _mm_andnot_ps(turned, x));
+    width = _mm_xor_ps(width, _mm_and_ps(turned, _mm_set1_ps(-0.0f)));
+    return {left, _mm_add_ps(left, _mm_mul_ps(_mm_set1_ps(0.5f), width)), _mm_add_ps(left, width)};
+  }
+};
+inline __m128 keeps_glyph_order4(const GlyphEdges4& before, const GlyphEdges4& box) {
+  return _mm_and_ps(_mm_cmpge_ps(box.centre, before.centre), _mm_cmpge_ps(box.left, before.left));
+}
+#endif
 // The character record split_words makes of one glyph, in two steps: the
 // fields every character of the span shares, then over a copy of them the
 // glyph's own (code point, box, origin and widths).
