@@ -1,8 +1,11 @@
 // The page's words as plain spans for the table detector, kerned pieces of
 // one word glued back together.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <optional>
 #include <span>
@@ -139,67 +142,142 @@ void merge_lean(LeanWord& into, const LeanWord& other) {
   into.is_italic = into.is_italic || other.is_italic;
 }
 
+// What the in-order cut reads of one span's glyphs, taken ahead of it:
+// each glyph box's left and right edge, and for each glyph after the first
+// whether its step from the one before is within the gap's bound.
+struct GlyphSteps {
+  std::vector<float> left;
+  std::vector<float> right;
+  std::vector<std::uint8_t> within;
+};
+
 // The buffers one page's spans share.
 struct RawWordBuffers {
   std::vector<LeanRaw> raws;
   std::string text;  // the raw words' characters, one after another
   std::vector<ClusterBox> boxes;
   IndexRuns runs;
+  GlyphSteps steps;
 };
+
+#if defined(__SSE2__)
+// The four bits of a lane mask as four bytes of 0 or 1, lane 0 first in
+// memory.
+constexpr auto kLaneBytes = [] {
+  std::array<std::uint32_t, 16> bytes{};
+  for (std::uint32_t m = 0; m < 16; ++m) {
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(m & 1), static_cast<std::uint8_t>(m >> 1 & 1),
+                               static_cast<std::uint8_t>(m >> 2 & 1), static_cast<std::uint8_t>(m >> 3 & 1)};
+    bytes[m] = std::bit_cast<std::uint32_t>(b);
+  }
+  return bytes;
+}();
+#endif
+
+// The glyph steps of a span's glyphs into `out`; false, with the steps
+// not all taken, where a glyph does not keep the order after the one
+// before. With SSE2 four glyphs a step: no call and no branch a glyph.
+bool take_glyph_steps(std::span<const SplitGlyph> chars, const WordGap& gap, GlyphSteps& out) {
+  const std::size_t n = chars.size();
+  if (out.left.size() < n) {
+    out.left.resize(n);
+    out.right.resize(n);
+    out.within.resize(n);
+  }
+  float* const left = out.left.data();
+  float* const right = out.right.data();
+  std::uint8_t* const within = out.within.data();
+  // Only a box's x extent is read: any row serves.
+  GlyphEdges before(split_glyph_box(Rect{}, chars[0]));
+  left[0] = before.left;
+  right[0] = before.right;
+  std::size_t j = 1;
+#if defined(__SSE2__)
+  static_assert(sizeof(SplitGlyph) == 3 * sizeof(float));
+  if (n >= 5) {
+    // Lane 3 of `last` holds glyph j - 1.
+    GlyphEdges4 last{_mm_set1_ps(before.left), _mm_set1_ps(before.centre), _mm_set1_ps(before.right)};
+    // The lanes of `v` one glyph on: glyph j - 1 and the three after.
+    const auto shifted = [](__m128 previous, __m128 v) {
+      const __m128 t = _mm_shuffle_ps(previous, v, _MM_SHUFFLE(0, 0, 3, 3));
+      return _mm_shuffle_ps(t, v, _MM_SHUFFLE(2, 1, 2, 0));
+    };
+    int kept = 0xF;
+    for (; j + 4 <= n; j += 4) {
+      // Four glyphs (code point, x, width each) in three loads, taken apart.
+      const float* g = reinterpret_cast<const float*>(chars.data() + j);
+      const __m128 m0 = _mm_loadu_ps(g), m1 = _mm_loadu_ps(g + 4), m2 = _mm_loadu_ps(g + 8);
+      const __m128 a = _mm_shuffle_ps(m0, m1, _MM_SHUFFLE(1, 0, 2, 1));  // x0 w0 x1 w1
+      const __m128 b = _mm_shuffle_ps(m1, m2, _MM_SHUFFLE(3, 2, 0, 3));  // x2 x1 x3 w3
+      const __m128 c = _mm_shuffle_ps(m2, b, _MM_SHUFFLE(3, 3, 0, 0));   // w2 w2 w3 w3
+      const GlyphEdges4 box =
+          GlyphEdges4::of_box(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, c, _MM_SHUFFLE(2, 0, 3, 1)));
+      const GlyphEdges4 prior{shifted(last.left, box.left), shifted(last.centre, box.centre),
+                              shifted(last.right, box.right)};
+      kept &= _mm_movemask_ps(keeps_glyph_order4(prior, box));
+      const int in = _mm_movemask_ps(gap.within_bound4(_mm_sub_ps(box.left, prior.right)));
+      std::memcpy(within + j, &kLaneBytes[in], 4);
+      _mm_storeu_ps(left + j, box.left);
+      _mm_storeu_ps(right + j, box.right);
+      last = box;
+    }
+    if (kept != 0xF) return false;
+    before = GlyphEdges(split_glyph_box(Rect{}, chars[j - 1]));
+  }
+#endif
+  for (; j < n; ++j) {
+    const GlyphEdges b(split_glyph_box(Rect{}, chars[j]));
+    if (!keeps_glyph_order(before, b)) return false;
+    within[j] = gap.within_bound(b.left - before.right);
+    left[j] = b.left;
+    right[j] = b.right;
+    before = b;
+  }
+  return true;
+}
 
 // The raw words of a span as the clustering cuts them, when its glyphs
 // stand in cluster_chars_into_words' own order: one shared, non-NaN centre
 // line a positive font size wide (one row), and left edges and centres
 // that never step back and are never NaN (its sorts keep the order). Then
 // each run of non-space glyphs up to a cut is one word, built as it is
-// found, and the order is followed glyph by glyph as the boxes are read,
-// in the same pass. False, with nothing kept, for any other span. Every
-// glyph box takes the span's y and height: in this order the first glyph
-// holds the word's left edge and only the right edge is searched.
+// found from the glyph steps taken ahead. False, with nothing kept, for
+// any other span. Every glyph box takes the span's y and height: in this
+// order the first glyph holds the word's left edge and only the right
+// edge is searched.
 template <typename Close>
 bool in_order_raw_words(const TextSpan& span, std::span<const SplitGlyph> chars, WordGap& gap, RawWordBuffers& buf,
                         Close close) {
   std::vector<LeanRaw>& raws = buf.raws;
   std::string& text = buf.text;
-  // A copy of the span's box: the loops read it from registers.
-  const Rect span_box = span.bbox;
-  const Rect first = split_glyph_box(span_box, chars.front());
+  const Rect first = split_glyph_box(span.bbox, chars.front());
   const float cy = first.y + 0.5f * first.height;
   if (std::isnan(first.x) || std::isnan(cy) || !(0.5f * span.font_size > 0.0f)) return false;
   const float y = first.y, top = first.y + first.height;
-  const std::size_t first_raw = raws.size(), text_size = text.size();
-  const auto broken = [&] {
-    raws.resize(first_raw);
-    text.resize(text_size);
-    return false;
-  };
   const std::size_t end = chars.size();
+  // Every glyph keeps the order after the one before, or the span is not
+  // cut here.
+  if (!take_glyph_steps(chars, gap, buf.steps)) return false;
+  const float* const lefts = buf.steps.left.data();
+  const float* const rights = buf.steps.right.data();
+  const std::uint8_t* const within = buf.steps.within.data();
   // Glyphs of the text's ASCII lead run are its bytes, copied as they are.
   const std::size_t ascii = std::min(platform::utf8::first_non_ascii(span.text), end);
-  // The box of glyph k, already held to the order after the one before it.
-  Rect box = first;
+  const float size = span.font_size;
   std::size_t k = 0;
   while (k < end) {
     if (is_space_char(chars[k].ch)) {
-      if (++k == end) break;
-      const Rect next = split_glyph_box(span_box, chars[k]);
-      if (!keeps_glyph_order(box, next)) return broken();
-      box = next;
+      ++k;
       continue;
     }
-    const float wx = box.x;
-    float wx1 = box.x + box.width;
-    float sum = span.font_size;
-    Rect before = box;
+    const float wx = lefts[k];
+    float wx1 = rights[k];
+    float sum = size;
     std::size_t stop = k + 1;
     for (; stop < end; ++stop) {
-      const Rect b = split_glyph_box(span_box, chars[stop]);
-      if (!keeps_glyph_order(before, b)) return broken();
-      box = b;
-      if (is_space_char(chars[stop].ch) || gap.cuts_at(b.x - (before.x + before.width))) break;
-      wx1 = high(wx1, b.x + b.width);
-      sum += span.font_size;
-      before = b;
+      if (is_space_char(chars[stop].ch) || (!within[stop] && gap.cuts_at(lefts[stop] - rights[stop - 1]))) break;
+      wx1 = high(wx1, rights[stop]);
+      sum += size;
     }
     LeanRaw& r = raws.emplace_back();
     LeanWord& w = r.word;

@@ -26,8 +26,27 @@ bool offsets_usable(const TextSpan& span, std::size_t count) {
   const float b = span.bbox.x + span.bbox.width;
   const float lo = std::min(a, b) - 0.5f;
   const float hi = std::max(a, b) + 0.5f;
-  return std::all_of(span.char_x_offsets.begin(), span.char_x_offsets.end(),
-                     [&](float x) { return std::isfinite(x) && x >= lo && x <= hi; });
+  const float* const offsets = span.char_x_offsets.data();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four a step: finite is a magnitude no greater than the largest finite
+  // one, and NaN fails every comparison.
+  const __m128 lo4 = _mm_set1_ps(lo), hi4 = _mm_set1_ps(hi);
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+  __m128 ok = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  for (; i + 4 <= count; i += 4) {
+    const __m128 x = _mm_loadu_ps(offsets + i);
+    const __m128 inside = _mm_and_ps(_mm_cmpge_ps(x, lo4), _mm_cmple_ps(x, hi4));
+    ok = _mm_and_ps(ok, _mm_and_ps(inside, _mm_cmple_ps(_mm_and_ps(x, magnitude), largest)));
+  }
+  if (_mm_movemask_ps(ok) != 0xF) return false;
+#endif
+  for (; i < count; ++i) {
+    const float x = offsets[i];
+    if (!(std::isfinite(x) && x >= lo && x <= hi)) return false;
+  }
+  return true;
 }
 
 // What the cut of a page learns of its glyphs as it writes them.
@@ -135,11 +154,39 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, C
   const float* const widths = span.char_widths.data();
   if (offsets_usable(span, n)) {
     const float* const offsets = span.char_x_offsets.data();
-    for (std::size_t i = 0; i < n; ++i) {
+    const float limit = 1.5f * span.font_size;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four a step while each glyph has a next offset; the widths go into
+    // the page's lanes as in measure_widths.
+    {
+      const __m128 zero = _mm_setzero_ps(), limit4 = _mm_set1_ps(limit), right4 = _mm_set1_ps(right);
+      const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+      __m128 least4 = measures.least4, sum4 = measures.sum4;
+      for (; i + 4 < n; i += 4) {
+        const __m128 x = _mm_loadu_ps(offsets + i);
+        const __m128 step = _mm_sub_ps(_mm_loadu_ps(offsets + i + 1), x);
+        const __m128 by_step = _mm_and_ps(_mm_cmpgt_ps(step, zero), _mm_cmple_ps(step, limit4));
+        // maxps keeps its second operand unless the first is greater, as
+        // std::max(d, 0) keeps d.
+        const __m128 other = widths_complete ? _mm_loadu_ps(widths + i) : _mm_max_ps(zero, _mm_sub_ps(right4, x));
+        const __m128 width = _mm_or_ps(_mm_and_ps(by_step, step), _mm_andnot_ps(by_step, other));
+        alignas(16) float xs[4], ws[4];
+        _mm_store_ps(xs, x);
+        _mm_store_ps(ws, width);
+        for (int k = 0; k < 4; ++k) glyphs[i + k].x = xs[k], glyphs[i + k].width = ws[k];
+        const __m128 a = _mm_and_ps(width, magnitude);
+        least4 = _mm_min_ps(a, least4);
+        sum4 = _mm_add_ps(sum4, a);
+      }
+      measures.least4 = least4, measures.sum4 = sum4;
+    }
+#endif
+    for (; i < n; ++i) {
       const float x = offsets[i];
       float width = 0.0f;
       const float step = i + 1 < n ? offsets[i + 1] - x : 0.0f;
-      if (i + 1 < n && step > 0.0f && step <= 1.5f * span.font_size) {
+      if (i + 1 < n && step > 0.0f && step <= limit) {
         width = step;
       } else if (widths_complete) {
         width = widths[i];

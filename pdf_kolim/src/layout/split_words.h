@@ -10,6 +10,10 @@
 #include "layout/clustering.h"
 #include "pdf_kolim/text_span.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pdf_kolim {
 
 // One character per code point of the text (not per word), each with the
@@ -41,11 +45,42 @@ inline Rect split_glyph_box(const Rect& span_box, const SplitGlyph& glyph) {
   return box;
 }
 inline Rect split_glyph_box(const TextSpan& span, const SplitGlyph& glyph) { return split_glyph_box(span.bbox, glyph); }
+// A glyph box's left edge, centre and right edge, each taken once: a walk
+// over a span's glyphs carries the one before rather than taking its
+// edges again at every step.
+struct GlyphEdges {
+  float left;
+  float centre;
+  float right;
+  explicit GlyphEdges(const Rect& box) : left(box.x), centre(box.x + 0.5f * box.width), right(box.x + box.width) {}
+};
 // Whether `box` keeps the word clustering's own order after `before`:
 // neither its left edge nor its centre steps back, and neither is NaN.
-inline bool keeps_glyph_order(const Rect& before, const Rect& box) {
-  return box.x + 0.5f * box.width >= before.x + 0.5f * before.width && box.x >= before.x;
+inline bool keeps_glyph_order(const GlyphEdges& before, const GlyphEdges& box) {
+  return box.centre >= before.centre && box.left >= before.left;
 }
+inline bool keeps_glyph_order(const Rect& before, const Rect& box) {
+  return keeps_glyph_order(GlyphEdges(before), GlyphEdges(box));
+}
+#if defined(__SSE2__)
+// The same of four glyphs, a lane each: the edges of the box split_glyph_box
+// makes of a glyph at `x` `width` wide (a negative width moves the left
+// edge by it and turns), and the order test, all ones where kept.
+struct GlyphEdges4 {
+  __m128 left;
+  __m128 centre;
+  __m128 right;
+  static GlyphEdges4 of_box(__m128 x, __m128 width) {
+    const __m128 turned = _mm_cmplt_ps(width, _mm_setzero_ps());
+    const __m128 left = _mm_or_ps(_mm_and_ps(turned, _mm_add_ps(x, width)), _mm_andnot_ps(turned, x));
+    width = _mm_xor_ps(width, _mm_and_ps(turned, _mm_set1_ps(-0.0f)));
+    return {left, _mm_add_ps(left, _mm_mul_ps(_mm_set1_ps(0.5f), width)), _mm_add_ps(left, width)};
+  }
+};
+inline __m128 keeps_glyph_order4(const GlyphEdges4& before, const GlyphEdges4& box) {
+  return _mm_and_ps(_mm_cmpge_ps(box.centre, before.centre), _mm_cmpge_ps(box.left, before.left));
+}
+#endif
 // The character record split_words makes of one glyph, in two steps: the
 // fields every character of the span shares, then over a copy of them the
 // glyph's own (code point, box, origin and widths).

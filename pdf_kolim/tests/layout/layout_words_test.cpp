@@ -228,6 +228,56 @@ TEST(LayoutWords, GlyphCutTakesTheLeastWidthOfAnySpan) {
   }
 }
 
+TEST(LayoutWords, GlyphCutPlacesByOffsetsOnEitherSideOfTheFourAtATimeRun) {
+  // Offsets are checked and glyphs placed four at a time while a glyph has
+  // a next offset, the rest one by one: a glyph of either part takes the
+  // step to the next offset when it is positive and at most 1.5 x size,
+  // else its complete width or the room to the right edge. An unusable
+  // offset anywhere spreads the glyphs evenly.
+  struct Case {
+    const char* name;
+    std::vector<float> offsets;
+    std::vector<float> widths;  // complete widths, or none
+    float box_width;
+    std::vector<float> x, width;
+    float least;
+    bool any_nan;
+  };
+  const Case cases[] = {
+      {"steps", {0, 2, 4, 6, 8, 10}, {}, 20, {0, 2, 4, 6, 8, 10}, {2, 2, 2, 2, 2, 10}, 2, false},
+      {"a wide step among the first four", {0, 2, 20, 22, 24, 26}, {1, 1, 1, 1, 1, 1}, 40,
+       {0, 2, 20, 22, 24, 26}, {2, 1, 2, 2, 2, 1}, 1, false},
+      {"a step back past the first four", {0, 2, 4, 6, 8, 7, 9}, {}, 20, {0, 2, 4, 6, 8, 7, 9},
+       {2, 2, 2, 2, 12, 2, 11}, 2, false},
+      {"a NaN width for a wide step past the first four", {0, 2, 4, 6, 8, 30}, {1, 1, 1, 1, kNaN, 1}, 40,
+       {0, 2, 4, 6, 8, 30}, {2, 2, 2, 2, kNaN, 1}, 1, true},
+      {"an offset outside among the first four", {0, 2, 50, 6, 8}, {}, 20, {0, 4, 8, 12, 16}, {4, 4, 4, 4, 4}, 4,
+       false},
+      {"a NaN offset past the first four", {0, 2, 4, 6, 8, kNaN}, {}, 24, {0, 4, 8, 12, 16, 20},
+       {4, 4, 4, 4, 4, 4}, 4, false},
+      {"an infinite offset past the first four", {0, 2, 4, 6, 8, 10, std::numeric_limits<float>::infinity()}, {}, 14,
+       {0, 2, 4, 6, 8, 10, 12}, {2, 2, 2, 2, 2, 2, 2}, 2, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans(1);
+    TextSpan& s = spans[0];
+    s.text.assign(c.offsets.size(), 'a');
+    s.char_x_offsets = c.offsets;
+    if (!c.widths.empty()) s.char_widths = c.widths;
+    s.bbox = {0, 0, c.box_width, 10};
+    s.font_size = 10;
+    const PageGlyphs page = cut_page_glyphs(spans);
+    ASSERT_EQ(page.glyphs.size(), c.x.size()) << c.name;
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+      EXPECT_EQ(page.glyphs[i].x, c.x[i]) << c.name << " glyph " << i;
+      const float w = page.glyphs[i].width;
+      EXPECT_TRUE(w == c.width[i] || (std::isnan(w) && std::isnan(c.width[i]))) << c.name << " glyph " << i;
+    }
+    EXPECT_EQ(page.least_width, c.least) << c.name;
+    EXPECT_EQ(page.any_nan_width, c.any_nan) << c.name;
+  }
+}
+
 TEST(LayoutWords, GlyphCutKeepsTheAsciiLeadsOnlyWhenAsked) {
   // Each span's lead, up to its first byte past 0x7F, at its first glyph's
   // place in the one list.

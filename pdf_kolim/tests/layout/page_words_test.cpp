@@ -300,6 +300,21 @@ TEST(TableWordSpans, DirectBuildMatchesTheWordRoad) {
        with(span("   ", 60, 100), [](TextSpan& s) { s.bbox.width = std::nanf(""); })},
       {offsets(span("abc", 0, 100), {0, 1, 26}, {1, 20, 20})},
       {offsets(span("abc", 0, 100), {0, 1, 28}, {1, 20, 20})},
+      // Spans of ten glyphs, whose steps are taken four at a time up to the
+      // last glyph, alone: a step back, a wide step or a turned width in
+      // the first four, the next four and the last.
+      {offsets(span("abcdefghij", 0, 100), {0, 10, 20, 15, 40, 50, 60, 70, 80, 90}, {})},
+      {offsets(span("abcdefghij", 0, 100), {0, 10, 20, 30, 40, 50, 45, 70, 80, 90}, {})},
+      {offsets(span("abcdefghij", 0, 100), {0, 10, 20, 30, 40, 50, 60, 70, 80, 75}, {})},
+      {offsets(span("abcdefghij", 0, 100), {0, 6, 30, 36, 42, 48, 54, 60, 66, 72}, std::vector<float>(10, 6))},
+      {offsets(span("abcdefghij", 0, 100), {0, 6, 12, 18, 24, 30, 60, 66, 72, 78}, std::vector<float>(10, 6))},
+      {offsets(span("abcdefghij", 0, 100), {0, 6, 12, 18, 24, 30, 36, 42, 48, 90}, std::vector<float>(10, 6))},
+      {offsets(span("abcdefghij", 0, 100), {0, 6, 12, 18, 40, 46, 52, 58, 80, 86}, std::vector<float>(10, 6))},
+      {offsets(span("abcdefghij", 0, 100), {0, 17, 19, 36, 38, 55, 57, 74, 76, 78}, std::vector<float>(10, 2))},
+      {offsets(span("abc defghi", 0, 100), {0, 1, 2, 3, 4, 5, 6, 7, 8, 60}, std::vector<float>(10, 0.5f))},
+      {with(span("abcdefghij", 0, 100), [](TextSpan& s) { s.char_widths = {6, 6, -6, 6, 6, 6, 6, 6, 6, 6}; })},
+      {with(span("abcdefghij", 0, 100), [](TextSpan& s) { s.char_widths = {6, 6, 6, 6, 6, 6, -0.0f, 6, 6, 6}; })},
+      {with(span("abcdefghij", 0, 100), [](TextSpan& s) { s.char_widths = {6, 6, 6, 6, 6, 6, 6, 6, 6, -6}; })},
   };
   for (std::size_t i = 0; i < cases.size(); ++i)
     expect_same_table_words(cases[i], "case " + std::to_string(i));
