@@ -812,7 +812,11 @@ PdfResult<std::vector<TextSpan>> extract_page_spans_and_chars(TextExtractor& ex,
   // Filtering extractors read the stream whole, each its own way.
   if (ex.filters_content() || chars.filters_content()) {
     auto spans = extract_page_spans(ex, content);
-    chars_read = spans && extract_page_chars(chars, content).has_value();
+    chars_read = false;
+    if (spans) {
+      prepare_char_run(chars, content);
+      chars_read = parse_and_dispatch_content(chars, content).has_value();
+    }
     return spans;
   }
   prepare_span_run(ex, content);
@@ -820,7 +824,6 @@ PdfResult<std::vector<TextSpan>> extract_page_spans_and_chars(TextExtractor& ex,
   PairedSink sink(ex, chars);
   chars_read = false;
   if (auto r = parse_and_dispatch_content(sink, content); !r) return std::unexpected(std::move(r.error()));
-  if (sink.chars_read) finish_char_run(chars);
   chars_read = sink.chars_read;
   return finish_span_run(ex);
 }
