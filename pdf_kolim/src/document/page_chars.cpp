@@ -117,36 +117,58 @@ std::vector<Char> sorted_top_down(std::vector<Char> chars) {
 
 }  // namespace
 
-std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& chars) {
+std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& chars,
+                                                std::span<const CharStretch> stretches) {
   // The order is checked on the characters in place: when they stand in
   // order already (mostly) the origins are the answer and no keys are
   // built; otherwise the small records move rather than the characters.
   // One baseline's characters in x order need no full test. The origins
   // are written in the same pass, and past the first character out of
   // order only copied.
-  const std::size_t n = chars.size();
+  std::size_t n = 0;
+  for (const CharStretch& s : stretches) n += s.end - s.begin;
   std::vector<GlyphOrigin> origins(n);
-  const auto write = [&](std::size_t i) { origins[i] = {chars[i].origin[1], chars[i].origin[0], chars[i].ch}; };
+  GlyphOrigin* out = origins.data();
+  const auto write = [&out](const PlacedChar& c) { *out++ = {c.origin[1], c.origin[0], c.ch}; };
   std::size_t ascending = n;
-  if (n > 0) write(0);
-  std::size_t at = 1;
-  for (; at < n; ++at) {
-    write(at);
-    const Rect& a = chars[at].bbox;
-    const Rect& b = chars[at - 1].bbox;
-    if ((a.y == b.y && a.x >= b.x) || !reads_before({a.y, a.x}, {b.y, b.x})) continue;
-    ascending = at;
-    break;
+  // The box of the character written last, in locals.
+  float last_y = 0, last_x = 0;
+  bool any = false;
+  for (const CharStretch& s : stretches) {
+    const PlacedChar* c = chars.data() + s.begin;
+    const PlacedChar* const end = chars.data() + s.end;
+    if (ascending == n && c < end && !any) {
+      write(*c);
+      last_y = c->bbox.y;
+      last_x = c->bbox.x;
+      any = true;
+      ++c;
+    }
+    for (; c < end && ascending == n; ++c) {
+      write(*c);
+      const float y = c->bbox.y, x = c->bbox.x;
+      if (!((y == last_y && x >= last_x) || !reads_before({y, x}, {last_y, last_x})))
+        ascending = static_cast<std::size_t>(out - origins.data()) - 1;
+      last_y = y;
+      last_x = x;
+    }
+    for (; c < end; ++c) write(*c);
   }
   if (ascending >= n) return origins;
-  while (++at < n) write(at);
-  std::vector<ReadKey> keys(chars.size());
-  for (std::size_t i = 0; i < chars.size(); ++i) keys[i] = {chars[i].bbox.y, chars[i].bbox.x};
+  std::vector<ReadKey> keys;
+  keys.reserve(n);
+  for (const CharStretch& s : stretches)
+    for (std::size_t i = s.begin; i < s.end; ++i) keys.push_back({chars[i].bbox.y, chars[i].bbox.x});
   const std::vector<std::size_t> order = reading_order(keys, ascending);
   std::vector<GlyphOrigin> sorted;
   sorted.reserve(origins.size());
   for (std::size_t i : order) sorted.push_back(origins[i]);
   return sorted;
+}
+
+std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& chars) {
+  const CharStretch whole{0, chars.size()};
+  return glyph_origins_top_down(chars, std::span<const CharStretch>(&whole, 1));
 }
 
 PdfResult<std::vector<TextChar>> read_page_chars(PdfDocument& document, std::uint64_t index,

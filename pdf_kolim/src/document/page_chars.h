@@ -3,11 +3,13 @@
 // to bottom and left to right.
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "document/assembly/glyph_positions.h"
 #include "pdf_kolim/error.h"
+#include "pdf_kolim/extractors/page_text.h"
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "pdf_kolim/text_span.h"
 
@@ -26,5 +28,9 @@ PdfResult<std::vector<GlyphOrigin>> read_page_char_origins(PdfDocument& document
 std::vector<TextChar> sort_chars_top_down(std::vector<TextChar> chars);
 // glyph_origins of the characters in that order.
 std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& chars);
+// The same of the characters of `stretches` of the list, taken in their
+// order.
+std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& chars,
+                                                std::span<const CharStretch> stretches);
 
 }  // namespace pdf_kolim

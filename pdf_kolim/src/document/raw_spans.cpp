@@ -145,7 +145,12 @@ PdfResult<RawPageText> read_raw_page_text(PdfDocument& document, std::uint64_t i
   if (!spans) return std::unexpected(std::move(spans.error()));
   note_actual_text_ids(document, index, extractor);
   RawPageText out{std::move(*spans), std::vector<GlyphOrigin>{}};
-  if (chars_read) *out.glyph_origins = glyph_origins_top_down(chars.mutable_placed_chars());
+  // The origins are read from the stretches the characters keep, not from
+  // a sorted copy of the characters.
+  if (chars_read) {
+    const std::vector<CharStretch> kept = finish_char_run_in_stretches(chars);
+    *out.glyph_origins = glyph_origins_top_down(chars.mutable_placed_chars(), kept);
+  }
   return out;
 }
 

@@ -172,15 +172,24 @@ TEST(CharRun, SortedIntoRowsAndRepeatsDropped) {
     ex.mutable_placed_chars() = chars;
     finish_char_run(ex);
     const std::vector<PlacedChar> expected = plain(chars);
-    const std::vector<PlacedChar>& got = ex.mutable_placed_chars();
-    ASSERT_EQ(got.size(), expected.size()) << round;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].ch, expected[i].ch) << round << " " << i;
-      // Bit patterns, so that NaN places compare.
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i].bbox.x), std::bit_cast<std::uint32_t>(expected[i].bbox.x))
-          << round << " " << i;
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i].bbox.y), std::bit_cast<std::uint32_t>(expected[i].bbox.y))
-          << round << " " << i;
+    // The stretches the list keeps where it stands hold the same.
+    TextExtractor in_place;
+    in_place.mutable_placed_chars() = chars;
+    std::vector<PlacedChar> stretched;
+    for (const CharStretch& s : finish_char_run_in_stretches(in_place))
+      stretched.insert(stretched.end(), in_place.mutable_placed_chars().begin() + static_cast<std::ptrdiff_t>(s.begin),
+                       in_place.mutable_placed_chars().begin() + static_cast<std::ptrdiff_t>(s.end));
+    for (const std::vector<PlacedChar>* list : {&ex.mutable_placed_chars(), &stretched}) {
+      const std::vector<PlacedChar>& got = *list;
+      ASSERT_EQ(got.size(), expected.size()) << round;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].ch, expected[i].ch) << round << " " << i;
+        // Bit patterns, so that NaN places compare.
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i].bbox.x), std::bit_cast<std::uint32_t>(expected[i].bbox.x))
+            << round << " " << i;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i].bbox.y), std::bit_cast<std::uint32_t>(expected[i].bbox.y))
+            << round << " " << i;
+      }
     }
   };
   std::mt19937 random(11);

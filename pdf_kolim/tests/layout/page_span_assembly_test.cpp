@@ -334,6 +334,15 @@ TEST(GlyphPositions, OriginsTopDown) {
   cases.push_back({rising, falling});
   for (const Case& c : cases) {
     const std::vector<GlyphOrigin> origins = glyph_origins_top_down(c.chars);
+    // Stretches of the list are taken in their own order: one character a
+    // stretch, last first, reads as the list reversed.
+    std::vector<CharStretch> singles;
+    for (std::size_t i = c.chars.size(); i-- > 0;) singles.push_back({i, i + 1});
+    const std::vector<GlyphOrigin> by_stretches = glyph_origins_top_down(c.chars, singles);
+    const std::vector<GlyphOrigin> reversed =
+        glyph_origins_top_down(std::vector<PlacedChar>(c.chars.rbegin(), c.chars.rend()));
+    ASSERT_EQ(by_stretches.size(), reversed.size());
+    for (std::size_t i = 0; i < reversed.size(); ++i) EXPECT_EQ(by_stretches[i].ch, reversed[i].ch);
     std::u32string got;
     for (const GlyphOrigin& o : origins) {
       got.push_back(o.ch);

@@ -24,14 +24,23 @@ PdfResult<std::vector<TextSpan>> extract_page_spans(TextExtractor& extractor, st
 PdfResult<void> extract_page_chars(TextExtractor& extractor, std::string_view content);
 // Both at once from one reading of `content`: the spans of `extractor` as
 // extract_page_spans returns them, and the characters of `chars` (prepared
-// alike, with its own state) as extract_page_chars leaves them, each
-// operation going to both. `chars_read` tells whether character mode ran
-// without error; an error of the span side ends the call with it.
+// alike, with its own state) as character mode's run leaves them, before
+// finish_char_run, each operation going to both. `chars_read` tells whether
+// character mode ran without error; an error of the span side ends the call
+// with it.
 PdfResult<std::vector<TextSpan>> extract_page_spans_and_chars(TextExtractor& extractor, TextExtractor& chars,
                                                              std::string_view content, bool& chars_read);
 // Character mode before and after its run over `content`.
 void prepare_char_run(TextExtractor& extractor, std::string_view content);
 void finish_char_run(TextExtractor& extractor);
+// A stretch [begin, end) of a character list.
+struct CharStretch {
+  std::size_t begin, end;
+};
+// finish_char_run, the placed characters left where they stand when they
+// can be: the stretches of the list that finish_char_run would leave, in
+// its order (the list sorted into rows, one stretch, when they cannot).
+std::vector<CharStretch> finish_char_run_in_stretches(TextExtractor& extractor);
 
 // The steps, in the order extract_page_spans runs them.
 void mark_rtl_draw_order(std::vector<TextSpan>& spans);

@@ -11,6 +11,10 @@ namespace pdf_kolim {
 
 // A character's origin, all the matching reads of it.
 struct GlyphOrigin {
+  // Made without values it is left unset: lists of origins are made at
+  // their size and written whole, which clearing them first only delays.
+  GlyphOrigin() noexcept {}
+  GlyphOrigin(float y_, float x_, char32_t ch_) noexcept : y(y_), x(x_), ch(ch_) {}
   float y, x;
   char32_t ch;
 };

@@ -177,33 +177,49 @@ void kept_stretches(const std::vector<Char>& chars, const std::vector<Piece>& pi
   }
 }
 
+// The stretches of `chars` kept once sorted into rows without repeats, in
+// that order, found a stretch at a time; none when stretches of one row
+// interleave, or cannot be had. `in_order` tells whether the stretches
+// ascend in the list as they stand.
+template <typename Char>
+std::optional<std::vector<CharStretch>> kept_stretches_by_pieces(const std::vector<Char>& chars, bool& in_order) {
+  auto pieces = pieces_of(chars);
+  if (!pieces) return std::nullopt;
+  in_order = true;
+  for (std::size_t k = 1; k < pieces->size() && in_order; ++k) in_order = wholly_before((*pieces)[k - 1], (*pieces)[k]);
+  if (!in_order) {
+    stable_sort_by_runs(*pieces, [](const Piece& a, const Piece& b) { return row_key_before(a.head, b.head); });
+    for (std::size_t k = 1; k < pieces->size(); ++k)
+      if (!wholly_before((*pieces)[k - 1], (*pieces)[k])) return std::nullopt;
+  }
+  std::vector<CharStretch> stretches;
+  stretches.reserve(pieces->size());
+  kept_stretches(chars, *pieces, [&](std::size_t begin, std::size_t end) { stretches.push_back({begin, end}); });
+  return stretches;
+}
+
 // Sorts into rows and drops repeats a stretch at a time; false (nothing
 // done) when stretches of one row interleave, or cannot be had.
 template <typename Char>
 bool sort_and_dedupe_by_pieces(std::vector<Char>& chars) {
-  auto pieces = pieces_of(chars);
-  if (!pieces) return false;
-  const auto at = [&](std::size_t i) { return chars.begin() + static_cast<std::ptrdiff_t>(i); };
   bool in_order = true;
-  for (std::size_t k = 1; k < pieces->size() && in_order; ++k) in_order = wholly_before((*pieces)[k - 1], (*pieces)[k]);
+  const auto stretches = kept_stretches_by_pieces(chars, in_order);
+  if (!stretches) return false;
+  const auto at = [&](std::size_t i) { return chars.begin() + static_cast<std::ptrdiff_t>(i); };
   if (in_order) {
     // Until the first repeat every stretch is in place already.
     std::size_t kept = 0;
-    kept_stretches(chars, *pieces, [&](std::size_t begin, std::size_t end) {
-      if (kept != begin) std::move(at(begin), at(end), at(kept));
-      kept += end - begin;
-    });
+    for (const CharStretch& s : *stretches) {
+      if (kept != s.begin) std::move(at(s.begin), at(s.end), at(kept));
+      kept += s.end - s.begin;
+    }
     chars.resize(kept);
     return true;
   }
-  stable_sort_by_runs(*pieces, [](const Piece& a, const Piece& b) { return row_key_before(a.head, b.head); });
-  for (std::size_t k = 1; k < pieces->size(); ++k)
-    if (!wholly_before((*pieces)[k - 1], (*pieces)[k])) return false;
   std::vector<Char> sorted;
   sorted.reserve(chars.size());
-  kept_stretches(chars, *pieces, [&](std::size_t begin, std::size_t end) {
-    sorted.insert(sorted.end(), std::make_move_iterator(at(begin)), std::make_move_iterator(at(end)));
-  });
+  for (const CharStretch& s : *stretches)
+    sorted.insert(sorted.end(), std::make_move_iterator(at(s.begin)), std::make_move_iterator(at(s.end)));
   chars = std::move(sorted);
   return true;
 }
@@ -255,17 +271,24 @@ void sort_and_dedupe_by_chars(std::vector<Char>& chars) {
   chars = std::move(sorted);
 }
 
+// What is left to the character at a time: lists the stretches of pieces
+// could not be had for.
+template <typename Char>
+void sort_and_dedupe_apart(std::vector<Char>& chars) {
+  if (chars.size() < 2) dedupe_in_rows(chars, [&](std::size_t i) { return text_row(chars[i].bbox.y); });
+  else sort_and_dedupe_by_chars(chars);
+}
+
+void note_dedupe(std::size_t before, std::size_t after) {
+  LOG_DEBUG(kTarget, "Deduplicated {} overlapping characters ({} -> {} chars)", before - after, before, after);
+}
+
 template <typename Char>
 void sort_and_dedupe(std::vector<Char>& chars) {
   if (chars.empty()) return;
   const std::size_t before_dedupe = chars.size();
-  if (chars.size() < 2) {
-    dedupe_in_rows(chars, [&](std::size_t i) { return text_row(chars[i].bbox.y); });
-  } else if (!sort_and_dedupe_by_pieces(chars)) {
-    sort_and_dedupe_by_chars(chars);
-  }
-  LOG_DEBUG(kTarget, "Deduplicated {} overlapping characters ({} -> {} chars)", before_dedupe - chars.size(),
-            before_dedupe, chars.size());
+  if (chars.size() < 2 || !sort_and_dedupe_by_pieces(chars)) sort_and_dedupe_apart(chars);
+  note_dedupe(before_dedupe, chars.size());
 }
 
 }  // namespace
@@ -290,6 +313,25 @@ PdfResult<void> extract_page_chars(TextExtractor& ex, std::string_view content) 
 void finish_char_run(TextExtractor& ex) {
   sort_and_dedupe(ex.mutable_chars());
   sort_and_dedupe(ex.mutable_placed_chars());
+}
+
+std::vector<CharStretch> finish_char_run_in_stretches(TextExtractor& ex) {
+  sort_and_dedupe(ex.mutable_chars());
+  std::vector<PlacedChar>& chars = ex.mutable_placed_chars();
+  if (chars.empty()) return {};
+  const std::size_t before_dedupe = chars.size();
+  bool in_order = true;
+  if (chars.size() >= 2) {
+    if (auto stretches = kept_stretches_by_pieces(chars, in_order)) {
+      std::size_t kept = 0;
+      for (const CharStretch& s : *stretches) kept += s.end - s.begin;
+      note_dedupe(before_dedupe, kept);
+      return std::move(*stretches);
+    }
+  }
+  sort_and_dedupe_apart(chars);
+  note_dedupe(before_dedupe, chars.size());
+  return {{0, chars.size()}};
 }
 
 }  // namespace pdf_kolim

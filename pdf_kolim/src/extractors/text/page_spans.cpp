@@ -483,7 +483,7 @@ class TextCellBoxes {
 // the same text, capitals aside, overlaps it by 0.7 of their union.
 class StrokeFillRepeats {
  public:
-  explicit StrokeFillRepeats(std::size_t most) : seen_(most), texts_(most), cells_(most) {}
+  explicit StrokeFillRepeats(std::size_t most) : seen_(most), texts_(most), rows_(most), cells_(most) {}
 
   // Whether `s` goes; a kept span is remembered. Kept spans must stay in
   // place while this is used.
@@ -517,8 +517,16 @@ class StrokeFillRepeats {
         y_lo = std::max<std::int64_t>(-1, floor_cell(centre_y - my) - std::int64_t{cy});
         y_hi = std::min<std::int64_t>(1, floor_cell(centre_y + my) - std::int64_t{cy});
       }
+      // Texts met again mostly lie rows away: a bit per text and row rules
+      // out the whole window before its cells are read.
+      bool near_row = false;
+      for (std::int64_t dy = y_lo; dy <= y_hi && !near_row; ++dy) {
+        const std::int64_t ny = cy + dy;
+        if (ny < INT32_MIN || ny > INT32_MAX) continue;
+        near_row = rows_.maybe(row_hash(text_hash, static_cast<std::int32_t>(ny)));
+      }
       bool keep = true;
-      for (std::int64_t dx = x_lo; dx <= x_hi && keep; ++dx) {
+      for (std::int64_t dx = x_lo; dx <= x_hi && keep && near_row; ++dx) {
         for (std::int64_t dy = y_lo; dy <= y_hi && keep; ++dy) {
           const std::int64_t nx = cx + dx, ny = cy + dy;
           if (nx < INT32_MIN || nx > INT32_MAX || ny < INT32_MIN || ny > INT32_MAX) continue;
@@ -544,13 +552,18 @@ class StrokeFillRepeats {
     const std::uint64_t cell_hash = TextCellBoxes::mix(text_hash, cx, cy);
     seen_.add(t, text_hash, cell_hash, cx, cy, b, kMaxBoxesPerCell);
     cells_.add(cell_hash);
+    rows_.add(row_hash(text_hash, cy));
     texts_.add(text_hash);
     return false;
   }
 
  private:
+  // The key of a text's row of cells (any column).
+  static std::uint64_t row_hash(std::size_t text_hash, std::int32_t y) { return TextCellBoxes::mix(text_hash, 0, y); }
+
   TextCellBoxes seen_;
   HashBits texts_;
+  HashBits rows_;
   HashBits cells_;
 };
 
@@ -799,7 +812,11 @@ PdfResult<std::vector<TextSpan>> extract_page_spans_and_chars(TextExtractor& ex,
   // Filtering extractors read the stream whole, each its own way.
   if (ex.filters_content() || chars.filters_content()) {
     auto spans = extract_page_spans(ex, content);
-    chars_read = spans && extract_page_chars(chars, content).has_value();
+    chars_read = false;
+    if (spans) {
+      prepare_char_run(chars, content);
+      chars_read = parse_and_dispatch_content(chars, content).has_value();
+    }
     return spans;
   }
   prepare_span_run(ex, content);
@@ -807,7 +824,6 @@ PdfResult<std::vector<TextSpan>> extract_page_spans_and_chars(TextExtractor& ex,
   PairedSink sink(ex, chars);
   chars_read = false;
   if (auto r = parse_and_dispatch_content(sink, content); !r) return std::unexpected(std::move(r.error()));
-  if (sink.chars_read) finish_char_run(chars);
   chars_read = sink.chars_read;
   return finish_span_run(ex);
 }
