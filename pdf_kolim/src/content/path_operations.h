@@ -85,7 +85,8 @@ void scan_path_operations(std::string_view s, Take&& take) {
         if ((d.end == n || is_w(static_cast<unsigned char>(s[d.end]))) && exact_decimal(d, value)) {
           if (held_count < std::size(held)) held[held_count] = value;
           ++held_count;
-          p = d.end;
+          // The W byte that ends it is crossed with it.
+          p = d.end == n ? n : d.end + 1;
           continue;
         }
         held_plain = false;

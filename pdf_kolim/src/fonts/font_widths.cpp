@@ -72,12 +72,6 @@ std::array<float, 256> build_simple_width_table(const FontInfo& font) {
 
 }  // namespace
 
-bool FontInfo::widths_cover(std::uint16_t code) const {
-  if (!widths || !first_char) return false;
-  const std::int64_t index = std::int64_t{code} - std::int64_t{*first_char};
-  return index >= 0 && static_cast<std::uint64_t>(index) < widths->size();
-}
-
 std::optional<float> FontInfo::standard_glyph_width(std::uint16_t code) const {
   if (widths_cover(code)) return std::nullopt;
   const auto cls = classify_standard_font(*this);

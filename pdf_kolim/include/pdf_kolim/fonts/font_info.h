@@ -200,8 +200,13 @@ struct FontInfo {
   float simple_width(std::uint8_t code) const { return simple_widths()[code]; }
   // The 256-entry width table of a simple font, built once.
   const std::array<float, 256>& simple_widths() const;
-  // Whether /Widths with /FirstChar covers `code`.
-  bool widths_cover(std::uint16_t code) const;
+  // Whether /Widths with /FirstChar covers `code`. In the header: the
+  // character-origin loop asks it for every code.
+  bool widths_cover(std::uint16_t code) const {
+    if (!widths || !first_char) return false;
+    const std::int64_t index = std::int64_t{code} - std::int64_t{*first_char};
+    return index >= 0 && static_cast<std::uint64_t>(index) < widths->size();
+  }
 };
 
 using SharedFontInfo = std::shared_ptr<const FontInfo>;
