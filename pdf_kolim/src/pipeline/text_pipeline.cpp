@@ -65,11 +65,17 @@ bool reverse_right_to_left_runs(std::vector<Entry>& spans, SpanOf span_of) {
     return is_ascii_letter(static_cast<unsigned char>(*text.c_str()));
   };
   const auto starts_latin_at = [&](std::size_t k) { return starts_latin(span_of(spans[k]).text); };
+  // Whether the four spans from k all start with one, each tested: a
+  // branch per span cost more than the tests.
+  const auto four_start_latin = [&](std::size_t k) {
+    bool all = starts_latin_at(k);
+    all &= starts_latin_at(k + 1);
+    all &= starts_latin_at(k + 2);
+    all &= starts_latin_at(k + 3);
+    return all;
+  };
   std::size_t i = 0;
-  // Four spans a step while all of them start with one: a branch per span
-  // cost more than the tests.
-  while (i + 4 <= n && (starts_latin_at(i) & starts_latin_at(i + 1) & starts_latin_at(i + 2) & starts_latin_at(i + 3)))
-    i += 4;
+  while (i + 4 <= n && four_start_latin(i)) i += 4;
   while (i < n && (starts_latin(span_of(spans[i]).text) || !is_right_to_left(span_of(spans[i]).text))) ++i;
   if (i == n) return false;
   enum : char { kUnknown, kRtl, kBlank, kOther };
