@@ -1,6 +1,5 @@
 #include "document/page_text/page_text_cleanup.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -125,8 +124,8 @@ std::string clean_page_text(std::string_view text, bool expand_ligatures) {
   // Every other step but the white-space one looks for characters beyond
   // ASCII (radicals, presentation forms, Latin-1 runs, ligatures, CJK and
   // primes): plain ASCII text skips them.
-  const bool ascii = std::all_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) return normalize_whitespace(out);
+  // Told by the block-at-a-time scan rather than a byte at a time.
+  if (platform::utf8::first_non_ascii(out) == out.size()) return normalize_whitespace(out);
   // One look at the characters for both folds: CJK radicals (U+2E80 to
   // U+2FD5) and Arabic presentation forms (U+FB50 to U+FDFF, U+FE70 to
   // U+FEFF); ASCII bytes are skipped undecoded.
