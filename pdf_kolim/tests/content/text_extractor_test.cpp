@@ -819,7 +819,8 @@ std::shared_ptr<const FontInfo> font_with_two_character_code() {
 // of the codes a standard font's /Widths covers (the others take the
 // standard widths). A TJ array's strings take the same steps, whether one
 // of them stops early, a number or a string comes first, or a string is
-// too long and is cut.
+// too long and is cut; and when a font is shown again under another size,
+// spacing, scale or matrix, or after another font.
 TEST(TextExtractorChars, OriginsOnlyMatchFullRecords) {
   const auto font = font_with_two_character_code();
   ASSERT_TRUE(font);
@@ -832,6 +833,9 @@ TEST(TextExtractorChars, OriginsOnlyMatchFullRecords) {
       "BT /F2 10 Tf 50 700 Td (@ABC) Tj [(D) -300 (BA@)] TJ ET",
       "BT /F1 10 Tf 2 Tc 50 700 Td [-300 (AB) -500 (ACB) 120 (\001A) -300 (CC) (B) () -400] TJ ET",
       "BT /F1 1 Tf [(A) -300 (" + std::string(40000, 'B') + ") 50 (A)] TJ ET",
+      "BT /F1 10 Tf 50 700 Td (AB A) Tj 2 Tc (AB A) Tj 3 Tw (AB A) Tj 80 Tz [(AB A)] TJ /F1 12 Tf (AB A) Tj "
+      "/F2 12 Tf (AB A) Tj /F1 12 Tf (AB A) Tj 2 0 0 1 50 650 Tm (AB A) Tj ET 1.5 0 0 1.5 0 0 cm "
+      "BT /F1 12 Tf 50 600 Td (AB A) Tj ET",
   };
   auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
   for (const std::string& content : contents) {

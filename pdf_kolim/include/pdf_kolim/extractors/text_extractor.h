@@ -85,6 +85,25 @@ struct RunStyleMemo {
   bool is_monospace = false;
 };
 
+// Character, advance and width of each one-byte code that character mode's
+// simple-font origins loop has placed, kept with what they are worked out
+// from: a page's strings mostly show one font at one size and spacing, and
+// their codes repeat. Inputs compare bit for bit.
+struct OriginCodeMemo {
+  struct Code {
+    char32_t ch;    // 0: the loop stops at the code
+    bool shown;     // not a control character
+    float full;     // the move along the text line
+    float advance;  // the glyph's width on the page
+  };
+  SharedFontInfo font;  // held, so the pointer is not reused
+  std::array<float, 5> inputs{};  // font size, horizontal scale, char and word spacing, x scale
+  // A code's entry holds when its stamp is the generation of the inputs.
+  std::uint32_t generation = 0;
+  std::array<std::uint32_t, 256> stamps{};
+  std::array<Code, 256> codes;
+};
+
 // The angle of text drawn with `m` (text matrix times CTM), snapped to
 // 0, 90, 180 or -90 within 5 degrees.
 float run_rotation_degrees(const Matrix& m);
@@ -339,6 +358,9 @@ class TextExtractor final : public OperatorSink {
   float adaptive_tj_threshold() const;
   struct CharShow;
   CharShow char_show() const;
+  // The memo of the codes of the current font under `inputs`, emptied when
+  // they or the font differ from the last show's.
+  OriginCodeMemo& origin_code_memo(const std::array<float, 5>& inputs);
   void show_chars(const CharShow& show, std::string_view bytes);
   // A TJ array whose strings' codes mostly take the simple-font loop, and
   // a number of one: a space when it is wide enough, the origin moved.
@@ -402,6 +424,7 @@ class TextExtractor final : public OperatorSink {
   std::vector<McidScope> scope_stack_{McidScope{McidScope::Page{0}}};
   std::optional<TjSpanBuffer> tj_span_buffer_;
   RunStyleMemo run_style_;
+  OriginCodeMemo origin_codes_;
   SharedFontInfo current_font_;
   std::vector<GlyphTextCache> glyph_text_caches_;
   std::optional<Object> resources_;

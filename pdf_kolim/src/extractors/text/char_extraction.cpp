@@ -1,6 +1,7 @@
 // Character mode: one positioned record per character of every shown code.
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "pdf_kolim/fonts/font_char_map.h"
@@ -30,28 +31,33 @@ struct SimpleOrigins {
   const FontInfo& font;
   bool table_widths;
   const std::array<float, 256>& width_table;
+  // What each code gives, worked out at its first show under these inputs.
+  OriginCodeMemo& memo;
   Matrix ctm;
   float ta, tb;
   float font_size, scale, th, spacing, word, scale_x, s, height;
   bool below;
 
   // For the font of a show with rendering matrix `m` and size `s`, at the
-  // state `gs`.
+  // state `gs`; `memo_for(inputs)` is the font's memo under the inputs.
+  template <typename MemoFor>
   static SimpleOrigins of(const FontInfo& font, bool table_widths, const std::array<float, 256>& width_table,
-                          const Matrix& m, float s, const GraphicsState& gs) {
+                          const Matrix& m, float s, const GraphicsState& gs, MemoFor&& memo_for) {
     const float th = gs.horizontal_scaling / 100.0f;
+    const float spacing = gs.char_spacing * th, word = gs.word_spacing * th, scale_x = std::fabs(m.a);
     return {.font = font,
             .table_widths = table_widths,
             .width_table = width_table,
+            .memo = memo_for(std::array<float, 5>{gs.font_size, th, spacing, word, scale_x}),
             .ctm = gs.ctm,
             .ta = gs.text_matrix.a,
             .tb = gs.text_matrix.b,
             .font_size = gs.font_size,
             .scale = font.font_matrix_scale,
             .th = th,
-            .spacing = gs.char_spacing * th,
-            .word = gs.word_spacing * th,
-            .scale_x = std::fabs(m.a),
+            .spacing = spacing,
+            .word = word,
+            .scale_x = scale_x,
             .s = s,
             .height = std::fabs(s),
             .below = s < 0};
@@ -72,28 +78,40 @@ struct SimpleOrigins {
     const bool below = this->below, table_widths = this->table_widths;
     const FontInfo* const font = &this->font;
     const float* const width_table = this->width_table.data();
+    OriginCodeMemo::Code* const codes = memo.codes.data();
+    std::uint32_t* const stamps = memo.stamps.data();
+    const std::uint32_t generation = memo.generation;
     float x = te, y = tf;
     std::size_t at = 0;
     for (; at < bytes.size(); ++at) {
       const auto code = static_cast<std::uint8_t>(bytes[at]);
-      char32_t c = font->single_chars.get(code);
-      if (c == SingleCharTable::kUnknown) c = simple_font_char(*font, code);
-      if (c == 0) break;
+      OriginCodeMemo::Code& k = codes[code];
+      if (stamps[code] != generation) {
+        char32_t c = font->single_chars.get(code);
+        if (c == SingleCharTable::kUnknown) c = simple_font_char(*font, code);
+        k = {c, false, 0.0f, 0.0f};
+        if (c != 0) {
+          // A code /Widths covers has its entry in the table too.
+          const float glyph = table_widths || font->widths_cover(code) ? width_table[code] : font->glyph_width(code);
+          const float g = glyph * font_size * scale * th;
+          k.shown = !((c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F));
+          k.full = g + spacing + (code == 32 ? word : 0.0f);
+          k.advance = g * scale_x;
+        }
+        stamps[code] = generation;
+      }
+      if (k.ch == 0) break;
       const float x0 = x * ctm.a + y * ctm.c + ctm.e;
       const float y0 = x * ctm.b + y * ctm.d + ctm.f;
-      // A code /Widths covers has its entry in the table too.
-      const float glyph = table_widths || font->widths_cover(code) ? width_table[code] : font->glyph_width(code);
-      const float g = glyph * font_size * scale * th;
-      const float full = g + spacing + (code == 32 ? word : 0.0f);
-      const float advance = g * scale_x;
-      if (!((c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c <= 0x9F))) {
+      if (k.shown) {
         // As the general loop places a code's first character.
+        const float advance = k.advance;
         const float ox = x0 + 0.0f * advance;
         const Rect box{advance < 0 ? ox + advance : ox, below ? y0 + s : y0, std::fabs(advance), height};
-        put(c, box, ox, y0, advance);
+        put(k.ch, box, ox, y0, advance);
       }
-      x += full * ta;
-      y += full * tb;
+      x += k.full * ta;
+      y += k.full * tb;
     }
     te = x;
     tf = y;
@@ -149,6 +167,22 @@ TextExtractor::CharShow TextExtractor::char_show() const {
   return show;
 }
 
+OriginCodeMemo& TextExtractor::origin_code_memo(const std::array<float, 5>& inputs) {
+  OriginCodeMemo& memo = origin_codes_;
+  if (memo.generation == 0 || memo.font != current_font_ ||
+      std::memcmp(memo.inputs.data(), inputs.data(), sizeof inputs) != 0) {
+    memo.font = current_font_;
+    memo.inputs = inputs;
+    // Stamps of a generation gone stand for none; when the count comes
+    // round they are cleared.
+    if (++memo.generation == 0) {
+      memo.stamps.fill(0);
+      memo.generation = 1;
+    }
+  }
+  return memo;
+}
+
 void TextExtractor::show_text_chars(std::string_view bytes) { show_chars(char_show(), bytes); }
 
 void TextExtractor::show_text_array_chars(const std::vector<TextArrayElement>& elements) {
@@ -187,7 +221,8 @@ void TextExtractor::tj_adjustment_chars(const CharShow& show, float n) {
   // general steps, with the origin written back around them.
   Matrix& tm = state_stack_.current_mut().text_matrix;
   const SimpleOrigins codes =
-      SimpleOrigins::of(*show.font, show.table_widths, *show.width_table, show.m, show.s, state_stack_.current());
+      SimpleOrigins::of(*show.font, show.table_widths, *show.width_table, show.m, show.s, state_stack_.current(),
+                        [this](const std::array<float, 5>& inputs) -> OriginCodeMemo& { return origin_code_memo(inputs); });
   const Matrix ctm = state_stack_.current().ctm;
   // The show is horizontal; a copy, which no record written can alias.
   const Matrix text_matrix = tm;
@@ -235,7 +270,9 @@ void TextExtractor::tj_adjustment_chars(const CharShow& show, float n) {
     // Those codes in a loop of their own, appended from the origin; the
     // first other code hands the rest over. Nothing the steps below set up
     // is made unless they run.
-    const SimpleOrigins codes = SimpleOrigins::of(*font, show.table_widths, *show.width_table, show.m, show.s, gs);
+    const SimpleOrigins codes =
+        SimpleOrigins::of(*font, show.table_widths, *show.width_table, show.m, show.s, gs,
+                          [this](const std::array<float, 5>& inputs) -> OriginCodeMemo& { return origin_code_memo(inputs); });
     float x = tm.e, y = tm.f;
     const std::size_t at = codes.place(bytes, x, y, [this](char32_t c, Rect box, float ox, float oy, float w) {
       placed_chars_.push_back({c, box, {ox, oy}, w});
