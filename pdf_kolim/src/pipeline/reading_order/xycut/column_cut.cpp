@@ -70,6 +70,11 @@ bool inside_gutter(const BandEntry& r, float gutter_left, float gutter_right) {
   return r.has_letter && gutter_left <= r.start && r.end <= gutter_right;
 }
 
+// The span's text would reach `reach` at the least width per character.
+bool text_reaches(const XYCutPage& page, std::size_t i, float reach) {
+  return clipped_text_end(page.box(i), page.font_size(i), std::max<std::uint64_t>(page.counts(i).chars, 1)) >= reach;
+}
+
 BandEntry band_entry(const XYCutPage& page, std::size_t i) {
   return BandEntry{page.box(i).x, page.text_end(i), page.counts(i).has_letter, page.font_size(i)};
 }
@@ -324,8 +329,7 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
   const float reach = right_edge - tolerance;
   std::size_t counted = 0;
   const auto count_if_reaching = [&](std::size_t i, bool rowmate) {
-    if (rowmate && clipped_text_end(page.box(i), page.font_size(i), std::max<std::uint64_t>(page.counts(i).chars, 1)) >= reach)
-      ++counted;
+    if (rowmate && text_reaches(page, i, reach)) ++counted;
   };
   const std::uint32_t bands = page.band_count();
   if (groups_by_rank(left.size() + right.size(), bands)) {
@@ -609,9 +613,17 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     right_edge = greatest_of(right_edge, page.right(i));
     tallest = greatest_of(tallest, std::fabs(b.height));
   }
-  const std::size_t rowmates =
-      count_full_width_rowmates(page, cut.first, cut.second, right_edge, max_of(tallest, 10.0f));
-  if (rowmates >= 3 && static_cast<float>(rowmates) >= 0.1f * static_cast<float>(cut.first.size()))
+  const float tolerance = max_of(tallest, 10.0f);
+  const auto labels_run_across = [&](std::size_t rowmates) {
+    return rowmates >= 3 && static_cast<float>(rowmates) >= 0.1f * static_cast<float>(cut.first.size());
+  };
+  // Rowmates are among the left spans whose text reaches the edge: when
+  // too few reach it, as in most cuts, the bands are not grouped.
+  const float reach = right_edge - tolerance;
+  std::size_t reaching = 0;
+  for (const std::size_t i : cut.first) reaching += text_reaches(page, i, reach);
+  if (labels_run_across(reaching) &&
+      labels_run_across(count_full_width_rowmates(page, cut.first, cut.second, right_edge, tolerance)))
     return std::nullopt;
   return cut;
 }
