@@ -70,6 +70,24 @@ bool inside_gutter(const BandEntry& r, float gutter_left, float gutter_right) {
   return r.has_letter && gutter_left <= r.start && r.end <= gutter_right;
 }
 
+// The span's text would reach `reach` at the least width per character.
+bool text_reaches(const XYCutPage& page, std::size_t i, float reach) {
+  return clipped_text_end(page.box(i), page.font_size(i), std::max<std::uint64_t>(page.counts(i).chars, 1)) >= reach;
+}
+
+BandEntry band_entry(const XYCutPage& page, std::size_t i) {
+  return BandEntry{page.box(i).x, page.text_end(i), page.counts(i).has_letter, page.font_size(i)};
+}
+
+// A word inside the gutter other than a straddler: without one no band is
+// bridged.
+bool has_gutter_word(const XYCutPage& page, std::span<const std::size_t> region, std::span<const std::uint8_t> straddler,
+                     float gutter_left, float gutter_right) {
+  for (std::size_t k = 0; k < region.size(); ++k)
+    if (straddler[k] == 0 && inside_gutter(band_entry(page, region[k]), gutter_left, gutter_right)) return true;
+  return false;
+}
+
 bool band_is_bridged_pairwise(std::span<const BandEntry> band, float gutter_left, float gutter_right) {
   for (const BandEntry& r : band) {
     if (!inside_gutter(r, gutter_left, gutter_right)) continue;
@@ -311,8 +329,7 @@ std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std
   const float reach = right_edge - tolerance;
   std::size_t counted = 0;
   const auto count_if_reaching = [&](std::size_t i, bool rowmate) {
-    if (rowmate && clipped_text_end(page.box(i), page.font_size(i), std::max<std::uint64_t>(page.counts(i).chars, 1)) >= reach)
-      ++counted;
+    if (rowmate && text_reaches(page, i, reach)) ++counted;
   };
   const std::uint32_t bands = page.band_count();
   if (groups_by_rank(left.size() + right.size(), bands)) {
@@ -416,9 +433,6 @@ GutterBridges tally_bands(std::span<const BandEntry> entries, std::span<const st
 GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::size_t> region,
                                    std::span<const std::uint8_t> straddler, float split, float gutter_left,
                                    float gutter_right) {
-  const auto entry_of = [&](std::size_t i) {
-    return BandEntry{page.box(i).x, page.text_end(i), page.counts(i).has_letter, page.font_size(i)};
-  };
   std::vector<BandEntry> entries;
   std::vector<std::uint32_t> rank_of;
   const std::uint32_t bands = page.band_count();
@@ -428,7 +442,7 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
     for (std::size_t k = 0; k < region.size(); ++k) {
       if (straddler[k] != 0) continue;
       rank_of.push_back(page.band_rank(region[k]));
-      entries.push_back(entry_of(region[k]));
+      entries.push_back(band_entry(page, region[k]));
     }
     return tally_bands(entries, rank_of, split, gutter_left, gutter_right);
   }
@@ -439,7 +453,7 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
   const std::uint32_t* const rank = page.band_ranks().data();
   for (std::size_t k = 0; k < region.size(); ++k) {
     if (straddler[k] != 0) continue;
-    marks[rank[region[k]]] |= band_marks(entry_of(region[k]), split, gutter_left, gutter_right);
+    marks[rank[region[k]]] |= band_marks(band_entry(page, region[k]), split, gutter_left, gutter_right);
   }
   GutterBridges result;
   bool any_open = false;
@@ -454,7 +468,7 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
     const std::uint32_t band = rank[region[k]];
     if (marks[band] != (kTwoSided | kInsideGutter)) continue;
     rank_of.push_back(band);
-    entries.push_back(entry_of(region[k]));
+    entries.push_back(band_entry(page, region[k]));
   }
   result.bridged = tally_bands(entries, rank_of, split, gutter_left, gutter_right).bridged;
   return result;
@@ -549,8 +563,13 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   const std::vector<std::uint8_t> straddler = mark_gutter_straddlers(page, region, total_width, split);
   const auto straddlers = static_cast<std::size_t>(std::count(straddler.begin(), straddler.end(), std::uint8_t{1}));
 
-  const GutterBridges bridges = count_gutter_bridges(page, region, straddler, split, gutter_left, gutter_right);
-  if (bridges.bridged >= 2 && 2 * bridges.bridged >= bridges.two_sided) return std::nullopt;
+  // Bands bridged across the gutter by a word inside it are prose lines
+  // running through: most cuts have no such word, and their bands are not
+  // grouped.
+  if (has_gutter_word(page, region, straddler, gutter_left, gutter_right)) {
+    const GutterBridges bridges = count_gutter_bridges(page, region, straddler, split, gutter_left, gutter_right);
+    if (bridges.bridged >= 2 && 2 * bridges.bridged >= bridges.two_sided) return std::nullopt;
+  }
 
   // Straddlers need both sides, of like heights, leaving out a lone one (a
   // title over both columns). Without one the heights decide nothing and
@@ -594,9 +613,17 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     right_edge = greatest_of(right_edge, page.right(i));
     tallest = greatest_of(tallest, std::fabs(b.height));
   }
-  const std::size_t rowmates =
-      count_full_width_rowmates(page, cut.first, cut.second, right_edge, max_of(tallest, 10.0f));
-  if (rowmates >= 3 && static_cast<float>(rowmates) >= 0.1f * static_cast<float>(cut.first.size()))
+  const float tolerance = max_of(tallest, 10.0f);
+  const auto labels_run_across = [&](std::size_t rowmates) {
+    return rowmates >= 3 && static_cast<float>(rowmates) >= 0.1f * static_cast<float>(cut.first.size());
+  };
+  // Rowmates are among the left spans whose text reaches the edge: when
+  // too few reach it, as in most cuts, the bands are not grouped.
+  const float reach = right_edge - tolerance;
+  std::size_t reaching = 0;
+  for (const std::size_t i : cut.first) reaching += text_reaches(page, i, reach);
+  if (labels_run_across(reaching) &&
+      labels_run_across(count_full_width_rowmates(page, cut.first, cut.second, right_edge, tolerance)))
     return std::nullopt;
   return cut;
 }

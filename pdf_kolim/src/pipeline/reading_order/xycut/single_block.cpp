@@ -67,8 +67,11 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   bool ragged = short_passage && ragged_starts(page, lines);
   if (ragged) return true;
 
+  // Dense lines are counted until too few lines are left to make half of
+  // them dense: a table's rows are none, and the rest decide nothing.
   std::size_t dense = 0;
   for (std::size_t k = 0; k < n; ++k) {
+    if (2 * (dense + (n - k)) < n) return false;
     const auto line = lines.line_by_x(k);
     float right = -std::numeric_limits<float>::infinity();
     for (const std::size_t i : line) right = greatest_of(right, page.right(i));
