@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "layout/partition_point_from.h"
 #include "layout/radix_pass.h"
 #include "layout/sorted_chunks.h"
 #include "layout/span_compare.h"
@@ -591,6 +592,25 @@ TEST(SortedChunks, SearchFromAnyHintMatchesThePlainSearch) {
   }
   for (const int probe : probes) ASSERT_EQ(set.upper_bound_from(set.end(), probe), set.upper_bound(probe));
   EXPECT_GT(chunk_tails, 2u);  // the walk met the ends of inner chunks
+}
+
+// Whatever the hint, the search from it answers as the plain one: hints
+// before, at and after the answer, a few steps short of it and more steps
+// short than are walked, at either end, and ranges of none, one and equal
+// entries.
+TEST(PartitionPointFrom, MatchesThePlainSearchFromAnyHint) {
+  const std::vector<std::vector<int>> ranges = {{}, {5}, {1, 2, 3}, {4, 4, 4, 4}, {0, 1, 1, 2, 3, 5, 8, 13, 21, 34,
+                                                                                   55, 89, 144, 233, 377, 610}};
+  for (const auto& range : ranges)
+    for (int probe = -1; probe <= 611; probe += probe < 40 ? 1 : 57) {
+      const auto below = [probe](int v) { return v <= probe; };
+      const auto want = std::partition_point(range.begin(), range.end(), below);
+      for (auto hint = range.begin();; ++hint) {
+        ASSERT_EQ(partition_point_from(range.begin(), range.end(), hint, below), want)
+            << "probe " << probe << " hint at " << hint - range.begin() << " of " << range.size();
+        if (hint == range.end()) break;
+      }
+    }
 }
 
 }  // namespace
