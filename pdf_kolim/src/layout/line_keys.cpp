@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "layout/major_runs_sort.h"
 #include "layout/partition_point_from.h"
 #include "layout/radix_pass.h"
 #include "layout/sorted_chunks.h"
@@ -1117,11 +1118,23 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
       // Listed by position once the others are turned back, so stable
       // passes over the pass bit and the y rank alone give the sort's order.
       std::reverse(body_end, ranked.end());
-      static_assert(kPositionBits + 3 * kRadixBits == 64);
-      scratch.ranked_buffer.resize(n);
-      for (unsigned shift = kPositionBits; shift < 64; shift += kRadixBits)
-        radix_pass(ranked, scratch.ranked_buffer,
-                   [shift](std::uint64_t word) { return (word >> shift) & (kRadixBuckets - 1); });
+      // Drawing order mostly lists each pass's words in visiting order
+      // already, or row by row from the bottom up: neither takes the
+      // passes, and a list one of them still sorts by them is still in
+      // position order within each key.
+      const auto settled = [](auto first, auto last) {
+        return std::is_sorted(first, last) ||
+               reverse_falling_major_runs(
+                   first, last, [](std::uint64_t word) { return word >> kPositionBits; },
+                   [](std::uint64_t word) { return word & ((std::uint64_t{1} << kPositionBits) - 1); });
+      };
+      if (!settled(ranked.begin(), body_end) || !settled(body_end, ranked.end())) {
+        static_assert(kPositionBits + 3 * kRadixBits == 64);
+        scratch.ranked_buffer.resize(n);
+        for (unsigned shift = kPositionBits; shift < 64; shift += kRadixBits)
+          radix_pass(ranked, scratch.ranked_buffer,
+                     [shift](std::uint64_t word) { return (word >> shift) & (kRadixBuckets - 1); });
+      }
     } else if (body_count == n) {
       // Drawing order is mostly top to bottom: the words mostly stand in
       // visiting order already, each line's shuffled among themselves, and

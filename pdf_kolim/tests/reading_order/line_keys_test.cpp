@@ -362,6 +362,36 @@ TEST(LineKeys, ListsEitherSideOfTheRadixSortMatchTheLiteralRule) {
   }
 }
 
+TEST(LineKeys, LongListsInVisitingOrderOrRowsReversedMatchTheLiteralRule) {
+  // Rows 2.5 apart, each shifted clear of the one above, so that a row
+  // joins the line of the row above when that one is placed first: the
+  // odd count of rows pairs them differently from the top and from the
+  // bottom. One word in five a size larger, at the length from which the
+  // list is radix sorted; drawn top row first (both passes in visiting
+  // order), bottom row first (both in reverse by rows), the body bottom
+  // first and the larger words top first, and bottom first with one word
+  // moved to the front (neither pass settled).
+  enum Drawing { kTopFirst, kBottomFirst, kPassesApart, kOneMoved };
+  constexpr std::size_t n = kRadixSortFrom;
+  constexpr std::size_t kPerRow = 13;
+  constexpr std::size_t kRows = (n + kPerRow - 1) / kPerRow;
+  static_assert(kRows % 2 == 1);
+  for (const Drawing drawing : {kTopFirst, kBottomFirst, kPassesApart, kOneMoved}) {
+    std::vector<TextSpan> spans;
+    for (std::size_t k = 0; k < n; ++k) {
+      const bool larger = k % 5 == 0;
+      const bool top_first = drawing == kTopFirst || (drawing == kPassesApart && larger);
+      const std::size_t row = top_first ? kRows - 1 - k / kPerRow : k / kPerRow;
+      const float x = 40.0f * static_cast<float>(k % kPerRow) + 20.0f * static_cast<float>(row % 2);
+      TextSpan s = at("word", x, 2.5f * static_cast<float>(row), 15);
+      if (larger) s.font_size = s.bbox.height = 12;
+      spans.push_back(std::move(s));
+    }
+    if (drawing == kOneMoved) std::rotate(spans.begin(), spans.begin() + n / 2, spans.begin() + n / 2 + 1);
+    expect_matches_literal(spans, all_of(spans), "long list");
+  }
+}
+
 TEST(LineKeys, BodySizeOfListsWithFewOrManySizesMatchesTheLiteralRule) {
   // Lines of jittered words, each line holding every size once, the
   // largest listed first: all sizes tie unless one extra span breaks the
