@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "layout/major_runs_sort.h"
+#include "layout/partition_point_from.h"
 #include "layout/radix_pass.h"
 #include "layout/sorted_chunks.h"
 #include "layout/span_compare.h"
@@ -474,8 +476,6 @@ class LineAssigner {
   // The longest row a member is inserted into the middle of; a longer one
   // only takes members at its end, as an index chunk moves no more.
   static constexpr std::size_t kRowInserts = 256;
-  // Entries a search in a row steps through from where the last went.
-  static constexpr std::size_t kRowHintSteps = 8;
 
   struct Line {
     Line(std::size_t anchor_position, std::pmr::memory_resource* arena)
@@ -589,7 +589,7 @@ class LineAssigner {
   // descending y within each pass, so the anchors of the lines each pass
   // opens in a quadrant descend too and a window is a run of them. False
   // when the runs hold more than kWindowBudget lines.
-  bool nearest_in_window(const Item& s, bool body_pass, std::size_t& nearest) const {
+  bool nearest_in_window(const Item& s, bool body_pass, std::size_t& nearest) {
     const float reach = s.extent + kJoinDistance + max_extent_;
     const float lo = s.y - reach;
     const float hi = s.y + reach;
@@ -617,10 +617,18 @@ class LineAssigner {
     for (const Opened* a = own.data() + own.size();
          a != own.data() && a[-1].y <= hi && !(a[-1].y - nearest_top > pick.best);)
       if (!look(*--a)) return false;
-    if (!other.empty())
-      for (auto it = std::partition_point(other.begin(), other.end(), [&](const Opened& e) { return !(e.y <= hi); });
-           it != other.end() && lo <= it->y; ++it)
+    // The lines of the other pass are the body pass's, which stand still
+    // while the others are placed by descending y: the window's first one
+    // is looked for from where the span before's was.
+    if (!other.empty()) {
+      std::size_t& from = other_from_[static_cast<std::size_t>(s.quadrant)];
+      auto it = partition_point_from(other.begin(), other.end(),
+                                     other.begin() + static_cast<std::ptrdiff_t>(std::min(from, other.size())),
+                                     [&](const Opened& e) { return !(e.y <= hi); });
+      from = static_cast<std::size_t>(it - other.begin());
+      for (; it != other.end() && lo <= it->y; ++it)
         if (!look(*it)) return false;
+    }
     nearest = pick.found ? pick.id : kNone;
     return true;
   }
@@ -682,17 +690,10 @@ class LineAssigner {
     const Member* const at = row.data();
     const std::size_t n = row.size();
     // The first member past the span's left edge. Members mostly join by
-    // ascending left edge, so it is looked for a few steps on from where
-    // the one before went, and searched for past those.
-    std::size_t lo = 0;
-    std::size_t hi = std::min(row_hint_, n);
-    if (hi < n && !(s.x < at[hi].x)) {
-      lo = hi + 1;
-      hi = std::min(n, lo + kRowHintSteps);
-      while (lo < hi && !(s.x < at[lo].x)) ++lo;
-      hi = lo < hi ? lo : n;
-    }
-    const auto k = static_cast<std::size_t>(std::upper_bound(at + lo, at + hi, Member{s.x, 0, 0}, ByLeft{}) - at);
+    // ascending left edge: it is looked for from where the one before went.
+    const auto k = static_cast<std::size_t>(
+        partition_point_from(at, at + n, at + std::min(row_hint_, n), [&](const Member& m) { return !(s.x < m.x); }) -
+        at);
     if (k > 0 && overlap_vetoes(s, at[k - 1])) return true;
     row_at_ = k;
     // Members that start inside the span, while the overlap can exceed 2.
@@ -914,6 +915,9 @@ class LineAssigner {
   Keyed::Pos reach_hint_;
   Keyed::Pos starts_hint_;
   std::size_t row_hint_ = 0;
+  // Per quadrant, where nearest_in_window found the first line of the
+  // other pass in the last window: only a hint.
+  std::array<std::size_t, 4> other_from_{};
 };
 
 // Sorts distinct `words` ascending, as std::sort does. Spans in drawing
@@ -1114,11 +1118,23 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
       // Listed by position once the others are turned back, so stable
       // passes over the pass bit and the y rank alone give the sort's order.
       std::reverse(body_end, ranked.end());
-      static_assert(kPositionBits + 3 * kRadixBits == 64);
-      scratch.ranked_buffer.resize(n);
-      for (unsigned shift = kPositionBits; shift < 64; shift += kRadixBits)
-        radix_pass(ranked, scratch.ranked_buffer,
-                   [shift](std::uint64_t word) { return (word >> shift) & (kRadixBuckets - 1); });
+      // Drawing order mostly lists each pass's words in visiting order
+      // already, or row by row from the bottom up: neither takes the
+      // passes, and a list one of them still sorts by them is still in
+      // position order within each key.
+      const auto settled = [](auto first, auto last) {
+        return std::is_sorted(first, last) ||
+               reverse_falling_major_runs(
+                   first, last, [](std::uint64_t word) { return word >> kPositionBits; },
+                   [](std::uint64_t word) { return word & ((std::uint64_t{1} << kPositionBits) - 1); });
+      };
+      if (!settled(ranked.begin(), body_end) || !settled(body_end, ranked.end())) {
+        static_assert(kPositionBits + 3 * kRadixBits == 64);
+        scratch.ranked_buffer.resize(n);
+        for (unsigned shift = kPositionBits; shift < 64; shift += kRadixBits)
+          radix_pass(ranked, scratch.ranked_buffer,
+                     [shift](std::uint64_t word) { return (word >> shift) & (kRadixBuckets - 1); });
+      }
     } else if (body_count == n) {
       // Drawing order is mostly top to bottom: the words mostly stand in
       // visiting order already, each line's shuffled among themselves, and

@@ -40,22 +40,27 @@ void sort_by_major_then_minor_runs(std::vector<Record>& records, unsigned major_
 // grows upward, each row left to right), the stable sort by major then
 // minor is those runs taken in reverse order: puts them so and answers
 // true. Else leaves the records as they are and answers false.
-template <typename Record, typename Major, typename Minor>
-bool reverse_falling_major_runs(std::vector<Record>& records, Major major, Minor minor) {
-  const std::size_t n = records.size();
+template <typename It, typename Major, typename Minor>
+bool reverse_falling_major_runs(It first, It last, Major major, Minor minor) {
+  const auto n = static_cast<std::size_t>(last - first);
   for (std::size_t k = 1; k < n; ++k) {
-    const std::uint64_t before = major(records[k - 1]), here = major(records[k]);
-    if (here == before ? minor(records[k]) < minor(records[k - 1]) : here > before) return false;
+    const std::uint64_t before = major(first[k - 1]), here = major(first[k]);
+    if (here == before ? minor(first[k]) < minor(first[k - 1]) : here > before) return false;
   }
   // Turned around whole, then each run back into its own order.
-  std::reverse(records.begin(), records.end());
+  std::reverse(first, last);
   for (std::size_t from = 0; from < n;) {
     std::size_t to = from + 1;
-    while (to < n && major(records[to]) == major(records[from])) ++to;
-    std::reverse(records.begin() + static_cast<std::ptrdiff_t>(from), records.begin() + static_cast<std::ptrdiff_t>(to));
+    while (to < n && major(first[to]) == major(first[from])) ++to;
+    std::reverse(first + static_cast<std::ptrdiff_t>(from), first + static_cast<std::ptrdiff_t>(to));
     from = to;
   }
   return true;
+}
+
+template <typename Record, typename Major, typename Minor>
+bool reverse_falling_major_runs(std::vector<Record>& records, Major major, Minor minor) {
+  return reverse_falling_major_runs(records.begin(), records.end(), major, minor);
 }
 
 }  // namespace pdf_kolim

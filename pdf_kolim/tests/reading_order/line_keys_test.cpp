@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "layout/partition_point_from.h"
 #include "layout/radix_pass.h"
 #include "layout/sorted_chunks.h"
 #include "layout/span_compare.h"
@@ -361,6 +362,36 @@ TEST(LineKeys, ListsEitherSideOfTheRadixSortMatchTheLiteralRule) {
   }
 }
 
+TEST(LineKeys, LongListsInVisitingOrderOrRowsReversedMatchTheLiteralRule) {
+  // Rows 2.5 apart, each shifted clear of the one above, so that a row
+  // joins the line of the row above when that one is placed first: the
+  // odd count of rows pairs them differently from the top and from the
+  // bottom. One word in five a size larger, at the length from which the
+  // list is radix sorted; drawn top row first (both passes in visiting
+  // order), bottom row first (both in reverse by rows), the body bottom
+  // first and the larger words top first, and bottom first with one word
+  // moved to the front (neither pass settled).
+  enum Drawing { kTopFirst, kBottomFirst, kPassesApart, kOneMoved };
+  constexpr std::size_t n = kRadixSortFrom;
+  constexpr std::size_t kPerRow = 13;
+  constexpr std::size_t kRows = (n + kPerRow - 1) / kPerRow;
+  static_assert(kRows % 2 == 1);
+  for (const Drawing drawing : {kTopFirst, kBottomFirst, kPassesApart, kOneMoved}) {
+    std::vector<TextSpan> spans;
+    for (std::size_t k = 0; k < n; ++k) {
+      const bool larger = k % 5 == 0;
+      const bool top_first = drawing == kTopFirst || (drawing == kPassesApart && larger);
+      const std::size_t row = top_first ? kRows - 1 - k / kPerRow : k / kPerRow;
+      const float x = 40.0f * static_cast<float>(k % kPerRow) + 20.0f * static_cast<float>(row % 2);
+      TextSpan s = at("word", x, 2.5f * static_cast<float>(row), 15);
+      if (larger) s.font_size = s.bbox.height = 12;
+      spans.push_back(std::move(s));
+    }
+    if (drawing == kOneMoved) std::rotate(spans.begin(), spans.begin() + n / 2, spans.begin() + n / 2 + 1);
+    expect_matches_literal(spans, all_of(spans), "long list");
+  }
+}
+
 TEST(LineKeys, BodySizeOfListsWithFewOrManySizesMatchesTheLiteralRule) {
   // Lines of jittered words, each line holding every size once, the
   // largest listed first: all sizes tie unless one extra span breaks the
@@ -591,6 +622,25 @@ TEST(SortedChunks, SearchFromAnyHintMatchesThePlainSearch) {
   }
   for (const int probe : probes) ASSERT_EQ(set.upper_bound_from(set.end(), probe), set.upper_bound(probe));
   EXPECT_GT(chunk_tails, 2u);  // the walk met the ends of inner chunks
+}
+
+// Whatever the hint, the search from it answers as the plain one: hints
+// before, at and after the answer, a few steps short of it and more steps
+// short than are walked, at either end, and ranges of none, one and equal
+// entries.
+TEST(PartitionPointFrom, MatchesThePlainSearchFromAnyHint) {
+  const std::vector<std::vector<int>> ranges = {{}, {5}, {1, 2, 3}, {4, 4, 4, 4}, {0, 1, 1, 2, 3, 5, 8, 13, 21, 34,
+                                                                                   55, 89, 144, 233, 377, 610}};
+  for (const auto& range : ranges)
+    for (int probe = -1; probe <= 611; probe += probe < 40 ? 1 : 57) {
+      const auto below = [probe](int v) { return v <= probe; };
+      const auto want = std::partition_point(range.begin(), range.end(), below);
+      for (auto hint = range.begin();; ++hint) {
+        ASSERT_EQ(partition_point_from(range.begin(), range.end(), hint, below), want)
+            << "probe " << probe << " hint at " << hint - range.begin() << " of " << range.size();
+        if (hint == range.end()) break;
+      }
+    }
 }
 
 }  // namespace
