@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -34,6 +35,26 @@ std::size_t non_space_chars(std::string_view text) {
   const char* p = text.data();
   const std::size_t size = text.size();
   std::size_t n = 0, pos = 0;
+  // A text under eight bytes, most of a page's words, as one word of its
+  // bytes low byte first, zeros above (not white space): two overlapping
+  // loads put each byte where it belongs.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size < 8) {
+      std::uint64_t w = 0;
+      if (size >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + size - 4, 4);
+        w = a | std::uint64_t{b} << (8 * (size - 4));
+      } else if (size > 0) {
+        const auto at = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+        w = at(0) | at(size / 2) | at(size - 1);
+      }
+      if ((w & lanes::kHigh) == 0) {
+        return size - static_cast<std::size_t>(lanes::count_marked(lanes::bytes_ascii_white_space(w)));
+      }
+    }
+  }
   // Eight bytes at a time while they are all ASCII.
   while (size - pos >= 8) {
     const std::uint64_t w = lanes::load8(p + pos);

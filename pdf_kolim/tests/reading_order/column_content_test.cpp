@@ -172,6 +172,32 @@ TEST(ColumnContent, NanBoxesDoNotDependOnInputOrder) {
   }
 }
 
+// A line of 10 characters that are not white space, on average, is no
+// longer sparse: texts under eight bytes are counted from one word of their
+// bytes, longer or other ones otherwise, and both must count alike.
+TEST(ColumnContent, CharactersCountedAtEitherLength) {
+  struct Case {
+    const char* text;
+    std::size_t chars;
+  };
+  const Case cases[] = {
+      {"a", 1},        {"a b", 2},        {" \t", 0},        {"ab\ncd", 4},         {"abcdefg", 7},
+      {"abc d\tef", 6}, {"\xC3\xA9", 1}, {"a\xC3\xA9 b", 3}, {"\xC3\xA9 abcdef", 7}, {"", 0},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t line_chars : {std::size_t{9}, std::size_t{10}}) {
+      std::vector<TextSpan> spans;
+      for (int i = 0; i < 8; ++i) {
+        const float y = 700.0f - 14.0f * static_cast<float>(i);
+        spans.push_back(at(c.text, 50, y, 20));
+        spans.push_back(at(std::string(line_chars - c.chars, 'x'), 80, y, 20));
+      }
+      EXPECT_EQ(classify(spans), line_chars < 10 ? RegionClass::Sparse : RegionClass::Undetermined)
+          << c.text << " in lines of " << line_chars;
+    }
+  }
+}
+
 // Long regions take another sort: either side of where it starts, rows whose
 // cells are listed out of order still come out as the same lines.
 TEST(ColumnContent, ShuffledLongRegions) {
