@@ -17,15 +17,28 @@ namespace pdf_kolim::xycut {
 
 namespace {
 
+// Cells past the profile's last, there while the ranges are added: a
+// range's last cells are added four at a time too.
+constexpr std::size_t kCellPadding = 3;
+
 // cell[k] += weight for k in [lo, hi): each cell takes one addition per
-// range in range order, four cells at a time or one, the same sums.
+// range in range order, four cells at a time, the same sums. The last
+// four may reach past hi, into the padding too: those cells take +0,
+// which leaves every cell as it was, as none is ever -0 (each starts at
+// +0, and a sum is -0 only when both terms are).
 void add_to_cells(float* cell, std::uint64_t lo, std::uint64_t hi, float weight) {
   std::uint64_t k = lo;
 #if defined(__SSE2__)
   const __m128 w = _mm_set1_ps(weight);
   for (; k + 4 <= hi; k += 4) _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), w));
-#endif
+  if (k < hi) {
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    const __m128 inside = _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(static_cast<int>(hi - k))));
+    _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), _mm_and_ps(w, inside)));
+  }
+#else
   for (; k < hi; ++k) cell[k] += weight;
+#endif
 }
 
 // The greatest cell and 0, NaN ignored. Which lane meets a value first
@@ -132,8 +145,9 @@ void ProfileBuilder::grow(std::size_t more) {
 
 const std::vector<float>& ProfileBuilder::cells() const {
   if (!cells_built_) {
-    std::vector<float>& profile = cells_built_.emplace(size_, 0.0f);
+    std::vector<float>& profile = cells_built_.emplace(size_ + kCellPadding, 0.0f);
     for (const Range* r = ranges_; r != end_; ++r) add_to_cells(profile.data(), r->lo, r->hi, r->weight);
+    profile.resize(size_);  // the padding dropped; no cell moves
   }
   return *cells_built_;
 }
