@@ -1142,8 +1142,15 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
       // sort went either way.
       sort_from_drawing_order(ranked, scratch.ranked_buffer);
     } else {
-      std::sort(ranked.begin(), body_end);
-      std::sort(body_end, ranked.end());
+      // The body words stand in position order, as in a list of one size,
+      // and are finished from drawing order the same way; the few others
+      // (headings) are sorted apart and put back after them.
+      std::vector<std::uint64_t>& others = scratch.visits;
+      others.assign(body_end, ranked.end());
+      ranked.resize(body_count);
+      sort_from_drawing_order(ranked, scratch.ranked_buffer);
+      std::sort(others.begin(), others.end());
+      ranked.insert(ranked.end(), others.begin(), others.end());
     }
     // Read in place: the words carry their positions in their low bits.
     visit = ranked.data();
