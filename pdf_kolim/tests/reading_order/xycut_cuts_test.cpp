@@ -261,6 +261,55 @@ TEST(XYCutGapSearch, RangesBeyondTheAnnouncedCountAreKept) {
   }
 }
 
+// Builders made one after another share the thread's buffers: each holds
+// its own ranges and cells whatever a larger or smaller builder left in
+// them before, with more ranges than announced too, and one made while
+// another holds the buffers keeps its own.
+TEST(XYCutGapSearch, BuildersAfterOneAnotherKeepTheirOwnCells) {
+  std::mt19937 rng(23);
+  const auto literal_cells = [](std::uint64_t size, const std::vector<ProfileBuilder::Range>& ranges) {
+    std::vector<float> cells(size, 0.0f);
+    for (const auto& r : ranges)
+      for (std::uint64_t c = r.lo; c < r.hi; ++c) cells[c] += r.weight;
+    return cells;
+  };
+  const auto same_cells = [](std::span<const float> got, const std::vector<float>& want) {
+    if (got.size() != want.size()) return false;
+    for (std::size_t c = 0; c < want.size(); ++c)
+      if (std::bit_cast<std::uint32_t>(got[c]) != std::bit_cast<std::uint32_t>(want[c])) return false;
+    return true;
+  };
+  for (int trial = 0; trial < 400; ++trial) {
+    // Sizes and range counts rise and fall, on both sides of the inline ranges.
+    const std::uint64_t size = 1 + rng() % (trial % 2 == 0 ? 900 : 30);
+    const std::size_t count = rng() % (trial % 3 == 0 ? 300 : 40);
+    const std::size_t announced = trial % 5 == 0 ? count / 3 : count;
+    std::vector<ProfileBuilder::Range> ranges;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t lo = rng() % size;
+      const std::uint64_t hi = std::min(size, lo + 1 + rng() % 60);
+      ranges.push_back({lo, hi, static_cast<float>(1 + rng() % 9) * 0.75f});
+    }
+    const auto want = literal_cells(size, ranges);
+    ProfileBuilder builder(size, announced);
+    for (const auto& r : ranges) builder.add(r.lo, r.hi, r.weight);
+    if (trial % 7 == 0) {
+      // Made while the first holds the buffers.
+      ProfileBuilder second(size, announced);
+      for (const auto& r : ranges) second.add(r.lo, r.hi, r.weight);
+      ASSERT_TRUE(same_cells(second.cells(), want)) << trial;
+    }
+    ASSERT_TRUE(same_cells(builder.cells(), want)) << trial;
+    const auto gap = builder.widest_gap(0.3f, 4.0f);
+    const auto literal = find_widest_gap(want, 0.3f, 4.0f);
+    ASSERT_EQ(gap.has_value(), literal.has_value()) << trial;
+    if (gap) {
+      EXPECT_EQ(gap->start, literal->start) << trial;
+      EXPECT_EQ(gap->end, literal->end) << trial;
+    }
+  }
+}
+
 // `lower` spans in a band at y 100 and `upper` in a band `gap` above it.
 std::vector<TextSpan> two_bands(std::size_t lower, std::size_t upper, float gap) {
   std::vector<TextSpan> spans;

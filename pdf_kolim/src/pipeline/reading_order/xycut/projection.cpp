@@ -125,10 +125,54 @@ constexpr std::uint64_t kStartsHere = 1u << 6;
 
 }  // namespace
 
+struct ProfileScratch {
+  // Buffers grown past these are let go when handed back.
+  static constexpr std::size_t kKeptRanges = std::size_t{1} << 16;
+  static constexpr std::size_t kKeptCells = std::size_t{1} << 18;
+  std::unique_ptr<ProfileBuilder::Range[]> ranges;
+  std::size_t capacity = 0;
+  std::vector<float> cells;
+  bool held = false;
+};
+
+namespace {
+thread_local ProfileScratch t_profile_scratch;
+}  // namespace
+
+ProfileBuilder::Lease::Lease() {
+  if (t_profile_scratch.held) return;
+  t_profile_scratch.held = true;
+  scratch_ = &t_profile_scratch;
+}
+
+ProfileBuilder::Lease::~Lease() {
+  if (scratch_ == nullptr) return;
+  if (scratch_->capacity > ProfileScratch::kKeptRanges) {
+    scratch_->ranges.reset();
+    scratch_->capacity = 0;
+  }
+  if (scratch_->cells.capacity() > ProfileScratch::kKeptCells) scratch_->cells = std::vector<float>();
+  scratch_->held = false;
+}
+
+ProfileBuilder::Range* ProfileBuilder::range_storage(std::size_t count) {
+  ProfileScratch* const scratch = lease_.get();
+  if (scratch == nullptr) {
+    heap_ranges_ = std::make_unique_for_overwrite<Range[]>(count);
+    return heap_ranges_.get();
+  }
+  if (scratch->capacity < count) {
+    scratch->ranges.reset();
+    scratch->capacity = 0;
+    scratch->ranges = std::make_unique_for_overwrite<Range[]>(count);
+    scratch->capacity = count;
+  }
+  return scratch->ranges.get();
+}
+
 ProfileBuilder::ProfileBuilder(std::uint64_t size, std::size_t ranges) : size_(size) {
   if (ranges <= kInlineRanges) return;
-  heap_ranges_ = std::make_unique_for_overwrite<Range[]>(ranges);
-  ranges_ = end_ = heap_ranges_.get();
+  ranges_ = end_ = range_storage(ranges);
   limit_ = ranges_ + ranges;
 }
 
@@ -137,19 +181,28 @@ void ProfileBuilder::grow(std::size_t more) {
   const std::size_t capacity = std::max(2 * static_cast<std::size_t>(limit_ - ranges_), count + more);
   auto bigger = std::make_unique_for_overwrite<Range[]>(capacity);
   std::copy(ranges_, end_, bigger.get());
-  heap_ranges_ = std::move(bigger);
-  ranges_ = heap_ranges_.get();
+  if (ProfileScratch* const scratch = lease_.get()) {
+    scratch->ranges = std::move(bigger);
+    scratch->capacity = capacity;
+    ranges_ = scratch->ranges.get();
+  } else {
+    heap_ranges_ = std::move(bigger);
+    ranges_ = heap_ranges_.get();
+  }
   end_ = ranges_ + count;
   limit_ = ranges_ + capacity;
 }
 
 const std::vector<float>& ProfileBuilder::cells() const {
-  if (!cells_built_) {
-    std::vector<float>& profile = cells_built_.emplace(size_ + kCellPadding, 0.0f);
+  if (built_ == nullptr) {
+    ProfileScratch* const scratch = lease_.get();
+    std::vector<float>& profile = scratch != nullptr ? scratch->cells : cells_built_.emplace();
+    profile.assign(size_ + kCellPadding, 0.0f);
     for (const Range* r = ranges_; r != end_; ++r) add_to_cells(profile.data(), r->lo, r->hi, r->weight);
     profile.resize(size_);  // the padding dropped; no cell moves
+    built_ = &profile;
   }
-  return *cells_built_;
+  return *built_;
 }
 
 std::optional<ProjectionGap> ProfileBuilder::widest_gap(float valley_ratio, float min_gap) const {

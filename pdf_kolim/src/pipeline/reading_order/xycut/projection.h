@@ -33,6 +33,8 @@ struct ProjectionGap {
   float width = 0;          // end - start
 };
 
+struct ProfileScratch;
+
 // Adds `weight` to cells [lo, hi) of a profile of `size` cells, with
 // lo < hi <= size. The ranges are collected first, so the budget is
 // charged before any cell is built.
@@ -93,6 +95,24 @@ class ProfileBuilder {
   // The ranges of a small region fit in the builder itself: a cut of a
   // few spans takes no allocation for them.
   static constexpr std::size_t kInlineRanges = 32;
+  // The calling thread's buffers for ranges and cells, held by one builder
+  // at a time (the first made while none holds them) and handed back when
+  // it goes: a page builds a profile per cut tried, and fresh buffers for
+  // each cost a fair share of filling them.
+  class Lease {
+   public:
+    Lease();
+    ~Lease();
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ProfileScratch* get() const { return scratch_; }
+
+   private:
+    ProfileScratch* scratch_ = nullptr;
+  };
+  // A list for `count` ranges: the thread's, when held, or the builder's own.
+  Range* range_storage(std::size_t count);
+  Lease lease_;
   std::uint64_t size_;
   std::uint64_t cells_ = 0;
   Range inline_ranges_[kInlineRanges];
@@ -102,6 +122,7 @@ class ProfileBuilder {
   Range* end_ = inline_ranges_;
   Range* limit_ = inline_ranges_ + kInlineRanges;
   mutable std::optional<std::vector<float>> cells_built_;
+  mutable const std::vector<float>* built_ = nullptr;
 };
 
 // The widest interior run of cells below valley_ratio x peak, after runs
