@@ -127,8 +127,8 @@ constexpr std::uint64_t kStartsHere = 1u << 6;
 
 struct ProfileScratch {
   // Buffers grown past these are let go when handed back.
-  static constexpr std::size_t kKeptRanges = std::size_t{1} << 16;
-  static constexpr std::size_t kKeptCells = std::size_t{1} << 18;
+  static constexpr std::size_t kKeptRanges = std::size_t{1} << 14;
+  static constexpr std::size_t kKeptCells = std::size_t{1} << 16;
   std::unique_ptr<ProfileBuilder::Range[]> ranges;
   std::size_t capacity = 0;
   std::vector<float> cells;
