@@ -118,7 +118,7 @@ std::vector<Char> sorted_top_down(std::vector<Char> chars) {
 }  // namespace
 
 std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& chars,
-                                                std::span<const CharStretch> stretches) {
+                                                std::span<const CharStretch> stretches, bool read_in_order) {
   // The order is checked on the characters in place: when they stand in
   // order already (mostly) the origins are the answer and no keys are
   // built; otherwise the small records move rather than the characters.
@@ -130,6 +130,11 @@ std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& c
   std::vector<GlyphOrigin> origins(n);
   GlyphOrigin* out = origins.data();
   const auto write = [&out](const PlacedChar& c) { *out++ = {c.origin[1], c.origin[0], c.ch}; };
+  if (read_in_order) {
+    for (const CharStretch& s : stretches)
+      for (std::size_t i = s.begin; i < s.end; ++i) write(chars[i]);
+    return origins;
+  }
   std::size_t ascending = n;
   // The box of the character written last, in locals.
   float last_y = 0, last_x = 0;

@@ -29,8 +29,9 @@ std::vector<TextChar> sort_chars_top_down(std::vector<TextChar> chars);
 // glyph_origins of the characters in that order.
 std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& chars);
 // The same of the characters of `stretches` of the list, taken in their
-// order.
+// order; `read_in_order` when they are known to stand in that order
+// already (finish_char_run_in_stretches tells), so none is compared.
 std::vector<GlyphOrigin> glyph_origins_top_down(const std::vector<PlacedChar>& chars,
-                                                std::span<const CharStretch> stretches);
+                                                std::span<const CharStretch> stretches, bool read_in_order = false);
 
 }  // namespace pdf_kolim

@@ -148,8 +148,9 @@ PdfResult<RawPageText> read_raw_page_text(PdfDocument& document, std::uint64_t i
   // The origins are read from the stretches the characters keep, not from
   // a sorted copy of the characters.
   if (chars_read) {
-    const std::vector<CharStretch> kept = finish_char_run_in_stretches(chars);
-    *out.glyph_origins = glyph_origins_top_down(chars.mutable_placed_chars(), kept);
+    bool read_in_order = false;
+    const std::vector<CharStretch> kept = finish_char_run_in_stretches(chars, &read_in_order);
+    *out.glyph_origins = glyph_origins_top_down(chars.mutable_placed_chars(), kept, read_in_order);
   }
   return out;
 }

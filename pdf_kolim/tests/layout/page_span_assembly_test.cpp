@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,57 @@ TEST(GlyphPositions, OriginsTopDown) {
     }
     EXPECT_TRUE(got == c.order) << got.size();
   }
+}
+
+// Stretches the character run reports as read in order give, copied as
+// they stand, the origins the order check gives: rows of one baseline or
+// of several, strings drawn in any order, two columns, repeats, and
+// hostile places.
+TEST(GlyphPositions, StretchesReadInOrderNeedNoCheck) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  auto placed = [](char32_t ch, float x, float y) { return PlacedChar{ch, Rect{x, y, 5, 10}, {x + 1, y + 2}, 5}; };
+  const float rows[] = {700, 700.4f, 699.6f, 686, 672, -0.0f, 0.0f, 1e30f};
+  const float rare[] = {nan, inf, -inf};
+  const float starts[] = {10, 30, 45, 50, 52, 300, 320};
+  std::mt19937 random(5);
+  std::size_t in_order = 0, checked = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::vector<PlacedChar> chars;
+    for (std::size_t strings = 1 + random() % 8; strings-- > 0;) {
+      float y = rows[random() % std::size(rows)];
+      if (random() % 40 == 0) y = rare[random() % std::size(rare)];
+      float x = starts[random() % std::size(starts)];
+      for (std::size_t n = 1 + random() % 8; n-- > 0; x += 5.0f * static_cast<float>(random() % 2)) {
+        // Now and then a mark off the string's baseline, within its row.
+        const float dy = random() % 16 == 0 ? 0.3f : 0.0f;
+        chars.push_back(placed(U'a' + random() % 3, random() % 60 == 0 ? nan : x, y + dy));
+      }
+    }
+    if (round % 4 == 0)
+      std::stable_sort(chars.begin(), chars.end(), [](const PlacedChar& a, const PlacedChar& b) {
+        return a.bbox.y > b.bbox.y;
+      });
+    TextExtractor ex;
+    ex.mutable_placed_chars() = chars;
+    bool read_in_order = false;
+    const std::vector<CharStretch> kept = finish_char_run_in_stretches(ex, &read_in_order);
+    const std::vector<GlyphOrigin> expected = glyph_origins_top_down(ex.mutable_placed_chars(), kept);
+    if (!read_in_order) {
+      ++checked;
+      continue;
+    }
+    ++in_order;
+    const std::vector<GlyphOrigin> got = glyph_origins_top_down(ex.mutable_placed_chars(), kept, true);
+    ASSERT_EQ(got.size(), expected.size()) << round;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].ch, expected[i].ch) << round << " " << i;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i].x), std::bit_cast<std::uint32_t>(expected[i].x)) << round;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i].y), std::bit_cast<std::uint32_t>(expected[i].y)) << round;
+    }
+  }
+  // Both kinds of page were met.
+  EXPECT_GT(in_order, 50u);
+  EXPECT_GT(checked, 50u);
 }
 
 TEST(GlyphPositions, MatchedAgainstThePageCharacters) {

@@ -40,7 +40,10 @@ struct CharStretch {
 // finish_char_run, the placed characters left where they stand when they
 // can be: the stretches of the list that finish_char_run would leave, in
 // its order (the list sorted into rows, one stretch, when they cannot).
-std::vector<CharStretch> finish_char_run_in_stretches(TextExtractor& extractor);
+// `read_in_order`, when given, tells whether the stretches in their order
+// also read top down by box bottom, then left to right (every row on one
+// baseline).
+std::vector<CharStretch> finish_char_run_in_stretches(TextExtractor& extractor, bool* read_in_order = nullptr);
 
 // The steps, in the order extract_page_spans runs them.
 void mark_rtl_draw_order(std::vector<TextSpan>& spans);

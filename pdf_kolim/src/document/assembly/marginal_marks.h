@@ -54,7 +54,10 @@ struct RequestedPage {
 // document is not interpreted twice.
 PdfResult<std::shared_ptr<const MarginalAnalysis>> build_marginal_analysis(PdfDocument& document,
                                                                            RequestedPage requested = {});
-inline constexpr std::size_t kRawHandoffBytes = std::size_t{32} << 20;
+// A densely set page hands on about 90 KB (its span records, width lists
+// and character origins): room for some 700 such pages, each of which past
+// the room is interpreted twice.
+inline constexpr std::size_t kRawHandoffBytes = std::size_t{64} << 20;
 // The bytes a span list holds: records, texts and width lists.
 std::size_t estimated_span_bytes(const std::vector<TextSpan>& spans);
 // The same for a page's raw text, its character origins included.

@@ -100,12 +100,14 @@ constexpr auto row_key_before = [](const RowKey& a, const RowKey& b) {
 // Characters one string places along one row, x never falling: a stretch
 // that moves as a whole when no stretch of its row comes between its ends.
 // `repeats` tells whether one of its characters repeats the one kept before
-// it in the stretch, its first one kept.
+// it in the stretch, its first one kept; `flat` whether all share its
+// first one's y.
 struct Piece {
   RowKey head;
   float last_x;
   std::size_t begin, end;
   bool repeats;
+  bool flat;
 };
 
 // Shorter stretches on average are sorted a character at a time.
@@ -128,7 +130,7 @@ std::optional<std::vector<Piece>> pieces_of(const std::vector<Char>& chars) {
     const std::int32_t row = text_row(y);
     const std::size_t begin = i;
     KeptChar kept = kept_as(chars[begin], row);
-    bool repeats = false;
+    bool repeats = false, flat = true;
     for (++i; i < n; ++i) {
       const float x = chars[i].bbox.x, next_y = chars[i].bbox.y;
       if (!finite_from(x, last_x)) break;
@@ -136,12 +138,13 @@ std::optional<std::vector<Piece>> pieces_of(const std::vector<Char>& chars) {
       if (!(next_y == y)) {
         if (!std::isfinite(next_y) || text_row(next_y) != row) break;
         y = next_y;
+        flat = false;
       }
       last_x = x;
       if (repeats_kept(kept, chars[i], row)) repeats = true;
       else kept = kept_as(chars[i], row);
     }
-    pieces.push_back({{true, row, true, chars[begin].bbox.x}, last_x, begin, i, repeats});
+    pieces.push_back({{true, row, true, chars[begin].bbox.x}, last_x, begin, i, repeats, flat});
   }
   return pieces;
 }
@@ -177,12 +180,28 @@ void kept_stretches(const std::vector<Char>& chars, const std::vector<Piece>& pi
   }
 }
 
+// Whether the pieces, in their row order, read top down by exact y too:
+// each row has one y (its pieces are adjacent). Rows then fall in y, as
+// rounding keeps the order of finite values, and x rises within a row.
+template <typename Char>
+bool rows_share_their_y(const std::vector<Piece>& pieces, const std::vector<Char>& chars) {
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (!pieces[k].flat) return false;
+    if (k > 0 && pieces[k].head.row == pieces[k - 1].head.row &&
+        !(chars[pieces[k].begin].bbox.y == chars[pieces[k - 1].begin].bbox.y))
+      return false;
+  }
+  return true;
+}
+
 // The stretches of `chars` kept once sorted into rows without repeats, in
 // that order, found a stretch at a time; none when stretches of one row
 // interleave, or cannot be had. `in_order` tells whether the stretches
-// ascend in the list as they stand.
+// ascend in the list as they stand; `read_in_order`, when given, whether
+// they read top down by exact y, then x.
 template <typename Char>
-std::optional<std::vector<CharStretch>> kept_stretches_by_pieces(const std::vector<Char>& chars, bool& in_order) {
+std::optional<std::vector<CharStretch>> kept_stretches_by_pieces(const std::vector<Char>& chars, bool& in_order,
+                                                                 bool* read_in_order = nullptr) {
   auto pieces = pieces_of(chars);
   if (!pieces) return std::nullopt;
   in_order = true;
@@ -192,6 +211,7 @@ std::optional<std::vector<CharStretch>> kept_stretches_by_pieces(const std::vect
     for (std::size_t k = 1; k < pieces->size(); ++k)
       if (!wholly_before((*pieces)[k - 1], (*pieces)[k])) return std::nullopt;
   }
+  if (read_in_order) *read_in_order = rows_share_their_y(*pieces, chars);
   std::vector<CharStretch> stretches;
   stretches.reserve(pieces->size());
   kept_stretches(chars, *pieces, [&](std::size_t begin, std::size_t end) { stretches.push_back({begin, end}); });
@@ -315,14 +335,15 @@ void finish_char_run(TextExtractor& ex) {
   sort_and_dedupe(ex.mutable_placed_chars());
 }
 
-std::vector<CharStretch> finish_char_run_in_stretches(TextExtractor& ex) {
+std::vector<CharStretch> finish_char_run_in_stretches(TextExtractor& ex, bool* read_in_order) {
+  if (read_in_order) *read_in_order = false;
   sort_and_dedupe(ex.mutable_chars());
   std::vector<PlacedChar>& chars = ex.mutable_placed_chars();
   if (chars.empty()) return {};
   const std::size_t before_dedupe = chars.size();
   bool in_order = true;
   if (chars.size() >= 2) {
-    if (auto stretches = kept_stretches_by_pieces(chars, in_order)) {
+    if (auto stretches = kept_stretches_by_pieces(chars, in_order, read_in_order)) {
       std::size_t kept = 0;
       for (const CharStretch& s : *stretches) kept += s.end - s.begin;
       note_dedupe(before_dedupe, kept);
