@@ -5,6 +5,9 @@
 #include <type_traits>
 #include <unordered_map>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include "document/borrowed_object.h"
 #include "pdf_kolim/document.h"
 
@@ -69,8 +72,14 @@ void stream_data(PdfDocument& doc, const Object& value, H& h) {
   if (!object) return;
   const Stream* stream = (*object)->as_stream();
   if (!stream) return;
-  u64(h, stream->data.size());
-  labelled(h, stream->data.view());
+  // Programs are most of the bytes a fingerprint covers: they reach the
+  // keyed hash as their XXH3 digest, several times faster to take.
+  if constexpr (std::is_same_v<H, SipHasher13>) {
+    const std::string_view data = stream->data.view();
+    u64(h, data.size());
+    u64(h, data.size());
+    u64(h, XXH3_64bits(data.data(), data.size()));
+  }
 }
 
 template <typename H>

@@ -52,6 +52,31 @@ TEST(FontFingerprint, CoversProgramsMapsWidthsAndEncodingForm) {
             fingerprint_of({{10, "<< /Subtype /Type1 /BaseFont /F /Widths [500 0] >>"}}));
 }
 
+// Stream bytes enter through their digest: every byte and the length still
+// tell programs apart, whatever the stream's size.
+TEST(FontFingerprint, EveryProgramByteCounts) {
+  std::string big(100'000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 131) % 251);
+  const auto changed_at = [&](std::size_t at) {
+    std::string s = big;
+    s[at] = static_cast<char>(s[at] ^ 1);
+    return s;
+  };
+  const std::uint64_t base = fingerprint_of(type0_font(big, "cmap", "[1 [500]]"));
+  EXPECT_EQ(base, fingerprint_of(type0_font(big, "cmap", "[1 [500]]")));
+  const std::pair<const char*, std::string> variants[] = {
+      {"first byte", changed_at(0)},           {"middle byte", changed_at(big.size() / 2)},
+      {"last byte", changed_at(big.size() - 1)}, {"one byte more", big + '\0'},
+      {"one byte less", big.substr(1)},         {"empty", ""},
+  };
+  for (const auto& [what, program] : variants) {
+    EXPECT_NE(base, fingerprint_of(type0_font(program, "cmap", "[1 [500]]"))) << what;
+  }
+  EXPECT_NE(fingerprint_of(type0_font("", "cmap", "[1 [500]]")), fingerprint_of(type0_font("x", "cmap", "[1 [500]]")));
+  // A ToUnicode stream counts the same way.
+  EXPECT_NE(base, fingerprint_of(type0_font(big, "cmaq", "[1 [500]]")));
+}
+
 // Loading what the fingerprint reads meets the same objects in the same
 // order, missing ones included, so a font that needs no fingerprint logs
 // what it logged when every font took one.
