@@ -1,9 +1,13 @@
 #include "pdf_kolim/fonts/font_fingerprint.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #include "document/borrowed_object.h"
 #include "pdf_kolim/document.h"
@@ -18,6 +22,40 @@ struct NoHash {
   void write(const void*, std::size_t) {}
   void write(std::string_view) {}
   void write_u64_le(std::uint64_t) {}
+};
+
+// Gathers small writes into blocks for the hasher behind it: the hash of a
+// stream of writes depends only on the bytes, and one write of a block
+// costs far less than one write per number.
+class BlockWriter {
+ public:
+  explicit BlockWriter(SipHasher13& h) : h_(h) {}
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+  ~BlockWriter() { flush(); }
+  void write(const void* data, std::size_t size) {
+    if (used_ + size > block_.size()) flush();
+    if (size > block_.size()) {
+      h_.write(data, size);
+      return;
+    }
+    std::memcpy(block_.data() + used_, data, size);
+    used_ += size;
+  }
+  void write_u64_le(std::uint64_t v) {
+    std::uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    write(bytes, sizeof bytes);
+  }
+
+ private:
+  void flush() {
+    if (used_ > 0) h_.write(block_.data(), used_);
+    used_ = 0;
+  }
+  SipHasher13& h_;
+  std::array<std::uint8_t, 512> block_;
+  std::size_t used_ = 0;
 };
 
 template <typename H>
@@ -69,8 +107,14 @@ void stream_data(PdfDocument& doc, const Object& value, H& h) {
   if (!object) return;
   const Stream* stream = (*object)->as_stream();
   if (!stream) return;
-  u64(h, stream->data.size());
-  labelled(h, stream->data.view());
+  // Programs are most of the bytes a fingerprint covers: they reach the
+  // keyed hash as their XXH3 digest, several times faster to take.
+  if constexpr (std::is_same_v<H, SipHasher13>) {
+    const std::string_view data = stream->data.view();
+    u64(h, data.size());
+    u64(h, data.size());
+    u64(h, XXH3_64bits(data.data(), data.size()));
+  }
 }
 
 template <typename H>
@@ -245,12 +289,13 @@ std::uint64_t font_dictionary_hash(const Object& font) {
     i64(first, *v->as_integer());
   }
   if (const Object* v = d->get("Widths"); v && v->as_array()) {
-    tag(first, 9);
-    u64(first, v->as_array()->size());
+    BlockWriter widths(first);
+    tag(widths, 9);
+    u64(widths, v->as_array()->size());
     for (const Object& e : *v->as_array()) {
-      if (auto i = e.as_integer()) i64(first, *i);
-      else if (auto r = e.as_real()) f64(first, *r);
-      else tag(first, 0);
+      if (auto i = e.as_integer()) i64(widths, *i);
+      else if (auto r = e.as_real()) f64(widths, *r);
+      else tag(widths, 0);
     }
   }
   if (const Object* v = d->get("DW"); v && v->as_integer()) {

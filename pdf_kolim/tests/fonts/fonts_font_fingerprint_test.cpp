@@ -52,6 +52,72 @@ TEST(FontFingerprint, CoversProgramsMapsWidthsAndEncodingForm) {
             fingerprint_of({{10, "<< /Subtype /Type1 /BaseFont /F /Widths [500 0] >>"}}));
 }
 
+// /Widths reach the hasher in blocks; the values are those of one write per
+// number, across block edges and for items that are no numbers.
+TEST(FontFingerprint, WidthsHashAsWrittenOneByOne) {
+  const auto widths = [](int n, bool mixed) {
+    std::string s = "[";
+    for (int i = 0; i < n; ++i) {
+      if (mixed && i % 5 == 1) s += " 250.5";
+      else if (mixed && i % 5 == 2) s += " null";
+      else if (mixed && i % 5 == 3) s += " /W";
+      else s += " " + std::to_string((i * 37) % 1000);
+    }
+    return s + " ]";
+  };
+  std::vector<std::string> dicts;
+  for (int n : {0, 1, 7, 61, 62, 63, 64, 65, 126, 127, 128, 1000}) {
+    dicts.push_back("<< /Subtype /TrueType /BaseFont /F /FirstChar 32 /LastChar 40 /Widths " + widths(n, false) +
+                    " /DW 1000 >>");
+    dicts.push_back("<< /Subtype /Type1 /BaseFont /F /Widths " + widths(n, true) + " >>");
+  }
+  dicts.push_back(
+      "<< /Subtype /Type1 /BaseFont /F /Widths [ -3 123456789012345678901234567890.5 0.0 -0.0 "
+      "9223372036854775807 -9223372036854775807 (s) [1] << >> 5 0 R ] >>");
+  const std::uint64_t expected[] = {
+      18199052644067625821ull, 29812015809975311ull, 887276298370414150ull,
+      14076107383673185194ull, 14129859015821806841ull, 1968996783180902726ull,
+      9835203545179942365ull, 6975228922868167812ull, 2069482786844432309ull,
+      17612203526303178116ull, 9588996023808376612ull, 6433232160358704243ull,
+      2209175577091561359ull, 4036801833444417775ull, 10080250718045749250ull,
+      10998810698787610455ull, 17940084088797073415ull, 18336798566207359835ull,
+      8173783990469378608ull, 14904263386797188016ull, 12998267683724969716ull,
+      16731412868480353256ull, 8567187155222292970ull, 14788507643093604801ull,
+      3753605860239150435ull,
+  };
+  ASSERT_EQ(dicts.size(), std::size(expected));
+  for (std::size_t i = 0; i < dicts.size(); ++i) {
+    auto parsed = parse_pdf_object(dicts[i]);
+    ASSERT_TRUE(parsed) << dicts[i];
+    EXPECT_EQ(font_dictionary_hash(parsed->object), expected[i]) << dicts[i];
+  }
+}
+
+// Stream bytes enter through their digest: every byte and the length still
+// tell programs apart, whatever the stream's size.
+TEST(FontFingerprint, EveryProgramByteCounts) {
+  std::string big(100'000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 131) % 251);
+  const auto changed_at = [&](std::size_t at) {
+    std::string s = big;
+    s[at] = static_cast<char>(s[at] ^ 1);
+    return s;
+  };
+  const std::uint64_t base = fingerprint_of(type0_font(big, "cmap", "[1 [500]]"));
+  EXPECT_EQ(base, fingerprint_of(type0_font(big, "cmap", "[1 [500]]")));
+  const std::pair<const char*, std::string> variants[] = {
+      {"first byte", changed_at(0)},           {"middle byte", changed_at(big.size() / 2)},
+      {"last byte", changed_at(big.size() - 1)}, {"one byte more", big + '\0'},
+      {"one byte less", big.substr(1)},         {"empty", ""},
+  };
+  for (const auto& [what, program] : variants) {
+    EXPECT_NE(base, fingerprint_of(type0_font(program, "cmap", "[1 [500]]"))) << what;
+  }
+  EXPECT_NE(fingerprint_of(type0_font("", "cmap", "[1 [500]]")), fingerprint_of(type0_font("x", "cmap", "[1 [500]]")));
+  // A ToUnicode stream counts the same way.
+  EXPECT_NE(base, fingerprint_of(type0_font(big, "cmaq", "[1 [500]]")));
+}
+
 // Loading what the fingerprint reads meets the same objects in the same
 // order, missing ones included, so a font that needs no fingerprint logs
 // what it logged when every font took one.

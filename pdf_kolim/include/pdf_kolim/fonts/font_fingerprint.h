@@ -3,7 +3,8 @@
 // loaded record when their fingerprints agree. The digest covers the
 // entries that decide codes, glyphs, Unicode and widths, and the stored
 // bytes of the embedded programs and of the ToUnicode and CIDToGIDMap
-// streams. SipHash-1-3 with a zero key.
+// streams. SipHash-1-3 with a zero key (stream bytes enter as their
+// XXH3-64 digest).
 #include <cstdint>
 
 #include "pdf_kolim/object.h"
@@ -17,7 +18,8 @@ class PdfDocument;
 // is left out.
 void hash_object_value(const Object& value, platform::SipHasher13& hasher);
 // The stored (undecoded) data of a stream or of a Reference to one:
-// its length twice (8 bytes each) and the bytes; anything else adds nothing.
+// its length twice (8 bytes each) and the XXH3-64 of the bytes; anything
+// else adds nothing.
 void hash_stream_data(PdfDocument& doc, const Object& value, platform::SipHasher13& hasher);
 // For each of /FontFile, /FontFile2, /FontFile3 present: `tag`, 0, 1 or 2,
 // and the stream data. A descriptor that is no non-empty dictionary adds nothing.
