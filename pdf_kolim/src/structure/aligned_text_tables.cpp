@@ -395,6 +395,12 @@ class AlignedTextDetector {
 }  // namespace
 
 bool is_numeric_span_text(std::string_view text) {
+  // A visible ASCII first byte is kept by the trim and read first below:
+  // one that no number starts with (most words) decides at once.
+  if (!text.empty()) {
+    const auto b = static_cast<unsigned char>(text.front());
+    if (is_visible_ascii(b) && !(b >= '0' && b <= '9') && b != '.' && b != '+' && b != '-') return false;
+  }
   std::string_view t = trimmed(text);
   if (t.empty() || t.size() > 8) return false;
   if (t.back() == '%') t.remove_suffix(1);
