@@ -278,14 +278,20 @@ class AlignedTextDetector {
 
   // The spans of row band 0, ascending; the same for every candidate, as
   // the row bands do not change.
+  // A page turned away at the first-row test never needs the rows of the
+  // other spans.
   const std::vector<std::uint64_t>& first_row_members() {
-    if (!first_row_members_) {
-      const std::vector<std::size_t>& of = row_of();
-      first_row_members_.emplace();
-      for (std::size_t i = 0; i < of.size(); ++i)
-        if (of[i] == 0) first_row_members_->push_back(i);
+    if (!shared_->first_row_members) {
+      if (shared_->row_of) {
+        const std::vector<std::size_t>& of = *shared_->row_of;
+        shared_->first_row_members.emplace();
+        for (std::size_t i = 0; i < of.size(); ++i)
+          if (of[i] == 0) shared_->first_row_members->push_back(i);
+      } else {
+        shared_->first_row_members = nearest_row_zero_members(spans_, rows());
+      }
     }
-    return *first_row_members_;
+    return *shared_->first_row_members;
   }
 
   // Whether every candidate is turned away at the first-row test, shown
@@ -385,7 +391,6 @@ class AlignedTextDetector {
   AlignedTextShared own_;        // used when no fitting shared record was given
   AlignedTextShared* shared_;    // rows, their lookup and the numeric count
   std::optional<Candidate> accepted_;  // the candidate of the working columns, when one set them
-  std::optional<std::vector<std::uint64_t>> first_row_members_;  // spans of row band 0, ascending
   std::vector<std::vector<std::uint64_t>> first_row_cells_;      // the first-row test's buffers
   std::vector<std::string> first_row_texts_;
   std::string joined_;                 // the prose test's buffers, reused across rows

@@ -653,6 +653,38 @@ std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span
   return out;
 }
 
+std::vector<std::uint64_t> nearest_row_zero_members(std::span<const TextSpan> spans,
+                                                    std::span<const SpanBand> row_bands) {
+  std::vector<std::uint64_t> members;
+  const bool falling = row_bands.size() >= 2 &&
+                       std::adjacent_find(row_bands.begin(), row_bands.end(), [](const SpanBand& a, const SpanBand& b) {
+                         return !(a.centre > b.centre);
+                       }) == row_bands.end();
+  if (!falling) {
+    const std::vector<std::size_t> row_of = nearest_rows(spans, row_bands);
+    for (std::size_t i = 0; i < row_of.size(); ++i)
+      if (row_of[i] == 0) members.push_back(i);
+    return members;
+  }
+  // Band 1 is the nearest of the others to a position at or above its
+  // centre, each lower one lying further off, and the key never falls with
+  // the distance: band 0, first on ties, is the nearest exactly when it
+  // keys no more than band 1. A position below band 1 that keys no more to
+  // band 0 (only a tie can) is looked up.
+  const float c0 = row_bands[0].centre, c1 = row_bands[1].centre;
+  std::optional<NearestBandIndex> index;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const float p = centre_y(spans[i].bbox);
+    if (nearest_band_key(p, c0) > nearest_band_key(p, c1)) continue;
+    if (!(p >= c1)) {
+      if (!index) index.emplace(row_bands);
+      if (index->nearest(p) != 0) continue;
+    }
+    members.push_back(i);
+  }
+  return members;
+}
+
 namespace {
 
 // Every span into the cell of its row and nearest column, each cell's list

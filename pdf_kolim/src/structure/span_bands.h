@@ -124,6 +124,10 @@ std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span
 // spans (order_row_centres), each placed on from the last.
 std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands,
                                       std::span<const KeyedSpan> centre_order);
+// The spans nearest_rows places in row band 0, ascending, without placing
+// every span where the bands' centres strictly fall (rows top first).
+std::vector<std::uint64_t> nearest_row_zero_members(std::span<const TextSpan> spans,
+                                                    std::span<const SpanBand> row_bands);
 // The key of the distance between a position and a band centre: thousandths
 // of a point, saturated, NaN as 0.
 inline std::int32_t nearest_band_key(float position, float centre) {
