@@ -164,8 +164,11 @@ class AlignedTextDetector {
     // Both hypotheses merge the same greedy bands, made once.
     const float merge = config_.column_merge_distance;
     if (!shared_->left_edges) shared_->left_edges = order_left_edges(spans_);
-    std::vector<SpanBand> greedy = left_edge_bands(*shared_->left_edges, config_.column_tolerance);
-    if (first_row_fails_every_merge(greedy)) return {};
+    // The first-row test reads the bands' positions and sizes only: their
+    // members are listed once it passes.
+    const std::vector<BandRun> runs = left_edge_runs(*shared_->left_edges, config_.column_tolerance);
+    if (first_row_fails_every_merge(runs)) return {};
+    std::vector<SpanBand> greedy = bands_of_runs(*shared_->left_edges, runs);
     const float adapted = adapted_merge_distance(edge_centres(), merge);
     std::vector<SpanBand> a = merge_column_bands(adapted == merge ? std::move(greedy) : greedy, merge);
     // With one distance B is A, and equal sizes choose B: A itself.
@@ -302,7 +305,7 @@ class AlignedTextDetector {
   // texts all start with a lower-case letter reads as prose once two of
   // its cells hold text, and its spans fall into two cells under every
   // such merge.
-  bool first_row_fails_every_merge(std::span<const SpanBand> greedy) {
+  bool first_row_fails_every_merge(std::span<const BandRun> greedy) {
     if (greedy.size() > config_.max_columns || numeric_span_count() >= kEdgeColumnNumericSpans) return false;
     if (rows().empty()) return false;
     const std::vector<std::uint64_t>& members = first_row_members();

@@ -159,19 +159,15 @@ std::vector<Keyed> order_spans_by(std::span<const TextSpan> spans, Key key) {
   return order_by_key(std::move(keys));
 }
 
-std::vector<SpanBand> greedy_bands(std::span<const Keyed> order, float tolerance) {
-  // A band's members are one run of the key order: the run is counted
-  // first and its indices copied at once, one allocation per band. Only
-  // the newest band takes keys, so its position is kept in locals and the
-  // band is listed when it closes.
-  std::vector<SpanBand> bands;
+std::vector<BandRun> greedy_runs(std::span<const Keyed> order, float tolerance) {
+  // A band's members are one run of the key order. Only the newest band
+  // takes keys, so its position is kept in locals and the band is listed
+  // when it closes.
+  std::vector<BandRun> runs;
   std::size_t run_start = 0, count = 0;
   float centre = 0, least = 0, greatest = 0;
   const auto close_run = [&](std::size_t end) {
-    if (count == 0) return;
-    std::vector<std::uint64_t>& members = bands.emplace_back(SpanBand{{}, centre, least, greatest}).span_indices;
-    members.reserve(end - run_start);
-    for (std::size_t k = run_start; k < end; ++k) members.push_back(order[k].index);
+    if (count != 0) runs.push_back(BandRun{run_start, end - run_start, centre, least, greatest});
   };
   for (std::size_t k = 0; k < order.size(); ++k) {
     const float v = order[k].key;
@@ -190,15 +186,21 @@ std::vector<SpanBand> greedy_bands(std::span<const Keyed> order, float tolerance
     }
   }
   close_run(order.size());
-  return bands;
+  return runs;
+}
+
+std::vector<SpanBand> greedy_bands(std::span<const Keyed> order, float tolerance) {
+  return bands_of_runs(order, greedy_runs(order, tolerance));
 }
 
 // The comparison is a weak order: bands already in order (as greedy bands
 // mostly come) stay as they are without a sort.
 bool centre_before(float a, float b) { return compare_f32_nan_greatest(a, b) < 0; }
 
-void sort_by_centre(std::vector<SpanBand>& bands) {
-  const auto before = [](const SpanBand& a, const SpanBand& b) { return centre_before(a.centre, b.centre); };
+// Bands and runs alike: a stable sort by the same keys moves both the same.
+template <typename Band>
+void sort_by_centre(std::vector<Band>& bands) {
+  const auto before = [](const Band& a, const Band& b) { return centre_before(a.centre, b.centre); };
   stable_sort_unless_sorted(bands.begin(), bands.end(), before);
 }
 
@@ -485,10 +487,27 @@ std::vector<KeyedSpan> order_left_edges(std::span<const TextSpan> spans) {
   return order_spans_by(spans, [](const TextSpan& s) { return s.bbox.x; });
 }
 
-std::vector<SpanBand> left_edge_bands(std::span<const KeyedSpan> order, float column_tolerance) {
-  std::vector<SpanBand> bands = greedy_bands(order, column_tolerance);
-  sort_by_centre(bands);
+std::vector<BandRun> left_edge_runs(std::span<const KeyedSpan> order, float column_tolerance) {
+  std::vector<BandRun> runs = greedy_runs(order, column_tolerance);
+  sort_by_centre(runs);
+  return runs;
+}
+
+std::vector<SpanBand> bands_of_runs(std::span<const KeyedSpan> order, std::span<const BandRun> runs) {
+  // One allocation per band, its indices copied at once.
+  std::vector<SpanBand> bands;
+  bands.reserve(runs.size());
+  for (const BandRun& run : runs) {
+    std::vector<std::uint64_t>& members =
+        bands.emplace_back(SpanBand{{}, run.centre, run.min_centre, run.max_centre}).span_indices;
+    members.reserve(run.count);
+    for (std::size_t k = run.first; k < run.first + run.count; ++k) members.push_back(order[k].index);
+  }
   return bands;
+}
+
+std::vector<SpanBand> left_edge_bands(std::span<const KeyedSpan> order, float column_tolerance) {
+  return bands_of_runs(order, left_edge_runs(order, column_tolerance));
 }
 
 std::vector<SpanBand> left_edge_bands(std::span<const TextSpan> spans, float column_tolerance) {
@@ -537,6 +556,14 @@ float farthest_in(const MergeGroup& g, float x) { return std::max(std::fabs(x - 
 
 bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<const SpanBand> bands,
                                   float merge_distance, std::span<const std::uint64_t> members) {
+  std::vector<BandRun> runs;
+  runs.reserve(bands.size());
+  for (const SpanBand& b : bands) runs.push_back(BandRun{0, b.span_indices.size(), b.centre, b.min_centre, b.max_centre});
+  return members_split_by_every_merge(spans, std::span<const BandRun>(runs), merge_distance, members);
+}
+
+bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<const BandRun> bands,
+                                  float merge_distance, std::span<const std::uint64_t> members) {
   // Positions far beyond a page, or so many edges that the rounding of the
   // running means adds up, are not shown.
   constexpr float kLargest = 1.0e5F;
@@ -549,9 +576,9 @@ bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<con
     return true;
   };
   std::size_t edges = 0;
-  for (const SpanBand& b : bands) {
+  for (const BandRun& b : bands) {
     if (!measured(b.min_centre) || !measured(b.max_centre)) return false;
-    edges += b.span_indices.size();
+    edges += b.count;
   }
   if (edges > kMostEdges) return false;
   std::vector<float> xs;
@@ -568,7 +595,7 @@ bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<con
   const float slack = largest * static_cast<float>(edges + 2) * 0x1p-20F;
   const float apart = std::max(merge_distance, 0.0F) + 3.0F * slack;
   std::vector<MergeGroup> groups;
-  for (const SpanBand& b : bands) {
+  for (const BandRun& b : bands) {
     if (groups.empty() || b.min_centre - groups.back().hi > apart) {
       groups.push_back({b.min_centre, b.max_centre});
       continue;

@@ -285,6 +285,23 @@ TEST(BandLookup, GridsEdgeColumnsAndRowCountsEqualTheLiteralRulesOnRandomPages) 
     ASSERT_EQ(nearest_rows(spans, rows, centres), row_of) << "page " << page;
     ASSERT_EQ(nearest_rows(spans, rows, std::span(centres).first(centres.size() / 2)), row_of) << "page " << page;
     ASSERT_EQ(nearest_row_zero_members(spans, rows), zero_members(row_of)) << "page " << page;
+    // The left-edge runs are the bands without their lists, and the
+    // first-row test reads the same from either.
+    const std::vector<KeyedSpan> lefts = order_left_edges(spans);
+    const std::vector<BandRun> runs = left_edge_runs(lefts, ct);
+    const std::vector<SpanBand> greedy = left_edge_bands(lefts, ct);
+    ASSERT_EQ(runs.size(), greedy.size()) << "page " << page;
+    for (std::size_t b = 0; b < runs.size(); ++b) {
+      std::vector<std::uint64_t> listed;
+      for (std::size_t k = runs[b].first; k < runs[b].first + runs[b].count; ++k) listed.push_back(lefts[k].index);
+      ASSERT_TRUE(same_band(SpanBand{listed, runs[b].centre, runs[b].min_centre, runs[b].max_centre}, greedy[b]))
+          << "page " << page << " band " << b;
+    }
+    const std::vector<std::uint64_t> members = zero_members(row_of);
+    for (const float merge : {0.0F, 25.0F, 1e6F})
+      ASSERT_EQ(members_split_by_every_merge(spans, std::span<const BandRun>(runs), merge, members),
+                members_split_by_every_merge(spans, std::span<const SpanBand>(greedy), merge, members))
+          << "page " << page;
     // The flat grid holds the same lists and gives the same merges and table.
     const FlatCellGrid flat = build_flat_cell_grid(spans, columns, rows, row_of);
     ASSERT_EQ(flat.cell_span_indices.size(), grid.cell_span_indices.size());
