@@ -200,9 +200,19 @@ class AlignedTextDetector {
     if (!shared_->row_centres) shared_->row_centres = order_row_centres(spans_);
     return *shared_->row_centres;
   }
+  // Only the sparse-column pruning reads the rows' members: the other
+  // readers take the bands by position.
+  const std::vector<BandRun>& row_runs() {
+    if (!shared_->row_runs) shared_->row_runs = cluster_row_runs(row_centres(), config_.row_tolerance);
+    return *shared_->row_runs;
+  }
   const std::vector<SpanBand>& rows() {
-    if (!shared_->rows) shared_->rows = cluster_rows(row_centres(), config_.row_tolerance);
+    if (!shared_->rows) shared_->rows = run_positions(row_runs());
     return *shared_->rows;
+  }
+  const std::vector<SpanBand>& member_rows() {
+    if (!shared_->member_rows) shared_->member_rows = bands_of_runs(row_centres(), row_runs());
+    return *shared_->member_rows;
   }
   // The nearest row band of every span, shared by the grids of all candidates.
   const std::vector<std::size_t>& row_of() {
@@ -368,7 +378,7 @@ class AlignedTextDetector {
     std::optional<Candidate> t = accepted_ ? std::move(accepted_) : plausible_candidate(columns);
     if (!t || !passes_all_checks(*t)) return {};
     if (rows().size() == 2) return kept(std::move(*t));
-    const std::vector<SpanBand> pruned = prune_sparse_columns(columns, rows(), spans_);
+    const std::vector<SpanBand> pruned = prune_sparse_columns(columns, member_rows(), spans_);
     if (pruned.size() < k_) return {};
     // Pruning keeps the bands in order: with none dropped the grid, and so
     // the table, is the one just built.

@@ -189,10 +189,6 @@ std::vector<BandRun> greedy_runs(std::span<const Keyed> order, float tolerance) 
   return runs;
 }
 
-std::vector<SpanBand> greedy_bands(std::span<const Keyed> order, float tolerance) {
-  return bands_of_runs(order, greedy_runs(order, tolerance));
-}
-
 // The comparison is a weak order: bands already in order (as greedy bands
 // mostly come) stay as they are without a sort.
 bool centre_before(float a, float b) { return compare_f32_nan_greatest(a, b) < 0; }
@@ -640,21 +636,32 @@ std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_to
 }
 
 std::vector<SpanBand> cluster_rows(std::span<const KeyedSpan> centre_order, float row_tolerance) {
-  std::vector<SpanBand> bands = greedy_bands(centre_order, row_tolerance);
+  return bands_of_runs(centre_order, cluster_row_runs(centre_order, row_tolerance));
+}
+
+std::vector<BandRun> cluster_row_runs(std::span<const KeyedSpan> centre_order, float row_tolerance) {
+  std::vector<BandRun> runs = greedy_runs(centre_order, row_tolerance);
   // Top first; a NaN centre sorts first. Greedy bands come bottom first:
   // with centres strictly rising and none NaN, no two tie, and the order
   // is that list reversed.
-  const bool rising = std::adjacent_find(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
+  const bool rising = std::adjacent_find(runs.begin(), runs.end(), [](const BandRun& a, const BandRun& b) {
                         return !(a.centre < b.centre);
-                      }) == bands.end() &&
-                      (bands.empty() || !std::isnan(bands.front().centre));
+                      }) == runs.end() &&
+                      (runs.empty() || !std::isnan(runs.front().centre));
   if (rising) {
-    std::reverse(bands.begin(), bands.end());
+    std::reverse(runs.begin(), runs.end());
   } else {
-    std::stable_sort(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
+    std::stable_sort(runs.begin(), runs.end(), [](const BandRun& a, const BandRun& b) {
       return compare_f32_nan_greatest(b.centre, a.centre) < 0;
     });
   }
+  return runs;
+}
+
+std::vector<SpanBand> run_positions(std::span<const BandRun> runs) {
+  std::vector<SpanBand> bands;
+  bands.reserve(runs.size());
+  for (const BandRun& run : runs) bands.push_back(SpanBand{{}, run.centre, run.min_centre, run.max_centre});
   return bands;
 }
 

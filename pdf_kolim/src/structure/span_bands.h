@@ -72,6 +72,10 @@ std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_to
 std::vector<KeyedSpan> order_row_centres(std::span<const TextSpan> spans);
 // The row bands of an order made for the spans.
 std::vector<SpanBand> cluster_rows(std::span<const KeyedSpan> centre_order, float row_tolerance);
+// The same as runs of the order, in the same order.
+std::vector<BandRun> cluster_row_runs(std::span<const KeyedSpan> centre_order, float row_tolerance);
+// The bands of runs by position, their member lists empty.
+std::vector<SpanBand> run_positions(std::span<const BandRun> runs);
 // Column bands at left or right edges recurring in three rows or more.
 std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
                                              float row_tolerance);

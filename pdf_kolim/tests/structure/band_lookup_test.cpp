@@ -285,6 +285,16 @@ TEST(BandLookup, GridsEdgeColumnsAndRowCountsEqualTheLiteralRulesOnRandomPages) 
     ASSERT_EQ(nearest_rows(spans, rows, centres), row_of) << "page " << page;
     ASSERT_EQ(nearest_rows(spans, rows, std::span(centres).first(centres.size() / 2)), row_of) << "page " << page;
     ASSERT_EQ(nearest_row_zero_members(spans, rows), zero_members(row_of)) << "page " << page;
+    // The row runs are the row bands, in their order, without their lists.
+    const std::vector<BandRun> row_runs = cluster_row_runs(centres, rt);
+    const std::vector<SpanBand> row_positions = run_positions(row_runs);
+    ASSERT_EQ(row_positions.size(), rows.size()) << "page " << page;
+    for (std::size_t b = 0; b < rows.size(); ++b)
+      ASSERT_TRUE(same_band(SpanBand{rows[b].span_indices, row_positions[b].centre, row_positions[b].min_centre,
+                                     row_positions[b].max_centre},
+                            rows[b]) &&
+                  row_positions[b].span_indices.empty() && row_runs[b].count == rows[b].span_indices.size())
+          << "page " << page << " row " << b;
     // The left-edge runs are the bands without their lists, and the
     // first-row test reads the same from either.
     const std::vector<KeyedSpan> lefts = order_left_edges(spans);
