@@ -290,9 +290,8 @@ class AlignedTextDetector {
   }
 
   // The spans of row band 0, ascending; the same for every candidate, as
-  // the row bands do not change.
-  // A page turned away at the first-row test never needs the rows of the
-  // other spans.
+  // the row bands do not change. Found without the rows of the other
+  // spans, which a page turned away at the first-row test never needs.
   const std::vector<std::uint64_t>& first_row_members() {
     if (!shared_->first_row_members) {
       if (shared_->row_of) {
