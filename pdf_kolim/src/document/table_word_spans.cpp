@@ -285,7 +285,7 @@ bool in_order_raw_words(const TextSpan& span, std::span<const SplitGlyph> chars,
     r.last = stop - 1;
     w.text_begin = text.size();
     if (stop <= ascii) {
-      text.append(span.text, k, stop - k);
+      text.append(span.text.data() + k, stop - k);  // k < stop <= ascii <= size
     } else {
       for (std::size_t j = k; j < stop; ++j)
         if (append_char(text, chars[j].ch)) r.rtl = true;

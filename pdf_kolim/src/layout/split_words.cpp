@@ -171,10 +171,13 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, C
         // std::max(d, 0) keeps d.
         const __m128 other = widths_complete ? _mm_loadu_ps(widths + i) : _mm_max_ps(zero, _mm_sub_ps(right4, x));
         const __m128 width = _mm_or_ps(_mm_and_ps(by_step, step), _mm_andnot_ps(by_step, other));
-        alignas(16) float xs[4], ws[4];
-        _mm_store_ps(xs, x);
-        _mm_store_ps(ws, width);
-        for (int k = 0; k < 4; ++k) glyphs[i + k].x = xs[k], glyphs[i + k].width = ws[k];
+        // Each glyph's x and width sit side by side: one pair a store.
+        static_assert(offsetof(SplitGlyph, width) == offsetof(SplitGlyph, x) + sizeof(float));
+        const __m128 pairs01 = _mm_unpacklo_ps(x, width), pairs23 = _mm_unpackhi_ps(x, width);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&glyphs[i].x), pairs01);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&glyphs[i + 1].x), pairs01);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&glyphs[i + 2].x), pairs23);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&glyphs[i + 3].x), pairs23);
         const __m128 a = _mm_and_ps(width, magnitude);
         least4 = _mm_min_ps(a, least4);
         sum4 = _mm_add_ps(sum4, a);

@@ -164,8 +164,11 @@ class AlignedTextDetector {
     // Both hypotheses merge the same greedy bands, made once.
     const float merge = config_.column_merge_distance;
     if (!shared_->left_edges) shared_->left_edges = order_left_edges(spans_);
-    std::vector<SpanBand> greedy = left_edge_bands(*shared_->left_edges, config_.column_tolerance);
-    if (first_row_fails_every_merge(greedy)) return {};
+    // The first-row test reads the bands' positions and sizes only: their
+    // members are listed once it passes.
+    const std::vector<BandRun> runs = left_edge_runs(*shared_->left_edges, config_.column_tolerance);
+    if (first_row_fails_every_merge(runs)) return {};
+    std::vector<SpanBand> greedy = bands_of_runs(*shared_->left_edges, runs);
     const float adapted = adapted_merge_distance(edge_centres(), merge);
     std::vector<SpanBand> a = merge_column_bands(adapted == merge ? std::move(greedy) : greedy, merge);
     // With one distance B is A, and equal sizes choose B: A itself.
@@ -197,9 +200,19 @@ class AlignedTextDetector {
     if (!shared_->row_centres) shared_->row_centres = order_row_centres(spans_);
     return *shared_->row_centres;
   }
+  // Only the sparse-column pruning reads the rows' members: the other
+  // readers take the bands by position.
+  const std::vector<BandRun>& row_runs() {
+    if (!shared_->row_runs) shared_->row_runs = cluster_row_runs(row_centres(), config_.row_tolerance);
+    return *shared_->row_runs;
+  }
   const std::vector<SpanBand>& rows() {
-    if (!shared_->rows) shared_->rows = cluster_rows(row_centres(), config_.row_tolerance);
+    if (!shared_->rows) shared_->rows = run_positions(row_runs());
     return *shared_->rows;
+  }
+  const std::vector<SpanBand>& member_rows() {
+    if (!shared_->member_rows) shared_->member_rows = bands_of_runs(row_centres(), row_runs());
+    return *shared_->member_rows;
   }
   // The nearest row band of every span, shared by the grids of all candidates.
   const std::vector<std::size_t>& row_of() {
@@ -277,15 +290,20 @@ class AlignedTextDetector {
   }
 
   // The spans of row band 0, ascending; the same for every candidate, as
-  // the row bands do not change.
+  // the row bands do not change. Found without the rows of the other
+  // spans, which a page turned away at the first-row test never needs.
   const std::vector<std::uint64_t>& first_row_members() {
-    if (!first_row_members_) {
-      const std::vector<std::size_t>& of = row_of();
-      first_row_members_.emplace();
-      for (std::size_t i = 0; i < of.size(); ++i)
-        if (of[i] == 0) first_row_members_->push_back(i);
+    if (!shared_->first_row_members) {
+      if (shared_->row_of) {
+        const std::vector<std::size_t>& of = *shared_->row_of;
+        shared_->first_row_members.emplace();
+        for (std::size_t i = 0; i < of.size(); ++i)
+          if (of[i] == 0) shared_->first_row_members->push_back(i);
+      } else {
+        shared_->first_row_members = nearest_row_zero_members(spans_, rows());
+      }
     }
-    return *first_row_members_;
+    return *shared_->first_row_members;
   }
 
   // Whether every candidate is turned away at the first-row test, shown
@@ -296,7 +314,7 @@ class AlignedTextDetector {
   // texts all start with a lower-case letter reads as prose once two of
   // its cells hold text, and its spans fall into two cells under every
   // such merge.
-  bool first_row_fails_every_merge(std::span<const SpanBand> greedy) {
+  bool first_row_fails_every_merge(std::span<const BandRun> greedy) {
     if (greedy.size() > config_.max_columns || numeric_span_count() >= kEdgeColumnNumericSpans) return false;
     if (rows().empty()) return false;
     const std::vector<std::uint64_t>& members = first_row_members();
@@ -359,7 +377,7 @@ class AlignedTextDetector {
     std::optional<Candidate> t = accepted_ ? std::move(accepted_) : plausible_candidate(columns);
     if (!t || !passes_all_checks(*t)) return {};
     if (rows().size() == 2) return kept(std::move(*t));
-    const std::vector<SpanBand> pruned = prune_sparse_columns(columns, rows(), spans_);
+    const std::vector<SpanBand> pruned = prune_sparse_columns(columns, member_rows(), spans_);
     if (pruned.size() < k_) return {};
     // Pruning keeps the bands in order: with none dropped the grid, and so
     // the table, is the one just built.
@@ -385,7 +403,6 @@ class AlignedTextDetector {
   AlignedTextShared own_;        // used when no fitting shared record was given
   AlignedTextShared* shared_;    // rows, their lookup and the numeric count
   std::optional<Candidate> accepted_;  // the candidate of the working columns, when one set them
-  std::optional<std::vector<std::uint64_t>> first_row_members_;  // spans of row band 0, ascending
   std::vector<std::vector<std::uint64_t>> first_row_cells_;      // the first-row test's buffers
   std::vector<std::string> first_row_texts_;
   std::string joined_;                 // the prose test's buffers, reused across rows
@@ -395,6 +412,12 @@ class AlignedTextDetector {
 }  // namespace
 
 bool is_numeric_span_text(std::string_view text) {
+  // A visible ASCII first byte is kept by the trim and read first below:
+  // one that no number starts with (most words) decides at once.
+  if (!text.empty()) {
+    const auto b = static_cast<unsigned char>(text.front());
+    if (is_visible_ascii(b) && !(b >= '0' && b <= '9') && b != '.' && b != '+' && b != '-') return false;
+  }
   std::string_view t = trimmed(text);
   if (t.empty() || t.size() > 8) return false;
   if (t.back() == '%') t.remove_suffix(1);

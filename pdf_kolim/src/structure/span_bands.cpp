@@ -159,19 +159,15 @@ std::vector<Keyed> order_spans_by(std::span<const TextSpan> spans, Key key) {
   return order_by_key(std::move(keys));
 }
 
-std::vector<SpanBand> greedy_bands(std::span<const Keyed> order, float tolerance) {
-  // A band's members are one run of the key order: the run is counted
-  // first and its indices copied at once, one allocation per band. Only
-  // the newest band takes keys, so its position is kept in locals and the
-  // band is listed when it closes.
-  std::vector<SpanBand> bands;
+std::vector<BandRun> greedy_runs(std::span<const Keyed> order, float tolerance) {
+  // A band's members are one run of the key order. Only the newest band
+  // takes keys, so its position is kept in locals and the band is listed
+  // when it closes.
+  std::vector<BandRun> runs;
   std::size_t run_start = 0, count = 0;
   float centre = 0, least = 0, greatest = 0;
   const auto close_run = [&](std::size_t end) {
-    if (count == 0) return;
-    std::vector<std::uint64_t>& members = bands.emplace_back(SpanBand{{}, centre, least, greatest}).span_indices;
-    members.reserve(end - run_start);
-    for (std::size_t k = run_start; k < end; ++k) members.push_back(order[k].index);
+    if (count != 0) runs.push_back(BandRun{run_start, end - run_start, centre, least, greatest});
   };
   for (std::size_t k = 0; k < order.size(); ++k) {
     const float v = order[k].key;
@@ -190,15 +186,17 @@ std::vector<SpanBand> greedy_bands(std::span<const Keyed> order, float tolerance
     }
   }
   close_run(order.size());
-  return bands;
+  return runs;
 }
 
 // The comparison is a weak order: bands already in order (as greedy bands
 // mostly come) stay as they are without a sort.
 bool centre_before(float a, float b) { return compare_f32_nan_greatest(a, b) < 0; }
 
-void sort_by_centre(std::vector<SpanBand>& bands) {
-  const auto before = [](const SpanBand& a, const SpanBand& b) { return centre_before(a.centre, b.centre); };
+// Bands and runs alike: a stable sort by the same keys moves both the same.
+template <typename Band>
+void sort_by_centre(std::vector<Band>& bands) {
+  const auto before = [](const Band& a, const Band& b) { return centre_before(a.centre, b.centre); };
   stable_sort_unless_sorted(bands.begin(), bands.end(), before);
 }
 
@@ -485,10 +483,27 @@ std::vector<KeyedSpan> order_left_edges(std::span<const TextSpan> spans) {
   return order_spans_by(spans, [](const TextSpan& s) { return s.bbox.x; });
 }
 
-std::vector<SpanBand> left_edge_bands(std::span<const KeyedSpan> order, float column_tolerance) {
-  std::vector<SpanBand> bands = greedy_bands(order, column_tolerance);
-  sort_by_centre(bands);
+std::vector<BandRun> left_edge_runs(std::span<const KeyedSpan> order, float column_tolerance) {
+  std::vector<BandRun> runs = greedy_runs(order, column_tolerance);
+  sort_by_centre(runs);
+  return runs;
+}
+
+std::vector<SpanBand> bands_of_runs(std::span<const KeyedSpan> order, std::span<const BandRun> runs) {
+  // One allocation per band, its indices copied at once.
+  std::vector<SpanBand> bands;
+  bands.reserve(runs.size());
+  for (const BandRun& run : runs) {
+    std::vector<std::uint64_t>& members =
+        bands.emplace_back(SpanBand{{}, run.centre, run.min_centre, run.max_centre}).span_indices;
+    members.reserve(run.count);
+    for (std::size_t k = run.first; k < run.first + run.count; ++k) members.push_back(order[k].index);
+  }
   return bands;
+}
+
+std::vector<SpanBand> left_edge_bands(std::span<const KeyedSpan> order, float column_tolerance) {
+  return bands_of_runs(order, left_edge_runs(order, column_tolerance));
 }
 
 std::vector<SpanBand> left_edge_bands(std::span<const TextSpan> spans, float column_tolerance) {
@@ -537,6 +552,14 @@ float farthest_in(const MergeGroup& g, float x) { return std::max(std::fabs(x - 
 
 bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<const SpanBand> bands,
                                   float merge_distance, std::span<const std::uint64_t> members) {
+  std::vector<BandRun> runs;
+  runs.reserve(bands.size());
+  for (const SpanBand& b : bands) runs.push_back(BandRun{0, b.span_indices.size(), b.centre, b.min_centre, b.max_centre});
+  return members_split_by_every_merge(spans, std::span<const BandRun>(runs), merge_distance, members);
+}
+
+bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<const BandRun> bands,
+                                  float merge_distance, std::span<const std::uint64_t> members) {
   // Positions far beyond a page, or so many edges that the rounding of the
   // running means adds up, are not shown.
   constexpr float kLargest = 1.0e5F;
@@ -549,9 +572,9 @@ bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<con
     return true;
   };
   std::size_t edges = 0;
-  for (const SpanBand& b : bands) {
+  for (const BandRun& b : bands) {
     if (!measured(b.min_centre) || !measured(b.max_centre)) return false;
-    edges += b.span_indices.size();
+    edges += b.count;
   }
   if (edges > kMostEdges) return false;
   std::vector<float> xs;
@@ -568,7 +591,7 @@ bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<con
   const float slack = largest * static_cast<float>(edges + 2) * 0x1p-20F;
   const float apart = std::max(merge_distance, 0.0F) + 3.0F * slack;
   std::vector<MergeGroup> groups;
-  for (const SpanBand& b : bands) {
+  for (const BandRun& b : bands) {
     if (groups.empty() || b.min_centre - groups.back().hi > apart) {
       groups.push_back({b.min_centre, b.max_centre});
       continue;
@@ -613,21 +636,32 @@ std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_to
 }
 
 std::vector<SpanBand> cluster_rows(std::span<const KeyedSpan> centre_order, float row_tolerance) {
-  std::vector<SpanBand> bands = greedy_bands(centre_order, row_tolerance);
+  return bands_of_runs(centre_order, cluster_row_runs(centre_order, row_tolerance));
+}
+
+std::vector<BandRun> cluster_row_runs(std::span<const KeyedSpan> centre_order, float row_tolerance) {
+  std::vector<BandRun> runs = greedy_runs(centre_order, row_tolerance);
   // Top first; a NaN centre sorts first. Greedy bands come bottom first:
   // with centres strictly rising and none NaN, no two tie, and the order
   // is that list reversed.
-  const bool rising = std::adjacent_find(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
+  const bool rising = std::adjacent_find(runs.begin(), runs.end(), [](const BandRun& a, const BandRun& b) {
                         return !(a.centre < b.centre);
-                      }) == bands.end() &&
-                      (bands.empty() || !std::isnan(bands.front().centre));
+                      }) == runs.end() &&
+                      (runs.empty() || !std::isnan(runs.front().centre));
   if (rising) {
-    std::reverse(bands.begin(), bands.end());
+    std::reverse(runs.begin(), runs.end());
   } else {
-    std::stable_sort(bands.begin(), bands.end(), [](const SpanBand& a, const SpanBand& b) {
+    std::stable_sort(runs.begin(), runs.end(), [](const BandRun& a, const BandRun& b) {
       return compare_f32_nan_greatest(b.centre, a.centre) < 0;
     });
   }
+  return runs;
+}
+
+std::vector<SpanBand> run_positions(std::span<const BandRun> runs) {
+  std::vector<SpanBand> bands;
+  bands.reserve(runs.size());
+  for (const BandRun& run : runs) bands.push_back(SpanBand{{}, run.centre, run.min_centre, run.max_centre});
   return bands;
 }
 
@@ -651,6 +685,38 @@ std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span
   for (const KeyedSpan& k : centre_order)
     if (k.index < spans.size()) out[k.index] = nearest_row.nearest(k.key);
   return out;
+}
+
+std::vector<std::uint64_t> nearest_row_zero_members(std::span<const TextSpan> spans,
+                                                    std::span<const SpanBand> row_bands) {
+  std::vector<std::uint64_t> members;
+  const bool falling = row_bands.size() >= 2 &&
+                       std::adjacent_find(row_bands.begin(), row_bands.end(), [](const SpanBand& a, const SpanBand& b) {
+                         return !(a.centre > b.centre);
+                       }) == row_bands.end();
+  if (!falling) {
+    const std::vector<std::size_t> row_of = nearest_rows(spans, row_bands);
+    for (std::size_t i = 0; i < row_of.size(); ++i)
+      if (row_of[i] == 0) members.push_back(i);
+    return members;
+  }
+  // Band 1 is the nearest of the others to a position at or above its
+  // centre, each lower one lying further off, and the key never falls with
+  // the distance: band 0, first on ties, is the nearest exactly when it
+  // keys no more than band 1. A position below band 1 that keys no more to
+  // band 0 (only a tie can) is looked up.
+  const float c0 = row_bands[0].centre, c1 = row_bands[1].centre;
+  std::optional<NearestBandIndex> index;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const float p = centre_y(spans[i].bbox);
+    if (nearest_band_key(p, c0) > nearest_band_key(p, c1)) continue;
+    if (!(p >= c1)) {
+      if (!index) index.emplace(row_bands);
+      if (index->nearest(p) != 0) continue;
+    }
+    members.push_back(i);
+  }
+  return members;
 }
 
 namespace {

@@ -32,6 +32,20 @@ struct KeyedSpan {
 std::vector<KeyedSpan> order_left_edges(std::span<const TextSpan> spans);
 // The left-edge bands of an order made for the spans.
 std::vector<SpanBand> left_edge_bands(std::span<const KeyedSpan> order, float column_tolerance);
+// A band of a key order without its member list: entries [first, first +
+// count) of the order, as a greedy band's members are.
+struct BandRun {
+  std::size_t first = 0;
+  std::size_t count = 0;
+  float centre = 0;
+  float min_centre = 0;
+  float max_centre = 0;
+};
+// left_edge_bands(order, column_tolerance) as runs, in the same order: a
+// test that reads only their positions and sizes lists no members.
+std::vector<BandRun> left_edge_runs(std::span<const KeyedSpan> order, float column_tolerance);
+// The bands of runs of `order`, members listed.
+std::vector<SpanBand> bands_of_runs(std::span<const KeyedSpan> order, std::span<const BandRun> runs);
 std::vector<SpanBand> merge_column_bands(std::vector<SpanBand> bands, float merge_distance);
 // Whether the spans `members` fall into two cells or more (each in that of
 // the band nearest its centre x) under every band list merge_column_bands
@@ -41,6 +55,9 @@ std::vector<SpanBand> merge_column_bands(std::vector<SpanBand> bands, float merg
 // group can have than to any centre of another group is never in the
 // other's cell. False where that does not show it.
 bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<const SpanBand> left_edge_bands,
+                                  float merge_distance, std::span<const std::uint64_t> members);
+// The same from the bands' runs (their member counts).
+bool members_split_by_every_merge(std::span<const TextSpan> spans, std::span<const BandRun> left_edge_runs,
                                   float merge_distance, std::span<const std::uint64_t> members);
 // The merge distance of `cluster_columns` with a configuration: 0.6 of the
 // median spacing of the edge-supported columns when those are evenly
@@ -55,6 +72,10 @@ std::vector<SpanBand> cluster_rows(std::span<const TextSpan> spans, float row_to
 std::vector<KeyedSpan> order_row_centres(std::span<const TextSpan> spans);
 // The row bands of an order made for the spans.
 std::vector<SpanBand> cluster_rows(std::span<const KeyedSpan> centre_order, float row_tolerance);
+// The same as runs of the order, in the same order.
+std::vector<BandRun> cluster_row_runs(std::span<const KeyedSpan> centre_order, float row_tolerance);
+// The bands of runs by position, their member lists empty.
+std::vector<SpanBand> run_positions(std::span<const BandRun> runs);
 // Column bands at left or right edges recurring in three rows or more.
 std::vector<SpanBand> edge_supported_columns(std::span<const TextSpan> spans, float column_tolerance,
                                              float row_tolerance);
@@ -124,6 +145,10 @@ std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span
 // spans (order_row_centres), each placed on from the last.
 std::vector<std::size_t> nearest_rows(std::span<const TextSpan> spans, std::span<const SpanBand> row_bands,
                                       std::span<const KeyedSpan> centre_order);
+// The spans nearest_rows places in row band 0, ascending, without placing
+// every span where the bands' centres strictly fall (rows top first).
+std::vector<std::uint64_t> nearest_row_zero_members(std::span<const TextSpan> spans,
+                                                    std::span<const SpanBand> row_bands);
 // The key of the distance between a position and a band centre: thousandths
 // of a point, saturated, NaN as 0.
 inline std::int32_t nearest_band_key(float position, float centre) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/unicode_props.h"
 #include "span_builders.h"
 #include "structure/aligned_text_shared.h"
 #include "structure/aligned_text_tables.h"
@@ -42,6 +44,46 @@ TEST(AlignedTextTables, NumericSpanTexts) {
   EXPECT_TRUE(is_numeric_like_text("\u20AC5"));
   EXPECT_FALSE(is_numeric_like_text("$"));
   EXPECT_FALSE(is_numeric_like_text("12 kg"));
+}
+
+// The numeric test as written before its first-byte shortcut.
+bool numeric_span_text_by_trim(std::string_view text) {
+  std::string_view t = platform::unicode::trim_white_space(text);
+  if (t.empty() || t.size() > 8) return false;
+  if (t.back() == '%') t.remove_suffix(1);
+  if (t.starts_with("+") || t.starts_with("-")) {
+    t.remove_prefix(1);
+  } else if (t.starts_with("\u2212")) {
+    t.remove_prefix(3);
+  }
+  std::size_t digits = 0, points = 0;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') ++digits;
+    else if (c == '.') ++points;
+    else return false;
+  }
+  return digits > 0 && points <= 1;
+}
+
+TEST(AlignedTextTables, NumericSpanTextShortcutKeepsTheAnswer) {
+  // Short texts from bytes a number, its sign, its trim and its neighbours
+  // are made of, every first byte among them.
+  const std::vector<std::string> pieces = {"0", "7", ".", "+", "-", "%", " ", "\t", "\u2212", "\u00A0", "\u3000",
+                                           "a", "Z", "$", ",", "\x7F", "\x01", "\xFF", "\xE2", "e", "/", ":"};
+  std::uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245U + 12345U, (seed >> 16) & 0x7FFF; };
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    const std::size_t parts = next() % 7;
+    for (std::size_t k = 0; k < parts; ++k) text += pieces[next() % pieces.size()];
+    ASSERT_EQ(is_numeric_span_text(text), numeric_span_text_by_trim(text)) << text;
+  }
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(is_numeric_span_text(one), numeric_span_text_by_trim(one)) << b;
+    EXPECT_EQ(is_numeric_span_text(one + "5"), numeric_span_text_by_trim(one + "5")) << b;
+    EXPECT_EQ(is_numeric_span_text(one + "5 "), numeric_span_text_by_trim(one + "5 ")) << b;
+  }
 }
 
 TEST(AlignedTextTables, ProseTests) {

@@ -210,6 +210,46 @@ bool same_band(const SpanBand& a, const SpanBand& b) {
          same(a.max_centre, b.max_centre);
 }
 
+std::vector<std::uint64_t> zero_members(const std::vector<std::size_t>& row_of) {
+  std::vector<std::uint64_t> out;
+  for (std::size_t i = 0; i < row_of.size(); ++i)
+    if (row_of[i] == 0) out.push_back(i);
+  return out;
+}
+
+TEST(BandLookup, RowZeroMembersAreThoseTheRowLookupPlacesThere) {
+  // Bands at any centres (falling, tied, out of order, NaN, infinite, a
+  // key's resolution apart or far beyond the key's range), and positions
+  // on, between and past them.
+  std::mt19937 rng(977);
+  for (int page = 0; page < 3000; ++page) {
+    std::vector<SpanBand> rows;
+    const std::size_t bands = rng() % 6;
+    for (std::size_t b = 0; b < bands; ++b) {
+      const float c = page % 7 == 0 ? static_cast<float>(rng() % 5) * 3e6F : random_value(rng);
+      rows.push_back(SpanBand{{}, c, c, c});
+    }
+    if (page % 2 == 0)
+      std::stable_sort(rows.begin(), rows.end(), [](const SpanBand& a, const SpanBand& b) {
+        return platform::compare_f32_nan_greatest(b.centre, a.centre) < 0;
+      });
+    std::vector<TextSpan> spans;
+    const std::size_t n = rng() % 40;
+    for (std::size_t i = 0; i < n; ++i) {
+      float y = random_value(rng);
+      if (!rows.empty() && rng() % 3 == 0) {
+        const SpanBand& near = rows[rng() % rows.size()];
+        y = near.centre + static_cast<float>(static_cast<int>(rng() % 5) - 2) * 0.0004F;
+      }
+      TextSpan s = testing::at("s", 0, y, 5);
+      s.bbox.height = rng() % 4 == 0 ? 0.0F : 2.0F;
+      s.bbox.y = y - 0.5F * s.bbox.height;
+      spans.push_back(std::move(s));
+    }
+    ASSERT_EQ(nearest_row_zero_members(spans, rows), zero_members(nearest_rows(spans, rows))) << "page " << page;
+  }
+}
+
 TEST(BandLookup, GridsEdgeColumnsAndRowCountsEqualTheLiteralRulesOnRandomPages) {
   std::mt19937 rng(391);
   const float tolerances[][2] = {{15, 2.8F}, {10, 5}, {0, 0}, {1e30F, 1e30F}, {2.5F, 0.001F}};
@@ -244,6 +284,34 @@ TEST(BandLookup, GridsEdgeColumnsAndRowCountsEqualTheLiteralRulesOnRandomPages) 
     const std::vector<KeyedSpan> centres = order_row_centres(spans);
     ASSERT_EQ(nearest_rows(spans, rows, centres), row_of) << "page " << page;
     ASSERT_EQ(nearest_rows(spans, rows, std::span(centres).first(centres.size() / 2)), row_of) << "page " << page;
+    ASSERT_EQ(nearest_row_zero_members(spans, rows), zero_members(row_of)) << "page " << page;
+    // The row runs are the row bands, in their order, without their lists.
+    const std::vector<BandRun> row_runs = cluster_row_runs(centres, rt);
+    const std::vector<SpanBand> row_positions = run_positions(row_runs);
+    ASSERT_EQ(row_positions.size(), rows.size()) << "page " << page;
+    for (std::size_t b = 0; b < rows.size(); ++b)
+      ASSERT_TRUE(same_band(SpanBand{rows[b].span_indices, row_positions[b].centre, row_positions[b].min_centre,
+                                     row_positions[b].max_centre},
+                            rows[b]) &&
+                  row_positions[b].span_indices.empty() && row_runs[b].count == rows[b].span_indices.size())
+          << "page " << page << " row " << b;
+    // The left-edge runs are the bands without their lists, and the
+    // first-row test reads the same from either.
+    const std::vector<KeyedSpan> lefts = order_left_edges(spans);
+    const std::vector<BandRun> runs = left_edge_runs(lefts, ct);
+    const std::vector<SpanBand> greedy = left_edge_bands(lefts, ct);
+    ASSERT_EQ(runs.size(), greedy.size()) << "page " << page;
+    for (std::size_t b = 0; b < runs.size(); ++b) {
+      std::vector<std::uint64_t> listed;
+      for (std::size_t k = runs[b].first; k < runs[b].first + runs[b].count; ++k) listed.push_back(lefts[k].index);
+      ASSERT_TRUE(same_band(SpanBand{listed, runs[b].centre, runs[b].min_centre, runs[b].max_centre}, greedy[b]))
+          << "page " << page << " band " << b;
+    }
+    const std::vector<std::uint64_t> members = zero_members(row_of);
+    for (const float merge : {0.0F, 25.0F, 1e6F})
+      ASSERT_EQ(members_split_by_every_merge(spans, std::span<const BandRun>(runs), merge, members),
+                members_split_by_every_merge(spans, std::span<const SpanBand>(greedy), merge, members))
+          << "page " << page;
     // The flat grid holds the same lists and gives the same merges and table.
     const FlatCellGrid flat = build_flat_cell_grid(spans, columns, rows, row_of);
     ASSERT_EQ(flat.cell_span_indices.size(), grid.cell_span_indices.size());
