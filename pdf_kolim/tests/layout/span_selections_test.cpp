@@ -92,6 +92,44 @@ TEST(ColumnGutterInputs, SweepCrossings) {
   EXPECT_TRUE(sweep_interval_crossings(intervals, 0.5f, 5.0f, 1.0f, 4.0f).positions.empty());
 }
 
+// Against the plain count over random intervals, with shrunk ends on and
+// beside the first and last positions, outside the sweep, and not finite.
+TEST(ColumnGutterInputs, SweepCrossingsMatchThePlainCount) {
+  struct Sweep {
+    float inset, first, step, last;
+  };
+  const std::vector<Sweep> sweeps = {{2.0f, 30.0f, 1.5f, 70.0f}, {0.0f, -3.0f, 0.5f, 3.0f}, {0.5f, 10.0f, 3.0f, 10.0f}};
+  std::uint32_t seed = 7;
+  const auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (const Sweep& w : sweeps) {
+    std::vector<SpanInterval> intervals = {{w.first - w.inset - 1, w.first + w.inset},
+                                           {w.first - 5, w.first + w.inset + 0.25f},
+                                           {w.last - w.inset, w.last + 9},
+                                           {w.last - w.inset - 0.25f, w.last + 9},
+                                           {-kInf, kInf},
+                                           {kNaN, w.last},
+                                           {w.first, kNaN},
+                                           {-1e30f, w.first - 1},
+                                           {w.last + 1, 1e30f}};
+    for (int k = 0; k < 400; ++k) {
+      const float a = next(w.first - 20, w.last + 20);
+      intervals.emplace_back(a, a + next(0, 15));
+    }
+    const IntervalSweep sweep = sweep_interval_crossings(intervals, w.inset, w.first, w.step, w.last);
+    ASSERT_EQ(sweep.crossings.size(), sweep.positions.size());
+    for (std::size_t k = 0; k < sweep.positions.size(); ++k) {
+      const float x = sweep.positions[k];
+      EXPECT_EQ(x, w.first + static_cast<float>(k) * w.step);
+      std::size_t crossing = 0;
+      for (const auto& [start, end] : intervals) crossing += start + w.inset < x && x < end - w.inset;
+      EXPECT_EQ(sweep.crossings[k], crossing) << w.first << " " << x;
+    }
+  }
+}
+
 ExtractedTable table_at(float x, float y, float w, float h) {
   ExtractedTable t;
   t.bbox = Rect{x, y, w, h};
