@@ -193,6 +193,42 @@ TEST(LayoutWords, GlyphMediansMatchThePageStatistics) {
   }
 }
 
+// Sizes that come back after one or two others, as alternating text sizes
+// do, are tallied as those met anew are: the median stays the full
+// statistics' one.
+TEST(LayoutWords, GlyphMedianOfRecurringSizes) {
+  struct Case {
+    const char* name;
+    std::vector<float> cycle;  // the sizes of the spans in turn, repeated
+  };
+  const Case cases[] = {
+      {"one size", {2}},
+      {"two alternating", {2, 2.5f}},
+      {"two alternating, more of one", {2, 2.5f, 2}},
+      {"three in turn", {3, 1, 2}},
+      {"back after two others", {1, 2, 1, 3, 1, 4}},
+      {"signed zeros and NaN among them", {0.0f, 5, -0.0f, kNaN, 5, kNaN}},
+      {"many in turn", {9, 8, 7, 6, 5, 4, 3, 2, 1}},
+  };
+  testing::RandomPages r(29);
+  const Rect page{0, 0, 612, 792};
+  for (const Case& c : cases) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{7}, std::size_t{40}}) {
+      std::vector<TextSpan> spans = r.page(n, 0);
+      for (std::size_t k = 0; k < spans.size(); ++k) spans[k].font_size = c.cycle[k % c.cycle.size()];
+      std::vector<TextChar> chars;
+      for (const TextSpan& s : spans)
+        for (TextChar& ch : split_words(s)) chars.push_back(std::move(ch));
+      const auto full = analyze_page_layout(chars, page);
+      const PageGlyphs glyphs = cut_page_glyphs(spans);
+      const auto quick = page_glyph_medians(spans, glyphs);
+      ASSERT_EQ(full.has_value(), quick.has_value()) << c.name << " " << n;
+      if (!full) continue;
+      EXPECT_TRUE(same_value(full->median_font_size, quick->median_font_size)) << c.name << " " << n;
+    }
+  }
+}
+
 TEST(LayoutWords, GlyphCutTakesTheLeastWidthOfAnySpan) {
   // Complete widths are measured four at a time and the rest one by one;
   // both count, over every span of the page, by their size.
