@@ -56,6 +56,33 @@ TEST(ColumnGutterInputs, NarrowIntervalsCompareInSinglePrecision) {
   EXPECT_EQ(span_intervals_by_index(spans, positions), (std::vector<SpanInterval>{{30.0f, 35.0f}, {10.0f, 70.0f}}));
 }
 
+// The extents' narrow intervals, taken whole when none is wide and
+// selected otherwise, against the plain filter in single precision.
+TEST(ColumnGutterInputs, NarrowIntervalsOfExtents) {
+  struct Case {
+    const char* name;
+    std::vector<SpanExtent> extents;
+    float extent;
+  };
+  const Case cases[] = {
+      {"none", {}, 100},
+      {"all narrow", {{10, 60}, {0.5f, 1e-3f}, {-20, 59.99f}}, 100},
+      {"at the limit", {{10, 60}, {20, 60.0001f}}, 100},
+      {"one wide at the end", {{1, 2}, {3, 4}, {5, 61}}, 100},
+      {"one wide first", {{5, 61}, {1, 2}}, 100},
+      {"all wide", {{0, 70}, {0, 80}}, 100},
+      {"huge values", {{3e38f, 1e38f}, {-3e38f, 2e38f}}, 3e38f},
+      {"NaN extent", {{1, 2}}, kNaN},
+  };
+  for (const Case& c : cases) {
+    std::vector<SpanInterval> expected;
+    for (const SpanExtent& e : c.extents) {
+      if (e.width <= 0.6f * c.extent) expected.emplace_back(e.x, e.x + e.width);
+    }
+    EXPECT_EQ(narrow_span_intervals(std::span<const SpanExtent>(c.extents), c.extent), expected) << c.name;
+  }
+}
+
 TEST(ColumnGutterInputs, SidesOfASplit) {
   // The blank span still takes position 0; the centre 50 goes right.
   const std::vector<TextSpan> spans = {at(" ", 0, 0), at("mid", 40, 0, 20), at("left", 0, 0, 20),

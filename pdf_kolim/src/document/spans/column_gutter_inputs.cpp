@@ -55,7 +55,16 @@ std::vector<SpanInterval> narrow_span_intervals(std::span<const TextSpan* const>
 }
 
 std::vector<SpanInterval> narrow_span_intervals(std::span<const SpanExtent> spans, float extent) {
-  return intervals_up_to(spans, 0.6f * extent, [](const SpanExtent& e) { return e; });
+  const float limit = 0.6f * extent;
+  // Most pages hold no span that wide: then every extent is taken, in one
+  // plain walk instead of the selection's test and gather a span.
+  if (std::all_of(spans.begin(), spans.end(), [&](const SpanExtent& e) { return e.width <= limit; })) {
+    std::vector<SpanInterval> out;
+    out.reserve(spans.size());
+    for (const SpanExtent& e : spans) out.emplace_back(e.x, e.x + e.width);
+    return out;
+  }
+  return intervals_up_to(spans, limit, [](const SpanExtent& e) { return e; });
 }
 
 std::vector<float> interval_starts(std::span<const SpanInterval> intervals) {
