@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "layout/clustering.h"
 #include "layout/page_layout_stats.h"
+#include "layout/positive_median.h"
 #include "layout/split_words.h"
 #include "layout/text_blocks.h"
 #include "layout/word_gap.h"
@@ -225,6 +227,36 @@ TEST(LayoutWords, GlyphMedianOfRecurringSizes) {
       ASSERT_EQ(full.has_value(), quick.has_value()) << c.name << " " << n;
       if (!full) continue;
       EXPECT_TRUE(same_value(full->median_font_size, quick->median_font_size)) << c.name << " " << n;
+    }
+  }
+}
+
+// One value, two in every share and order, and more (which take the
+// selection), against the selection itself; infinity and subnormals are
+// values like any other.
+TEST(LayoutWords, UpperMedianOfPositiveValues) {
+  const std::vector<std::vector<float>> pools = {
+      {2.0f}, {2.0f, 2.5f}, {2.5f, 2.0f}, {testing::kInf, 1.0f}, {1e-45f, 3e38f}, {1.0f, 2.0f, 3.0f}, {4, 1, 9, 7, 5, 3}};
+  std::uint32_t seed = 5;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (const std::vector<float>& pool : pools) {
+    for (std::size_t n = 1; n <= 64; n += 1 + n / 8) {
+      for (int round = 0; round < 20; ++round) {
+        std::vector<float> values(n);
+        // Drawn at random, alternating, or in two blocks.
+        for (std::size_t k = 0; k < n; ++k) {
+          const std::size_t pick = round % 3 == 0 ? k : round % 3 == 1 ? next(pool.size()) : (k * pool.size()) / n;
+          values[k] = pool[(pick + static_cast<std::size_t>(round)) % pool.size()];
+        }
+        std::vector<float> selected = values;
+        const auto mid = selected.begin() + static_cast<std::ptrdiff_t>(n / 2);
+        std::nth_element(selected.begin(), mid, selected.end());
+        std::vector<float> counted = values;
+        EXPECT_EQ(upper_median_of_positive(counted), *mid) << pool.size() << " values, " << n << ", round " << round;
+      }
     }
   }
 }
