@@ -5,6 +5,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/clustering.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/text_blocks.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/page_layout_stats.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/positive_median.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/word_gap.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/layout/layout_filters.cpp
 )

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layout/major_runs_sort.h"
+#include "layout/positive_median.h"
 #include "platform/byte_lanes.h"
 #include "platform/float_order.h"
 #include "platform/unicode_props.h"
@@ -150,10 +151,8 @@ RegionClass classify_region_items(std::span<const RegionItem> region) {
   if (!(w > 10)) return RegionClass::Undetermined;
   float k = 1;
   if (!heights.empty()) {
-    // Only the middle value is read: a selection finds it without a sort.
-    const auto mid = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
-    std::nth_element(heights.begin(), mid, heights.end());
-    k = std::max(*mid, 1.0f);
+    // Only the middle value is read, of heights that are neither 0 nor NaN.
+    k = std::max(upper_median_of_positive(heights), 1.0f);
   }
   // Keys already in order (the positions rise, so that is the one sorted
   // order), or lines listed top first with a falling y, need no sort.

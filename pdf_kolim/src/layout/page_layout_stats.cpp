@@ -99,20 +99,31 @@ class FloatTally {
   void add(float v, std::size_t count) {
     const std::uint32_t key = std::isnan(v) ? 0x7FC00000u : v == 0.0f ? 0u : std::bit_cast<std::uint32_t>(v);
     total_ += count;
-    if (!entries_.empty() && entries_[last_].key == key) {
-      entries_[last_].count += count;
-      return;
+    // The last two values met answer most adds: text mostly keeps a size,
+    // or alternates between two, which missed the last one every time.
+    if (!entries_.empty()) {
+      if (entries_[last_].key == key) {
+        entries_[last_].count += count;
+        return;
+      }
+      if (entries_[before_].key == key) {
+        std::swap(last_, before_);
+        entries_[last_].count += count;
+        return;
+      }
     }
     if (2 * (entries_.size() + 1) > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
       if (slots_[i] == 0) {
         slots_[i] = static_cast<std::uint32_t>(entries_.size()) + 1;
+        before_ = last_;
         last_ = entries_.size();
         entries_.push_back({key, count});
         return;
       }
       if (entries_[slots_[i] - 1].key == key) {
+        before_ = last_;
         last_ = slots_[i] - 1;
         entries_[last_].count += count;
         return;
@@ -156,6 +167,7 @@ class FloatTally {
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> slots_;  // entry position + 1, 0 when free
   std::size_t last_ = 0;
+  std::size_t before_ = 0;  // the value met before the last one
   std::size_t total_ = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "layout/clustering.h"
 #include "layout/page_layout_stats.h"
+#include "layout/positive_median.h"
 #include "layout/split_words.h"
 #include "layout/text_blocks.h"
 #include "layout/word_gap.h"
@@ -190,6 +192,72 @@ TEST(LayoutWords, GlyphMediansMatchThePageStatistics) {
     EXPECT_TRUE(same_value(full->median_font_size, quick->median_font_size)) << round;
     EXPECT_TRUE(same_value(0.3f * full->median_char_width, WordGap(spans, glyphs).value())) << round;
     EXPECT_TRUE(same_value(full->line_spacing, quick->line_spacing)) << round;
+  }
+}
+
+// Sizes that come back after one or two others, as alternating text sizes
+// do, are tallied as those met anew are: the median stays the full
+// statistics' one.
+TEST(LayoutWords, GlyphMedianOfRecurringSizes) {
+  struct Case {
+    const char* name;
+    std::vector<float> cycle;  // the sizes of the spans in turn, repeated
+  };
+  const Case cases[] = {
+      {"one size", {2}},
+      {"two alternating", {2, 2.5f}},
+      {"two alternating, more of one", {2, 2.5f, 2}},
+      {"three in turn", {3, 1, 2}},
+      {"back after two others", {1, 2, 1, 3, 1, 4}},
+      {"signed zeros and NaN among them", {0.0f, 5, -0.0f, kNaN, 5, kNaN}},
+      {"many in turn", {9, 8, 7, 6, 5, 4, 3, 2, 1}},
+  };
+  testing::RandomPages r(29);
+  const Rect page{0, 0, 612, 792};
+  for (const Case& c : cases) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{7}, std::size_t{40}}) {
+      std::vector<TextSpan> spans = r.page(n, 0);
+      for (std::size_t k = 0; k < spans.size(); ++k) spans[k].font_size = c.cycle[k % c.cycle.size()];
+      std::vector<TextChar> chars;
+      for (const TextSpan& s : spans)
+        for (TextChar& ch : split_words(s)) chars.push_back(std::move(ch));
+      const auto full = analyze_page_layout(chars, page);
+      const PageGlyphs glyphs = cut_page_glyphs(spans);
+      const auto quick = page_glyph_medians(spans, glyphs);
+      ASSERT_EQ(full.has_value(), quick.has_value()) << c.name << " " << n;
+      if (!full) continue;
+      EXPECT_TRUE(same_value(full->median_font_size, quick->median_font_size)) << c.name << " " << n;
+    }
+  }
+}
+
+// One value, two in every share and order, and more (which take the
+// selection), against the selection itself; infinity and subnormals are
+// values like any other.
+TEST(LayoutWords, UpperMedianOfPositiveValues) {
+  const std::vector<std::vector<float>> pools = {
+      {2.0f}, {2.0f, 2.5f}, {2.5f, 2.0f}, {testing::kInf, 1.0f}, {1e-45f, 3e38f}, {1.0f, 2.0f, 3.0f}, {4, 1, 9, 7, 5, 3}};
+  std::uint32_t seed = 5;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (const std::vector<float>& pool : pools) {
+    for (std::size_t n = 1; n <= 64; n += 1 + n / 8) {
+      for (int round = 0; round < 20; ++round) {
+        std::vector<float> values(n);
+        // Drawn at random, alternating, or in two blocks.
+        for (std::size_t k = 0; k < n; ++k) {
+          const std::size_t pick = round % 3 == 0 ? k : round % 3 == 1 ? next(pool.size()) : (k * pool.size()) / n;
+          values[k] = pool[(pick + static_cast<std::size_t>(round)) % pool.size()];
+        }
+        std::vector<float> selected = values;
+        const auto mid = selected.begin() + static_cast<std::ptrdiff_t>(n / 2);
+        std::nth_element(selected.begin(), mid, selected.end());
+        std::vector<float> counted = values;
+        EXPECT_EQ(upper_median_of_positive(counted), *mid) << pool.size() << " values, " << n << ", round " << round;
+      }
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,6 +203,36 @@ TEST(RtlMarkerFixups, LargestSizeOfTheFiniteSpans) {
     if (c.expected.back() == kAlef) spans.push_back(sized(kAlef, 60, 300, 6, 10));
     fix_rtl_and_markers(spans);
     EXPECT_EQ(texts_of(spans), c.expected) << c.name;
+  }
+}
+
+// An ASCII page takes the markers from a walk that reads its texts as
+// bytes; the texts that are and are not marker-like, short and long, on
+// the baseline and raised, pair up as the repair of any page pairs them.
+TEST(RtlMarkerFixups, AsciiPagePairsAsTheGeneralRepair) {
+  const std::vector<std::string> texts = {"1",  "12", "123", "1234", "a",   "ab",  "Ab",  "UN",   "ABC", "12,3",
+                                          "1,", ",1", "a-1", "(1)",  "x y", "Zz9", "abcd", "AB C", "9",  "ABCDE"};
+  std::uint32_t seed = 11;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<TextSpan> spans;
+    float x = 10;
+    for (std::size_t k = 0, n = 1 + next(40); k < n; ++k) {
+      const float size = std::vector<float>{6, 8, 10, 14}[next(4)];
+      const float rise = next(3) == 0 ? 3.0f : 0.0f;
+      const float y = 700 + static_cast<float>(next(5));
+      const float width = static_cast<float>(2 + next(20));
+      spans.push_back(sized(texts[next(texts.size())], x, y, width, size, rise));
+      x += width + static_cast<float>(next(4)) - 1;
+      if (next(8) == 0) x = 10;
+    }
+    std::vector<TextSpan> general = spans;
+    attach_raised_markers(general);
+    fix_rtl_and_markers(spans);
+    EXPECT_EQ(spans, general) << round;
   }
 }
 

@@ -55,6 +55,22 @@ TEST(ScriptText, CjkSelectionWidthsAndConcat) {
   EXPECT_EQ(concat_span_texts(std::vector<const TextSpan*>{&widths[0], &widths[4]}), "ae");
 }
 
+// ASCII texts of every length up to past two words, with a CJK letter, a
+// letter that is not CJK, or nothing else at each place: only the first
+// kind is taken, however short or long the ASCII around it.
+TEST(ScriptText, CjkFoundAtAnyPlaceOfAnyLength) {
+  for (std::size_t size = 0; size <= 24; ++size) {
+    for (std::size_t at = 0; at <= size; ++at) {
+      const std::string ascii(size, 'q');
+      std::vector<TextSpan> spans{text_span(ascii), text_span(ascii.substr(0, at) + "\u4E00" + ascii.substr(at)),
+                                  text_span(ascii.substr(0, at) + "\u00E9" + ascii.substr(at))};
+      const auto cjk = collect_cjk_spans(spans);
+      ASSERT_EQ(cjk.size(), 1u) << size << " " << at;
+      EXPECT_EQ(cjk[0], &spans[1]) << size << " " << at;
+    }
+  }
+}
+
 TEST(ScriptText, CountsRightToLeftLetters) {
   std::vector<OrderedSpan> spans;
   spans.push_back(make_ordered_span(text_span("\u05D0\u0627a"), 0, OrderSource::Simple));

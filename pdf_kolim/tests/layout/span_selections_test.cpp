@@ -56,6 +56,33 @@ TEST(ColumnGutterInputs, NarrowIntervalsCompareInSinglePrecision) {
   EXPECT_EQ(span_intervals_by_index(spans, positions), (std::vector<SpanInterval>{{30.0f, 35.0f}, {10.0f, 70.0f}}));
 }
 
+// The extents' narrow intervals, taken whole when none is wide and
+// selected otherwise, against the plain filter in single precision.
+TEST(ColumnGutterInputs, NarrowIntervalsOfExtents) {
+  struct Case {
+    const char* name;
+    std::vector<SpanExtent> extents;
+    float extent;
+  };
+  const Case cases[] = {
+      {"none", {}, 100},
+      {"all narrow", {{10, 60}, {0.5f, 1e-3f}, {-20, 59.99f}}, 100},
+      {"at the limit", {{10, 60}, {20, 60.0001f}}, 100},
+      {"one wide at the end", {{1, 2}, {3, 4}, {5, 61}}, 100},
+      {"one wide first", {{5, 61}, {1, 2}}, 100},
+      {"all wide", {{0, 70}, {0, 80}}, 100},
+      {"huge values", {{3e38f, 1e38f}, {-3e38f, 2e38f}}, 3e38f},
+      {"NaN extent", {{1, 2}}, kNaN},
+  };
+  for (const Case& c : cases) {
+    std::vector<SpanInterval> expected;
+    for (const SpanExtent& e : c.extents) {
+      if (e.width <= 0.6f * c.extent) expected.emplace_back(e.x, e.x + e.width);
+    }
+    EXPECT_EQ(narrow_span_intervals(std::span<const SpanExtent>(c.extents), c.extent), expected) << c.name;
+  }
+}
+
 TEST(ColumnGutterInputs, SidesOfASplit) {
   // The blank span still takes position 0; the centre 50 goes right.
   const std::vector<TextSpan> spans = {at(" ", 0, 0), at("mid", 40, 0, 20), at("left", 0, 0, 20),
@@ -90,6 +117,44 @@ TEST(ColumnGutterInputs, SweepCrossings) {
   EXPECT_EQ(off_grid.positions, (std::vector<float>{0.25f, 0.75f, 1.25f}));
   EXPECT_EQ(off_grid.crossings, (std::vector<std::size_t>{2, 3, 3}));
   EXPECT_TRUE(sweep_interval_crossings(intervals, 0.5f, 5.0f, 1.0f, 4.0f).positions.empty());
+}
+
+// Against the plain count over random intervals, with shrunk ends on and
+// beside the first and last positions, outside the sweep, and not finite.
+TEST(ColumnGutterInputs, SweepCrossingsMatchThePlainCount) {
+  struct Sweep {
+    float inset, first, step, last;
+  };
+  const std::vector<Sweep> sweeps = {{2.0f, 30.0f, 1.5f, 70.0f}, {0.0f, -3.0f, 0.5f, 3.0f}, {0.5f, 10.0f, 3.0f, 10.0f}};
+  std::uint32_t seed = 7;
+  const auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (const Sweep& w : sweeps) {
+    std::vector<SpanInterval> intervals = {{w.first - w.inset - 1, w.first + w.inset},
+                                           {w.first - 5, w.first + w.inset + 0.25f},
+                                           {w.last - w.inset, w.last + 9},
+                                           {w.last - w.inset - 0.25f, w.last + 9},
+                                           {-kInf, kInf},
+                                           {kNaN, w.last},
+                                           {w.first, kNaN},
+                                           {-1e30f, w.first - 1},
+                                           {w.last + 1, 1e30f}};
+    for (int k = 0; k < 400; ++k) {
+      const float a = next(w.first - 20, w.last + 20);
+      intervals.emplace_back(a, a + next(0, 15));
+    }
+    const IntervalSweep sweep = sweep_interval_crossings(intervals, w.inset, w.first, w.step, w.last);
+    ASSERT_EQ(sweep.crossings.size(), sweep.positions.size());
+    for (std::size_t k = 0; k < sweep.positions.size(); ++k) {
+      const float x = sweep.positions[k];
+      EXPECT_EQ(x, w.first + static_cast<float>(k) * w.step);
+      std::size_t crossing = 0;
+      for (const auto& [start, end] : intervals) crossing += start + w.inset < x && x < end - w.inset;
+      EXPECT_EQ(sweep.crossings[k], crossing) << w.first << " " << x;
+    }
+  }
 }
 
 ExtractedTable table_at(float x, float y, float w, float h) {

@@ -9,6 +9,7 @@
 #include "document/passes/interval_order.h"
 #include "document/spans/column_gutter_inputs.h"
 #include "document/spans/index_selections.h"
+#include "layout/positive_median.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
@@ -131,9 +132,7 @@ ColumnChannel find_column_gutter(std::span<const TextSpan> spans) {
   MeasuredText text = measure_text(spans);
   std::vector<float>& heights = text.heights;
   if (heights.empty()) return out;
-  const auto mid = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
-  std::nth_element(heights.begin(), mid, heights.end());
-  out.text_height = std::fmax(*mid, 1.0f);
+  out.text_height = std::fmax(upper_median_of_positive(heights), 1.0f);
 
   const std::vector<SpanExtent>& measurable = text.measurable;
   if (measurable.size() < kMinSpans) return out;

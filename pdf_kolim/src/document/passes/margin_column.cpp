@@ -13,6 +13,7 @@
 #include "document/spans/index_selections.h"
 #include "document/spans/span_filters.h"
 #include "document/spans/span_text.h"
+#include "layout/positive_median.h"
 #include "platform/float_order.h"
 #include "platform/unicode_props.h"
 
@@ -36,11 +37,7 @@ constexpr float kMinClearance = 18.0f;
 // The element at index n / 2 of the values sorted ascending. The values
 // are positive, so no NaN or signed zero needs the NaN-aware order, and
 // equal values are one value bit for bit.
-float upper_median(std::vector<float> values) {
-  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), mid, values.end());
-  return *mid;
-}
+float upper_median(std::vector<float> values) { return upper_median_of_positive(values); }
 
 bool is_short_item(std::string_view text) {
   text = platform::unicode::trim_white_space(text);

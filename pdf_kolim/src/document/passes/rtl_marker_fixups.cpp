@@ -212,14 +212,21 @@ struct MarkerTraits {
   bool list = false;
 };
 
-MarkerTraits marker_traits(const TextSpan& s) {
+// `ascii`: the text is known to be ASCII, whose bytes are its characters,
+// so that they are counted and tested without decoding.
+MarkerTraits marker_traits(const TextSpan& s, bool ascii = false) {
   MarkerTraits t;
   t.font_size = s.font_size;
   if (s.text.empty()) return t;
   t.list = is_digit_comma_list(s.text);
-  if (!(chars_up_to(s.text, 4) < 4 || t.list)) return t;
+  const bool short_text = ascii ? s.text.size() < 4 : chars_up_to(s.text, 4) < 4;
+  if (!(short_text || t.list)) return t;
   t.on_baseline = std::fabs(s.text_rise) < 0.1f;
-  t.candidate = !t.on_baseline || t.list || all_chars(s.text, is_marker_char);
+  const auto marker_chars = [&] {
+    if (!ascii) return all_chars(s.text, is_marker_char);
+    return std::all_of(s.text.begin(), s.text.end(), [](char c) { return is_marker_char(static_cast<unsigned char>(c)); });
+  };
+  t.candidate = !t.on_baseline || t.list || marker_chars();
   return t;
 }
 
@@ -307,7 +314,7 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
       any_non_ascii = true;
       break;
     }
-    traits.push_back(marker_traits(s));
+    traits.push_back(marker_traits(s, true));
     if (!has_finite_geometry(s)) {
       any_nonfinite = true;
       continue;

@@ -55,7 +55,16 @@ std::vector<SpanInterval> narrow_span_intervals(std::span<const TextSpan* const>
 }
 
 std::vector<SpanInterval> narrow_span_intervals(std::span<const SpanExtent> spans, float extent) {
-  return intervals_up_to(spans, 0.6f * extent, [](const SpanExtent& e) { return e; });
+  const float limit = 0.6f * extent;
+  // Most pages hold no span that wide: then every extent is taken, in one
+  // plain walk instead of the selection's test and gather a span.
+  if (std::all_of(spans.begin(), spans.end(), [&](const SpanExtent& e) { return e.width <= limit; })) {
+    std::vector<SpanInterval> out;
+    out.reserve(spans.size());
+    for (const SpanExtent& e : spans) out.emplace_back(e.x, e.x + e.width);
+    return out;
+  }
+  return intervals_up_to(spans, limit, [](const SpanExtent& e) { return e; });
 }
 
 std::vector<float> interval_starts(std::span<const SpanInterval> intervals) {
@@ -95,10 +104,17 @@ IntervalSweep sweep_interval_crossings(std::span<const SpanInterval> intervals, 
   // Counts as differences: +1 where an interval starts being crossed, -1 past its end.
   std::vector<std::ptrdiff_t> change(n + 1, 0);
   const double per_step = 1.0 / static_cast<double>(step);
+  // The positions only rise: an interval ending at or before the first
+  // crosses none, and one starting at or after the last crosses none. Most
+  // of a page lies outside the middle the sweep covers, and so is told by
+  // two comparisons instead of two searches.
+  const float lowest = n != 0 ? out.positions.front() : 0.0f;
+  const float highest = n != 0 ? out.positions.back() : 0.0f;
   for (const auto& [start, end] : intervals) {
     const float low = start + inset, high = end - inset;
     // Too short to be crossed once shrunk (NaN ends included).
     if (!(low < high)) continue;
+    if (!(high > lowest && low < highest)) continue;
     const std::size_t from = first_position_past(out.positions, first, per_step, low, false);
     const std::size_t to = first_position_past(out.positions, first, per_step, high, true);
     if (from >= to) continue;

@@ -241,8 +241,10 @@ std::vector<const TextSpan*> collect_cjk_spans(std::span<const TextSpan> spans) 
   std::vector<const TextSpan*> out;
   for (const TextSpan& span : spans) {
     const std::string_view text = span.text;
-    // ASCII is never CJK: stepped over a block of bytes at a time, without
-    // decoding.
+    // ASCII is never CJK: a text all of it, as most are, is told so from a
+    // word or two of its bytes, and the rest is stepped over a block of
+    // bytes at a time, without decoding.
+    if (spans::is_ascii_text(text)) continue;
     for (std::size_t pos = platform::utf8::first_non_ascii(text); pos < text.size();
          pos = platform::utf8::first_non_ascii(text, pos)) {
       if (is_cjk(platform::utf8::next_code_point(text, pos))) {
