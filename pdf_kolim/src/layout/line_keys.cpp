@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "layout/gapped_row.h"
 #include "layout/major_runs_sort.h"
 #include "layout/partition_point_from.h"
 #include "layout/radix_pass.h"
@@ -497,8 +498,8 @@ class LineAssigner {
     // Every wide member by left edge, no two overlapping: each then
     // reaches further right than every one left of it, so the row serves
     // as both indexes. Printed words mostly stand apart and join left to
-    // right, each appended.
-    std::pmr::vector<Member> row;
+    // right, each appended, or fill the gaps between others left to right.
+    GappedRow<Member> row;
     // Wide members by left edge, each reaching further right than every
     // member before it: the last one at or left of a span overlaps it most.
     Keyed reach;
@@ -686,19 +687,16 @@ class LineAssigner {
   // vetoed() of a line whose members stand apart in `row`: the row is
   // both indexes, so the same steps take one search. Leaves where the span
   // would go in row_at_.
-  bool vetoed_in_row(const std::pmr::vector<Member>& row, const Item& s) {
-    const Member* const at = row.data();
+  bool vetoed_in_row(const GappedRow<Member>& row, const Item& s) {
     const std::size_t n = row.size();
     // The first member past the span's left edge. Members mostly join by
     // ascending left edge: it is looked for from where the one before went.
-    const auto k = static_cast<std::size_t>(
-        partition_point_from(at, at + n, at + std::min(row_hint_, n), [&](const Member& m) { return !(s.x < m.x); }) -
-        at);
-    if (k > 0 && overlap_vetoes(s, at[k - 1])) return true;
+    const std::size_t k = row.partition_point_from(row_hint_, [&](const Member& m) { return !(s.x < m.x); });
+    if (k > 0 && overlap_vetoes(s, row[k - 1])) return true;
     row_at_ = k;
     // Members that start inside the span, while the overlap can exceed 2.
-    for (std::size_t j = k; j < n && s.right - at[j].x > kOverlapFloor; ++j)
-      if (overlap_vetoes(s, at[j])) return true;
+    for (std::size_t j = k; j < n && s.right - row[j].x > kOverlapFloor; ++j)
+      if (overlap_vetoes(s, row[j])) return true;
     return false;
   }
 
@@ -813,7 +811,7 @@ class LineAssigner {
   // the row becomes the two indexes.
   [[gnu::always_inline]] void join_row(Line& line, std::size_t p) {
     const Item& m = items_[p];
-    std::pmr::vector<Member>& row = line.row;
+    GappedRow<Member>& row = line.row;
     const std::size_t at = row_at_;
     line.wide_right = std::max(line.wide_right, m.right);
     row_hint_ = at;
@@ -822,7 +820,7 @@ class LineAssigner {
       return;
     }
     if ((at == 0 || row[at - 1].right <= m.x) && m.right <= row[at].x && row.size() < kRowInserts) {
-      row.insert(row.begin() + static_cast<std::ptrdiff_t>(at), member_of(m));
+      row.insert(at, member_of(m));
       return;
     }
     leave_row(line, p);
@@ -831,14 +829,13 @@ class LineAssigner {
   // Out of line: a line leaves its row at most once.
   [[gnu::noinline]] void leave_row(Line& line, std::size_t p) {
     const Item& m = items_[p];
-    std::pmr::vector<Member>& row = line.row;
     // Members that stand apart are all on the staircase.
     line.in_row = false;
-    for (const Member& member : row) {
+    line.row.for_each([&](const Member& member) {
       line.reach.insert_at(line.reach.end(), member);
       line.starts.insert_at(line.starts.end(), member);
-    }
-    row.clear();
+    });
+    line.row.clear();
     const Member probe{m.x, 0, 0};
     index_member(line, p, line.reach.upper_bound(probe), line.starts.upper_bound(probe));
   }

@@ -10,10 +10,12 @@
 #include <memory_resource>
 #include <numeric>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "layout/gapped_row.h"
 #include "layout/partition_point_from.h"
 #include "layout/radix_pass.h"
 #include "layout/sorted_chunks.h"
@@ -556,6 +558,30 @@ TEST(LineKeys, LinesOfWordsStandingApartUntilOneOverlapsStayExact) {
         }
 }
 
+TEST(LineKeys, WordsOfTwoSizesFillingEachOthersGapsStayExact) {
+  // Rows of words alternating in two sizes, as a grid of words does: the
+  // body size's words join first, every other one, and the others fill the
+  // gaps between them left to right or right to left, in rows shorter and
+  // longer than a row takes insertions into; now and then a word of the
+  // second sweep lies over a neighbour, by too little to veto or enough.
+  for (const int words : {60, 250, 300})
+    for (const bool leftward : {false, true})
+      for (const float overlap : {0.0f, 1.5f, 5.0f}) {
+        std::vector<TextSpan> spans;
+        for (int row = 0; row < 3; ++row)
+          for (int k = 0; k < words; ++k) {
+            const int w = leftward ? words - 1 - k : k;
+            const bool small = (row + w) % 2 == 1;
+            // A small word ends 4 short of the next word's left edge.
+            const float shift = overlap > 0.0f && !small && w % 41 == 3 ? 4.0f + overlap : 0.0f;
+            const float x = 20.0f * static_cast<float>(w) - shift;
+            const float y = 100.0f + 10.0f * static_cast<float>(row) - (small ? 0.0f : 0.5f);
+            spans.push_back(make_span({"word", x, y, small ? 16.0f : 20.0f, small ? 2.3f : 2.9f, small ? 2.0f : 2.5f}));
+          }
+        expect_matches_literal(spans, all_of(spans), "two sizes filling gaps");
+      }
+}
+
 TEST(LineKeys, LongBaselineWithATallSpanFinishes) {
   // 100,000 words on one baseline and one span a million units tall, which
   // widens every candidate window to the whole page.
@@ -640,6 +666,47 @@ TEST(PartitionPointFrom, MatchesThePlainSearchFromAnyHint) {
             << "probe " << probe << " hint at " << hint - range.begin() << " of " << range.size();
         if (hint == range.end()) break;
       }
+    }
+}
+
+// Entries put in at any place, in strides that walk the free room forward,
+// back, across the whole list and nowhere, and through every growth step,
+// read back and are searched from any hint as those of a plain list.
+TEST(GappedRow, ReadsAndSearchesAsAPlainList) {
+  std::mt19937 rng(5);
+  const auto strides = {+[](std::size_t, std::size_t n, std::mt19937&) { return n; },
+                        +[](std::size_t k, std::size_t n, std::mt19937&) { return std::min(n, 2 * k % (n + 1)); },
+                        +[](std::size_t, std::size_t, std::mt19937&) { return std::size_t{0}; },
+                        +[](std::size_t k, std::size_t n, std::mt19937&) { return k % 2 ? n : std::size_t{1} % (n + 1); },
+                        +[](std::size_t, std::size_t n, std::mt19937& r) { return r() % (n + 1); }};
+  for (const auto stride : strides)
+    for (const std::size_t reserved : {0, 3, 40}) {
+      GappedRow<int> row(std::pmr::new_delete_resource());
+      row.reserve(reserved);
+      std::vector<int> plain;
+      for (std::size_t k = 0; k < 70; ++k) {
+        const std::size_t at = stride(k, plain.size(), rng);
+        const int value = static_cast<int>(k);
+        row.insert(at, value);
+        plain.insert(plain.begin() + static_cast<std::ptrdiff_t>(at), value);
+        ASSERT_EQ(row.size(), plain.size());
+        std::vector<int> seen;
+        row.for_each([&](int v) { seen.push_back(v); });
+        ASSERT_EQ(seen, plain) << "after " << k;
+        for (std::size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(row[i], plain[i]);
+        // Searched by position in the list, which is sorted by construction.
+        std::vector<std::size_t> rank(plain.size());
+        for (std::size_t i = 0; i < plain.size(); ++i) rank[static_cast<std::size_t>(plain[i])] = i;
+        for (std::size_t cut = 0; cut <= plain.size(); ++cut) {
+          const auto before_cut = [&](int v) { return rank[static_cast<std::size_t>(v)] < cut; };
+          for (std::size_t hint = 0; hint <= plain.size() + 1; ++hint)
+            ASSERT_EQ(row.partition_point_from(hint, before_cut), cut) << "hint " << hint << " of " << plain.size();
+        }
+      }
+      row.clear();
+      EXPECT_EQ(row.size(), 0u);
+      row.push_back(7);
+      EXPECT_EQ(row[0], 7);
     }
 }
 
