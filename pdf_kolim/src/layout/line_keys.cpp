@@ -72,13 +72,28 @@ struct Item {
   bool sized;            // positive finite font size: counts for the dominant bucket
 };
 
-// A size's bucket and whether it counts, kept from the span before: the
-// spans of a list mostly share their size, which is then rounded once.
+// A size's bucket and whether it counts, kept for the last two sizes met:
+// the spans of a list mostly share their size, or alternate between two
+// (words and the spaces or marks between them), each then rounded once.
 struct SizeMemo {
-  bool known = false;
-  std::uint32_t bits = 0;
-  std::int32_t bucket = 0;
-  bool sized = false;
+  // Both start as what a size of +0 gives, so that no flag tells them unset.
+  struct Size {
+    std::uint32_t bits = 0;
+    std::int32_t bucket = 0;
+    bool sized = false;
+  };
+  std::array<Size, 2> sizes{};
+  std::size_t last = 0;
+
+  const Size& of(float font_size) {
+    const auto bits = std::bit_cast<std::uint32_t>(font_size);
+    if (bits == sizes[last].bits) return sizes[last];
+    last ^= 1;
+    Size& other = sizes[last];
+    if (bits != other.bits)
+      other = {bits, platform::round_saturating_i32(2.0f * font_size), font_size > 0.0f && std::isfinite(font_size)};
+    return other;
+  }
 };
 
 // The quadrant of the last turned angle met: turned spans mostly share
@@ -110,11 +125,9 @@ struct QuadrantMemo {
   }
   it.rotation = s.rotation_degrees;
   it.y_rank = ~platform::f32_nan_greatest_rank(b.y);
-  if (const auto bits = std::bit_cast<std::uint32_t>(s.font_size); !size.known || bits != size.bits)
-    size = {true, bits, platform::round_saturating_i32(2.0f * s.font_size),
-            s.font_size > 0.0f && std::isfinite(s.font_size)};
-  it.bucket = size.bucket;
-  it.sized = size.sized;
+  const SizeMemo::Size& sized = size.of(s.font_size);
+  it.bucket = sized.bucket;
+  it.sized = sized.sized;
   it.checkable = std::isfinite(it.x) && std::isfinite(it.right) && !platform::unicode::is_white_space_only(s.text);
   it.wide = it.checkable && it.right - it.x > kOverlapFloor;
   return it;

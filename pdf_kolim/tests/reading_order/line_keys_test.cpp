@@ -417,6 +417,25 @@ TEST(LineKeys, BodySizeOfListsWithFewOrManySizesMatchesTheLiteralRule) {
   }
 }
 
+TEST(LineKeys, SizesAlternatingOrCyclingMatchTheLiteralRule) {
+  // Words whose sizes alternate between two, cycle through three, or come
+  // in runs, among them sizes that round alike, zero of either sign, NaN
+  // and sizes past the integer range.
+  const std::vector<std::vector<float>> cycles = {
+      {2.0f, 2.5f}, {2.5f, 2.0f, 2.0f}, {10.0f, 10.2f, 11.0f}, {0.0f, 10.0f}, {-0.0f, 0.0f, 10.0f},
+      {kNaN, 10.0f}, {10.0f, kNaN, 0.0f}, {3e9f, 10.0f, -3e9f}, {kInf, 10.0f}};
+  for (const auto& cycle : cycles)
+    for (const std::size_t run : {1, 3}) {
+      std::vector<TextSpan> spans;
+      for (std::size_t k = 0; k < 90; ++k) {
+        const float size = cycle[k / run % cycle.size()];
+        const float x = 12.0f * static_cast<float>(k % 30), y = 100.0f + 9.0f * static_cast<float>(k / 30);
+        spans.push_back(make_span({"w", x, y, 10, 8, size}));
+      }
+      expect_matches_literal(spans, all_of(spans), "cycling sizes");
+    }
+}
+
 TEST(LineKeys, ListsOfOneSizeBucketOrNotMatchTheLiteralRule) {
   // Jittered lines, every span of one size bucket (one size, or two sizes
   // rounding alike) or not quite (an unsized span whose bucket differs,
