@@ -1062,12 +1062,12 @@ std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items, std:
   return best;
 }
 
-// The line of each listed span, left in scratch.anchor_of as the list
-// position of its anchor; with `fill_keys`, also the keys of
-// order_spans_by_rotation, left in scratch.keys.
-void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::size_t> indices, Scratch& scratch,
+// The line of each of the `n` listed spans, left in scratch.anchor_of as
+// the list position of its anchor; with `fill_keys`, also the keys of
+// order_spans_by_rotation, left in scratch.keys. `listed` null lists every
+// span in order: a caller keying a whole page makes no list of positions.
+void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
                        bool fill_keys) {
-  const std::size_t n = indices.size();
   // Written through a plain index, with no capacity test per item; a list
   // as long as the one before is not cleared first.
   std::vector<Item>& items = scratch.items;
@@ -1086,13 +1086,23 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   bool one_bucket = true;
   // Taken as the items are listed, for every assigner to share.
   float max_extent = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = indices[k];
-    if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
-    item[k] = describe(spans[i], size, turn);
-    if (std::isfinite(item[k].extent)) max_extent = std::max(max_extent, item[k].extent);
-    if (worded) word[k] = std::uint64_t{item[k].y_rank} << kPositionBits | k;
-    one_bucket &= item[k].bucket == item[0].bucket;
+  // One loop for each kind of list, so that neither tests which it is per span.
+  const auto list_items = [&] [[gnu::always_inline]] (auto span_at) {
+    for (std::size_t k = 0; k < n; ++k) {
+      item[k] = describe(span_at(k), size, turn);
+      if (std::isfinite(item[k].extent)) max_extent = std::max(max_extent, item[k].extent);
+      if (worded) word[k] = std::uint64_t{item[k].y_rank} << kPositionBits | k;
+      one_bucket &= item[k].bucket == item[0].bucket;
+    }
+  };
+  if (listed == nullptr) {
+    list_items([&](std::size_t k) -> const TextSpan& { return spans[k]; });
+  } else {
+    list_items([&](std::size_t k) -> const TextSpan& {
+      const std::size_t i = listed[k];
+      if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
+      return spans[i];
+    });
   }
   std::vector<float>& keys = scratch.keys;
   keys.clear();
@@ -1205,15 +1215,17 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
 
 std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {
   ScratchLease scratch;
-  compute_line_keys(spans, indices, *scratch, true);
+  compute_line_keys(spans, indices.data(), indices.size(), *scratch, true);
   return scratch->keys;
 }
 
-std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
-                                                       std::span<const std::size_t> indices) {
+namespace {
+
+// line_keys_and_positions of the `n` spans of `listed` (see compute_line_keys).
+std::vector<LineKeyedPosition> keyed_positions(std::span<const TextSpan> spans, const std::size_t* listed,
+                                               std::size_t n) {
   ScratchLease scratch;
-  compute_line_keys(spans, indices, *scratch, false);
-  const std::size_t n = indices.size();
+  compute_line_keys(spans, listed, n, *scratch, false);
   std::vector<LineKeyedPosition> out(n);
   if (n == 0) return out;
   const std::size_t* const anchor_of = scratch->anchor_of.data();
@@ -1222,9 +1234,20 @@ std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan>
   return out;
 }
 
+}  // namespace
+
+std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
+                                                       std::span<const std::size_t> indices) {
+  return keyed_positions(spans, indices.data(), indices.size());
+}
+
+std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans) {
+  return keyed_positions(spans, nullptr, spans.size());
+}
+
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
   ScratchLease scratch;
-  compute_line_keys(spans, indices, *scratch, false);
+  compute_line_keys(spans, indices.data(), indices.size(), *scratch, false);
   // Read through local pointers: through the vectors, their storage was
   // reloaded after every word written.
   const std::size_t* const anchor_of = scratch->anchor_of.data();

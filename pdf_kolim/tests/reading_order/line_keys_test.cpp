@@ -307,6 +307,7 @@ TEST(LineKeys, OddInputs) {
   EXPECT_EQ(order_spans_by_rotation(spans, one), (std::vector<float>{99}));
   EXPECT_TRUE(order_spans_by_rotation(spans, {}).empty());
   EXPECT_TRUE(line_keys_and_positions(spans, {}).empty());
+  EXPECT_TRUE(line_keys_and_positions(std::vector<TextSpan>{}).empty());
   const std::vector<std::size_t> outside{0, 4};
   EXPECT_THROW(order_spans_by_rotation(spans, outside), std::logic_error);
 }
@@ -328,6 +329,15 @@ void expect_matches_literal(const std::vector<TextSpan>& spans, const std::vecto
     const Rect& box = spans[list[p]].bbox;
     ASSERT_TRUE(same_key(keyed[p].key, slow[p]) && same_key(keyed[p].x, box.x) && same_key(keyed[p].y, box.y))
         << what << ": position " << p;
+  }
+  // A whole page in order is keyed alike without a list of its positions.
+  if (list == all_of(spans)) {
+    const auto whole = line_keys_and_positions(spans);
+    ASSERT_EQ(whole.size(), keyed.size());
+    for (std::size_t p = 0; p < whole.size(); ++p)
+      ASSERT_TRUE(same_key(whole[p].key, keyed[p].key) && same_key(whole[p].x, keyed[p].x) &&
+                  same_key(whole[p].y, keyed[p].y))
+          << what << ": whole page, position " << p;
   }
 }
 

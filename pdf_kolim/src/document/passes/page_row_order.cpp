@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <numeric>
 
 #include "layout/line_keys.h"
 #include "layout/major_runs_sort.h"
@@ -30,10 +29,8 @@ struct Ranked {
 
 void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   if (spans.size() < 2) return;
-  std::vector<std::size_t> order(spans.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
   // The keys come with the boxes' x and y, so the spans are read once.
-  const std::vector<LineKeyedPosition> keyed = line_keys_and_positions(spans, order);
+  const std::vector<LineKeyedPosition> keyed = line_keys_and_positions(spans);
   // The order as integer keys (the key's ranks, then higher y first), ties
   // kept in list order. Rotation is already folded into the line key:
   // every span compares in one class.
