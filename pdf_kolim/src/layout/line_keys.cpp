@@ -432,7 +432,9 @@ class LineAssigner {
       return true;
     }
     std::size_t id;
-    if constexpr (kWindowed) {
+    if (last_join_.finds_for(s, body_pass)) {
+      id = last_join_.line;
+    } else if constexpr (kWindowed) {
       if (!nearest_in_window(s, body_pass, id)) return false;
     } else {
       id = nearest_line(s).value_or(kNone);
@@ -442,9 +444,11 @@ class LineAssigner {
       if (!vetoed(line, s)) {
         anchor_of_[p] = line.anchor;
         add_member(line, p);
+        last_join_.remember(s, body_pass, id);
         return true;
       }
     }
+    last_join_.line = kNone;
     open_line(p, body_pass);
     return true;
   }
@@ -460,6 +464,26 @@ class LineAssigner {
 
   // Lines a windowed assigner looks at for one span before it gives up.
   static constexpr std::size_t kWindowBudget = 48;
+
+  // The line the last placed span joined, beside what the search read of
+  // that span: the search of a span with the same bottom, top, extent,
+  // quadrant and pass reads the same lines, as none has opened since, and
+  // picks the same one. A row's words mostly come one after another.
+  struct LastJoin {
+    std::size_t line = kNone;  // none: a line opened since, or no span joined yet
+    std::uint32_t y = 0, top = 0, extent = 0;
+    std::int32_t quadrant = 0;
+    bool body_pass = false;
+
+    bool finds_for(const Item& s, bool pass) const {
+      return line != kNone && std::bit_cast<std::uint32_t>(s.y) == y && std::bit_cast<std::uint32_t>(s.top) == top &&
+             std::bit_cast<std::uint32_t>(s.extent) == extent && s.quadrant == quadrant && pass == body_pass;
+    }
+    void remember(const Item& s, bool pass, std::size_t id) {
+      *this = {id, std::bit_cast<std::uint32_t>(s.y), std::bit_cast<std::uint32_t>(s.top),
+               std::bit_cast<std::uint32_t>(s.extent), s.quadrant, pass};
+    }
+  };
 
   // Trivially copyable, unlike std::pair: an insertion into the middle of
   // a chunk moves the entries after it with one memmove, not one by one.
@@ -928,6 +952,7 @@ class LineAssigner {
   // Per quadrant, where nearest_in_window found the first line of the
   // other pass in the last window: only a hint.
   std::array<std::size_t, 4> other_from_{};
+  LastJoin last_join_;
 };
 
 // Sorts distinct `words` ascending, as std::sort does. Spans in drawing

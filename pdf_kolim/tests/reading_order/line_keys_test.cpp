@@ -611,6 +611,41 @@ TEST(LineKeys, WordsOfTwoSizesFillingEachOthersGapsStayExact) {
       }
 }
 
+TEST(LineKeys, SpansOnOneBaselineAfterALineOpensThereStayExact) {
+  // Words on one baseline 1 below a line's anchor join that line, until one
+  // lies over the word before and opens a line of its own on the baseline:
+  // the words after it are nearer that one. Among them words of another
+  // height, another size (placed in the second pass), turned ones and
+  // blank ones, each of which searches alike but for what differs.
+  struct Case {
+    const char* what;
+    SpanSpec odd;  // put in after the overlapping word; x and y are set here
+  };
+  const Case cases[] = {
+      {"plain", {"w", 0, 0, 6, 10, 10}},   {"taller", {"w", 0, 0, 6, 14, 10}},
+      {"smaller", {"w", 0, 0, 6, 10, 9}},  {"turned", {"w", 0, 0, 6, 10, 10, 90}},
+      {"blank", {" ", 0, 0, 6, 10, 10}},   {"no height", {"w", 0, 0, 6, 0, 10}},
+  };
+  for (const Case& c : cases)
+    for (const int overlap_at : {1, 3, 30}) {
+      std::vector<TextSpan> spans{make_span({"anchor", 0, 101, 6, 10, 10})};
+      for (int k = 0; k < 40; ++k) {
+        const float x = 10.0f * static_cast<float>(k) + 20.0f;
+        spans.push_back(make_span({"w", x, 100, 6, 10, 10}));
+        if (k == overlap_at) spans.push_back(make_span({"over", x + 1, 100, 6, 10, 10}));
+        if (k == overlap_at + 1) {
+          SpanSpec odd = c.odd;
+          odd.x = x + 3;
+          odd.y = 100;
+          spans.push_back(make_span(odd));
+        }
+      }
+      expect_matches_literal(spans, all_of(spans), c.what);
+      const auto keys = keys_of(spans);
+      EXPECT_EQ(keys.back(), 100.0f) << c.what << ": the last word joins the line opened on its baseline";
+    }
+}
+
 TEST(LineKeys, LongBaselineWithATallSpanFinishes) {
   // 100,000 words on one baseline and one span a million units tall, which
   // widens every candidate window to the whole page.
