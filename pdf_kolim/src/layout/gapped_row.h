@@ -46,7 +46,7 @@ class GappedRow {
     cells_[gap_++] = value;
     ++size_;
   }
-  void push_back(const T& value) { insert(size_, value); }
+  [[gnu::always_inline]] void push_back(const T& value) { insert(size_, value); }
 
   void clear() {
     size_ = 0;

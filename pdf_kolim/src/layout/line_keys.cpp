@@ -20,6 +20,7 @@
 #include "layout/radix_pass.h"
 #include "layout/sorted_chunks.h"
 #include "layout/span_compare.h"
+#include "layout/stable_sort_unless_sorted.h"
 #include "platform/float_order.h"
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
@@ -770,15 +771,19 @@ class LineAssigner {
   [[gnu::noinline]] void index_all(Line& line) {
     line.indexed = true;
     // By left edge, equal edges in joining order: of two members alike
-    // in edge and reach the index keeps the one that came first.
-    std::vector<std::size_t> members(line.wide_count);
+    // in edge and reach the index keeps the one that came first. A line is
+    // indexed as its count passes kScannedMembers, so they fit a list on
+    // the stack; they mostly joined left to right and need no sort.
+    std::array<std::size_t, kScannedMembers + 1> listed;
+    if (line.wide_count > listed.size()) throw std::logic_error("line keys: a line indexed past its scanned members");
+    const std::span<std::size_t> members(listed.data(), line.wide_count);
     const Lanes* block = line.first;
     for (std::size_t k = 0; k < members.size(); ++k) {
       members[k] = block->position[k % 4];
       if (k % 4 == 3) block = block->next;
     }
-    std::stable_sort(members.begin(), members.end(),
-                     [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
+    stable_sort_unless_sorted(members.begin(), members.end(),
+                              [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
     line.in_row = true;
     for (std::size_t k = 1; k < members.size() && line.in_row; ++k)
       line.in_row = items_[members[k - 1]].right <= items_[members[k]].x;
