@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "layout/default_init_allocator.h"
 #include "layout/gapped_row.h"
 #include "layout/major_runs_sort.h"
 #include "layout/partition_point_from.h"
@@ -326,6 +327,10 @@ struct alignas(16) Lanes {
   Lanes* next;
 };
 
+// A list sized and then written whole: not cleared as it grows.
+template <typename T>
+using Unset = std::vector<T, DefaultInitAllocator<T>>;
+
 // What the line keys of one thread reuse from call to call: a page orders
 // many blocks, most of them small, and fresh buffers for each cost more
 // than their keys. Buffers grown past kKeptEntries are let go after use.
@@ -333,10 +338,10 @@ struct Scratch {
   static constexpr std::size_t kKeptEntries = std::size_t{1} << 15;
   std::vector<Item> items;
   std::vector<std::int32_t> buckets;
-  std::vector<std::uint64_t> ranked;
-  std::vector<std::uint64_t> ranked_buffer;
+  Unset<std::uint64_t> ranked;
+  Unset<std::uint64_t> ranked_buffer;
   std::vector<std::uint64_t> visits;  // body spans by descending y, then the others
-  std::vector<std::size_t> anchor_of;
+  Unset<std::size_t> anchor_of;
   std::vector<std::size_t> line_of;
   std::vector<Lanes> lanes;
   std::unique_ptr<std::byte[]> arena;
@@ -932,7 +937,7 @@ class LineAssigner {
   // Windowed: per quadrant, the lines each pass opened, in opening order
   // (anchor y descending).
   std::array<std::array<std::vector<Opened>, 2>, 4>& opened_;
-  std::vector<std::size_t>& anchor_of_;  // list position of the line's anchor
+  Unset<std::size_t>& anchor_of_;        // list position of the line's anchor
   std::vector<std::size_t>& line_of_;    // indexed: line a position anchors
   std::vector<Lanes>& lanes_;            // the blocks every line's chain takes
   std::size_t lanes_taken_ = 0;          // from the front of lanes_
@@ -964,8 +969,9 @@ class LineAssigner {
 // order mostly stand in line order, and in visiting order, already:
 // insertion steps finish them in a few moves each, and once the moves pass
 // that std::sort takes over from where they stopped.
-template <typename Word>
-void sort_from_drawing_order(std::vector<Word>& words, std::vector<Word>& buffer) {
+template <typename Words>
+void sort_from_drawing_order(Words& words, Words& buffer) {
+  using Word = typename Words::value_type;
   const std::size_t n = words.size();
   // A page drawn in a few passes over its height (notes added after the
   // body, a second layer) is a few ascending runs, each far from where it
@@ -1110,7 +1116,7 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
   // bucket every span is a body span, and these are the words.
   constexpr unsigned kPositionBits = 31;
   const bool worded = n <= std::size_t{1} << kPositionBits;
-  std::vector<std::uint64_t>& ranked = scratch.ranked;
+  Unset<std::uint64_t>& ranked = scratch.ranked;
   if (worded) ranked.resize(n);
   std::uint64_t* const word = ranked.data();
   bool one_bucket = true;
