@@ -14,11 +14,14 @@
 #include <stdexcept>
 #include <utility>
 
+#include "layout/default_init_allocator.h"
+#include "layout/gapped_row.h"
 #include "layout/major_runs_sort.h"
 #include "layout/partition_point_from.h"
 #include "layout/radix_pass.h"
 #include "layout/sorted_chunks.h"
 #include "layout/span_compare.h"
+#include "layout/stable_sort_unless_sorted.h"
 #include "platform/float_order.h"
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
@@ -71,13 +74,28 @@ struct Item {
   bool sized;            // positive finite font size: counts for the dominant bucket
 };
 
-// A size's bucket and whether it counts, kept from the span before: the
-// spans of a list mostly share their size, which is then rounded once.
+// A size's bucket and whether it counts, kept for the last two sizes met:
+// the spans of a list mostly share their size, or alternate between two
+// (words and the spaces or marks between them), each then rounded once.
 struct SizeMemo {
-  bool known = false;
-  std::uint32_t bits = 0;
-  std::int32_t bucket = 0;
-  bool sized = false;
+  // Both start as what a size of +0 gives, so that no flag tells them unset.
+  struct Size {
+    std::uint32_t bits = 0;
+    std::int32_t bucket = 0;
+    bool sized = false;
+  };
+  std::array<Size, 2> sizes{};
+  std::size_t last = 0;
+
+  const Size& of(float font_size) {
+    const auto bits = std::bit_cast<std::uint32_t>(font_size);
+    if (bits == sizes[last].bits) return sizes[last];
+    last ^= 1;
+    Size& other = sizes[last];
+    if (bits != other.bits)
+      other = {bits, platform::round_saturating_i32(2.0f * font_size), font_size > 0.0f && std::isfinite(font_size)};
+    return other;
+  }
 };
 
 // The quadrant of the last turned angle met: turned spans mostly share
@@ -109,11 +127,9 @@ struct QuadrantMemo {
   }
   it.rotation = s.rotation_degrees;
   it.y_rank = ~platform::f32_nan_greatest_rank(b.y);
-  if (const auto bits = std::bit_cast<std::uint32_t>(s.font_size); !size.known || bits != size.bits)
-    size = {true, bits, platform::round_saturating_i32(2.0f * s.font_size),
-            s.font_size > 0.0f && std::isfinite(s.font_size)};
-  it.bucket = size.bucket;
-  it.sized = size.sized;
+  const SizeMemo::Size& sized = size.of(s.font_size);
+  it.bucket = sized.bucket;
+  it.sized = sized.sized;
   it.checkable = std::isfinite(it.x) && std::isfinite(it.right) && !platform::unicode::is_white_space_only(s.text);
   it.wide = it.checkable && it.right - it.x > kOverlapFloor;
   return it;
@@ -311,6 +327,10 @@ struct alignas(16) Lanes {
   Lanes* next;
 };
 
+// A list sized and then written whole: not cleared as it grows.
+template <typename T>
+using Unset = std::vector<T, DefaultInitAllocator<T>>;
+
 // What the line keys of one thread reuse from call to call: a page orders
 // many blocks, most of them small, and fresh buffers for each cost more
 // than their keys. Buffers grown past kKeptEntries are let go after use.
@@ -318,10 +338,10 @@ struct Scratch {
   static constexpr std::size_t kKeptEntries = std::size_t{1} << 15;
   std::vector<Item> items;
   std::vector<std::int32_t> buckets;
-  std::vector<std::uint64_t> ranked;
-  std::vector<std::uint64_t> ranked_buffer;
+  Unset<std::uint64_t> ranked;
+  Unset<std::uint64_t> ranked_buffer;
   std::vector<std::uint64_t> visits;  // body spans by descending y, then the others
-  std::vector<std::size_t> anchor_of;
+  Unset<std::size_t> anchor_of;
   std::vector<std::size_t> line_of;
   std::vector<Lanes> lanes;
   std::unique_ptr<std::byte[]> arena;
@@ -418,7 +438,9 @@ class LineAssigner {
       return true;
     }
     std::size_t id;
-    if constexpr (kWindowed) {
+    if (last_join_.finds_for(s, body_pass)) {
+      id = last_join_.line;
+    } else if constexpr (kWindowed) {
       if (!nearest_in_window(s, body_pass, id)) return false;
     } else {
       id = nearest_line(s).value_or(kNone);
@@ -428,9 +450,11 @@ class LineAssigner {
       if (!vetoed(line, s)) {
         anchor_of_[p] = line.anchor;
         add_member(line, p);
+        last_join_.remember(s, body_pass, id);
         return true;
       }
     }
+    last_join_.line = kNone;
     open_line(p, body_pass);
     return true;
   }
@@ -446,6 +470,26 @@ class LineAssigner {
 
   // Lines a windowed assigner looks at for one span before it gives up.
   static constexpr std::size_t kWindowBudget = 48;
+
+  // The line the last placed span joined, beside what the search read of
+  // that span: the search of a span with the same bottom, top, extent,
+  // quadrant and pass reads the same lines, as none has opened since, and
+  // picks the same one. A row's words mostly come one after another.
+  struct LastJoin {
+    std::size_t line = kNone;  // none: a line opened since, or no span joined yet
+    std::uint32_t y = 0, top = 0, extent = 0;
+    std::int32_t quadrant = 0;
+    bool body_pass = false;
+
+    bool finds_for(const Item& s, bool pass) const {
+      return line != kNone && std::bit_cast<std::uint32_t>(s.y) == y && std::bit_cast<std::uint32_t>(s.top) == top &&
+             std::bit_cast<std::uint32_t>(s.extent) == extent && s.quadrant == quadrant && pass == body_pass;
+    }
+    void remember(const Item& s, bool pass, std::size_t id) {
+      *this = {id, std::bit_cast<std::uint32_t>(s.y), std::bit_cast<std::uint32_t>(s.top),
+               std::bit_cast<std::uint32_t>(s.extent), s.quadrant, pass};
+    }
+  };
 
   // Trivially copyable, unlike std::pair: an insertion into the middle of
   // a chunk moves the entries after it with one memmove, not one by one.
@@ -497,8 +541,8 @@ class LineAssigner {
     // Every wide member by left edge, no two overlapping: each then
     // reaches further right than every one left of it, so the row serves
     // as both indexes. Printed words mostly stand apart and join left to
-    // right, each appended.
-    std::pmr::vector<Member> row;
+    // right, each appended, or fill the gaps between others left to right.
+    GappedRow<Member> row;
     // Wide members by left edge, each reaching further right than every
     // member before it: the last one at or left of a span overlaps it most.
     Keyed reach;
@@ -686,19 +730,16 @@ class LineAssigner {
   // vetoed() of a line whose members stand apart in `row`: the row is
   // both indexes, so the same steps take one search. Leaves where the span
   // would go in row_at_.
-  bool vetoed_in_row(const std::pmr::vector<Member>& row, const Item& s) {
-    const Member* const at = row.data();
+  bool vetoed_in_row(const GappedRow<Member>& row, const Item& s) {
     const std::size_t n = row.size();
     // The first member past the span's left edge. Members mostly join by
     // ascending left edge: it is looked for from where the one before went.
-    const auto k = static_cast<std::size_t>(
-        partition_point_from(at, at + n, at + std::min(row_hint_, n), [&](const Member& m) { return !(s.x < m.x); }) -
-        at);
-    if (k > 0 && overlap_vetoes(s, at[k - 1])) return true;
+    const std::size_t k = row.partition_point_from(row_hint_, [&](const Member& m) { return !(s.x < m.x); });
+    if (k > 0 && overlap_vetoes(s, row[k - 1])) return true;
     row_at_ = k;
     // Members that start inside the span, while the overlap can exceed 2.
-    for (std::size_t j = k; j < n && s.right - at[j].x > kOverlapFloor; ++j)
-      if (overlap_vetoes(s, at[j])) return true;
+    for (std::size_t j = k; j < n && s.right - row[j].x > kOverlapFloor; ++j)
+      if (overlap_vetoes(s, row[j])) return true;
     return false;
   }
 
@@ -735,15 +776,19 @@ class LineAssigner {
   [[gnu::noinline]] void index_all(Line& line) {
     line.indexed = true;
     // By left edge, equal edges in joining order: of two members alike
-    // in edge and reach the index keeps the one that came first.
-    std::vector<std::size_t> members(line.wide_count);
+    // in edge and reach the index keeps the one that came first. A line is
+    // indexed as its count passes kScannedMembers, so they fit a list on
+    // the stack; they mostly joined left to right and need no sort.
+    std::array<std::size_t, kScannedMembers + 1> listed;
+    if (line.wide_count > listed.size()) throw std::logic_error("line keys: a line indexed past its scanned members");
+    const std::span<std::size_t> members(listed.data(), line.wide_count);
     const Lanes* block = line.first;
     for (std::size_t k = 0; k < members.size(); ++k) {
       members[k] = block->position[k % 4];
       if (k % 4 == 3) block = block->next;
     }
-    std::stable_sort(members.begin(), members.end(),
-                     [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
+    stable_sort_unless_sorted(members.begin(), members.end(),
+                              [&](std::size_t a, std::size_t b) { return items_[a].x < items_[b].x; });
     line.in_row = true;
     for (std::size_t k = 1; k < members.size() && line.in_row; ++k)
       line.in_row = items_[members[k - 1]].right <= items_[members[k]].x;
@@ -813,7 +858,7 @@ class LineAssigner {
   // the row becomes the two indexes.
   [[gnu::always_inline]] void join_row(Line& line, std::size_t p) {
     const Item& m = items_[p];
-    std::pmr::vector<Member>& row = line.row;
+    GappedRow<Member>& row = line.row;
     const std::size_t at = row_at_;
     line.wide_right = std::max(line.wide_right, m.right);
     row_hint_ = at;
@@ -822,7 +867,7 @@ class LineAssigner {
       return;
     }
     if ((at == 0 || row[at - 1].right <= m.x) && m.right <= row[at].x && row.size() < kRowInserts) {
-      row.insert(row.begin() + static_cast<std::ptrdiff_t>(at), member_of(m));
+      row.insert(at, member_of(m));
       return;
     }
     leave_row(line, p);
@@ -831,14 +876,13 @@ class LineAssigner {
   // Out of line: a line leaves its row at most once.
   [[gnu::noinline]] void leave_row(Line& line, std::size_t p) {
     const Item& m = items_[p];
-    std::pmr::vector<Member>& row = line.row;
     // Members that stand apart are all on the staircase.
     line.in_row = false;
-    for (const Member& member : row) {
+    line.row.for_each([&](const Member& member) {
       line.reach.insert_at(line.reach.end(), member);
       line.starts.insert_at(line.starts.end(), member);
-    }
-    row.clear();
+    });
+    line.row.clear();
     const Member probe{m.x, 0, 0};
     index_member(line, p, line.reach.upper_bound(probe), line.starts.upper_bound(probe));
   }
@@ -893,7 +937,7 @@ class LineAssigner {
   // Windowed: per quadrant, the lines each pass opened, in opening order
   // (anchor y descending).
   std::array<std::array<std::vector<Opened>, 2>, 4>& opened_;
-  std::vector<std::size_t>& anchor_of_;  // list position of the line's anchor
+  Unset<std::size_t>& anchor_of_;        // list position of the line's anchor
   std::vector<std::size_t>& line_of_;    // indexed: line a position anchors
   std::vector<Lanes>& lanes_;            // the blocks every line's chain takes
   std::size_t lanes_taken_ = 0;          // from the front of lanes_
@@ -918,14 +962,16 @@ class LineAssigner {
   // Per quadrant, where nearest_in_window found the first line of the
   // other pass in the last window: only a hint.
   std::array<std::size_t, 4> other_from_{};
+  LastJoin last_join_;
 };
 
 // Sorts distinct `words` ascending, as std::sort does. Spans in drawing
 // order mostly stand in line order, and in visiting order, already:
 // insertion steps finish them in a few moves each, and once the moves pass
 // that std::sort takes over from where they stopped.
-template <typename Word>
-void sort_from_drawing_order(std::vector<Word>& words, std::vector<Word>& buffer) {
+template <typename Words>
+void sort_from_drawing_order(Words& words, Words& buffer) {
+  using Word = typename Words::value_type;
   const std::size_t n = words.size();
   // A page drawn in a few passes over its height (notes added after the
   // body, a second layer) is a few ascending runs, each far from where it
@@ -1052,12 +1098,12 @@ std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items, std:
   return best;
 }
 
-// The line of each listed span, left in scratch.anchor_of as the list
-// position of its anchor; with `fill_keys`, also the keys of
-// order_spans_by_rotation, left in scratch.keys.
-void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::size_t> indices, Scratch& scratch,
+// The line of each of the `n` listed spans, left in scratch.anchor_of as
+// the list position of its anchor; with `fill_keys`, also the keys of
+// order_spans_by_rotation, left in scratch.keys. `listed` null lists every
+// span in order: a caller keying a whole page makes no list of positions.
+void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
                        bool fill_keys) {
-  const std::size_t n = indices.size();
   // Written through a plain index, with no capacity test per item; a list
   // as long as the one before is not cleared first.
   std::vector<Item>& items = scratch.items;
@@ -1070,19 +1116,29 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   // bucket every span is a body span, and these are the words.
   constexpr unsigned kPositionBits = 31;
   const bool worded = n <= std::size_t{1} << kPositionBits;
-  std::vector<std::uint64_t>& ranked = scratch.ranked;
+  Unset<std::uint64_t>& ranked = scratch.ranked;
   if (worded) ranked.resize(n);
   std::uint64_t* const word = ranked.data();
   bool one_bucket = true;
   // Taken as the items are listed, for every assigner to share.
   float max_extent = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = indices[k];
-    if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
-    item[k] = describe(spans[i], size, turn);
-    if (std::isfinite(item[k].extent)) max_extent = std::max(max_extent, item[k].extent);
-    if (worded) word[k] = std::uint64_t{item[k].y_rank} << kPositionBits | k;
-    one_bucket &= item[k].bucket == item[0].bucket;
+  // One loop for each kind of list, so that neither tests which it is per span.
+  const auto list_items = [&] [[gnu::always_inline]] (auto span_at) {
+    for (std::size_t k = 0; k < n; ++k) {
+      item[k] = describe(span_at(k), size, turn);
+      if (std::isfinite(item[k].extent)) max_extent = std::max(max_extent, item[k].extent);
+      if (worded) word[k] = std::uint64_t{item[k].y_rank} << kPositionBits | k;
+      one_bucket &= item[k].bucket == item[0].bucket;
+    }
+  };
+  if (listed == nullptr) {
+    list_items([&](std::size_t k) -> const TextSpan& { return spans[k]; });
+  } else {
+    list_items([&](std::size_t k) -> const TextSpan& {
+      const std::size_t i = listed[k];
+      if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
+      return spans[i];
+    });
   }
   std::vector<float>& keys = scratch.keys;
   keys.clear();
@@ -1202,15 +1258,17 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
 
 std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {
   ScratchLease scratch;
-  compute_line_keys(spans, indices, *scratch, true);
+  compute_line_keys(spans, indices.data(), indices.size(), *scratch, true);
   return scratch->keys;
 }
 
-std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
-                                                       std::span<const std::size_t> indices) {
+namespace {
+
+// line_keys_and_positions of the `n` spans of `listed` (see compute_line_keys).
+std::vector<LineKeyedPosition> keyed_positions(std::span<const TextSpan> spans, const std::size_t* listed,
+                                               std::size_t n) {
   ScratchLease scratch;
-  compute_line_keys(spans, indices, *scratch, false);
-  const std::size_t n = indices.size();
+  compute_line_keys(spans, listed, n, *scratch, false);
   std::vector<LineKeyedPosition> out(n);
   if (n == 0) return out;
   const std::size_t* const anchor_of = scratch->anchor_of.data();
@@ -1219,9 +1277,20 @@ std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan>
   return out;
 }
 
+}  // namespace
+
+std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
+                                                       std::span<const std::size_t> indices) {
+  return keyed_positions(spans, indices.data(), indices.size());
+}
+
+std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans) {
+  return keyed_positions(spans, nullptr, spans.size());
+}
+
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
   ScratchLease scratch;
-  compute_line_keys(spans, indices, *scratch, false);
+  compute_line_keys(spans, indices.data(), indices.size(), *scratch, false);
   // Read through local pointers: through the vectors, their storage was
   // reloaded after every word written.
   const std::size_t* const anchor_of = scratch->anchor_of.data();

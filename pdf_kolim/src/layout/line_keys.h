@@ -25,6 +25,8 @@ struct LineKeyedPosition {
 };
 std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
                                                        std::span<const std::size_t> indices);
+// The same for every span of `spans`, in order.
+std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans);
 
 // `indices` in line order: rotation class, row band of the line key, x,
 // then higher y first (NaN first); equal spans keep list order.

@@ -15,11 +15,13 @@ inline constexpr unsigned kRadixBits = 11;
 inline constexpr std::size_t kRadixSortFrom = 16384;
 inline constexpr std::size_t kRadixBuckets = std::size_t{1} << kRadixBits;
 
-// `digit(record)` below kRadixBuckets; `scratch` is as long as `records`
+// `records` a std::vector of any allocator; `digit(record)` below
+// kRadixBuckets; `scratch` is as long as `records`
 // and swapped with it when the pass moves anything (a digit every record
 // shares leaves the list as it is).
-template <typename Record, typename Digit>
-void radix_pass(std::vector<Record>& records, std::vector<Record>& scratch, Digit digit) {
+template <typename Records, typename Digit>
+void radix_pass(Records& records, Records& scratch, Digit digit) {
+  using Record = typename Records::value_type;
   if (records.empty()) return;
   std::array<std::size_t, kRadixBuckets> count{};
   for (const Record& r : records) ++count[digit(r)];

@@ -155,6 +155,34 @@ TEST(PageLayoutTests, RowOrderMatchesItsComparator) {
   }
 }
 
+TEST(PageLayoutTests, RowOrderOfPagesOneSwapFromOrderMatchesItsComparator) {
+  // Pages in row order but for one pair of neighbours swapped, the pair
+  // tied in line key and x (so y tells them), tied in key alone, or of two
+  // keys; among them NaN, infinities and signed zeros in x and y.
+  testing::RandomPages pages(211);
+  std::size_t swapped = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<TextSpan> spans = pages.page(2 + pages.below(80), round % 2 == 0 ? 25 : 3);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      if (pages.chance(20)) spans[i].bbox.x = pages.pick({0.0f, -0.0f, testing::kNaN});
+      if (pages.chance(10)) spans[i].bbox.y = pages.pick({700.0f, -0.0f, testing::kNaN});
+    }
+    order_page_spans_by_rows(spans);
+    for (std::size_t at = 0; at + 1 < spans.size(); at += 1 + pages.below(5)) {
+      std::vector<TextSpan> page = spans;
+      std::swap(page[at], page[at + 1]);
+      for (std::size_t i = 0; i < page.size(); ++i) page[i].sequence = i;
+      const auto expected = row_order_by_comparator(page);
+      swapped += expected[at] != at;
+      order_page_spans_by_rows(page);
+      std::vector<std::uint64_t> got;
+      for (const auto& s : page) got.push_back(s.sequence);
+      ASSERT_EQ(got, expected) << "round " << round << ", swapped at " << at;
+    }
+  }
+  EXPECT_GT(swapped, 1000u);  // most swaps put a pair out of order
+}
+
 TEST(PageLayoutTests, RowOrderMatchesItsComparatorAroundTheRadixSize) {
   // Long pages are sorted digit by digit: both sides of that length, with
   // ties and odd geometry, give the comparator's stable order.

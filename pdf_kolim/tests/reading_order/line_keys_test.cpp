@@ -10,10 +10,14 @@
 #include <memory_resource>
 #include <numeric>
 #include <optional>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "layout/default_init_allocator.h"
+#include "layout/gapped_row.h"
 #include "layout/partition_point_from.h"
 #include "layout/radix_pass.h"
 #include "layout/sorted_chunks.h"
@@ -305,6 +309,7 @@ TEST(LineKeys, OddInputs) {
   EXPECT_EQ(order_spans_by_rotation(spans, one), (std::vector<float>{99}));
   EXPECT_TRUE(order_spans_by_rotation(spans, {}).empty());
   EXPECT_TRUE(line_keys_and_positions(spans, {}).empty());
+  EXPECT_TRUE(line_keys_and_positions(std::vector<TextSpan>{}).empty());
   const std::vector<std::size_t> outside{0, 4};
   EXPECT_THROW(order_spans_by_rotation(spans, outside), std::logic_error);
 }
@@ -326,6 +331,15 @@ void expect_matches_literal(const std::vector<TextSpan>& spans, const std::vecto
     const Rect& box = spans[list[p]].bbox;
     ASSERT_TRUE(same_key(keyed[p].key, slow[p]) && same_key(keyed[p].x, box.x) && same_key(keyed[p].y, box.y))
         << what << ": position " << p;
+  }
+  // A whole page in order is keyed alike without a list of its positions.
+  if (list == all_of(spans)) {
+    const auto whole = line_keys_and_positions(spans);
+    ASSERT_EQ(whole.size(), keyed.size());
+    for (std::size_t p = 0; p < whole.size(); ++p)
+      ASSERT_TRUE(same_key(whole[p].key, keyed[p].key) && same_key(whole[p].x, keyed[p].x) &&
+                  same_key(whole[p].y, keyed[p].y))
+          << what << ": whole page, position " << p;
   }
 }
 
@@ -413,6 +427,25 @@ TEST(LineKeys, BodySizeOfListsWithFewOrManySizesMatchesTheLiteralRule) {
       }
     expect_matches_literal(spans, all_of(spans), "sizes");
   }
+}
+
+TEST(LineKeys, SizesAlternatingOrCyclingMatchTheLiteralRule) {
+  // Words whose sizes alternate between two, cycle through three, or come
+  // in runs, among them sizes that round alike, zero of either sign, NaN
+  // and sizes past the integer range.
+  const std::vector<std::vector<float>> cycles = {
+      {2.0f, 2.5f}, {2.5f, 2.0f, 2.0f}, {10.0f, 10.2f, 11.0f}, {0.0f, 10.0f}, {-0.0f, 0.0f, 10.0f},
+      {kNaN, 10.0f}, {10.0f, kNaN, 0.0f}, {3e9f, 10.0f, -3e9f}, {kInf, 10.0f}};
+  for (const auto& cycle : cycles)
+    for (const std::size_t run : {1, 3}) {
+      std::vector<TextSpan> spans;
+      for (std::size_t k = 0; k < 90; ++k) {
+        const float size = cycle[k / run % cycle.size()];
+        const float x = 12.0f * static_cast<float>(k % 30), y = 100.0f + 9.0f * static_cast<float>(k / 30);
+        spans.push_back(make_span({"w", x, y, 10, 8, size}));
+      }
+      expect_matches_literal(spans, all_of(spans), "cycling sizes");
+    }
 }
 
 TEST(LineKeys, ListsOfOneSizeBucketOrNotMatchTheLiteralRule) {
@@ -556,6 +589,65 @@ TEST(LineKeys, LinesOfWordsStandingApartUntilOneOverlapsStayExact) {
         }
 }
 
+TEST(LineKeys, WordsOfTwoSizesFillingEachOthersGapsStayExact) {
+  // Rows of words alternating in two sizes, as a grid of words does: the
+  // body size's words join first, every other one, and the others fill the
+  // gaps between them left to right or right to left, in rows shorter and
+  // longer than a row takes insertions into; now and then a word of the
+  // second sweep lies over a neighbour, by too little to veto or enough.
+  for (const int words : {60, 250, 300})
+    for (const bool leftward : {false, true})
+      for (const float overlap : {0.0f, 1.5f, 5.0f}) {
+        std::vector<TextSpan> spans;
+        for (int row = 0; row < 3; ++row)
+          for (int k = 0; k < words; ++k) {
+            const int w = leftward ? words - 1 - k : k;
+            const bool small = (row + w) % 2 == 1;
+            // A small word ends 4 short of the next word's left edge.
+            const float shift = overlap > 0.0f && !small && w % 41 == 3 ? 4.0f + overlap : 0.0f;
+            const float x = 20.0f * static_cast<float>(w) - shift;
+            const float y = 100.0f + 10.0f * static_cast<float>(row) - (small ? 0.0f : 0.5f);
+            spans.push_back(make_span({"word", x, y, small ? 16.0f : 20.0f, small ? 2.3f : 2.9f, small ? 2.0f : 2.5f}));
+          }
+        expect_matches_literal(spans, all_of(spans), "two sizes filling gaps");
+      }
+}
+
+TEST(LineKeys, SpansOnOneBaselineAfterALineOpensThereStayExact) {
+  // Words on one baseline 1 below a line's anchor join that line, until one
+  // lies over the word before and opens a line of its own on the baseline:
+  // the words after it are nearer that one. Among them words of another
+  // height, another size (placed in the second pass), turned ones and
+  // blank ones, each of which searches alike but for what differs.
+  struct Case {
+    const char* what;
+    SpanSpec odd;  // put in after the overlapping word; x and y are set here
+  };
+  const Case cases[] = {
+      {"plain", {"w", 0, 0, 6, 10, 10}},   {"taller", {"w", 0, 0, 6, 14, 10}},
+      {"smaller", {"w", 0, 0, 6, 10, 9}},  {"turned", {"w", 0, 0, 6, 10, 10, 90}},
+      {"blank", {" ", 0, 0, 6, 10, 10}},   {"no height", {"w", 0, 0, 6, 0, 10}},
+  };
+  for (const Case& c : cases)
+    for (const int overlap_at : {1, 3, 30}) {
+      std::vector<TextSpan> spans{make_span({"anchor", 0, 101, 6, 10, 10})};
+      for (int k = 0; k < 40; ++k) {
+        const float x = 10.0f * static_cast<float>(k) + 20.0f;
+        spans.push_back(make_span({"w", x, 100, 6, 10, 10}));
+        if (k == overlap_at) spans.push_back(make_span({"over", x + 1, 100, 6, 10, 10}));
+        if (k == overlap_at + 1) {
+          SpanSpec odd = c.odd;
+          odd.x = x + 3;
+          odd.y = 100;
+          spans.push_back(make_span(odd));
+        }
+      }
+      expect_matches_literal(spans, all_of(spans), c.what);
+      const auto keys = keys_of(spans);
+      EXPECT_EQ(keys.back(), 100.0f) << c.what << ": the last word joins the line opened on its baseline";
+    }
+}
+
 TEST(LineKeys, LongBaselineWithATallSpanFinishes) {
   // 100,000 words on one baseline and one span a million units tall, which
   // widens every candidate window to the whole page.
@@ -641,6 +733,64 @@ TEST(PartitionPointFrom, MatchesThePlainSearchFromAnyHint) {
         if (hint == range.end()) break;
       }
     }
+}
+
+// Entries put in at any place, in strides that walk the free room forward,
+// back, across the whole list and nowhere, and through every growth step,
+// read back and are searched from any hint as those of a plain list.
+TEST(GappedRow, ReadsAndSearchesAsAPlainList) {
+  std::mt19937 rng(5);
+  const auto strides = {+[](std::size_t, std::size_t n, std::mt19937&) { return n; },
+                        +[](std::size_t k, std::size_t n, std::mt19937&) { return std::min(n, 2 * k % (n + 1)); },
+                        +[](std::size_t, std::size_t, std::mt19937&) { return std::size_t{0}; },
+                        +[](std::size_t k, std::size_t n, std::mt19937&) { return k % 2 ? n : std::size_t{1} % (n + 1); },
+                        +[](std::size_t, std::size_t n, std::mt19937& r) { return r() % (n + 1); }};
+  for (const auto stride : strides)
+    for (const std::size_t reserved : {0, 3, 40}) {
+      GappedRow<int> row(std::pmr::new_delete_resource());
+      row.reserve(reserved);
+      std::vector<int> plain;
+      for (std::size_t k = 0; k < 70; ++k) {
+        const std::size_t at = stride(k, plain.size(), rng);
+        const int value = static_cast<int>(k);
+        row.insert(at, value);
+        plain.insert(plain.begin() + static_cast<std::ptrdiff_t>(at), value);
+        ASSERT_EQ(row.size(), plain.size());
+        std::vector<int> seen;
+        row.for_each([&](int v) { seen.push_back(v); });
+        ASSERT_EQ(seen, plain) << "after " << k;
+        for (std::size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(row[i], plain[i]);
+        // Searched by position in the list, which is sorted by construction.
+        std::vector<std::size_t> rank(plain.size());
+        for (std::size_t i = 0; i < plain.size(); ++i) rank[static_cast<std::size_t>(plain[i])] = i;
+        for (std::size_t cut = 0; cut <= plain.size(); ++cut) {
+          const auto before_cut = [&](int v) { return rank[static_cast<std::size_t>(v)] < cut; };
+          for (std::size_t hint = 0; hint <= plain.size() + 1; ++hint)
+            ASSERT_EQ(row.partition_point_from(hint, before_cut), cut) << "hint " << hint << " of " << plain.size();
+        }
+      }
+      row.clear();
+      EXPECT_EQ(row.size(), 0u);
+      row.push_back(7);
+      EXPECT_EQ(row[0], 7);
+    }
+}
+
+// Only elements made without a value are left unset: those given one, by
+// resize with a value, push_back, insert or a copy, hold it.
+TEST(DefaultInitAllocator, ElementsGivenAValueHoldIt) {
+  std::vector<int, DefaultInitAllocator<int>> list(3, 7);
+  list.push_back(8);
+  list.insert(list.begin(), 6);
+  list.resize(7, 9);
+  EXPECT_EQ(std::vector<int>(list.begin(), list.end()), (std::vector<int>{6, 7, 7, 7, 8, 9, 9}));
+  list.resize(9);
+  for (std::size_t k = 7; k < list.size(); ++k) list[k] = static_cast<int>(k);
+  const auto copy = list;
+  EXPECT_EQ(std::vector<int>(copy.begin(), copy.end()), (std::vector<int>{6, 7, 7, 7, 8, 9, 9, 7, 8}));
+  std::vector<std::string, DefaultInitAllocator<std::string>> texts(2);
+  texts.emplace_back(3, 'a');
+  EXPECT_EQ(texts, (std::vector<std::string, DefaultInitAllocator<std::string>>{"", "", "aaa"}));
 }
 
 }  // namespace

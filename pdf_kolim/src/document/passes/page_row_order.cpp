@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <numeric>
 
 #include "layout/line_keys.h"
 #include "layout/major_runs_sort.h"
@@ -30,24 +29,47 @@ struct Ranked {
 
 void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   if (spans.size() < 2) return;
-  std::vector<std::size_t> order(spans.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
   // The keys come with the boxes' x and y, so the spans are read once.
-  const std::vector<LineKeyedPosition> keyed = line_keys_and_positions(spans, order);
+  const std::vector<LineKeyedPosition> keyed = line_keys_and_positions(spans);
   // The order as integer keys (the key's ranks, then higher y first), ties
   // kept in list order. Rotation is already folded into the line key:
-  // every span compares in one class.
-  // The major rank reads only the line key, which a line's spans share and
-  // mostly hold one after another: it is kept from the span before while
-  // the key is the same. Inlined: out of line, every rank came back through
-  // memory.
+  // every span compares in one class. The major rank reads only the line
+  // key, which a line's spans share and mostly hold one after another: it
+  // is kept from the span before while the key is the same.
+  const auto major_of = [](float key) { return span_order_rank(span_order_key(0.0f, key, 0.0f)).major; };
+  // Drawing order often is the row order already, and the stable sort of
+  // keys in order leaves them as they are: that is told from the keys and
+  // positions themselves, as their ranks would compare, before any rank is
+  // made. Of one line key, x ascending (NaN last), then y descending (NaN
+  // first).
+  {
+    std::uint32_t key_before = std::bit_cast<std::uint32_t>(keyed[0].key);
+    std::uint64_t major_before = major_of(keyed[0].key);
+    bool in_order = true;
+    for (std::size_t i = 1; i < keyed.size() && in_order; ++i) {
+      if (const auto bits = std::bit_cast<std::uint32_t>(keyed[i].key); bits != key_before) {
+        const std::uint64_t major = major_of(keyed[i].key);
+        if (major != major_before) {
+          in_order = major > major_before;
+          key_before = bits;
+          major_before = major;
+          continue;
+        }
+        key_before = bits;
+      }
+      const auto by_x = platform::compare_f32_nan_greatest(keyed[i].x, keyed[i - 1].x);
+      in_order = by_x > 0 || (by_x == 0 && platform::compare_f32_nan_greatest(keyed[i].y, keyed[i - 1].y) <= 0);
+    }
+    if (in_order) return;
+  }
+  // Inlined: out of line, every rank came back through memory.
   std::uint32_t held_key = 0;
   std::uint64_t held_major = 0;
   bool held = false;
   const auto rank = [&] [[gnu::always_inline]] (std::size_t i) -> Ranked {
     const float y = keyed[i].key;
     if (const auto bits = std::bit_cast<std::uint32_t>(y); !held || bits != held_key) {
-      held_major = span_order_rank(span_order_key(0.0f, y, 0.0f)).major;
+      held_major = major_of(y);
       held_key = bits;
       held = true;
     }
@@ -57,17 +79,9 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   const auto by_rank = [](const Ranked& a, const Ranked& b) {
     return a.major != b.major ? a.major < b.major : a.minor < b.minor;
   };
-  // Drawing order often is the row order already, and the stable sort of
-  // keys in order leaves them as they are: that is told as the keys are
-  // made, into a list that is not cleared first.
+  // Listed into a list that is not cleared first.
   std::vector<Ranked> ranked(spans.size());
-  bool in_order = true;
-  ranked[0] = rank(0);
-  for (std::size_t i = 1; i < spans.size(); ++i) {
-    ranked[i] = rank(i);
-    in_order &= !by_rank(ranked[i], ranked[i - 1]);
-  }
-  if (in_order) return;
+  for (std::size_t i = 0; i < spans.size(); ++i) ranked[i] = rank(i);
   if (ranked.size() >= kRadixSortFrom) {
     // A line's spans mostly come left to right already.
     sort_by_major_then_minor_runs(
