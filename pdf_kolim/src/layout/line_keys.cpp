@@ -1052,6 +1052,32 @@ std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items, std:
   return best;
 }
 
+// What listing the items gathers for every assigner to share.
+struct ItemsSummary {
+  float max_extent;  // the greatest finite extent, 0 when none
+  bool one_bucket;   // whether every item shares the first one's size bucket
+};
+
+// One item per entry of `indices`, and with `word` not null the visiting
+// word of each (y rank over the position). Not inlined: inside the caller,
+// the loop's pointers and running values were kept on the stack.
+[[gnu::noinline]] ItemsSummary list_items(std::span<const TextSpan> spans, std::span<const std::size_t> indices,
+                                          Item* item, std::uint64_t* word, unsigned position_bits) {
+  SizeMemo size;
+  QuadrantMemo turn;
+  ItemsSummary summary{0, true};
+  const std::size_t n = indices.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = indices[k];
+    if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
+    item[k] = describe(spans[i], size, turn);
+    if (std::isfinite(item[k].extent)) summary.max_extent = std::max(summary.max_extent, item[k].extent);
+    if (word != nullptr) word[k] = std::uint64_t{item[k].y_rank} << position_bits | k;
+    summary.one_bucket &= item[k].bucket == item[0].bucket;
+  }
+  return summary;
+}
+
 // The line of each listed span, left in scratch.anchor_of as the list
 // position of its anchor; with `fill_keys`, also the keys of
 // order_spans_by_rotation, left in scratch.keys.
@@ -1063,8 +1089,6 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   std::vector<Item>& items = scratch.items;
   items.resize(n);
   Item* const item = items.data();
-  SizeMemo size;
-  QuadrantMemo turn;
   // Visiting words of lists short enough to hold positions in their low
   // bits (see below), made as the items are listed: in a list of one size
   // bucket every span is a body span, and these are the words.
@@ -1072,23 +1096,16 @@ void compute_line_keys(std::span<const TextSpan> spans, std::span<const std::siz
   const bool worded = n <= std::size_t{1} << kPositionBits;
   std::vector<std::uint64_t>& ranked = scratch.ranked;
   if (worded) ranked.resize(n);
-  std::uint64_t* const word = ranked.data();
-  bool one_bucket = true;
-  // Taken as the items are listed, for every assigner to share.
-  float max_extent = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = indices[k];
-    if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
-    item[k] = describe(spans[i], size, turn);
-    if (std::isfinite(item[k].extent)) max_extent = std::max(max_extent, item[k].extent);
-    if (worded) word[k] = std::uint64_t{item[k].y_rank} << kPositionBits | k;
-    one_bucket &= item[k].bucket == item[0].bucket;
-  }
+  const auto [max_extent, one_bucket] =
+      list_items(spans, indices, item, worded ? ranked.data() : nullptr, kPositionBits);
   std::vector<float>& keys = scratch.keys;
   keys.clear();
   if (n == 0) return;
 
-  const auto dominant = dominant_bucket(items, scratch.buckets);
+  // A list of one size bucket whose first item counts: that bucket is the
+  // dominant one, told without walking the items again.
+  const auto dominant = one_bucket && item[0].sized ? std::optional<std::int32_t>{item[0].bucket}
+                                                    : dominant_bucket(items, scratch.buckets);
   const auto is_body = [&](std::size_t p) { return dominant && items[p].bucket == *dominant; };
   // Body-size spans first, so that body lines are anchored by body spans;
   // within each pass higher y first (NaN first), list order among equals.

@@ -420,20 +420,25 @@ TEST(LineKeys, ListsOfOneSizeBucketOrNotMatchTheLiteralRule) {
   // rounding alike) or not quite (an unsized span whose bucket differs,
   // one whose bucket is the body's), and no sized span at all; drawn top
   // line first (the visiting order nearly as listed), in two sweeps down
-  // the page each taking every other line, and bottom line first.
+  // the page each taking every other line, and bottom line first; the
+  // other size either away from the front or on the first listed span.
   struct Case {
     const char* what;
     float size;
-    float other;  // the size of every seventh span
+    float other;       // the size of every seventh span
+    int other_at = 3;  // from this one on
   };
   for (const Case c : {Case{"one size", 10, 10}, Case{"sizes of one bucket", 10, 10.2f},
                        Case{"unsized of another bucket", 10, 0}, Case{"unsized of the body bucket", 0.2f, 0},
-                       Case{"nothing sized", 0, kNaN}, Case{"a larger size", 10, 14}}) {
+                       Case{"nothing sized", 0, kNaN}, Case{"a larger size", 10, 14},
+                       Case{"unsized first, of the body bucket", 0.2f, 0, 0},
+                       Case{"unsized first, of another bucket", 10, 0, 0}, Case{"NaN first", 10, kNaN, 0},
+                       Case{"sized only after the first", 0, 0.2f, 1}}) {
     for (const int drawing : {0, 1, 2}) {
       std::vector<TextSpan> spans;
       for (int k = 0; k < 200; ++k) {
         const int line = drawing == 0 ? k / 10 : drawing == 1 ? 2 * (k % 100 / 10) + k / 100 : 19 - k / 10;
-        const float size = k % 7 == 3 ? c.other : c.size;
+        const float size = k % 7 == c.other_at ? c.other : c.size;
         const float y = 700.0f - 12.0f * static_cast<float>(line) + 0.1f * static_cast<float>(k * 7 % 5);
         spans.push_back(make_span({"w", 40.0f * static_cast<float>(k % 10), y, 30, 10, size}));
       }
