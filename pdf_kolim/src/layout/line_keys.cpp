@@ -88,16 +88,20 @@ struct QuadrantMemo {
   std::int32_t quadrant = 0;
 };
 
+// Above zero and finite: past zero only +inf is not finite, and NaN fails
+// both tests.
+bool positive_finite(float v) { return v > 0.0f && v <= std::numeric_limits<float>::max(); }
+
 // Inlined into the one loop that lists the items: out of line, each item
 // comes back through memory.
 [[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size, QuadrantMemo& turn) {
   Item it;
   const Rect& b = s.bbox;
-  const float height = b.height > 0.0f && std::isfinite(b.height) ? b.height : max_ignoring_nan(s.font_size, 1.0f);
+  const float height = positive_finite(b.height) ? b.height : max_ignoring_nan(s.font_size, 1.0f);
   it.y = b.y;
   it.top = b.y + height;
   it.extent = std::fabs(it.top - b.y);
-  it.width = b.width > 0.0f && std::isfinite(b.width) ? b.width : 0.0f;
+  it.width = positive_finite(b.width) ? b.width : 0.0f;
   it.x = b.x;
   it.right = b.x + it.width;
   if (s.rotation_degrees == 0.0f) {
@@ -111,10 +115,11 @@ struct QuadrantMemo {
   it.y_rank = ~platform::f32_nan_greatest_rank(b.y);
   if (const auto bits = std::bit_cast<std::uint32_t>(s.font_size); !size.known || bits != size.bits)
     size = {true, bits, platform::round_saturating_i32(2.0f * s.font_size),
-            s.font_size > 0.0f && std::isfinite(s.font_size)};
+            positive_finite(s.font_size)};
   it.bucket = size.bucket;
   it.sized = size.sized;
-  it.checkable = std::isfinite(it.x) && std::isfinite(it.right) && !platform::unicode::is_white_space_only(s.text);
+  // The right edge adds a finite width to x, so it is finite only where x is.
+  it.checkable = std::isfinite(it.right) && !platform::unicode::is_white_space_only(s.text);
   it.wide = it.checkable && it.right - it.x > kOverlapFloor;
   return it;
 }

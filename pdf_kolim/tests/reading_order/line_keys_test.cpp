@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory_resource>
 #include <numeric>
@@ -445,6 +446,24 @@ TEST(LineKeys, ListsOfOneSizeBucketOrNotMatchTheLiteralRule) {
       expect_matches_literal(spans, all_of(spans), c.what);
     }
   }
+}
+
+TEST(LineKeys, BoxesAtTheEdgesOfTheFloatsMatchTheLiteralRule) {
+  // Widths, heights and sizes at the ends of the float range and around
+  // zero (the greatest float, subnormals either side, signed zeros,
+  // infinities, NaN), on lines of words whose left edges are ordinary or
+  // huge, so that some right edges overflow.
+  const float kMax = std::numeric_limits<float>::max();
+  const float kTiny = std::numeric_limits<float>::denorm_min();
+  const std::vector<float> odd{kMax, kTiny, -kTiny, 0.0f, -0.0f, kInf, -kInf, kNaN, 1.0f, 30.0f};
+  std::vector<TextSpan> spans;
+  for (std::size_t k = 0; k < 400; ++k) {
+    const float x = k % 9 == 0 ? 3e38f : 40.0f * static_cast<float>(k % 10);
+    const float y = 700.0f - 12.0f * static_cast<float>(k / 10) + 0.2f * static_cast<float>(k % 3);
+    spans.push_back(make_span({k % 4 == 0 ? " " : "w", x, y, odd[k % odd.size()], odd[k / 3 % odd.size()],
+                               odd[k / 7 % odd.size()]}));
+  }
+  expect_matches_literal(spans, all_of(spans), "float edges");
 }
 
 TEST(LineKeys, ManyDuplicatesAndLayersStayExact) {
