@@ -119,7 +119,12 @@ bool positive_finite(float v) { return v > 0.0f && v <= std::numeric_limits<floa
   it.bucket = size.bucket;
   it.sized = size.sized;
   // The right edge adds a finite width to x, so it is finite only where x is.
-  it.checkable = std::isfinite(it.right) && !platform::unicode::is_white_space_only(s.text);
+  // A text that starts with a printable ASCII character is no white space,
+  // told from its first byte without its length (an empty text holds its
+  // terminating 0 there).
+  const auto lead = static_cast<unsigned char>(*s.text.c_str());
+  it.checkable =
+      std::isfinite(it.right) && ((lead > 0x20 && lead < 0x80) || !platform::unicode::is_white_space_only(s.text));
   it.wide = it.checkable && it.right - it.x > kOverlapFloor;
   return it;
 }

@@ -466,6 +466,22 @@ TEST(LineKeys, BoxesAtTheEdgesOfTheFloatsMatchTheLiteralRule) {
   expect_matches_literal(spans, all_of(spans), "float edges");
 }
 
+TEST(LineKeys, TextsAroundWhiteSpaceMatchTheLiteralRule) {
+  // A word overlapped by a span whose text is white space or not (control
+  // bytes, the ends of printable ASCII, DEL, Unicode spaces, a space then
+  // a letter), a little lower: only a text that is not white space keeps
+  // it off the word's line.
+  const std::vector<std::string> texts{"",   " ",    "\t",  "\x1F", "\x01", "!",           "~",
+                                       "\x7F", "\x80", "a",  " a",   "\xC2\xA0", "\xE3\x80\x80", "\xC3\xA9"};
+  std::vector<TextSpan> spans;
+  for (std::size_t k = 0; k < 3 * texts.size(); ++k) {
+    const float y = 700.0f - 12.0f * static_cast<float>(k);
+    spans.push_back(at("word", 0, y, 30));
+    spans.push_back(at(texts[k % texts.size()], 10.0f + static_cast<float>(k / texts.size()), y - 1, 30));
+  }
+  expect_matches_literal(spans, all_of(spans), "white space");
+}
+
 TEST(LineKeys, ManyDuplicatesAndLayersStayExact) {
   // Text drawn many times over itself, with jitter, next to a tall span.
   RandomPages pages(7);
