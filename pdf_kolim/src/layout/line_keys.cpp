@@ -976,36 +976,37 @@ void sort_from_drawing_order(std::vector<Word>& words, std::vector<Word>& buffer
   const std::size_t budget = 4 * n + 64;
   std::size_t moves = 0;
   Word* const at = words.data();
-  // `w` into the sorted at[0, end), whose entry `end` is free; where it went.
-  const auto insert = [at](const Word w, std::size_t end) {
+  // `w` into the sorted [at, hole), `hole` free; where it went. Stepped by
+  // pointer: by index, each step recomputed its address.
+  const auto insert = [at](const Word w, Word* hole) {
     if (w < at[0]) {
-      std::move_backward(at, at + end, at + end + 1);
-      end = 0;
+      std::move_backward(at, hole, hole + 1);
+      hole = at;
     } else {
-      for (; w < at[end - 1]; --end) at[end] = at[end - 1];
+      for (; w < hole[-1]; --hole) *hole = hole[-1];
     }
-    at[end] = w;
-    return end;
+    *hole = w;
+    return hole;
   };
   std::size_t i = 1;
   for (; i + 1 < n; i += 2) {
     Word lesser = at[i], greater = at[i + 1];
     if (greater < lesser) std::swap(lesser, greater);
-    std::size_t j = i;
+    Word* hole = at + i;  // the greater goes to hole + 1
     if (greater < at[0]) {
       std::move_backward(at, at + i, at + i + 2);
-      j = 0;
+      hole = at;
     } else {
-      for (; greater < at[j - 1]; --j) at[j + 1] = at[j - 1];
+      for (; greater < hole[-1]; --hole) hole[1] = hole[-1];
     }
-    at[j + 1] = greater;
-    moves += i - insert(lesser, j);
+    hole[1] = greater;
+    moves += static_cast<std::size_t>(at + i - insert(lesser, hole));
     if (moves > budget) {
       std::sort(words.begin(), words.end());
       return;
     }
   }
-  if (i < n) insert(at[i], i);
+  if (i < n) insert(at[i], at + i);
 }
 
 // The size bucket most listed spans of a positive finite size share; the

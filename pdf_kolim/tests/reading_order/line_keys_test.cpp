@@ -284,6 +284,22 @@ TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
       EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << passes << " passes, last word first";
     }
   }
+  // Lines of words a little above or below their baseline, so that each
+  // line's words are visited out of drawing order: drawn in reading order
+  // with a word now and then drawn late, or shuffled, odd and even counts.
+  RandomPages pages(5);
+  for (const std::size_t n : {std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{8}, std::size_t{33},
+                              std::size_t{300}, std::size_t{301}}) {
+    std::vector<TextSpan> spans;
+    for (std::size_t k = 0; k < n; ++k)
+      spans.push_back(at("word", 36.0f * static_cast<float>(k % 15), 750.0f - 12.0f * static_cast<float>(k / 15) +
+                                                                         pages.uniform(-0.3f, 0.3f), 30));
+    auto list = all_of(spans);
+    for (std::size_t k = 0; k + 7 < n; k += 13) std::swap(list[k], list[k + 7]);
+    EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << n << " jittered words";
+    for (std::size_t k = n; k > 1; --k) std::swap(list[k - 1], list[pages.below(k)]);
+    EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << n << " jittered words, shuffled";
+  }
 }
 
 TEST(LineKeys, BodySpansAnchorLinesBeforeLargerOnes) {
