@@ -1301,16 +1301,15 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   if (n <= std::size_t{1} << kPositionBits) {
     // Upright spans rank below every other rotation class: they are sorted
     // apart from the turned ones, which drawing order scatters among them.
-    // Both lists are sized for every span and written through an index,
-    // with no capacity test per word, then cut to the words they got.
+    // Both lists are sized for every span and written through a running
+    // pointer (through an index, each write recomputed its address), with
+    // no capacity test per word, then cut to the words they got.
     std::vector<unsigned __int128>& ranked = scratch->upright;
     std::vector<unsigned __int128>& turned = scratch->turned;
     ranked.resize(n);
     turned.resize(n);
-    unsigned __int128* const upright_at = ranked.data();
-    unsigned __int128* const turned_at = turned.data();
-    std::size_t uprights = 0;
-    std::size_t turns = 0;
+    unsigned __int128* upright_at = ranked.data();
+    unsigned __int128* turned_at = turned.data();
     for (std::size_t k = 0; k < n; ++k) {
       std::uint64_t major, minor;
       rank(k, major, minor);
@@ -1322,17 +1321,19 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
       // Each write names its list: a write through the one chosen costs a
       // select per span.
       if (major >> kRotationShift == 0)
-        upright_at[uprights++] = word;
+        *upright_at++ = word;
       else
-        turned_at[turns++] = word;
+        *turned_at++ = word;
     }
-    ranked.resize(uprights);
+    const auto turns = static_cast<std::size_t>(turned_at - turned.data());
+    ranked.resize(static_cast<std::size_t>(upright_at - ranked.data()));
     sort_from_drawing_order(ranked, scratch->merged);
     const auto turned_end = turned.begin() + static_cast<std::ptrdiff_t>(turns);
     std::sort(turned.begin(), turned_end);
     ranked.insert(ranked.end(), turned.begin(), turned_end);
-    for (std::size_t k = 0; k < n; ++k)
-      gathered[k] = indices[static_cast<std::size_t>(ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1))];
+    std::size_t* to = gathered;
+    for (const unsigned __int128 word : ranked)
+      *to++ = indices[static_cast<std::size_t>(word & ((std::uint64_t{1} << kPositionBits) - 1))];
     return handed_back();
   }
 #endif
