@@ -28,4 +28,19 @@ TEST(FloatOrder, RankAgreesWithTheComparison) {
     }
 }
 
+TEST(FloatOrder, RankAgreesWithTheComparisonAcrossTheBitPatterns) {
+  // Every 65,537th bit pattern, both signs, subnormals, infinities and NaN
+  // payloads among them, each against the one before and after.
+  std::vector<float> values;
+  for (std::uint64_t u = 0; u <= 0xFFFFFFFFull; u += 65537) values.push_back(std::bit_cast<float>(std::uint32_t(u)));
+  for (std::size_t k = 1; k < values.size(); ++k) {
+    const float a = values[k - 1], b = values[k];
+    const auto c = platform::compare_f32_nan_greatest(a, b);
+    const std::uint32_t ra = platform::f32_nan_greatest_rank(a), rb = platform::f32_nan_greatest_rank(b);
+    ASSERT_EQ(c < 0, ra < rb) << a << " " << b;
+    ASSERT_EQ(c == 0, ra == rb) << a << " " << b;
+    ASSERT_EQ(c > 0, ra > rb) << a << " " << b;
+  }
+}
+
 }  // namespace

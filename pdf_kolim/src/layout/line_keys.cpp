@@ -106,16 +106,20 @@ struct QuadrantMemo {
   std::int32_t quadrant = 0;
 };
 
+// Above zero and finite: past zero only +inf is not finite, and NaN fails
+// both tests.
+bool positive_finite(float v) { return v > 0.0f && v <= std::numeric_limits<float>::max(); }
+
 // Inlined into the one loop that lists the items: out of line, each item
 // comes back through memory.
 [[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size, QuadrantMemo& turn) {
   Item it;
   const Rect& b = s.bbox;
-  const float height = b.height > 0.0f && std::isfinite(b.height) ? b.height : max_ignoring_nan(s.font_size, 1.0f);
+  const float height = positive_finite(b.height) ? b.height : max_ignoring_nan(s.font_size, 1.0f);
   it.y = b.y;
   it.top = b.y + height;
   it.extent = std::fabs(it.top - b.y);
-  it.width = b.width > 0.0f && std::isfinite(b.width) ? b.width : 0.0f;
+  it.width = positive_finite(b.width) ? b.width : 0.0f;
   it.x = b.x;
   it.right = b.x + it.width;
   if (s.rotation_degrees == 0.0f) {
@@ -130,7 +134,13 @@ struct QuadrantMemo {
   const SizeMemo::Size& sized = size.of(s.font_size);
   it.bucket = sized.bucket;
   it.sized = sized.sized;
-  it.checkable = std::isfinite(it.x) && std::isfinite(it.right) && !platform::unicode::is_white_space_only(s.text);
+  // The right edge adds a finite width to x, so it is finite only where x is.
+  // A text that starts with a printable ASCII character is no white space,
+  // told from its first byte without its length (an empty text holds its
+  // terminating 0 there).
+  const auto lead = static_cast<unsigned char>(*s.text.c_str());
+  it.checkable =
+      std::isfinite(it.right) && ((lead > 0x20 && lead < 0x80) || !platform::unicode::is_white_space_only(s.text));
   it.wide = it.checkable && it.right - it.x > kOverlapFloor;
   return it;
 }
@@ -1012,36 +1022,37 @@ void sort_from_drawing_order(Words& words, Words& buffer) {
   const std::size_t budget = 4 * n + 64;
   std::size_t moves = 0;
   Word* const at = words.data();
-  // `w` into the sorted at[0, end), whose entry `end` is free; where it went.
-  const auto insert = [at](const Word w, std::size_t end) {
+  // `w` into the sorted [at, hole), `hole` free; where it went. Stepped by
+  // pointer: by index, each step recomputed its address.
+  const auto insert = [at](const Word w, Word* hole) {
     if (w < at[0]) {
-      std::move_backward(at, at + end, at + end + 1);
-      end = 0;
+      std::move_backward(at, hole, hole + 1);
+      hole = at;
     } else {
-      for (; w < at[end - 1]; --end) at[end] = at[end - 1];
+      for (; w < hole[-1]; --hole) *hole = hole[-1];
     }
-    at[end] = w;
-    return end;
+    *hole = w;
+    return hole;
   };
   std::size_t i = 1;
   for (; i + 1 < n; i += 2) {
     Word lesser = at[i], greater = at[i + 1];
     if (greater < lesser) std::swap(lesser, greater);
-    std::size_t j = i;
+    Word* hole = at + i;  // the greater goes to hole + 1
     if (greater < at[0]) {
       std::move_backward(at, at + i, at + i + 2);
-      j = 0;
+      hole = at;
     } else {
-      for (; greater < at[j - 1]; --j) at[j + 1] = at[j - 1];
+      for (; greater < hole[-1]; --hole) hole[1] = hole[-1];
     }
-    at[j + 1] = greater;
-    moves += i - insert(lesser, j);
+    hole[1] = greater;
+    moves += static_cast<std::size_t>(at + i - insert(lesser, hole));
     if (moves > budget) {
       std::sort(words.begin(), words.end());
       return;
     }
   }
-  if (i < n) insert(at[i], i);
+  if (i < n) insert(at[i], at + i);
 }
 
 // The size bucket most listed spans of a positive finite size share; the
@@ -1098,6 +1109,31 @@ std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items, std:
   return best;
 }
 
+// What listing the items gathers for every assigner to share.
+struct ItemsSummary {
+  float max_extent;  // the greatest finite extent, 0 when none
+  bool one_bucket;   // whether every item shares the first one's size bucket
+};
+
+// One item per listed span, `span_at(k)` the k-th, and with `word` not
+// null the visiting word of each (y rank over the position). Not inlined:
+// inside the caller, the loop's pointers and running values were kept on
+// the stack.
+template <typename SpanAt>
+[[gnu::noinline]] ItemsSummary list_items(SpanAt span_at, std::size_t n, Item* item, std::uint64_t* word,
+                                          unsigned position_bits) {
+  SizeMemo size;
+  QuadrantMemo turn;
+  ItemsSummary summary{0, true};
+  for (std::size_t k = 0; k < n; ++k) {
+    item[k] = describe(span_at(k), size, turn);
+    if (std::isfinite(item[k].extent)) summary.max_extent = std::max(summary.max_extent, item[k].extent);
+    if (word != nullptr) word[k] = std::uint64_t{item[k].y_rank} << position_bits | k;
+    summary.one_bucket &= item[k].bucket == item[0].bucket;
+  }
+  return summary;
+}
+
 // The line of each of the `n` listed spans, left in scratch.anchor_of as
 // the list position of its anchor; with `fill_keys`, also the keys of
 // order_spans_by_rotation, left in scratch.keys. `listed` null lists every
@@ -1109,8 +1145,6 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
   std::vector<Item>& items = scratch.items;
   items.resize(n);
   Item* const item = items.data();
-  SizeMemo size;
-  QuadrantMemo turn;
   // Visiting words of lists short enough to hold positions in their low
   // bits (see below), made as the items are listed: in a list of one size
   // bucket every span is a body span, and these are the words.
@@ -1118,33 +1152,27 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
   const bool worded = n <= std::size_t{1} << kPositionBits;
   Unset<std::uint64_t>& ranked = scratch.ranked;
   if (worded) ranked.resize(n);
-  std::uint64_t* const word = ranked.data();
-  bool one_bucket = true;
-  // Taken as the items are listed, for every assigner to share.
-  float max_extent = 0;
+  std::uint64_t* const word = worded ? ranked.data() : nullptr;
   // One loop for each kind of list, so that neither tests which it is per span.
-  const auto list_items = [&] [[gnu::always_inline]] (auto span_at) {
-    for (std::size_t k = 0; k < n; ++k) {
-      item[k] = describe(span_at(k), size, turn);
-      if (std::isfinite(item[k].extent)) max_extent = std::max(max_extent, item[k].extent);
-      if (worded) word[k] = std::uint64_t{item[k].y_rank} << kPositionBits | k;
-      one_bucket &= item[k].bucket == item[0].bucket;
-    }
-  };
-  if (listed == nullptr) {
-    list_items([&](std::size_t k) -> const TextSpan& { return spans[k]; });
-  } else {
-    list_items([&](std::size_t k) -> const TextSpan& {
-      const std::size_t i = listed[k];
-      if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
-      return spans[i];
-    });
-  }
+  const auto [max_extent, one_bucket] =
+      listed == nullptr
+          ? list_items([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, item, word, kPositionBits)
+          : list_items(
+                [spans, listed](std::size_t k) -> const TextSpan& {
+                  const std::size_t i = listed[k];
+                  if (i >= spans.size())
+                    throw std::logic_error("order_spans_by_rotation: span index outside the span array");
+                  return spans[i];
+                },
+                n, item, word, kPositionBits);
   std::vector<float>& keys = scratch.keys;
   keys.clear();
   if (n == 0) return;
 
-  const auto dominant = dominant_bucket(items, scratch.buckets);
+  // A list of one size bucket whose first item counts: that bucket is the
+  // dominant one, told without walking the items again.
+  const auto dominant = one_bucket && item[0].sized ? std::optional<std::int32_t>{item[0].bucket}
+                                                    : dominant_bucket(items, scratch.buckets);
   const auto is_body = [&](std::size_t p) { return dominant && items[p].bucket == *dominant; };
   // Body-size spans first, so that body lines are anchored by body spans;
   // within each pass higher y first (NaN first), list order among equals.
@@ -1349,16 +1377,15 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   if (n <= std::size_t{1} << kPositionBits) {
     // Upright spans rank below every other rotation class: they are sorted
     // apart from the turned ones, which drawing order scatters among them.
-    // Both lists are sized for every span and written through an index,
-    // with no capacity test per word, then cut to the words they got.
+    // Both lists are sized for every span and written through a running
+    // pointer (through an index, each write recomputed its address), with
+    // no capacity test per word, then cut to the words they got.
     std::vector<unsigned __int128>& ranked = scratch->upright;
     std::vector<unsigned __int128>& turned = scratch->turned;
     ranked.resize(n);
     turned.resize(n);
-    unsigned __int128* const upright_at = ranked.data();
-    unsigned __int128* const turned_at = turned.data();
-    std::size_t uprights = 0;
-    std::size_t turns = 0;
+    unsigned __int128* upright_at = ranked.data();
+    unsigned __int128* turned_at = turned.data();
     for (std::size_t k = 0; k < n; ++k) {
       std::uint64_t major, minor;
       rank(k, major, minor);
@@ -1370,17 +1397,19 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
       // Each write names its list: a write through the one chosen costs a
       // select per span.
       if (major >> kRotationShift == 0)
-        upright_at[uprights++] = word;
+        *upright_at++ = word;
       else
-        turned_at[turns++] = word;
+        *turned_at++ = word;
     }
-    ranked.resize(uprights);
+    const auto turns = static_cast<std::size_t>(turned_at - turned.data());
+    ranked.resize(static_cast<std::size_t>(upright_at - ranked.data()));
     sort_from_drawing_order(ranked, scratch->merged);
     const auto turned_end = turned.begin() + static_cast<std::ptrdiff_t>(turns);
     std::sort(turned.begin(), turned_end);
     ranked.insert(ranked.end(), turned.begin(), turned_end);
-    for (std::size_t k = 0; k < n; ++k)
-      gathered[k] = indices[static_cast<std::size_t>(ranked[k] & ((std::uint64_t{1} << kPositionBits) - 1))];
+    std::size_t* to = gathered;
+    for (const unsigned __int128 word : ranked)
+      *to++ = indices[static_cast<std::size_t>(word & ((std::uint64_t{1} << kPositionBits) - 1))];
     return handed_back();
   }
 #endif

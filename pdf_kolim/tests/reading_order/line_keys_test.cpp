@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory_resource>
 #include <numeric>
@@ -287,6 +288,22 @@ TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
       EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << passes << " passes, last word first";
     }
   }
+  // Lines of words a little above or below their baseline, so that each
+  // line's words are visited out of drawing order: drawn in reading order
+  // with a word now and then drawn late, or shuffled, odd and even counts.
+  RandomPages pages(5);
+  for (const std::size_t n : {std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{8}, std::size_t{33},
+                              std::size_t{300}, std::size_t{301}}) {
+    std::vector<TextSpan> spans;
+    for (std::size_t k = 0; k < n; ++k)
+      spans.push_back(at("word", 36.0f * static_cast<float>(k % 15), 750.0f - 12.0f * static_cast<float>(k / 15) +
+                                                                         pages.uniform(-0.3f, 0.3f), 30));
+    auto list = all_of(spans);
+    for (std::size_t k = 0; k + 7 < n; k += 13) std::swap(list[k], list[k + 7]);
+    EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << n << " jittered words";
+    for (std::size_t k = n; k > 1; --k) std::swap(list[k - 1], list[pages.below(k)]);
+    EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << n << " jittered words, shuffled";
+  }
 }
 
 TEST(LineKeys, BodySpansAnchorLinesBeforeLargerOnes) {
@@ -453,26 +470,65 @@ TEST(LineKeys, ListsOfOneSizeBucketOrNotMatchTheLiteralRule) {
   // rounding alike) or not quite (an unsized span whose bucket differs,
   // one whose bucket is the body's), and no sized span at all; drawn top
   // line first (the visiting order nearly as listed), in two sweeps down
-  // the page each taking every other line, and bottom line first.
+  // the page each taking every other line, and bottom line first; the
+  // other size either away from the front or on the first listed span.
   struct Case {
     const char* what;
     float size;
-    float other;  // the size of every seventh span
+    float other;       // the size of every seventh span
+    int other_at = 3;  // from this one on
   };
   for (const Case c : {Case{"one size", 10, 10}, Case{"sizes of one bucket", 10, 10.2f},
                        Case{"unsized of another bucket", 10, 0}, Case{"unsized of the body bucket", 0.2f, 0},
-                       Case{"nothing sized", 0, kNaN}, Case{"a larger size", 10, 14}}) {
+                       Case{"nothing sized", 0, kNaN}, Case{"a larger size", 10, 14},
+                       Case{"unsized first, of the body bucket", 0.2f, 0, 0},
+                       Case{"unsized first, of another bucket", 10, 0, 0}, Case{"NaN first", 10, kNaN, 0},
+                       Case{"sized only after the first", 0, 0.2f, 1}}) {
     for (const int drawing : {0, 1, 2}) {
       std::vector<TextSpan> spans;
       for (int k = 0; k < 200; ++k) {
         const int line = drawing == 0 ? k / 10 : drawing == 1 ? 2 * (k % 100 / 10) + k / 100 : 19 - k / 10;
-        const float size = k % 7 == 3 ? c.other : c.size;
+        const float size = k % 7 == c.other_at ? c.other : c.size;
         const float y = 700.0f - 12.0f * static_cast<float>(line) + 0.1f * static_cast<float>(k * 7 % 5);
         spans.push_back(make_span({"w", 40.0f * static_cast<float>(k % 10), y, 30, 10, size}));
       }
       expect_matches_literal(spans, all_of(spans), c.what);
     }
   }
+}
+
+TEST(LineKeys, BoxesAtTheEdgesOfTheFloatsMatchTheLiteralRule) {
+  // Widths, heights and sizes at the ends of the float range and around
+  // zero (the greatest float, subnormals either side, signed zeros,
+  // infinities, NaN), on lines of words whose left edges are ordinary or
+  // huge, so that some right edges overflow.
+  const float kMax = std::numeric_limits<float>::max();
+  const float kTiny = std::numeric_limits<float>::denorm_min();
+  const std::vector<float> odd{kMax, kTiny, -kTiny, 0.0f, -0.0f, kInf, -kInf, kNaN, 1.0f, 30.0f};
+  std::vector<TextSpan> spans;
+  for (std::size_t k = 0; k < 400; ++k) {
+    const float x = k % 9 == 0 ? 3e38f : 40.0f * static_cast<float>(k % 10);
+    const float y = 700.0f - 12.0f * static_cast<float>(k / 10) + 0.2f * static_cast<float>(k % 3);
+    spans.push_back(make_span({k % 4 == 0 ? " " : "w", x, y, odd[k % odd.size()], odd[k / 3 % odd.size()],
+                               odd[k / 7 % odd.size()]}));
+  }
+  expect_matches_literal(spans, all_of(spans), "float edges");
+}
+
+TEST(LineKeys, TextsAroundWhiteSpaceMatchTheLiteralRule) {
+  // A word overlapped by a span whose text is white space or not (control
+  // bytes, the ends of printable ASCII, DEL, Unicode spaces, a space then
+  // a letter), a little lower: only a text that is not white space keeps
+  // it off the word's line.
+  const std::vector<std::string> texts{"",   " ",    "\t",  "\x1F", "\x01", "!",           "~",
+                                       "\x7F", "\x80", "a",  " a",   "\xC2\xA0", "\xE3\x80\x80", "\xC3\xA9"};
+  std::vector<TextSpan> spans;
+  for (std::size_t k = 0; k < 3 * texts.size(); ++k) {
+    const float y = 700.0f - 12.0f * static_cast<float>(k);
+    spans.push_back(at("word", 0, y, 30));
+    spans.push_back(at(texts[k % texts.size()], 10.0f + static_cast<float>(k / texts.size()), y - 1, 30));
+  }
+  expect_matches_literal(spans, all_of(spans), "white space");
 }
 
 TEST(LineKeys, ManyDuplicatesAndLayersStayExact) {

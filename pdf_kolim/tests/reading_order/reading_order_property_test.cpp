@@ -148,6 +148,50 @@ TEST(ReadingOrderProperties, SpanOnlyOrdersMatchTheRecords) {
   }
 }
 
+// Every record carries its span whole, whatever the length of its text
+// and font name around what a string holds in its own buffer, short texts
+// in a heap block among them: pages of one column (records without groups)
+// and of four (with groups), through each strategy that builds records in
+// one pass and the pipeline.
+TEST(ReadingOrderProperties, RecordsCarryTheirSpansWhateverTheTextLength) {
+  const SimpleStrategy simple;
+  const GeometricStrategy geometric(20.0f);
+  const auto xycut = create_reading_order_strategy(ReadingOrderKind::XYCut);
+  const TextPipeline pipeline(create_reading_order_strategy(ReadingOrderKind::Geometric));
+  for (const int columns : {1, 4}) {
+    std::vector<TextSpan> spans;
+    for (std::size_t length = 0; length <= 40; ++length)
+      for (int copy = 0; copy < 3; ++copy) {
+        const auto k = static_cast<float>(spans.size());
+        TextSpan s = at("", 36.0f + 150.0f * static_cast<float>(spans.size() % static_cast<std::size_t>(columns)),
+                        700.0f - 12.0f * k, 30);
+        s.text.assign(length, static_cast<char>('a' + length % 26));
+        if (copy == 1) s.text.reserve(64);  // short, but in a heap block
+        s.font_name.assign(copy == 2 ? 40 : length % 20, 'F');
+        s.char_widths.assign(length % 7, 0.5f);
+        s.char_x_offsets.assign(length % 3, 1.5f);
+        s.mcid = static_cast<std::uint32_t>(length);
+        s.mcid_scope = McidScope{McidScope::Page{static_cast<std::uint32_t>(copy)}};
+        spans.push_back(std::move(s));
+      }
+    spans = numbered(std::move(spans));
+    const auto expect_whole = [&](const std::vector<OrderedSpan>& records, const char* what) {
+      ASSERT_EQ(records.size(), spans.size()) << what;
+      for (std::size_t k = 0; k < records.size(); ++k) {
+        ASSERT_LT(records[k].span.sequence, spans.size()) << what;
+        ASSERT_EQ(records[k].span, spans[records[k].span.sequence]) << what << " at " << k;
+        ASSERT_EQ(records[k].order, k) << what;
+      }
+    };
+    expect_whole(*simple.order(spans, {}), "simple");
+    const auto by_geometry = *geometric.order(spans, {});
+    expect_whole(by_geometry, "geometric");
+    EXPECT_EQ(by_geometry.front().group.has_value(), columns > 1);
+    expect_whole(*xycut->order(spans, {}), "xycut");
+    expect_whole(*pipeline.process(spans, {}), "pipeline");
+  }
+}
+
 // A strategy without its own span-only order: the spans of its records,
 // put in `order` first.
 class ReversedNumbers final : public ReadingOrderStrategy {

@@ -30,9 +30,11 @@ inline std::weak_ordering compare_f32_nan_greatest(float a, float b) {
 // compare_f32_nan_greatest(a, b) is less, so sorts can compare integers.
 inline std::uint32_t f32_nan_greatest_rank(float v) {
   if (std::isnan(v)) return 0xFFFFFFFFu;
-  if (v == 0.0f) v = 0.0f;  // -0.0 and 0.0 are one value
-  const auto u = std::bit_cast<std::uint32_t>(v);
-  return (u & 0x80000000u) != 0 ? ~u : u | 0x80000000u;
+  auto u = std::bit_cast<std::uint32_t>(v);
+  if (u == 0x80000000u) u = 0;  // -0.0 and 0.0 are one value
+  // Negative values flip every bit, the others only the sign bit: one
+  // mask from the sign, with no branch for either.
+  return u ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(u) >> 31) | 0x80000000u);
 }
 
 // std::fmin and std::fmax as the C library computes them (a NaN yields the

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "layout/stable_sort_unless_sorted.h"
@@ -27,6 +28,8 @@ namespace {
 // the whole record with a string instruction before filling it, which
 // costs more than the span's move.
 constexpr std::array<std::uint8_t, 2> kNoRole{255, 0};
+// The longest text a string holds in its own buffer.
+constexpr std::size_t kShortText = std::string().capacity();
 
 }  // namespace
 
@@ -36,8 +39,9 @@ OrderedSpan make_ordered_span(TextSpan span, std::uint64_t order, OrderSource so
                      nullptr, kNoRole, false};
 }
 
-void append_ordered_span(std::vector<OrderedSpan>& out, TextSpan&& span, std::uint64_t order, OrderSource source,
-                         std::optional<std::uint64_t> group) {
+// Out of line: the record loops below take it only for long texts.
+[[gnu::noinline]] void append_ordered_span(std::vector<OrderedSpan>& out, TextSpan&& span, std::uint64_t order,
+                                           OrderSource source, std::optional<std::uint64_t> group) {
   out.emplace_back(group, std::move(span), std::nullopt, order_source_confidence(source), source, order, nullptr,
                    nullptr, kNoRole, false);
 }
@@ -62,15 +66,24 @@ void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan
   // clobber.
   TextSpan* const from = spans.data();
   std::uint64_t number = base;
+  // A text short enough for the string's own buffer, as span texts mostly
+  // are, moves by a copy of at most that buffer: told its length is that
+  // short, the compiler copies it inline, where otherwise it calls memcpy.
+  // Longer texts take the general path.
+  const auto append = [&](TextSpan& span, const auto group) {
+    if (span.text.size() > kShortText) {
+      append_ordered_span(out, std::move(span), number++, source, group);
+      return;
+    }
+    if (span.text.size() > kShortText) __builtin_unreachable();
+    out.emplace_back(group, std::move(span), std::nullopt, confidence, source, number++, nullptr, nullptr, kNoRole,
+                     false);
+  };
   if (group_of.empty()) {
-    for (const std::size_t i : order)
-      out.emplace_back(std::nullopt, std::move(from[i]), std::nullopt, confidence, source, number++, nullptr, nullptr,
-                       kNoRole, false);
+    for (const std::size_t i : order) append(from[i], std::nullopt);
   } else {
     const std::uint64_t* const group = group_of.data();
-    for (const std::size_t i : order)
-      out.emplace_back(group[i], std::move(from[i]), std::nullopt, confidence, source, number++, nullptr, nullptr,
-                       kNoRole, false);
+    for (const std::size_t i : order) append(from[i], group[i]);
   }
 }
 
