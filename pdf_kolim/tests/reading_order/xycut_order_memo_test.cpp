@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -134,6 +135,17 @@ TEST(XYCutOrderMemo, AnyFieldTheCutReadsMakesAnotherPage) {
   rows_first.columns_first = false;
   EXPECT_FALSE(remembered_order(rows_first, base).has_value());
   EXPECT_EQ(xycut_span_order(rows_first, base), fresh_order(rows_first, base));
+  for (const float gap : {-0.0f, std::nextafter(15.0f, 16.0f)}) {
+    XYCutParameters other_gap = kParams;
+    other_gap.min_gap = gap;
+    ASSERT_FALSE(cut_as_assembly(kParams, base));
+    EXPECT_FALSE(remembered_order(other_gap, base).has_value());
+  }
+  XYCutParameters signed_zero = kParams;
+  signed_zero.min_gap = 0.0f;
+  ASSERT_FALSE(cut_as_assembly(signed_zero, base));
+  signed_zero.min_gap = -0.0f;
+  EXPECT_FALSE(remembered_order(signed_zero, base).has_value());
 }
 
 TEST(XYCutOrderMemo, DebugRecordsAreLoggedByTheSecondCutToo) {

@@ -42,6 +42,14 @@ bool same_fields(const KeptSpan& a, const KeptSpan& b) {
          a.font_weight == b.font_weight && a.sequence == b.sequence && a.text_end == b.text_end;
 }
 
+// Parameters by bits as well: -0 and 0 are not taken for one another.
+bool same_params(const XYCutParameters& a, const XYCutParameters& b) {
+  return a.min_region_spans == b.min_region_spans &&
+         std::bit_cast<std::uint32_t>(a.valley_ratio) == std::bit_cast<std::uint32_t>(b.valley_ratio) &&
+         std::bit_cast<std::uint32_t>(a.min_gap) == std::bit_cast<std::uint32_t>(b.min_gap) &&
+         a.columns_first == b.columns_first;
+}
+
 void forget() {
   // Released, not only cleared: the page was too large to hold on to.
   memo = Memo{};
@@ -57,6 +65,7 @@ void remember_order(const XYCutParameters& params, std::span<const TextSpan> spa
   // Assigned into the kept lists: their room serves page after page.
   memo.params = params;
   memo.texts.clear();
+  memo.texts.reserve(bytes);
   memo.spans.clear();
   memo.spans.reserve(spans.size());
   for (const TextSpan& s : spans) {
@@ -69,7 +78,7 @@ void remember_order(const XYCutParameters& params, std::span<const TextSpan> spa
 
 std::optional<std::vector<std::size_t>> remembered_order(const XYCutParameters& params,
                                                          std::span<const TextSpan> spans) {
-  if (!memo.held || !(memo.params == params) || memo.spans.size() != spans.size()) return std::nullopt;
+  if (!memo.held || !same_params(memo.params, params) || memo.spans.size() != spans.size()) return std::nullopt;
   const std::string_view texts = memo.texts;
   std::size_t begin = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
