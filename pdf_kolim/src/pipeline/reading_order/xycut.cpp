@@ -7,8 +7,10 @@
 
 #include "pipeline/reading_order/records.h"
 #include "pipeline/reading_order/xycut/headings.h"
+#include "pipeline/reading_order/xycut/order_memo.h"
 #include "pipeline/reading_order/xycut/page.h"
 #include "pipeline/reading_order/xycut/partition.h"
+#include "platform/log.h"
 
 namespace pdf_kolim {
 
@@ -19,9 +21,10 @@ constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
 // The partition of `spans` as blocks of input indices. Each heading of
 // several lines is partitioned as one span; only those are copied, the
 // other spans are lent to the partition and put back. Spans that cannot be
-// lent (a const list) are copied in their place.
+// lent (a const list) are copied in their place. `warned`, when given, is
+// set when the cut logged a warning.
 template <typename Spans>
-xycut::XYCutBlocks partition_page(const XYCutParameters& params, Spans& spans) {
+xycut::XYCutBlocks partition_page(const XYCutParameters& params, Spans& spans, bool* warned = nullptr) {
   constexpr bool lendable = !std::is_const_v<std::remove_reference_t<decltype(spans[0])>>;
   const std::size_t n = spans.size();
   const auto groups = xycut::find_heading_groups(spans);
@@ -29,7 +32,9 @@ xycut::XYCutBlocks partition_page(const XYCutParameters& params, Spans& spans) {
     std::vector<std::size_t> all(n);
     std::iota(all.begin(), all.end(), std::size_t{0});
     xycut::XYCutPage page(spans);
-    return xycut::xycut_partition(params, page, all, 0);
+    xycut::XYCutBlocks blocks = xycut::xycut_partition(params, page, all, 0);
+    if (warned) *warned = page.warned();
+    return blocks;
   }
 
   std::vector<std::size_t> group_of(n, kNoGroup);
@@ -62,6 +67,7 @@ xycut::XYCutBlocks partition_page(const XYCutParameters& params, Spans& spans) {
   {
     xycut::XYCutPage page(merged);
     blocks = xycut::xycut_partition(params, page, all, 0);
+    if (warned) *warned = page.warned();
   }
   const auto members_of = [&](std::size_t k) {
     const std::size_t begin = k == 0 ? 0 : ends[k - 1];
@@ -129,14 +135,26 @@ std::vector<OrderedSpan> order_by_xycut(const XYCutParameters& params, std::vect
 }
 
 std::vector<TextSpan> order_spans_by_xycut(const XYCutParameters& params, std::vector<TextSpan> spans) {
-  const xycut::XYCutBlocks blocks = partition_page(params, spans);
+  bool warned = false;
+  const xycut::XYCutBlocks blocks = partition_page(params, spans, &warned);
+  std::vector<std::size_t> order;
+  order.reserve(spans.size());
+  visit_first_places(blocks, spans.size(), [&](std::size_t i) { order.push_back(i); });
+  // The spans are whole again once partitioned; a cut that warned is cut
+  // again, so that its warnings are logged again.
+  if (!warned) xycut::remember_order(params, spans, order);
   std::vector<TextSpan> out;
   out.reserve(spans.size());
-  visit_first_places(blocks, spans.size(), [&](std::size_t i) { out.push_back(std::move(spans[i])); });
+  for (const std::size_t i : order) out.push_back(std::move(spans[i]));
   return out;
 }
 
 std::vector<std::size_t> xycut_span_order(const XYCutParameters& params, std::span<const TextSpan> spans) {
+  // Spans equal to the last cut's, in every field the cut reads, take its
+  // order; its debug records are not logged twice.
+  if (!platform::log::enabled(platform::log::Level::Debug)) {
+    if (auto kept = xycut::remembered_order(params, spans)) return std::move(*kept);
+  }
   const xycut::XYCutBlocks blocks = partition_page(params, spans);
   std::vector<std::size_t> order;
   order.reserve(spans.size());

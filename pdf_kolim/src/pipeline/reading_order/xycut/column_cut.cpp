@@ -496,6 +496,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   const float w = extent.width;
   const std::uint64_t size = cells_up(w);
   if (size > limits::MAX_PROJECTION_SIZE) {
+    page.note_warning();
     LOG_WARN(kLogTarget,
              "XY-cut: horizontal projection width {} exceeds MAX_PROJECTION_SIZE {}, skipping region (degenerate CTM?)",
              size, limits::MAX_PROJECTION_SIZE);

@@ -176,6 +176,7 @@ bool XYCutPage::charge(std::uint64_t cells) {
     return true;
   }
   spent_ = true;
+  note_warning();
   LOG_WARN(kLogTarget, "XY-cut: projection budget of {} cells spent, remaining regions are read as single blocks",
            budget_);
   return false;

@@ -80,6 +80,10 @@ class XYCutPage {
   // (one warning per page) and the caller builds nothing.
   bool charge(std::uint64_t cells);
   bool spent() const { return spent_; }
+  // Set with every warning the cut logs of the page: an order reused
+  // instead of cut again would not log it again.
+  void note_warning() { warned_ = true; }
+  bool warned() const { return warned_; }
 
  private:
   struct Facts {
@@ -104,6 +108,7 @@ class XYCutPage {
   std::uint64_t budget_;
   std::uint64_t left_;
   bool spent_ = false;
+  bool warned_ = false;
 };
 
 // A running least or greatest taken on by `b`, NaN ignored: b when it is

@@ -319,6 +319,7 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   }
   const std::uint64_t size = cells_up(y_max - y_min);
   if (size > limits::MAX_PROJECTION_SIZE) {
+    page.note_warning();
     LOG_WARN(kLogTarget,
              "XY-cut: vertical projection height {} exceeds MAX_PROJECTION_SIZE {}, skipping region (degenerate CTM?)",
              size, limits::MAX_PROJECTION_SIZE);
