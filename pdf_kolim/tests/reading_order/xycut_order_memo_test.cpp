@@ -108,6 +108,9 @@ TEST(XYCutOrderMemo, AnyFieldTheCutReadsMakesAnotherPage) {
       {"font size", [](auto& s) { s[3].font_size = 20.0f; }},
       {"weight", [](auto& s) { s[3].font_weight = FontWeight::Bold; }},
       {"sequence", [](auto& s) { s[3].sequence = 5000; }},
+      // Line keys read the angle: turned spans key lines of their own.
+      {"rotation", [](auto& s) { for (std::size_t k = 40; k < 60; ++k) s[k].rotation_degrees = 90.0f; }},
+      {"rotation zero sign", [](auto& s) { s[50].rotation_degrees = -0.0f; }},
       {"zero sign", [](auto& s) { s[3].bbox.width = 0.0f; s[4].bbox.width = -0.0f; }},
       {"NaN payload", [=](auto& s) { s[3].bbox.y = other_nan; }},
       {"one span fewer", [](auto& s) { s.pop_back(); }},

@@ -14,7 +14,7 @@ constexpr std::size_t kMaxKeptSpans = 1 << 14;
 constexpr std::size_t kMaxKeptTextBytes = 1 << 20;
 
 struct KeptSpan {
-  std::uint32_t x, y, width, height, font_size;  // float bits: NaN and -0 compare exactly
+  std::uint32_t x, y, width, height, font_size, rotation;  // float bits: NaN and -0 compare exactly
   FontWeight font_weight;
   std::uint64_t sequence;
   std::size_t text_end;  // end of the span's text in the joined texts
@@ -33,13 +33,15 @@ thread_local Memo memo;
 KeptSpan kept_fields(const TextSpan& s, std::size_t text_end) {
   return {std::bit_cast<std::uint32_t>(s.bbox.x),      std::bit_cast<std::uint32_t>(s.bbox.y),
           std::bit_cast<std::uint32_t>(s.bbox.width),  std::bit_cast<std::uint32_t>(s.bbox.height),
-          std::bit_cast<std::uint32_t>(s.font_size),   s.font_weight,
-          s.sequence,                                  text_end};
+          std::bit_cast<std::uint32_t>(s.font_size),   std::bit_cast<std::uint32_t>(s.rotation_degrees),
+          s.font_weight,                               s.sequence,
+          text_end};
 }
 
 bool same_fields(const KeptSpan& a, const KeptSpan& b) {
   return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.font_size == b.font_size &&
-         a.font_weight == b.font_weight && a.sequence == b.sequence && a.text_end == b.text_end;
+         a.rotation == b.rotation && a.font_weight == b.font_weight && a.sequence == b.sequence &&
+         a.text_end == b.text_end;
 }
 
 // Parameters by bits as well: -0 and 0 are not taken for one another.

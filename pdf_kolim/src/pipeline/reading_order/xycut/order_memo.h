@@ -1,8 +1,8 @@
 #pragma once
 // The last XY-cut order taken on this thread, kept with every span field
-// the cut reads (text, box, font size, weight, sequence): span assembly
-// cuts a page and the table search cuts the same spans again, and equal
-// fields give an equal order.
+// the cut reads (text, box, font size, angle, weight, sequence): span
+// assembly cuts a page and the table search cuts the same spans again,
+// and equal fields give an equal order.
 #include <cstddef>
 #include <optional>
 #include <span>
