@@ -119,6 +119,20 @@ class LruCache {
 
   void put(const K& key, std::shared_ptr<const V> value) { insert(key, std::move(value)); }
 
+  // The value a count-bounded cache would drop to make room for a new
+  // `key`, dropped now and handed back so that its storage may serve the
+  // new value; none when nothing would be dropped.
+  std::shared_ptr<const V> take_dropped_for(const K& key) {
+    auto state = lock_or_recover(state_);
+    if (byte_budget_ || capacity_ == 0 || state->order.size() < capacity_ || state->index.contains(key))
+      return nullptr;
+    std::shared_ptr<const V> value = std::move(state->order.front().value);
+    state->bytes -= state->order.front().bytes;
+    state->index.erase(state->order.front().key);
+    state->order.pop_front();
+    return value;
+  }
+
   void clear() {
     auto state = lock_or_recover(state_);
     state->index.clear();

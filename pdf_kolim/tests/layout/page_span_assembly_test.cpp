@@ -17,6 +17,7 @@
 #include "document/assembly/glyph_positions.h"
 #include "document/assembly/marginal_marks.h"
 #include "document/assembly/page_rotation_passes.h"
+#include "document/assembly/span_cache.h"
 #include "document/assembly/text_repairs.h"
 #include "document/page_chars.h"
 #include "document/raw_spans.h"
@@ -504,6 +505,50 @@ TEST(SpanCache, ServesCopiesAndKeepsEightPages) {
   EXPECT_EQ(texts_of(*doc->extract_spans(0)), (std::vector<std::string>{"Text 0"}));  // kept, unchanged
   EXPECT_TRUE(doc->extract_spans(1)->empty());                                          // evicted, computed again
   EXPECT_EQ(texts_of(*doc->extract_spans(8)), (std::vector<std::string>{"Text 8"}));
+}
+
+TEST(SpanCache, ListsReusedForLaterPagesMatchFreshReads) {
+  // Pages of very different lists (none, one short span, many long ones)
+  // asked for in orders that evict each other: every answer equals the
+  // page read by a document of its own, and a handle held on a dropped
+  // list keeps what it held.
+  std::vector<std::vector<Line>> pages;
+  std::mt19937 rng(7);
+  for (int p = 0; p < 20; ++p) {
+    std::vector<Line> lines;
+    const int count = p % 5 == 0 ? 0 : static_cast<int>(rng() % 40) + (p % 3 == 0 ? 1 : 0);
+    for (int i = 0; i < count; ++i) {
+      std::string text(static_cast<std::size_t>(rng() % 70) + 1, 'a' + static_cast<char>(i % 26));
+      lines.push_back({static_cast<float>(50 + 300 * (i % 2)), static_cast<float>(740 - 14 * (i / 2)), text});
+    }
+    pages.push_back(lines);
+  }
+  std::vector<std::string> fresh(pages.size());
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    auto own = document_with(pages);
+    ASSERT_TRUE(own);
+    fresh[p] = testing::span_digest(*own->extract_spans(p));
+  }
+  auto doc = document_with(pages);
+  ASSERT_TRUE(doc);
+  std::vector<std::size_t> order;
+  for (std::size_t p = 0; p < pages.size(); ++p) order.push_back(p);
+  for (std::size_t p = pages.size(); p-- > 0;) order.push_back(p);
+  for (int k = 0; k < 60; ++k) order.push_back(rng() % pages.size());
+  std::shared_ptr<const std::vector<TextSpan>> held;
+  std::string held_digest;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t p = order[k];
+    auto spans = doc->extract_spans(p);
+    ASSERT_TRUE(spans);
+    EXPECT_EQ(testing::span_digest(*spans), fresh[p]) << "request " << k << ", page " << p;
+    if (k == 3) {
+      held = cached_page_spans(*doc, p);
+      ASSERT_NE(held, nullptr);
+      held_digest = fresh[p];
+    }
+  }
+  EXPECT_EQ(testing::span_digest(*held), held_digest);
 }
 
 TEST(SpanCache, HandedRawSpansOfALongDocument) {

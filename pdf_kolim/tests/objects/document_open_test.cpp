@@ -284,5 +284,29 @@ TEST(LruCacheTest, EvictsLeastRecentlyUsed) {
   EXPECT_EQ(none.size(), 0u);
 }
 
+TEST(LruCacheTest, TakesTheValueANewKeyWouldDrop) {
+  LruCache<int, std::string> cache(2);
+  cache.insert(1, std::make_shared<const std::string>("one"));
+  EXPECT_EQ(cache.take_dropped_for(2), nullptr);  // room left
+  cache.insert(2, std::make_shared<const std::string>("two"));
+  EXPECT_EQ(cache.take_dropped_for(1), nullptr);  // a stored key replaces itself
+  (void)cache.get(1);
+  auto dropped = cache.take_dropped_for(3);
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_EQ(*dropped, "two");
+  EXPECT_EQ(cache.get(2), nullptr);
+  EXPECT_EQ(cache.size(), 1u);
+  cache.insert(3, std::make_shared<const std::string>("three"));
+  EXPECT_EQ(*cache.get(1), "one");
+  EXPECT_EQ(*cache.get(3), "three");
+
+  LruCache<int, std::string> budgeted(2, 100);
+  budgeted.insert(1, std::make_shared<const std::string>("one"), 10);
+  budgeted.insert(2, std::make_shared<const std::string>("two"), 10);
+  EXPECT_EQ(budgeted.take_dropped_for(3), nullptr);  // bytes decide there
+  LruCache<int, int> none(0);
+  EXPECT_EQ(none.take_dropped_for(1), nullptr);
+}
+
 }  // namespace
 }  // namespace pdf_kolim
