@@ -74,6 +74,10 @@ struct Item {
   bool sized;            // positive finite font size: counts for the dominant bucket
 };
 
+// Above zero and finite: past zero only +inf is not finite, and NaN fails
+// both tests.
+bool positive_finite(float v) { return v > 0.0f && v <= std::numeric_limits<float>::max(); }
+
 // A size's bucket and whether it counts, kept for the last two sizes met:
 // the spans of a list mostly share their size, or alternate between two
 // (words and the spaces or marks between them), each then rounded once.
@@ -93,7 +97,7 @@ struct SizeMemo {
     last ^= 1;
     Size& other = sizes[last];
     if (bits != other.bits)
-      other = {bits, platform::round_saturating_i32(2.0f * font_size), font_size > 0.0f && std::isfinite(font_size)};
+      other = {bits, platform::round_saturating_i32(2.0f * font_size), positive_finite(font_size)};
     return other;
   }
 };
@@ -105,10 +109,6 @@ struct QuadrantMemo {
   std::uint32_t bits = 0;
   std::int32_t quadrant = 0;
 };
-
-// Above zero and finite: past zero only +inf is not finite, and NaN fails
-// both tests.
-bool positive_finite(float v) { return v > 0.0f && v <= std::numeric_limits<float>::max(); }
 
 // Inlined into the one loop that lists the items: out of line, each item
 // comes back through memory.
