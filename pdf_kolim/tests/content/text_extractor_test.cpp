@@ -364,6 +364,78 @@ TEST(PageSpanPasses, IndexedDedupeAndAlignmentMatchPlainScans) {
   EXPECT_GT(repeats, 100u);
 }
 
+// The row-bucketed grid of the alignment against its sorted-list search:
+// one far span that moves nothing (the largest size, above every other
+// baseline) widens the rows past the bucket bound, and the other spans must
+// come out as without it. Pages at sane, spread, negative and far
+// coordinates, with non-finite and odd sizes among them; finite pages also
+// against the plain scan.
+TEST(PageSpanPasses, BaselineAlignmentRowsMatchTheSortedListSearch) {
+  // Each span lands in one of `blocks` blocks, `step` between them (x and y), so
+  // spans keep neighbours within a block while the page spreads.
+  struct Layout {
+    const char* name;
+    float x_step, y_step, y_origin;
+    std::uint32_t blocks;
+    bool hostile;
+  };
+  const Layout layouts[] = {
+      {"crowded", 0, 0, 0, 1, false},         {"spread", 300, 500, 0, 4, false},
+      {"negative", 200, 350, -4000, 6, false}, {"tall column", 0, 900, 0, 12, false},
+      {"hostile", 80, 80, 0, 3, true},         {"distant", 100, 100, 3e6f, 3, false},
+      {"far", 100, 100, 3e9f, 3, false},
+  };
+  const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity(), 3e38f, -3e38f, 0.0f, -7.0f};
+  const float odd_sizes[] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, -7.0f, 1e-30f};
+  std::mt19937 random(29);
+  for (const Layout& layout : layouts) {
+    std::size_t moved = 0;
+    for (int round = 0; round < 120; ++round) {
+      auto page = crowded_page(random, 2 + random() % (round % 4 ? 60 : 300));
+      for (TextSpan& s : page) {
+        const auto block = static_cast<float>(random() % layout.blocks);
+        s.bbox.x += layout.x_step * block;
+        s.bbox.y += layout.y_origin + layout.y_step * block;
+        if (layout.hostile && random() % 6 == 0) {
+          float& field = random() % 3 == 0 ? s.bbox.x : random() % 2 ? s.bbox.y : s.bbox.width;
+          field = odd[random() % std::size(odd)];
+        }
+        // Sizes stay finite and small: a huge largest size would make the
+        // far span a candidate.
+        if (layout.hostile && random() % 15 == 0) s.font_size = odd_sizes[random() % std::size(odd_sizes)];
+      }
+      auto rows = page;
+      align_small_span_baselines(rows);
+      float largest = 0;
+      for (const TextSpan& s : page)
+        if (s.font_size > largest) largest = s.font_size;
+      auto listed = page;
+      TextSpan far;
+      far.text = "far";
+      far.font_size = largest;
+      far.bbox = {1e12f, 1e12f, 10, largest};
+      listed.push_back(far);
+      align_small_span_baselines(listed);
+      ASSERT_EQ(listed.back().bbox.y, far.bbox.y) << layout.name << " round " << round;
+      for (std::size_t i = 0; i < page.size(); ++i) {
+        const float a = rows[i].bbox.y, b = listed[i].bbox.y;
+        ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << layout.name << " round " << round << " span " << i;
+        moved += a != page[i].bbox.y && !std::isnan(a);
+      }
+      if (!layout.hostile && layout.y_origin > -1e6f && layout.y_origin < 1e6f) {
+        const auto plain = plain_baseline_alignment(page);
+        for (std::size_t i = 0; i < page.size(); ++i)
+          ASSERT_EQ(rows[i].bbox.y, plain[i].bbox.y) << layout.name << " round " << round << " span " << i;
+      }
+    }
+    // Past 2^24 a float baseline has no room to move by a fraction.
+    if (std::fabs(layout.y_origin) < 1e7f) {
+      EXPECT_GT(moved, 0u) << layout.name;
+    }
+  }
+}
+
 TEST(PageSpanPasses, TextRowRoundsAsTheLibraryDoes) {
   std::vector<float> values{0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, 0.49999997f, -0.49999997f,
                             8388607.5f, -8388607.5f, 8388608.0f, 16777217.0f, 3e9f, -3e9f,
