@@ -558,6 +558,81 @@ TEST(TextExtractor, TjOffsetsBelowThresholdBecomeSpaceSpans) {
             (std::vector<std::string>{"A", " ", " ", "B"}));
 }
 
+// A TJ array keeps what its space spans share and restarts its runs after
+// them without a fresh look at the state. Cut after each number that makes
+// a space, the same array as one TJ per stretch starts every run and
+// space afresh, and must make the same spans, under every state a table
+// sets (spacing, rotated and mirrored matrices, overflowing ones, marked
+// content, invisible text, no font or an unknown one) and either threshold.
+TEST(TextExtractor, TjSpacesMatchTheArrayCutAtEachSpace) {
+  struct State {
+    const char* name;
+    const char* before;
+    const char* after;
+  };
+  const State states[] = {
+      {"plain", "/F1 12 Tf 72 720 Td", ""},
+      {"spacing", "/F1 9 Tf 2 Tc 5 Tw 80 Tz 3 Ts 50 600 Td", ""},
+      {"italic rotated", "/F2 10 Tf 0 1 -1 0 300 400 Tm", ""},
+      {"mirrored", "-1 0 0 1 600 0 cm /F1 11 Tf 100 100 Td", ""},
+      {"skewed", "2 0.5 0.3 1.5 10 20 cm /F2 8 Tf 1 0 0.2 1 40 50 Tm", ""},
+      {"invisible", "/F1 10 Tf 3 Tr 72 700 Td", ""},
+      {"zero size", "/F1 0 Tf 72 700 Td", ""},
+      {"negative size", "/F2 -7 Tf 72 700 Td", ""},
+      {"overflowing", "100000000000000000000000000000000000000 0 0 -100000000000000000000000000000000000000 0 0 cm "
+                      "/F1 12 Tf 10000000000 10 Td", ""},
+      {"marked", "/Span <</MCID 4>> BDC /F1 12 Tf 72 500 Td", " EMC"},
+      {"artifact", "/Artifact <</Type /Pagination /Subtype /Header>> BDC /F2 12 Tf 72 760 Td", " EMC"},
+      {"no font", "72 720 Td", ""},
+      {"unknown font", "/F9 10 Tf 72 720 Td", ""},
+  };
+  // No string starts with white space: in one array that would drop the
+  // space before it, which a cut array cannot see.
+  const char* const strings[] = {"(a)", "(Hello)", "(x y)", "(end )", "(\351t\351)", "()", "<48656c6c6f>"};
+  const char* const numbers[] = {"-1000", "-250", "-121", "-120", "-119", "-5", "40", "300", "-300000", "1000000"};
+  std::mt19937 random(41);
+  auto same = [](const TextSpan& a, const TextSpan& b) {
+    return a == b || (text_span_json(a) == text_span_json(b) && a.mirrored == b.mirrored);
+  };
+  std::size_t spaces = 0;
+  for (const bool adaptive : {false, true}) {
+    TextExtractionConfig config;
+    config.adaptive_tj_threshold = adaptive;
+    for (const State& state : states) {
+      for (int round = 0; round < 40; ++round) {
+        std::string whole = "[", cut = "[";
+        const int count = 1 + static_cast<int>(random() % 24);
+        for (int k = 0; k < count; ++k) {
+          const bool number = random() % 2;
+          const char* element = number ? numbers[random() % std::size(numbers)] : strings[random() % std::size(strings)];
+          whole += std::string(element) + " ";
+          cut += std::string(element) + " ";
+          // The fixed threshold is -120; the adaptive one lies within a few
+          // units of zero at these sizes, so there every negative number cuts.
+          if (number && std::stof(element) < (adaptive ? 0.0f : -120.0f)) cut += "] TJ [";
+        }
+        whole += "] TJ";
+        cut += "] TJ";
+        auto spans_of = [&](const std::string& arrays) {
+          TextExtractor ex(config);
+          ex.set_span_mode(true);
+          ex.add_font("F1", helvetica());
+          ex.add_font("F2", load_font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Oblique >>"));
+          return run(ex, std::string("BT ") + state.before + " " + arrays + state.after + " ET");
+        };
+        const auto one = spans_of(whole), cut_up = spans_of(cut);
+        ASSERT_EQ(one.size(), cut_up.size()) << state.name << " " << whole;
+        for (std::size_t i = 0; i < one.size(); ++i) {
+          ASSERT_TRUE(same(one[i], cut_up[i])) << state.name << " " << whole << " span " << i << "\n"
+                                               << text_span_json(one[i]) << "\n" << text_span_json(cut_up[i]);
+          spaces += one[i].offset_semantic;
+        }
+      }
+    }
+  }
+  EXPECT_GT(spaces, 1000u);
+}
+
 TEST(TextExtractor, ActualTextReplacesGlyphsOnceAndMovesPastThem) {
   TextExtractor ex;
   ex.add_font("F1", helvetica());
