@@ -364,6 +364,78 @@ TEST(PageSpanPasses, IndexedDedupeAndAlignmentMatchPlainScans) {
   EXPECT_GT(repeats, 100u);
 }
 
+// The row-bucketed grid of the alignment against its sorted-list search:
+// one far span that moves nothing (the largest size, above every other
+// baseline) widens the rows past the bucket bound, and the other spans must
+// come out as without it. Pages at sane, spread, negative and far
+// coordinates, with non-finite and odd sizes among them; finite pages also
+// against the plain scan.
+TEST(PageSpanPasses, BaselineAlignmentRowsMatchTheSortedListSearch) {
+  // Each span lands in one of `blocks` blocks, `step` between them (x and y), so
+  // spans keep neighbours within a block while the page spreads.
+  struct Layout {
+    const char* name;
+    float x_step, y_step, y_origin;
+    std::uint32_t blocks;
+    bool hostile;
+  };
+  const Layout layouts[] = {
+      {"crowded", 0, 0, 0, 1, false},         {"spread", 300, 500, 0, 4, false},
+      {"negative", 200, 350, -4000, 6, false}, {"tall column", 0, 900, 0, 12, false},
+      {"hostile", 80, 80, 0, 3, true},         {"distant", 100, 100, 3e6f, 3, false},
+      {"far", 100, 100, 3e9f, 3, false},
+  };
+  const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity(), 3e38f, -3e38f, 0.0f, -7.0f};
+  const float odd_sizes[] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, -7.0f, 1e-30f};
+  std::mt19937 random(29);
+  for (const Layout& layout : layouts) {
+    std::size_t moved = 0;
+    for (int round = 0; round < 120; ++round) {
+      auto page = crowded_page(random, 2 + random() % (round % 4 ? 60 : 300));
+      for (TextSpan& s : page) {
+        const auto block = static_cast<float>(random() % layout.blocks);
+        s.bbox.x += layout.x_step * block;
+        s.bbox.y += layout.y_origin + layout.y_step * block;
+        if (layout.hostile && random() % 6 == 0) {
+          float& field = random() % 3 == 0 ? s.bbox.x : random() % 2 ? s.bbox.y : s.bbox.width;
+          field = odd[random() % std::size(odd)];
+        }
+        // Sizes stay finite and small: a huge largest size would make the
+        // far span a candidate.
+        if (layout.hostile && random() % 15 == 0) s.font_size = odd_sizes[random() % std::size(odd_sizes)];
+      }
+      auto rows = page;
+      align_small_span_baselines(rows);
+      float largest = 0;
+      for (const TextSpan& s : page)
+        if (s.font_size > largest) largest = s.font_size;
+      auto listed = page;
+      TextSpan far;
+      far.text = "far";
+      far.font_size = largest;
+      far.bbox = {1e12f, 1e12f, 10, largest};
+      listed.push_back(far);
+      align_small_span_baselines(listed);
+      ASSERT_EQ(listed.back().bbox.y, far.bbox.y) << layout.name << " round " << round;
+      for (std::size_t i = 0; i < page.size(); ++i) {
+        const float a = rows[i].bbox.y, b = listed[i].bbox.y;
+        ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << layout.name << " round " << round << " span " << i;
+        moved += a != page[i].bbox.y && !std::isnan(a);
+      }
+      if (!layout.hostile && layout.y_origin > -1e6f && layout.y_origin < 1e6f) {
+        const auto plain = plain_baseline_alignment(page);
+        for (std::size_t i = 0; i < page.size(); ++i)
+          ASSERT_EQ(rows[i].bbox.y, plain[i].bbox.y) << layout.name << " round " << round << " span " << i;
+      }
+    }
+    // Past 2^24 a float baseline has no room to move by a fraction.
+    if (std::fabs(layout.y_origin) < 1e7f) {
+      EXPECT_GT(moved, 0u) << layout.name;
+    }
+  }
+}
+
 TEST(PageSpanPasses, TextRowRoundsAsTheLibraryDoes) {
   std::vector<float> values{0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, 0.49999997f, -0.49999997f,
                             8388607.5f, -8388607.5f, 8388608.0f, 16777217.0f, 3e9f, -3e9f,
@@ -484,6 +556,81 @@ TEST(TextExtractor, TjOffsetsBelowThresholdBecomeSpaceSpans) {
             (std::vector<std::string>{"Hello ", "World"}));
   EXPECT_EQ(texts(run_helvetica("/F1 12 Tf [(A) -300 -300 (B)] TJ")),
             (std::vector<std::string>{"A", " ", " ", "B"}));
+}
+
+// A TJ array keeps what its space spans share and restarts its runs after
+// them without a fresh look at the state. Cut after each number that makes
+// a space, the same array as one TJ per stretch starts every run and
+// space afresh, and must make the same spans, under every state a table
+// sets (spacing, rotated and mirrored matrices, overflowing ones, marked
+// content, invisible text, no font or an unknown one) and either threshold.
+TEST(TextExtractor, TjSpacesMatchTheArrayCutAtEachSpace) {
+  struct State {
+    const char* name;
+    const char* before;
+    const char* after;
+  };
+  const State states[] = {
+      {"plain", "/F1 12 Tf 72 720 Td", ""},
+      {"spacing", "/F1 9 Tf 2 Tc 5 Tw 80 Tz 3 Ts 50 600 Td", ""},
+      {"italic rotated", "/F2 10 Tf 0 1 -1 0 300 400 Tm", ""},
+      {"mirrored", "-1 0 0 1 600 0 cm /F1 11 Tf 100 100 Td", ""},
+      {"skewed", "2 0.5 0.3 1.5 10 20 cm /F2 8 Tf 1 0 0.2 1 40 50 Tm", ""},
+      {"invisible", "/F1 10 Tf 3 Tr 72 700 Td", ""},
+      {"zero size", "/F1 0 Tf 72 700 Td", ""},
+      {"negative size", "/F2 -7 Tf 72 700 Td", ""},
+      {"overflowing", "100000000000000000000000000000000000000 0 0 -100000000000000000000000000000000000000 0 0 cm "
+                      "/F1 12 Tf 10000000000 10 Td", ""},
+      {"marked", "/Span <</MCID 4>> BDC /F1 12 Tf 72 500 Td", " EMC"},
+      {"artifact", "/Artifact <</Type /Pagination /Subtype /Header>> BDC /F2 12 Tf 72 760 Td", " EMC"},
+      {"no font", "72 720 Td", ""},
+      {"unknown font", "/F9 10 Tf 72 720 Td", ""},
+  };
+  // No string starts with white space: in one array that would drop the
+  // space before it, which a cut array cannot see.
+  const char* const strings[] = {"(a)", "(Hello)", "(x y)", "(end )", "(\351t\351)", "()", "<48656c6c6f>"};
+  const char* const numbers[] = {"-1000", "-250", "-121", "-120", "-119", "-5", "40", "300", "-300000", "1000000"};
+  std::mt19937 random(41);
+  auto same = [](const TextSpan& a, const TextSpan& b) {
+    return a == b || (text_span_json(a) == text_span_json(b) && a.mirrored == b.mirrored);
+  };
+  std::size_t spaces = 0;
+  for (const bool adaptive : {false, true}) {
+    TextExtractionConfig config;
+    config.adaptive_tj_threshold = adaptive;
+    for (const State& state : states) {
+      for (int round = 0; round < 40; ++round) {
+        std::string whole = "[", cut = "[";
+        const int count = 1 + static_cast<int>(random() % 24);
+        for (int k = 0; k < count; ++k) {
+          const bool number = random() % 2;
+          const char* element = number ? numbers[random() % std::size(numbers)] : strings[random() % std::size(strings)];
+          whole += std::string(element) + " ";
+          cut += std::string(element) + " ";
+          // The fixed threshold is -120; the adaptive one lies within a few
+          // units of zero at these sizes, so there every negative number cuts.
+          if (number && std::stof(element) < (adaptive ? 0.0f : -120.0f)) cut += "] TJ [";
+        }
+        whole += "] TJ";
+        cut += "] TJ";
+        auto spans_of = [&](const std::string& arrays) {
+          TextExtractor ex(config);
+          ex.set_span_mode(true);
+          ex.add_font("F1", helvetica());
+          ex.add_font("F2", load_font("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Oblique >>"));
+          return run(ex, std::string("BT ") + state.before + " " + arrays + state.after + " ET");
+        };
+        const auto one = spans_of(whole), cut_up = spans_of(cut);
+        ASSERT_EQ(one.size(), cut_up.size()) << state.name << " " << whole;
+        for (std::size_t i = 0; i < one.size(); ++i) {
+          ASSERT_TRUE(same(one[i], cut_up[i])) << state.name << " " << whole << " span " << i << "\n"
+                                               << text_span_json(one[i]) << "\n" << text_span_json(cut_up[i]);
+          spaces += one[i].offset_semantic;
+        }
+      }
+    }
+  }
+  EXPECT_GT(spaces, 1000u);
 }
 
 TEST(TextExtractor, ActualTextReplacesGlyphsOnceAndMovesPastThem) {

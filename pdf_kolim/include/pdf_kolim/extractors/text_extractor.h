@@ -271,6 +271,9 @@ class TextExtractor final : public OperatorSink {
   // TjSpanBuffer::create into `run`, the style from the memo when its
   // inputs are unchanged.
   void start_run(TjSpanBuffer& run);
+  // start_run for a run that began under the state in force but for the
+  // text origin, and whose text a finished span took.
+  void restart_run(TjSpanBuffer& run);
   PdfResult<void> append_string_to_span_buffer(std::string_view bytes);
   // Decodes a string into `run`, returning the advance it adds.
   PdfResult<float> append_string(TjSpanBuffer& run, std::string_view bytes);
@@ -353,8 +356,12 @@ class TextExtractor final : public OperatorSink {
   // Word-boundary mode: one span per word of the TJ's glyphs.
   PdfResult<void> show_tj_words(const std::vector<TextArrayElement>& elements);
   void emit_word_span(std::span<const TjGlyph> word);
-  void emit_space_span();
-  void fill_space_span(TextSpan& span);
+  // What the space spans of one TJ array share: all they read of the
+  // state but the text origin, which is all the array moves.
+  struct SpaceShape;
+  SpaceShape space_shape() const;
+  void emit_space_span(const SpaceShape& shape);
+  void fill_space_span(TextSpan& span, const SpaceShape& shape);
   float adaptive_tj_threshold() const;
   struct CharShow;
   CharShow char_show() const;

@@ -158,7 +158,10 @@ void align_small_span_baselines(std::vector<TextSpan>& spans) {
   // Clamped far inside the i64 range, so the cell loops below cannot overflow.
   static constexpr std::int64_t kCellLimit = std::int64_t{1} << 52;
   auto cell_of = [](float v, float size) {
-    return std::clamp(platform::saturating_cast<std::int64_t>(std::floor(v / size)), -kCellLimit, kCellLimit);
+    const float q = v / size;
+    // The usual cell fits 32 bits: floored without the library call.
+    if (std::fabs(q) < 2147483648.0f) return std::int64_t{platform::floor_saturating_i32(q)};
+    return std::clamp(platform::saturating_cast<std::int64_t>(std::floor(q)), -kCellLimit, kCellLimit);
   };
   // The grid as one list sorted by cell, and within a cell by size, largest
   // first (ties in span order).
@@ -167,17 +170,58 @@ void align_small_span_baselines(std::vector<TextSpan>& spans) {
     std::size_t j;
   };
   std::vector<Entry> grid;
+  std::int64_t y_lo = std::numeric_limits<std::int64_t>::max(), y_hi = std::numeric_limits<std::int64_t>::min();
   for (std::size_t j = 0; j < n; ++j) {
     const float right = rec[j].x + rec[j].w;
     if (!std::isfinite(rec[j].y) || !std::isfinite(right) || !(rec[j].size > 1.15f * smallest)) continue;
-    grid.push_back({cell_of(rec[j].y, cell_y), cell_of(right, cell_x), j});
+    const Entry e{cell_of(rec[j].y, cell_y), cell_of(right, cell_x), j};
+    y_lo = std::min(y_lo, e.y);
+    y_hi = std::max(y_hi, e.y);
+    grid.push_back(e);
   }
-  std::sort(grid.begin(), grid.end(), [&](const Entry& a, const Entry& b) {
+  const auto before = [&](const Entry& a, const Entry& b) {
     if (a.y != b.y) return a.y < b.y;
     if (a.x != b.x) return a.x < b.x;
     if (rec[a.j].size != rec[b.j].size) return rec[a.j].size > rec[b.j].size;
     return a.j < b.j;
-  });
+  };
+  // Where the rows of cells span no more than a few per entry (any page
+  // at sane coordinates), the grid is bucketed by row first and each row
+  // sorted alone: the same order as one sort, and `rows` then finds a row
+  // without a search over the whole list.
+  std::vector<std::uint32_t> rows;
+  if (!grid.empty() && grid.size() < (std::size_t{1} << 31) &&
+      static_cast<std::uint64_t>(y_hi - y_lo) <= 4 * static_cast<std::uint64_t>(grid.size()) + 64) {
+    const auto row_count = static_cast<std::size_t>(y_hi - y_lo) + 1;
+    rows.assign(row_count + 1, 0);
+    for (const Entry& e : grid) ++rows[static_cast<std::size_t>(e.y - y_lo) + 1];
+    for (std::size_t r = 0; r < row_count; ++r) rows[r + 1] += rows[r];
+    std::vector<Entry> bucketed(grid.size());
+    std::vector<std::uint32_t> fill(rows.begin(), rows.end() - 1);
+    for (const Entry& e : grid) bucketed[fill[static_cast<std::size_t>(e.y - y_lo)]++] = e;
+    grid = std::move(bucketed);
+    for (std::size_t r = 0; r < row_count; ++r) {
+      if (rows[r + 1] - rows[r] > 1) std::sort(grid.begin() + rows[r], grid.begin() + rows[r + 1], before);
+    }
+  } else {
+    std::sort(grid.begin(), grid.end(), before);
+  }
+  // The entries of row `cy` from its first in column x0 or after, and the
+  // row's end.
+  const auto row_from = [&](std::int64_t cy, std::int64_t x0) -> std::pair<std::size_t, std::size_t> {
+    if (!rows.empty()) {
+      if (cy < y_lo || cy > y_hi) return {0, 0};
+      const std::size_t r = static_cast<std::size_t>(cy - y_lo);
+      const auto first = grid.begin() + rows[r], last = grid.begin() + rows[r + 1];
+      const auto at = std::partition_point(first, last, [&](const Entry& e) { return e.x < x0; });
+      return {static_cast<std::size_t>(at - grid.begin()), rows[r + 1]};
+    }
+    const auto at = std::partition_point(grid.begin(), grid.end(), [&](const Entry& e) {
+      return e.y < cy || (e.y == cy && e.x < x0);
+    });
+    const auto last = std::partition_point(at, grid.end(), [&](const Entry& e) { return e.y == cy; });
+    return {static_cast<std::size_t>(at - grid.begin()), static_cast<std::size_t>(last - grid.begin())};
+  };
   std::vector<float> new_y(n);
   for (std::size_t i = 0; i < n; ++i) new_y[i] = rec[i].y;
   for (std::size_t i = 0; i < n; ++i) {
@@ -190,13 +234,11 @@ void align_small_span_baselines(std::vector<TextSpan>& spans) {
     std::optional<std::size_t> best;
     for (std::int64_t cy = y0; cy <= y1; ++cy) {
       // The cells (cy, x0) to (cy, x1) lie together in the list.
-      auto at = std::partition_point(grid.begin(), grid.end(), [&](const Entry& e) {
-        return e.y < cy || (e.y == cy && e.x < x0);
-      });
+      auto [at, row_end] = row_from(cy, x0);
       for (std::int64_t cx = x0; cx <= x1; ++cx) {
-        while (at != grid.end() && at->y == cy && at->x < cx) ++at;
-        for (; at != grid.end() && at->y == cy && at->x == cx; ++at) {
-          const std::size_t j = at->j;
+        while (at != row_end && grid[at].x < cx) ++at;
+        for (; at != row_end && grid[at].x == cx; ++at) {
+          const std::size_t j = grid[at].j;
           const Rec& c = rec[j];
           if (!(c.size > 1.15f * r.size)) break;
           if (j == i || !(c.y >= r.y - half && c.y <= r.y)) continue;

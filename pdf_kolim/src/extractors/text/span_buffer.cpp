@@ -76,6 +76,13 @@ void compute_run_style(const GraphicsState& state, const SharedFontInfo& font, R
   out.is_monospace = run_font_is_monospace(font.get(), state.render_mode);
 }
 
+// The text origin in page space.
+std::array<float, 2> run_origin(const GraphicsState& state) {
+  const Matrix& ctm = state.ctm;
+  const Matrix& tm = state.text_matrix;
+  return {ctm.e + tm.e * ctm.a + tm.f * ctm.c, ctm.f + tm.e * ctm.b + tm.f * ctm.d};
+}
+
 void start_run_with(TjSpanBuffer& run, const GraphicsState& state, std::optional<std::uint32_t> mcid,
                     const RunStyleMemo& style) {
   run.font_name = state.font_name;
@@ -87,10 +94,8 @@ void start_run_with(TjSpanBuffer& run, const GraphicsState& state, std::optional
   run.horizontal_scaling = state.horizontal_scaling;
   run.wmode = state.wmode;
   run.render_mode = state.render_mode;
-  const Matrix& ctm = state.ctm;
-  const Matrix& tm = state.text_matrix;
   run.font_size = style.font_size;
-  run.origin = {ctm.e + tm.e * ctm.a + tm.f * ctm.c, ctm.f + tm.e * ctm.b + tm.f * ctm.d};
+  run.origin = run_origin(state);
   run.x_scale = style.x_scale;
   run.mirrored = style.mirrored;
   run.rotation_degrees = style.rotation_degrees;
@@ -126,6 +131,17 @@ void TextExtractor::start_run(TjSpanBuffer& run) {
     memo.valid = true;
   }
   start_run_with(run, state, current_mcid_, memo);
+}
+
+void TextExtractor::restart_run(TjSpanBuffer& run) {
+  // The rest of the run, its style and the memo's inputs, hold as they were.
+  const GraphicsState& state = state_stack_.current();
+  run.text.clear();
+  run.char_widths.clear();
+  run.advance = 0;
+  run.font_name = state.font_name;
+  run.start_matrix = state.text_matrix;
+  run.origin = run_origin(state);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // TJ arrays in span mode: numbers below the threshold end the run and
 // stand for a word space; others are kerning inside the run.
 #include <cmath>
+#include <optional>
 
 #include "pdf_kolim/extractors/text_extractor.h"
 #include "pdf_kolim/fonts/font_classification.h"
@@ -66,31 +67,58 @@ void TextExtractor::record_tj_offset(float n) {
   tj_offset_stats_count_ = tj_offset_history_.size();
 }
 
-void TextExtractor::emit_space_span() {
+struct TextExtractor::SpaceShape {
+  float font_size;
+  Rect extent;  // the box's width and height
+  float rotation_degrees;
+  float text_rise;
+  bool italic;
+  bool mirrored;
+};
+
+TextExtractor::SpaceShape TextExtractor::space_shape() const {
+  const GraphicsState& gs = state_stack_.current();
+  const Matrix m = Matrix::multiply(gs.ctm, gs.text_matrix);
+  SpaceShape shape;
+  shape.font_size = gs.font_size * std::sqrt(m.b * m.b + m.d * m.d);
+  const float s = shape.font_size;
+  const float base = gs.font_size * 250.0f / 1000.0f + gs.word_spacing;
+  if (gs.wmode == 0) shape.extent = Rect{0, 0, base * gs.horizontal_scaling / 100.0f, s};
+  else shape.extent = Rect{0, 0, s, std::fabs(base)};
+  // The same rotation rule as runs.
+  shape.rotation_degrees = run_rotation_degrees(m);
+  shape.text_rise = gs.font_size > 0 ? gs.text_rise / gs.font_size : 0.0f;
+  shape.italic = false;
+  if (gs.font_name) {
+    if (auto it = page_fonts_.find(*gs.font_name); it != page_fonts_.end() && it->second) {
+      shape.italic = is_italic_font_name(*it->second);
+    }
+  }
+  shape.mirrored = m.a * m.d < m.b * m.c;
+  return shape;
+}
+
+void TextExtractor::emit_space_span(const SpaceShape& shape) {
   // Built in its slot of the list; a suppressed one is built and dropped.
   if (text_suppressed()) [[unlikely]] {
     TextSpan dropped;
-    fill_space_span(dropped);
+    fill_space_span(dropped, shape);
     return;
   }
-  fill_space_span(spans_.emplace_back());
+  fill_space_span(spans_.emplace_back(), shape);
 }
 
-void TextExtractor::fill_space_span(TextSpan& span) {
+void TextExtractor::fill_space_span(TextSpan& span, const SpaceShape& shape) {
   const GraphicsState& gs = state_stack_.current();
   const Matrix& tm = gs.text_matrix;
   const Matrix& ctm = gs.ctm;
-  const Matrix m = Matrix::multiply(ctm, tm);
-  const float s = gs.font_size * std::sqrt(m.b * m.b + m.d * m.d);
   span.text.push_back(' ');  // fresh, as its width below
   if (gs.font_name) span.font_name = *gs.font_name;
   else span.font_name = "Unknown";
-  span.font_size = s;
+  span.font_size = shape.font_size;
   const float x = tm.e * ctm.a + tm.f * ctm.c + ctm.e;
   const float y = tm.e * ctm.b + tm.f * ctm.d + ctm.f;
-  const float base = gs.font_size * 250.0f / 1000.0f + gs.word_spacing;
-  if (gs.wmode == 0) span.bbox = Rect{x, y, base * gs.horizontal_scaling / 100.0f, s};
-  else span.bbox = Rect{x, y, s, std::fabs(base)};
+  span.bbox = Rect{x, y, shape.extent.width, shape.extent.height};
   span.char_widths.push_back(span.bbox.width);
   span.mcid = current_mcid_;
   if (!scope_stack_.empty()) span.mcid_scope = scope_stack_.back();
@@ -99,18 +127,13 @@ void TextExtractor::fill_space_span(TextSpan& span) {
   span.char_spacing = gs.char_spacing;
   span.word_spacing = gs.word_spacing;
   span.horizontal_scaling = gs.horizontal_scaling;
-  // The same rotation rule as runs.
-  span.rotation_degrees = run_rotation_degrees(m);
-  span.text_rise = gs.font_size > 0 ? gs.text_rise / gs.font_size : 0.0f;
-  if (gs.font_name) {
-    if (auto it = page_fonts_.find(*gs.font_name); it != page_fonts_.end() && it->second) {
-      span.is_italic = is_italic_font_name(*it->second);
-    }
-  }
+  span.rotation_degrees = shape.rotation_degrees;
+  span.text_rise = shape.text_rise;
+  span.is_italic = shape.italic;
   span.offset_semantic = true;
   span.artifact_type = innermost_artifact_type();
   span.wmode = gs.wmode;
-  span.mirrored = m.a * m.d < m.b * m.c;
+  span.mirrored = shape.mirrored;
   LOG_TRACE(kTarget, "Inserting space span from TJ offset (offset_semantic=true) at position ({:.2}, {:.2})", x, y);
   LOG_TRACE(kTarget, "PUSH space span with offset_semantic={}", span.offset_semantic);
 }
@@ -118,6 +141,9 @@ void TextExtractor::fill_space_span(TextSpan& span) {
 PdfResult<void> TextExtractor::insert_tj_space_spans(const std::vector<TextArrayElement>& elements) {
   TjSpanBuffer run;
   start_run(run);
+  // Strings and numbers move only the text origin: what the spaces share is
+  // worked out at the first.
+  std::optional<SpaceShape> space;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const TextArrayElement& el = elements[i];
     if (const std::string* bytes = el.as_text()) {
@@ -142,13 +168,12 @@ PdfResult<void> TextExtractor::insert_tj_space_spans(const std::vector<TextArray
           next_starts_with_space = c == '\t' || c == '\n' || c == '\r' || c == ' ';
         }
       }
-      if (!next_starts_with_space && !trailing_space) emit_space_span();
+      if (!next_starts_with_space && !trailing_space) {
+        if (!space) space = space_shape();
+        emit_space_span(*space);
+      }
       move_text_origin(shift);
-      // start_run sets every field but these three.
-      run.text.clear();
-      run.char_widths.clear();
-      run.advance = 0;
-      start_run(run);
+      restart_run(run);
     } else {
       move_text_origin(shift);
       if (!run.char_widths.empty()) {
