@@ -6,13 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
-#include <cmath>
 #include <filesystem>
-#include <optional>
 #include <random>
-#include <string>
-#include <utility>
 
 #include "document/passes/column_channel.h"
 #include "document/passes/interval_order.h"
@@ -169,73 +164,6 @@ TEST(ColumnGutter, HostileCoordinates) {
   }
   (void)detect_column_gutter(baseline);
   (void)detect_column_gutter_fallback(baseline);
-}
-
-// The channel bit for bit: a NaN or -0 the memo handed back would show.
-std::string channel_bits(const ColumnChannel& c) {
-  const auto bits = [](const std::optional<float>& v) {
-    return v ? std::to_string(std::bit_cast<std::uint32_t>(*v)) : std::string("none");
-  };
-  return bits(c.text_height) + "/" + bits(c.gutter);
-}
-
-TEST(ColumnGutter, ChannelAfterAnEarlierSearchAsAFreshOne) {
-  // The channel of a page searched right after another page (equal, or
-  // changed in one field the search reads or does not read) against the
-  // same page searched after an unrelated one, which nothing can be kept
-  // from. Two-column pages find a channel; random pages bring NaN,
-  // infinities, blank texts and signed zeros.
-  using Change = void (*)(std::vector<TextSpan>&, std::size_t);
-  const std::pair<const char*, Change> changes[] = {
-      {"none", [](std::vector<TextSpan>&, std::size_t) {}},
-      {"height -0", [](std::vector<TextSpan>& s, std::size_t k) { s[k].bbox.height = -0.0f; }},
-      {"height 0", [](std::vector<TextSpan>& s, std::size_t k) { s[k].bbox.height = 0.0f; }},
-      {"height NaN", [](std::vector<TextSpan>& s, std::size_t k) { s[k].bbox.height = kNaN; }},
-      {"height negated", [](std::vector<TextSpan>& s, std::size_t k) { s[k].bbox.height = -s[k].bbox.height; }},
-      {"height next float",
-       [](std::vector<TextSpan>& s, std::size_t k) { s[k].bbox.height = std::nextafter(s[k].bbox.height, kInf); }},
-      {"x next float",
-       [](std::vector<TextSpan>& s, std::size_t k) { s[k].bbox.x = std::nextafter(s[k].bbox.x, kInf); }},
-      {"x -0", [](std::vector<TextSpan>& s, std::size_t k) { s[k].bbox.x = -0.0f; }},
-      {"x NaN", [](std::vector<TextSpan>& s, std::size_t k) { s[k].bbox.x = kNaN; }},
-      {"width inf", [](std::vector<TextSpan>& s, std::size_t k) { s[k].bbox.width = kInf; }},
-      {"width doubled", [](std::vector<TextSpan>& s, std::size_t k) { s[k].bbox.width *= 2; }},
-      {"text blank", [](std::vector<TextSpan>& s, std::size_t k) { s[k].text = " "; }},
-      {"text other", [](std::vector<TextSpan>& s, std::size_t k) { s[k].text = "zz"; }},
-      {"y moved", [](std::vector<TextSpan>& s, std::size_t k) { s[k].bbox.y += 100; }},
-      {"moved to the end", [](std::vector<TextSpan>& s, std::size_t k) {
-         TextSpan t = s[k];
-         s.erase(s.begin() + static_cast<std::ptrdiff_t>(k));
-         s.push_back(std::move(t));
-       }},
-      {"one more", [](std::vector<TextSpan>& s, std::size_t k) { s.push_back(s[k]); }},
-      {"one fewer",
-       [](std::vector<TextSpan>& s, std::size_t k) { s.erase(s.begin() + static_cast<std::ptrdiff_t>(k)); }},
-      {"cut to 7", [](std::vector<TextSpan>& s, std::size_t) { s.resize(7); }},
-  };
-  std::vector<TextSpan> unrelated;
-  for (int i = 0; i < 9; ++i)
-    unrelated.push_back(testing::at("q", 3.0f * static_cast<float>(i), 5, 1, 0.25f * static_cast<float>(i + 1)));
-  testing::RandomPages random(133);
-  for (int round = 0; round < 120; ++round) {
-    std::vector<TextSpan> page;
-    if (round % 3 == 0) {
-      add_column(page, 50, 240, 10 + round % 17);
-      add_column(page, 320, 240, 10 + round % 13);
-    } else {
-      page = random.page(8 + random.below(round % 10 == 0 ? 3000 : 60), round % 2 ? 5 : 0);
-    }
-    for (const auto& [name, change] : changes) {
-      std::vector<TextSpan> changed = page;
-      change(changed, random.below(changed.size()));
-      (void)find_column_gutter(unrelated);
-      const std::string fresh = channel_bits(find_column_gutter(changed));
-      const std::string first = channel_bits(find_column_gutter(page));
-      ASSERT_EQ(channel_bits(find_column_gutter(changed)), fresh) << "round " << round << ", " << name;
-      (void)find_column_gutter(unrelated);
-      ASSERT_EQ(channel_bits(find_column_gutter(page)), first) << "round " << round << ", " << name;
-    }
-  }
 }
 
 TEST(ColumnGutter, IntervalsSortedByStartAsTheComparatorSortsThem) {

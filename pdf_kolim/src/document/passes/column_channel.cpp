@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -131,9 +130,12 @@ std::optional<float> swept_channel(const TextExtent& e, std::span<const SpanInte
   return candidate;
 }
 
-// The channel of measured text (heights reordered by the median).
-ColumnChannel channel_of(MeasuredText& text) {
+}  // namespace
+
+ColumnChannel find_column_gutter(std::span<const TextSpan> spans) {
   ColumnChannel out;
+  if (spans.size() < kMinSpans) return out;
+  MeasuredText text = measure_text(spans);
   std::vector<float>& heights = text.heights;
   if (heights.empty()) return out;
   out.text_height = std::fmax(upper_median_of_positive(heights), 1.0f);
@@ -148,53 +150,6 @@ ColumnChannel channel_of(MeasuredText& text) {
   out.gutter = clean_gap(e, intervals);
   if (!out.gutter && measurable.size() >= kMinSweepSpans) out.gutter = swept_channel(e, intervals);
   return out;
-}
-
-// The last channel found on this thread with the measures it came from:
-// everything after measure_text reads those measures alone, and the span
-// blocks look for the channel again over spans the channel pass measured.
-constexpr std::size_t kMaxKeptSpans = 1 << 17;
-
-struct ChannelMemo {
-  bool held = false;
-  std::vector<float> heights;  // before the median reorders them
-  std::vector<SpanExtent> measurable;
-  TextExtent extent;
-  ColumnChannel channel;
-};
-
-thread_local ChannelMemo memo;
-
-template <typename T>
-bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
-// By bits: NaN, -0 and 0 are told apart, and an equal copy gives an equal channel.
-bool same_measures(const ChannelMemo& m, const MeasuredText& text) {
-  static_assert(sizeof(SpanExtent) == 2 * sizeof(float) && sizeof(TextExtent) == 2 * sizeof(float));
-  return m.held && same_bits(m.heights, text.heights) && same_bits(m.measurable, text.measurable) &&
-         std::memcmp(&m.extent, &text.extent, sizeof(TextExtent)) == 0;
-}
-
-}  // namespace
-
-ColumnChannel find_column_gutter(std::span<const TextSpan> spans) {
-  if (spans.size() < kMinSpans) return {};
-  MeasuredText text = measure_text(spans);
-  if (same_measures(memo, text)) return memo.channel;
-  memo.held = false;
-  if (spans.size() > kMaxKeptSpans) {
-    // Released, not only cleared: a page this large is not held on to.
-    memo = ChannelMemo{};
-    return channel_of(text);
-  }
-  memo.heights.assign(text.heights.begin(), text.heights.end());
-  memo.extent = text.extent;
-  memo.channel = channel_of(text);
-  memo.measurable = std::move(text.measurable);
-  memo.held = true;
-  return memo.channel;
 }
 
 }  // namespace pdf_kolim

@@ -17,9 +17,7 @@ struct ColumnChannel {
   std::optional<float> gutter;
 };
 
-// Looks for a channel only when more than 7 spans are given. The last
-// channel found on a thread is kept with the measures it came from and
-// handed back for spans that measure alike bit for bit.
+// Looks for a channel only when more than 7 spans are given.
 ColumnChannel find_column_gutter(std::span<const TextSpan> spans);
 
 }  // namespace pdf_kolim
