@@ -50,6 +50,7 @@ struct Page {
   std::vector<TextSpan> spans;  // as extracted
   std::vector<TextSpan> upright;
   std::vector<TextSpan> scratch;
+  ColumnChannel channel;  // from the column_channel pass
   std::size_t sink = 0;
 };
 
@@ -72,7 +73,10 @@ const std::vector<Pass>& passes() {
       {"line_runs", [](Page& p) { order_spans_within_lines(p.scratch); }, true},
       {"rtl_markers", [](Page& p) { fix_rtl_and_markers(p.scratch); }, true},
       {"margin_column", [](Page& p) { p.sink += split_margin_column(std::move(p.scratch)).margin.size(); }, true},
-      {"column_channel", [](Page& p) { p.sink += find_column_gutter(p.upright).gutter.has_value(); }},
+      {"column_channel", [](Page& p) {
+         p.channel = find_column_gutter(p.upright);
+         p.sink += p.channel.gutter.has_value();
+       }},
       {"rotated_runs", [](Page& p) {
          const auto box = p.doc->page_media_box(p.index);
          const Rect page = box ? Rect{(*box)[0], (*box)[1], (*box)[2] - (*box)[0], (*box)[3] - (*box)[1]}
@@ -80,9 +84,11 @@ const std::vector<Pass>& passes() {
          const auto turned = p.doc->page_rotation(p.index);
          if (auto lines = rotated_run_line_texts(p.upright, page, turned && *turned != 0)) p.sink += lines->size();
        }},
+      // The page's one channel search is the column_channel pass: the
+      // blocks take its answer, as the page text hands it on.
       {"span_blocks", [](Page& p) {
          if (p.scratch.size() <= 7) return;
-         const ColumnChannel channel = find_column_gutter(p.scratch);
+         const ColumnChannel& channel = p.channel;
          if (channel.text_height) p.sink += order_span_blocks(p.scratch, *channel.text_height, channel.gutter);
        }, true},
   };
@@ -120,7 +126,7 @@ int main(int argc, char** argv) {
         auto spans = extract_page_spans(ex, *content);
         if (!spans) continue;
         span_count += spans->size();
-        Page p{doc->get(), i, std::move(*spans), {}, {}, 0};
+        Page p{doc->get(), i, std::move(*spans), {}, {}, {}, 0};
         for (std::size_t k = 0; k < passes().size(); ++k) {
           double best = 1e30;
           for (int r = 0; r < rounds; ++r) {

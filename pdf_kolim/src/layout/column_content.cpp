@@ -31,31 +31,13 @@ struct Line {
   std::size_t extents_end = 0;
 };
 
-std::size_t non_space_chars(std::string_view text) {
+}  // namespace
+
+std::size_t non_space_chars_of_longer(std::string_view text) {
   namespace lanes = platform::lanes;
   const char* p = text.data();
   const std::size_t size = text.size();
   std::size_t n = 0, pos = 0;
-  // A text under eight bytes, most of a page's words, as one word of its
-  // bytes low byte first, zeros above (not white space): two overlapping
-  // loads put each byte where it belongs.
-  if constexpr (std::endian::native == std::endian::little) {
-    if (size < 8) {
-      std::uint64_t w = 0;
-      if (size >= 4) {
-        std::uint32_t a, b;
-        std::memcpy(&a, p, 4);
-        std::memcpy(&b, p + size - 4, 4);
-        w = a | std::uint64_t{b} << (8 * (size - 4));
-      } else if (size > 0) {
-        const auto at = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
-        w = at(0) | at(size / 2) | at(size - 1);
-      }
-      if ((w & lanes::kHigh) == 0) {
-        return size - static_cast<std::size_t>(lanes::count_marked(lanes::bytes_ascii_white_space(w)));
-      }
-    }
-  }
   // Eight bytes at a time while they are all ASCII.
   while (size - pos >= 8) {
     const std::uint64_t w = lanes::load8(p + pos);
@@ -89,15 +71,7 @@ std::size_t non_space_chars(std::string_view text) {
   return n;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// "[1", "(2", or one to three digits then "." or ")".
-bool starts_like_list_marker(std::string_view t) {
-  if (t.size() >= 2 && (t[0] == '[' || t[0] == '(') && is_digit(t[1])) return true;
-  std::size_t digits = 0;
-  while (digits < t.size() && is_digit(t[digits])) ++digits;
-  return digits >= 1 && digits <= 3 && digits < t.size() && (t[digits] == '.' || t[digits] == ')');
-}
+namespace {
 
 bool hanging_indents(const std::vector<Line>& lines, float k) {
   if (lines.size() < 6) return false;
@@ -113,10 +87,6 @@ bool hanging_indents(const std::vector<Line>& lines, float k) {
 }
 
 }  // namespace
-
-RegionItem region_item(const TextSpan& span) {
-  return RegionItem{span.bbox, non_space_chars(span.text), starts_like_list_marker(span.text)};
-}
 
 RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<const std::size_t> region) {
   if (region.size() < 6) return RegionClass::Undetermined;

@@ -2,11 +2,15 @@
 // What a candidate column of a page holds: running text, list items, sparse
 // labels, table rows, or nothing clear. The column detectors accept a
 // gutter only when the two sides hold text that reads as columns.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <string_view>
 
 #include "pdf_kolim/text_span.h"
+#include "platform/byte_lanes.h"
 
 namespace pdf_kolim {
 
@@ -25,7 +29,49 @@ struct RegionItem {
   std::size_t chars = 0;
   bool marker = false;
 };
-RegionItem region_item(const TextSpan& span);
+// The characters of `text` that are not white space, counted over any
+// text; region_item counts short ASCII ones itself.
+std::size_t non_space_chars_of_longer(std::string_view text);
+
+// Inline: the walks that take the items call it for every span, and most
+// texts are a few ASCII bytes, counted as one word of them.
+inline RegionItem region_item(const TextSpan& span) {
+  namespace lanes = platform::lanes;
+  const std::string_view text = span.text;
+  const char* p = text.data();
+  const std::size_t size = text.size();
+  // "[1", "(2", or one to three digits then "." or ")".
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto marker = [&] {
+    if (size >= 2 && (p[0] == '[' || p[0] == '(') && is_digit(p[1])) return true;
+    std::size_t digits = 0;
+    while (digits < size && is_digit(p[digits])) ++digits;
+    return digits >= 1 && digits <= 3 && digits < size && (p[digits] == '.' || p[digits] == ')');
+  };
+  // A text under eight bytes as one word of its bytes low byte first,
+  // zeros above (not white space): two overlapping loads put each byte
+  // where it belongs.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size < 8) {
+      std::uint64_t w = 0;
+      if (size >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + size - 4, 4);
+        w = a | std::uint64_t{b} << (8 * (size - 4));
+      } else if (size > 0) {
+        const auto at = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+        w = at(0) | at(size / 2) | at(size - 1);
+      }
+      if ((w & lanes::kHigh) == 0) {
+        return RegionItem{span.bbox,
+                          size - static_cast<std::size_t>(lanes::count_marked(lanes::bytes_ascii_white_space(w))),
+                          marker()};
+      }
+    }
+  }
+  return RegionItem{span.bbox, non_space_chars_of_longer(text), marker()};
+}
 // classify_page_regions over the items of the region's spans, in region order.
 RegionClass classify_region_items(std::span<const RegionItem> region);
 

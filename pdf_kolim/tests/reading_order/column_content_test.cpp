@@ -2,6 +2,8 @@
 #include "layout/column_content.h"
 #include "layout/major_runs_sort.h"
 #include "layout/radix_pass.h"
+#include "platform/unicode_props.h"
+#include "platform/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +218,42 @@ TEST(ColumnContent, ShuffledLongRegions) {
     std::shuffle(prose.begin(), prose.end(), draw);
     EXPECT_EQ(classify(table), RegionClass::Tabular) << n;
     EXPECT_EQ(classify(prose), RegionClass::Prose) << n;
+  }
+}
+
+// Each span's item against its text read a code point at a time: random
+// texts of every length up to twenty bytes (each side of the one-word
+// count), of ASCII letters, digits, marker punctuation, ASCII and other
+// white space, letters of two and three bytes and stray bytes.
+TEST(ColumnContent, ItemsAsTheirTextsReadOneCodePointAtATime) {
+  // The first fourteen are ASCII.
+  const std::string fragments[] = {
+      "a", "Z", "7", "0", "[", "(", ".", ")", " ", "\t", "\n", "\v", "\f", "\r",
+      "\xC2\xA0", "\xC3\xA9", "\xE3\x80\x80", "\xE2\x80\x83", "\xFF", "\x80", "\x01", "\x7F",
+  };
+  const auto reference = [](const std::string& text) {
+    std::size_t chars = 0;
+    for (std::size_t pos = 0; pos < text.size();)
+      chars += !platform::unicode::is_white_space(platform::utf8::next_code_point(text, pos));
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    bool marker = text.size() >= 2 && (text[0] == '[' || text[0] == '(') && digit(text[1]);
+    std::size_t digits = 0;
+    while (digits < text.size() && digit(text[digits])) ++digits;
+    marker =
+        marker || (digits >= 1 && digits <= 3 && digits < text.size() && (text[digits] == '.' || text[digits] == ')'));
+    return std::pair{chars, marker};
+  };
+  std::mt19937 rng(133);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const std::size_t length = rng() % 21;
+    while (text.size() < length) text += fragments[rng() % (round % 4 == 0 ? std::size(fragments) : 14)];
+    text.resize(length);
+    const RegionItem item = region_item(at(text, 5, 6, 7));
+    const auto [chars, marker] = reference(text);
+    ASSERT_EQ(item.chars, chars) << round;
+    ASSERT_EQ(item.marker, marker) << round;
+    ASSERT_EQ(item.box.x, 5.0f);
   }
 }
 

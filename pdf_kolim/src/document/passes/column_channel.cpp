@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -10,7 +11,6 @@
 #include "document/spans/column_gutter_inputs.h"
 #include "document/spans/index_selections.h"
 #include "layout/positive_median.h"
-#include "platform/float_order.h"
 
 namespace pdf_kolim {
 
@@ -30,8 +30,6 @@ struct TextExtent {
   float width = 0;
 };
 
-using platform::f32_max_ignoring_nan;
-using platform::f32_min_ignoring_nan;
 
 // What the searches measure, read from each span in one walk: the line
 // heights, the measurable spans' x and width and their horizontal extent.
@@ -43,20 +41,28 @@ struct MeasuredText {
 
 MeasuredText measure_text(std::span<const TextSpan> spans) {
   MeasuredText out;
-  out.heights.reserve(spans.size());
-  out.measurable.reserve(spans.size());
-  float left = 0, right = 0;
+  // Written through plain pointers into lists sized for every span, then
+  // cut to what was written: no capacity test per span.
+  out.heights.resize(spans.size());
+  out.measurable.resize(spans.size());
+  float* height = out.heights.data();
+  SpanExtent* measured = out.measurable.data();
+  // A measurable span's x and width are finite (its right edge at most
+  // infinite), so no edge is NaN and the plain comparisons take the
+  // NaN-ignoring minimum and maximum; the first edges pass every test.
+  float left = std::numeric_limits<float>::infinity(), right = -std::numeric_limits<float>::infinity();
   for (const TextSpan& s : spans) {
-    if (is_positive_height(s.bbox.height)) out.heights.push_back(std::fabs(s.bbox.height));
+    const float h = s.bbox.height;
+    if (is_positive_height(h)) *height++ = std::fabs(h);
     if (!is_measurable_span(s)) continue;
-    if (out.measurable.empty()) {
-      left = s.bbox.x;
-      right = left + s.bbox.width;
-    }
-    out.measurable.push_back(SpanExtent{s.bbox.x, s.bbox.width});
-    left = f32_min_ignoring_nan(left, s.bbox.x);
-    right = f32_max_ignoring_nan(right, s.bbox.x + s.bbox.width);
+    const float x = s.bbox.x, width = s.bbox.width;
+    *measured++ = SpanExtent{x, width};
+    left = left < x ? left : x;
+    right = right > x + width ? right : x + width;
   }
+  out.heights.resize(static_cast<std::size_t>(height - out.heights.data()));
+  out.measurable.resize(static_cast<std::size_t>(measured - out.measurable.data()));
+  if (out.measurable.empty()) left = right = 0;
   out.extent = {left, right - left};
   return out;
 }

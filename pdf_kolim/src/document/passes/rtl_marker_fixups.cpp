@@ -214,11 +214,13 @@ struct MarkerTraits {
 
 // `ascii`: the text is known to be ASCII, whose bytes are its characters,
 // so that they are counted and tested without decoding.
-MarkerTraits marker_traits(const TextSpan& s, bool ascii = false) {
+[[gnu::always_inline]] inline MarkerTraits marker_traits(const TextSpan& s, bool ascii = false) {
   MarkerTraits t;
   t.font_size = s.font_size;
   if (s.text.empty()) return t;
-  t.list = is_digit_comma_list(s.text);
+  // A list opens with a digit: most texts are told apart here, without the call.
+  const auto first = static_cast<unsigned char>(s.text.front());
+  t.list = first >= '0' && first <= '9' && is_digit_comma_list(s.text);
   const bool short_text = ascii ? s.text.size() < 4 : chars_up_to(s.text, 4) < 4;
   if (!(short_text || t.list)) return t;
   t.on_baseline = std::fabs(s.text_rise) < 0.1f;
