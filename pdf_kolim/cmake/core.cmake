@@ -12,6 +12,7 @@ target_sources(pdf_kolim PRIVATE
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/object_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/object_threads_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/error_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/lexer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/objects/parser_test.cpp

@@ -7,13 +7,9 @@
 // The cache is reached through std::allocator specialized for those
 // element types (declared before any container of them), so every reader
 // and the writer keep plain std::vector.
-#include <cstddef>
-#include <limits>
-#include <new>
-#include <type_traits>
 #include <vector>
 
-#include "platform/small_blocks.h"
+#include "platform/small_block_allocator.h"
 
 namespace dovrel {
 
@@ -24,20 +20,7 @@ struct TableSlot;
 namespace node_memory {
 
 template <typename T>
-struct CachedAllocator {
-  using value_type = T;
-  using size_type = std::size_t;
-  using difference_type = std::ptrdiff_t;
-  using propagate_on_container_move_assignment = std::true_type;
-  using is_always_equal = std::true_type;
-
-  [[nodiscard]] T* allocate(std::size_t n) {
-    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(platform::small_blocks::take(n * sizeof(T)));
-  }
-  void deallocate(T* p, std::size_t n) noexcept { platform::small_blocks::give(p, n * sizeof(T)); }
-};
+using CachedAllocator = platform::small_blocks::Allocator<T>;
 
 }  // namespace node_memory
 }  // namespace dovrel

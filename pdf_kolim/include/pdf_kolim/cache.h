@@ -4,6 +4,7 @@
 // lock is taken (a lock poisoned by a failed holder is logged and used).
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,7 +43,10 @@ class ObjectCache {
     std::uint64_t size;
   };
   std::deque<ObjectRef> queue_;
-  std::unordered_map<ObjectRef, Entry, ObjectRefHash> entries_;
+  // Nodes from the thread's small-block cache, as the objects' own.
+  std::unordered_map<ObjectRef, Entry, ObjectRefHash, std::equal_to<ObjectRef>,
+                     platform::small_blocks::Allocator<std::pair<const ObjectRef, Entry>>>
+      entries_;
   std::unordered_set<ObjectRef, ObjectRefHash> pinned_;
   std::uint64_t used_bytes_ = 0;
   std::uint64_t max_bytes_;

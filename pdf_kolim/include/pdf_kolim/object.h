@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/shared_bytes.h"
+#include "platform/small_block_allocator.h"
 
 namespace pdf_kolim {
 
@@ -101,7 +102,10 @@ class Array {
 // Iteration order is unspecified; writers sort keys themselves.
 class Dictionary {
  public:
-  using Map = std::unordered_map<std::string, Object, NameHash, NameEq>;
+  // Its nodes come from the thread's small-block cache: a document's
+  // dictionaries are built and dropped by the thousand.
+  using Map = std::unordered_map<std::string, Object, NameHash, NameEq,
+                                 platform::small_blocks::Allocator<std::pair<const std::string, Object>>>;
   Dictionary();
   Dictionary(std::initializer_list<std::pair<std::string, Object>> entries);
 

@@ -22,7 +22,9 @@ inline constexpr std::string_view kDocumentTarget = "pdf_kolim::document";
 // document it touches.
 struct ObjectLoadGuard {
   std::uint32_t depth = 0;
-  std::unordered_set<ObjectRef, ObjectRefHash> loading;
+  // One node per read in progress: from the thread's small-block cache.
+  std::unordered_set<ObjectRef, ObjectRefHash, std::equal_to<ObjectRef>, platform::small_blocks::Allocator<ObjectRef>>
+      loading;
 };
 ObjectLoadGuard& object_load_guard();
 

@@ -109,6 +109,10 @@ void defer_children(std::vector<std::shared_ptr<void>>& stack, Object& child) {
 // ---------------------------------------------------------------- Array
 
 namespace {
+// The shared representations of arrays and dictionaries, with their
+// reference counts, come from the thread's small-block cache too.
+using RepAllocator = platform::small_blocks::Allocator<std::byte>;
+
 const Array::Items& empty_items() {
   static const Array::Items items;
   return items;
@@ -122,7 +126,7 @@ const Dictionary::Map& empty_map() {
 Array::Array() = default;
 Array::Array(std::initializer_list<Object> items) : Array(Items(items)) {}
 Array::Array(Items items) {
-  if (!items.empty()) rep_ = std::make_shared<detail::ArrayRep>(std::move(items));
+  if (!items.empty()) rep_ = std::allocate_shared<detail::ArrayRep>(RepAllocator{}, std::move(items));
 }
 std::size_t Array::size() const { return rep_ ? rep_->items.size() : 0; }
 const Object& Array::operator[](std::size_t i) const { return rep_->items[i]; }
@@ -132,9 +136,9 @@ Array::Items::const_iterator Array::begin() const { return items().begin(); }
 Array::Items::const_iterator Array::end() const { return items().end(); }
 Array::Items& Array::items_mut() {
   if (!rep_)
-    rep_ = std::make_shared<detail::ArrayRep>();
+    rep_ = std::allocate_shared<detail::ArrayRep>(RepAllocator{});
   else if (rep_.use_count() > 1)
-    rep_ = std::make_shared<detail::ArrayRep>(*rep_);
+    rep_ = std::allocate_shared<detail::ArrayRep>(RepAllocator{}, *rep_);
   return rep_->items;
 }
 void Array::push_back(Object value) { items_mut().push_back(std::move(value)); }
@@ -165,9 +169,9 @@ std::vector<std::string_view> Dictionary::sorted_keys() const {
 }
 Dictionary::Map& Dictionary::entries_mut() {
   if (!rep_)
-    rep_ = std::make_shared<detail::DictRep>();
+    rep_ = std::allocate_shared<detail::DictRep>(RepAllocator{});
   else if (rep_.use_count() > 1)
-    rep_ = std::make_shared<detail::DictRep>(*rep_);
+    rep_ = std::allocate_shared<detail::DictRep>(RepAllocator{}, *rep_);
   return rep_->map;
 }
 void Dictionary::set(std::string key, Object value) { entries_mut().insert_or_assign(std::move(key), std::move(value)); }
