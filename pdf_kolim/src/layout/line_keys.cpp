@@ -1316,14 +1316,22 @@ std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan>
   return keyed_positions(spans, nullptr, spans.size());
 }
 
-std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
-  ScratchLease scratch;
-  compute_line_keys(spans, indices.data(), indices.size(), *scratch, false);
+namespace {
+
+// The list positions of the `n` spans of `listed` (see compute_line_keys)
+// in line order, each written as `entry(position)` to `to`, or with `to`
+// null to the anchors' list of `scratch`, which the ranking reads for the
+// last time before the first write. Returns where they went.
+template <typename Entry>
+std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
+                        Entry entry, std::size_t* to) {
+  compute_line_keys(spans, listed, n, scratch, false);
+  if (to == nullptr) to = scratch.anchor_of.data();
+  std::size_t* const first = to;
   // Read through local pointers: through the vectors, their storage was
   // reloaded after every word written.
-  const std::size_t* const anchor_of = scratch->anchor_of.data();
-  const Item* const items = scratch->items.data();
-  const std::size_t n = indices.size();
+  const std::size_t* const anchor_of = scratch.anchor_of.data();
+  const Item* const items = scratch.items.data();
   // The span order, then higher y first (NaN first), then list position:
   // distinct integer keys, so a plain sort gives the stable order. The
   // spans' fields are read from their compact copies. Inlined: a call
@@ -1362,14 +1370,6 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
     major = last_major;
     minor = std::uint64_t{platform::f32_nan_greatest_rank(it.x)} << 32 | it.y_rank;
   };
-  // The order is gathered into the anchors' list, which the ranking reads
-  // for the last time, then copied over `indices` and handed back: no list
-  // of its own is allocated and cleared for it.
-  std::size_t* const gathered = scratch->anchor_of.data();
-  const auto handed_back = [&] {
-    std::copy(gathered, gathered + n, indices.begin());
-    return std::move(indices);
-  };
 #if defined(__SIZEOF_INT128__)
   // One 128-bit key: the 43-bit major rank, the 64-bit minor one and a
   // 21-bit position.
@@ -1380,8 +1380,8 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
     // Both lists are sized for every span and written through a running
     // pointer (through an index, each write recomputed its address), with
     // no capacity test per word, then cut to the words they got.
-    std::vector<unsigned __int128>& ranked = scratch->upright;
-    std::vector<unsigned __int128>& turned = scratch->turned;
+    std::vector<unsigned __int128>& ranked = scratch.upright;
+    std::vector<unsigned __int128>& turned = scratch.turned;
     ranked.resize(n);
     turned.resize(n);
     unsigned __int128* upright_at = ranked.data();
@@ -1403,14 +1403,13 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
     }
     const auto turns = static_cast<std::size_t>(turned_at - turned.data());
     ranked.resize(static_cast<std::size_t>(upright_at - ranked.data()));
-    sort_from_drawing_order(ranked, scratch->merged);
+    sort_from_drawing_order(ranked, scratch.merged);
     const auto turned_end = turned.begin() + static_cast<std::ptrdiff_t>(turns);
     std::sort(turned.begin(), turned_end);
     ranked.insert(ranked.end(), turned.begin(), turned_end);
-    std::size_t* to = gathered;
     for (const unsigned __int128 word : ranked)
-      *to++ = indices[static_cast<std::size_t>(word & ((std::uint64_t{1} << kPositionBits) - 1))];
-    return handed_back();
+      *to++ = entry(static_cast<std::size_t>(word & ((std::uint64_t{1} << kPositionBits) - 1)));
+    return first;
   }
 #endif
   struct Ranked {
@@ -1429,8 +1428,30 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
     rank(k, ranked[k].major, ranked[k].minor);
   }
   std::sort(ranked.begin(), ranked.end());
-  for (std::size_t k = 0; k < n; ++k) gathered[k] = indices[ranked[k].position];
-  return handed_back();
+  for (std::size_t k = 0; k < n; ++k) to[k] = entry(ranked[k].position);
+  return first;
+}
+
+}  // namespace
+
+std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
+  ScratchLease scratch;
+  // The order is gathered into the anchors' list, then copied over
+  // `indices` and handed back: no list of its own is allocated and cleared
+  // for it.
+  const std::size_t* const listed = indices.data();
+  const std::size_t* const gathered = line_order(
+      spans, listed, indices.size(), *scratch, [listed](std::size_t k) { return listed[k]; }, nullptr);
+  std::copy(gathered, gathered + indices.size(), indices.begin());
+  return indices;
+}
+
+std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans) {
+  ScratchLease scratch;
+  std::vector<std::size_t> order(spans.size());
+  line_order(
+      spans, nullptr, spans.size(), *scratch, [](std::size_t k) { return k; }, order.data());
+  return order;
 }
 
 }  // namespace pdf_kolim

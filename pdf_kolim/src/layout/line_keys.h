@@ -31,5 +31,7 @@ std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan>
 // `indices` in line order: rotation class, row band of the line key, x,
 // then higher y first (NaN first); equal spans keep list order.
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices);
+// The same for every span of `spans`: the positions 0, 1, ... in line order.
+std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans);
 
 }  // namespace pdf_kolim

@@ -306,6 +306,56 @@ TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
   }
 }
 
+TEST(LineKeys, WholePageOrderMatchesTheOrderOfTheListedPage) {
+  // The whole-page order lists no positions: it must give what listing
+  // every span in order gives, on random pages with odd values, jittered
+  // lines of words drawn with some words late, boxes at the edges of the
+  // floats, on either side of the radix sort, and on an empty page.
+  RandomPages pages(77);
+  struct Case {
+    const char* name;
+    std::function<std::vector<TextSpan>()> make;
+  };
+  const float kMax = std::numeric_limits<float>::max();
+  const std::vector<float> odd{kMax, -kMax, 0.0f, -0.0f, kInf, -kInf, kNaN, 1.0f, 10.0f};
+  const std::vector<Case> cases{
+      {"empty", [] { return std::vector<TextSpan>{}; }},
+      {"one span", [] { return std::vector<TextSpan>{at("a", 1, 2)}; }},
+      {"random", [&] { return pages.page(1 + pages.below(300), 2); }},
+      {"random, many odd values", [&] { return pages.page(1 + pages.below(300), 25); }},
+      {"jittered words drawn late",
+       [&] {
+         std::vector<TextSpan> spans;
+         for (std::size_t k = 0; k < 300; ++k)
+           spans.push_back(at("word", 36.0f * static_cast<float>(k % 15),
+                              750.0f - 12.0f * static_cast<float>(k / 15) + pages.uniform(-0.3f, 0.3f), 30));
+         for (std::size_t k = 0; k + 7 < spans.size(); k += 13) std::swap(spans[k], spans[k + 7]);
+         return spans;
+       }},
+      {"turned and upright words",
+       [&] {
+         std::vector<TextSpan> spans = pages.page(200, 2);
+         for (std::size_t k = 0; k < spans.size(); k += 7) spans[k].rotation_degrees = pages.pick({90, 270, 45, kNaN});
+         return spans;
+       }},
+      {"float edges",
+       [&] {
+         std::vector<TextSpan> spans;
+         for (std::size_t k = 0; k < 120; ++k)
+           spans.push_back(make_span({k % 4 == 0 ? " " : "w", k % 9 == 0 ? 3e38f : 40.0f * static_cast<float>(k % 10),
+                                      odd[k / 2 % odd.size()], odd[k % odd.size()], odd[k / 3 % odd.size()],
+                                      odd[k / 5 % odd.size()]}));
+         return spans;
+       }},
+      {"radix sorted", [&] { return pages.page(kRadixSortFrom + pages.below(50), 5); }},
+  };
+  for (const Case& c : cases)
+    for (int round = 0; round < 20; ++round) {
+      const auto spans = c.make();
+      EXPECT_EQ(sort_by_line_keys(spans), sort_by_line_keys(spans, all_of(spans))) << c.name << ", round " << round;
+    }
+}
+
 TEST(LineKeys, BodySpansAnchorLinesBeforeLargerOnes) {
   // The heading span is highest, but body-size spans are placed first, so
   // the line takes a body span's y.
