@@ -1446,9 +1446,9 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   return indices;
 }
 
-std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans) {
+std::vector<std::size_t, DefaultInitAllocator<std::size_t>> sort_by_line_keys(std::span<const TextSpan> spans) {
   ScratchLease scratch;
-  std::vector<std::size_t> order(spans.size());
+  Unset<std::size_t> order(spans.size());
   line_order(
       spans, nullptr, spans.size(), *scratch, [](std::size_t k) { return k; }, order.data());
   return order;

@@ -352,7 +352,9 @@ TEST(LineKeys, WholePageOrderMatchesTheOrderOfTheListedPage) {
   for (const Case& c : cases)
     for (int round = 0; round < 20; ++round) {
       const auto spans = c.make();
-      EXPECT_EQ(sort_by_line_keys(spans), sort_by_line_keys(spans, all_of(spans))) << c.name << ", round " << round;
+      const auto whole = sort_by_line_keys(spans);
+      EXPECT_EQ(std::vector<std::size_t>(whole.begin(), whole.end()), sort_by_line_keys(spans, all_of(spans)))
+          << c.name << ", round " << round;
     }
 }
 
