@@ -451,7 +451,9 @@ class LineAssigner {
     if (last_join_.finds_for(s, body_pass)) {
       id = last_join_.line;
     } else if constexpr (kWindowed) {
-      if (!nearest_in_window(s, body_pass, id)) return false;
+      bool& grouped = grouped_[static_cast<std::size_t>(s.quadrant)];
+      if (grouped) grouped = nearest_in_group(s, body_pass, id);
+      if (!grouped && !nearest_in_window(s, body_pass, id)) return false;
     } else {
       id = nearest_line(s).value_or(kNone);
     }
@@ -463,6 +465,8 @@ class LineAssigner {
         last_join_.remember(s, body_pass, id);
         return true;
       }
+      // A second line among a group's: the groups tell the nearest no more.
+      grouped_[static_cast<std::size_t>(s.quadrant)] = false;
     }
     last_join_.line = kNone;
     open_line(p, body_pass);
@@ -636,6 +640,45 @@ class LineAssigner {
     }
     if (!pick.found) return std::nullopt;
     return pick.id;
+  }
+
+  // Spans of a quadrant placed by descending y mostly fall into groups, one
+  // per printed line: a group's first span opens its line, every later one
+  // lies within kGroupSpread below it, and the first spans of successive
+  // groups stand at least kGroupGap apart by y and by top, as do every
+  // span of a group and the first span of the group before by top. While
+  // no span has been vetoed, each line of the quadrant is a group's: a
+  // span of the current group then lies within the spread (under join
+  // reach) of that line, and at least the gap (past join reach) by both y
+  // and top from every earlier line, since their anchors stand ever higher;
+  // a span that starts a group lies at least the gap from every line. That
+  // is the line nearest_in_window finds, told without the walk. The
+  // differences compared here are the ones the walk computes, or bound
+  // them through monotone rounding; within kGroupedMost they round far
+  // below the margins. False, for this and every later span of the
+  // quadrant, when the span fits neither way.
+  static constexpr float kGroupSpread = 2.5f;
+  static constexpr float kGroupGap = 4.0f;
+  static constexpr float kGroupedMost = 1e6f;
+  struct Group {
+    bool open = false;
+    std::size_t line = 0;                                      // opened by its first span
+    float y = 0, top = 0;                                      // of that span
+    float top_before = std::numeric_limits<float>::infinity();  // of the group before's first span
+  };
+  bool nearest_in_group(const Item& s, bool body_pass, std::size_t& nearest) {
+    // The other pass's lines stand beside the body pass's.
+    if (!body_pass || !(std::fabs(s.y) <= kGroupedMost) || !(std::fabs(s.top) <= kGroupedMost)) return false;
+    Group& g = groups_[static_cast<std::size_t>(s.quadrant)];
+    if (g.open && g.y - s.y <= kGroupSpread && g.top_before - s.top >= kGroupGap) {
+      nearest = g.line;
+      return true;
+    }
+    if (g.open && !(g.y - s.y >= kGroupGap && g.top - s.top >= kGroupGap)) return false;
+    // The line the caller opens next.
+    g = {true, lines_.size(), s.y, s.top, g.open ? g.top : std::numeric_limits<float>::infinity()};
+    nearest = kNone;
+    return true;
   }
 
   // The same line as nearest_line, found by looking at every line of the
@@ -972,6 +1015,9 @@ class LineAssigner {
   // Per quadrant, where nearest_in_window found the first line of the
   // other pass in the last window: only a hint.
   std::array<std::size_t, 4> other_from_{};
+  // Per quadrant, whether nearest_in_group still tells the nearest line.
+  std::array<bool, 4> grouped_{true, true, true, true};
+  std::array<Group, 4> groups_{};
   LastJoin last_join_;
 };
 
