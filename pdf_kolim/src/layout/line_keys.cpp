@@ -448,21 +448,29 @@ class LineAssigner {
       return true;
     }
     std::size_t id;
-    if (last_join_.finds_for(s, body_pass)) {
-      id = last_join_.line;
-    } else if constexpr (kWindowed) {
-      bool& grouped = grouped_[static_cast<std::size_t>(s.quadrant)];
-      if (grouped) grouped = nearest_in_group(s, body_pass, id);
-      if (!grouped && !nearest_in_window(s, body_pass, id)) return false;
-    } else {
-      id = nearest_line(s).value_or(kNone);
+    // A line told by the groups is not remembered: the groups tell the
+    // next span's as cheaply, and the memo holds only what a search found.
+    bool grouped = false;
+    if constexpr (kWindowed) {
+      bool& in_groups = grouped_[static_cast<std::size_t>(s.quadrant)];
+      if (in_groups) in_groups = nearest_in_group(s, body_pass, id);
+      grouped = in_groups;
+    }
+    if (!grouped) {
+      if (last_join_.finds_for(s, body_pass)) {
+        id = last_join_.line;
+      } else if constexpr (kWindowed) {
+        if (!nearest_in_window(s, body_pass, id)) return false;
+      } else {
+        id = nearest_line(s).value_or(kNone);
+      }
     }
     if (id != kNone) {
       Line& line = lines_[id];
       if (!vetoed(line, s)) {
         anchor_of_[p] = line.anchor;
         add_member(line, p);
-        last_join_.remember(s, body_pass, id);
+        if (!grouped) last_join_.remember(s, body_pass, id);
         return true;
       }
       // A second line among a group's: the groups tell the nearest no more.
