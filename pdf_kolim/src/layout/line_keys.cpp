@@ -448,21 +448,33 @@ class LineAssigner {
       return true;
     }
     std::size_t id;
-    if (last_join_.finds_for(s, body_pass)) {
-      id = last_join_.line;
-    } else if constexpr (kWindowed) {
-      if (!nearest_in_window(s, body_pass, id)) return false;
-    } else {
-      id = nearest_line(s).value_or(kNone);
+    // A line told by the groups is not remembered: the groups tell the
+    // next span's as cheaply, and the memo holds only what a search found.
+    bool grouped = false;
+    if constexpr (kWindowed) {
+      bool& in_groups = grouped_[static_cast<std::size_t>(s.quadrant)];
+      if (in_groups) in_groups = nearest_in_group(s, body_pass, id);
+      grouped = in_groups;
+    }
+    if (!grouped) {
+      if (last_join_.finds_for(s, body_pass)) {
+        id = last_join_.line;
+      } else if constexpr (kWindowed) {
+        if (!nearest_in_window(s, body_pass, id)) return false;
+      } else {
+        id = nearest_line(s).value_or(kNone);
+      }
     }
     if (id != kNone) {
       Line& line = lines_[id];
       if (!vetoed(line, s)) {
         anchor_of_[p] = line.anchor;
         add_member(line, p);
-        last_join_.remember(s, body_pass, id);
+        if (!grouped) last_join_.remember(s, body_pass, id);
         return true;
       }
+      // A second line among a group's: the groups tell the nearest no more.
+      grouped_[static_cast<std::size_t>(s.quadrant)] = false;
     }
     last_join_.line = kNone;
     open_line(p, body_pass);
@@ -636,6 +648,45 @@ class LineAssigner {
     }
     if (!pick.found) return std::nullopt;
     return pick.id;
+  }
+
+  // Spans of a quadrant placed by descending y mostly fall into groups, one
+  // per printed line: a group's first span opens its line, every later one
+  // lies within kGroupSpread below it, and the first spans of successive
+  // groups stand at least kGroupGap apart by y and by top, as do every
+  // span of a group and the first span of the group before by top. While
+  // no span has been vetoed, each line of the quadrant is a group's: a
+  // span of the current group then lies within the spread (under join
+  // reach) of that line, and at least the gap (past join reach) by both y
+  // and top from every earlier line, since their anchors stand ever higher;
+  // a span that starts a group lies at least the gap from every line. That
+  // is the line nearest_in_window finds, told without the walk. The
+  // differences compared here are the ones the walk computes, or bound
+  // them through monotone rounding; within kGroupedMost they round far
+  // below the margins. False, for this and every later span of the
+  // quadrant, when the span fits neither way.
+  static constexpr float kGroupSpread = 2.5f;
+  static constexpr float kGroupGap = 4.0f;
+  static constexpr float kGroupedMost = 1e6f;
+  struct Group {
+    bool open = false;
+    std::size_t line = 0;                                      // opened by its first span
+    float y = 0, top = 0;                                      // of that span
+    float top_before = std::numeric_limits<float>::infinity();  // of the group before's first span
+  };
+  bool nearest_in_group(const Item& s, bool body_pass, std::size_t& nearest) {
+    // The other pass's lines stand beside the body pass's.
+    if (!body_pass || !(std::fabs(s.y) <= kGroupedMost) || !(std::fabs(s.top) <= kGroupedMost)) return false;
+    Group& g = groups_[static_cast<std::size_t>(s.quadrant)];
+    if (g.open && g.y - s.y <= kGroupSpread && g.top_before - s.top >= kGroupGap) {
+      nearest = g.line;
+      return true;
+    }
+    if (g.open && !(g.y - s.y >= kGroupGap && g.top - s.top >= kGroupGap)) return false;
+    // The line the caller opens next.
+    g = {true, lines_.size(), s.y, s.top, g.open ? g.top : std::numeric_limits<float>::infinity()};
+    nearest = kNone;
+    return true;
   }
 
   // The same line as nearest_line, found by looking at every line of the
@@ -972,6 +1023,9 @@ class LineAssigner {
   // Per quadrant, where nearest_in_window found the first line of the
   // other pass in the last window: only a hint.
   std::array<std::size_t, 4> other_from_{};
+  // Per quadrant, whether nearest_in_group still tells the nearest line.
+  std::array<bool, 4> grouped_{true, true, true, true};
+  std::array<Group, 4> groups_{};
   LastJoin last_join_;
 };
 
@@ -1316,14 +1370,22 @@ std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan>
   return keyed_positions(spans, nullptr, spans.size());
 }
 
-std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
-  ScratchLease scratch;
-  compute_line_keys(spans, indices.data(), indices.size(), *scratch, false);
+namespace {
+
+// The list positions of the `n` spans of `listed` (see compute_line_keys)
+// in line order, each written as `entry(position)` to `to`, or with `to`
+// null to the anchors' list of `scratch`, which the ranking reads for the
+// last time before the first write. Returns where they went.
+template <typename Entry>
+std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
+                        Entry entry, std::size_t* to) {
+  compute_line_keys(spans, listed, n, scratch, false);
+  if (to == nullptr) to = scratch.anchor_of.data();
+  std::size_t* const first = to;
   // Read through local pointers: through the vectors, their storage was
   // reloaded after every word written.
-  const std::size_t* const anchor_of = scratch->anchor_of.data();
-  const Item* const items = scratch->items.data();
-  const std::size_t n = indices.size();
+  const std::size_t* const anchor_of = scratch.anchor_of.data();
+  const Item* const items = scratch.items.data();
   // The span order, then higher y first (NaN first), then list position:
   // distinct integer keys, so a plain sort gives the stable order. The
   // spans' fields are read from their compact copies. Inlined: a call
@@ -1362,14 +1424,6 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
     major = last_major;
     minor = std::uint64_t{platform::f32_nan_greatest_rank(it.x)} << 32 | it.y_rank;
   };
-  // The order is gathered into the anchors' list, which the ranking reads
-  // for the last time, then copied over `indices` and handed back: no list
-  // of its own is allocated and cleared for it.
-  std::size_t* const gathered = scratch->anchor_of.data();
-  const auto handed_back = [&] {
-    std::copy(gathered, gathered + n, indices.begin());
-    return std::move(indices);
-  };
 #if defined(__SIZEOF_INT128__)
   // One 128-bit key: the 43-bit major rank, the 64-bit minor one and a
   // 21-bit position.
@@ -1380,8 +1434,8 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
     // Both lists are sized for every span and written through a running
     // pointer (through an index, each write recomputed its address), with
     // no capacity test per word, then cut to the words they got.
-    std::vector<unsigned __int128>& ranked = scratch->upright;
-    std::vector<unsigned __int128>& turned = scratch->turned;
+    std::vector<unsigned __int128>& ranked = scratch.upright;
+    std::vector<unsigned __int128>& turned = scratch.turned;
     ranked.resize(n);
     turned.resize(n);
     unsigned __int128* upright_at = ranked.data();
@@ -1403,14 +1457,13 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
     }
     const auto turns = static_cast<std::size_t>(turned_at - turned.data());
     ranked.resize(static_cast<std::size_t>(upright_at - ranked.data()));
-    sort_from_drawing_order(ranked, scratch->merged);
+    sort_from_drawing_order(ranked, scratch.merged);
     const auto turned_end = turned.begin() + static_cast<std::ptrdiff_t>(turns);
     std::sort(turned.begin(), turned_end);
     ranked.insert(ranked.end(), turned.begin(), turned_end);
-    std::size_t* to = gathered;
     for (const unsigned __int128 word : ranked)
-      *to++ = indices[static_cast<std::size_t>(word & ((std::uint64_t{1} << kPositionBits) - 1))];
-    return handed_back();
+      *to++ = entry(static_cast<std::size_t>(word & ((std::uint64_t{1} << kPositionBits) - 1)));
+    return first;
   }
 #endif
   struct Ranked {
@@ -1429,8 +1482,30 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
     rank(k, ranked[k].major, ranked[k].minor);
   }
   std::sort(ranked.begin(), ranked.end());
-  for (std::size_t k = 0; k < n; ++k) gathered[k] = indices[ranked[k].position];
-  return handed_back();
+  for (std::size_t k = 0; k < n; ++k) to[k] = entry(ranked[k].position);
+  return first;
+}
+
+}  // namespace
+
+std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
+  ScratchLease scratch;
+  // The order is gathered into the anchors' list, then copied over
+  // `indices` and handed back: no list of its own is allocated and cleared
+  // for it.
+  const std::size_t* const listed = indices.data();
+  const std::size_t* const gathered = line_order(
+      spans, listed, indices.size(), *scratch, [listed](std::size_t k) { return listed[k]; }, nullptr);
+  std::copy(gathered, gathered + indices.size(), indices.begin());
+  return indices;
+}
+
+std::vector<std::size_t, DefaultInitAllocator<std::size_t>> sort_by_line_keys(std::span<const TextSpan> spans) {
+  ScratchLease scratch;
+  Unset<std::size_t> order(spans.size());
+  line_order(
+      spans, nullptr, spans.size(), *scratch, [](std::size_t k) { return k; }, order.data());
+  return order;
 }
 
 }  // namespace pdf_kolim

@@ -306,6 +306,58 @@ TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
   }
 }
 
+TEST(LineKeys, WholePageOrderMatchesTheOrderOfTheListedPage) {
+  // The whole-page order lists no positions: it must give what listing
+  // every span in order gives, on random pages with odd values, jittered
+  // lines of words drawn with some words late, boxes at the edges of the
+  // floats, on either side of the radix sort, and on an empty page.
+  RandomPages pages(77);
+  struct Case {
+    const char* name;
+    std::function<std::vector<TextSpan>()> make;
+  };
+  const float kMax = std::numeric_limits<float>::max();
+  const std::vector<float> odd{kMax, -kMax, 0.0f, -0.0f, kInf, -kInf, kNaN, 1.0f, 10.0f};
+  const std::vector<Case> cases{
+      {"empty", [] { return std::vector<TextSpan>{}; }},
+      {"one span", [] { return std::vector<TextSpan>{at("a", 1, 2)}; }},
+      {"random", [&] { return pages.page(1 + pages.below(300), 2); }},
+      {"random, many odd values", [&] { return pages.page(1 + pages.below(300), 25); }},
+      {"jittered words drawn late",
+       [&] {
+         std::vector<TextSpan> spans;
+         for (std::size_t k = 0; k < 300; ++k)
+           spans.push_back(at("word", 36.0f * static_cast<float>(k % 15),
+                              750.0f - 12.0f * static_cast<float>(k / 15) + pages.uniform(-0.3f, 0.3f), 30));
+         for (std::size_t k = 0; k + 7 < spans.size(); k += 13) std::swap(spans[k], spans[k + 7]);
+         return spans;
+       }},
+      {"turned and upright words",
+       [&] {
+         std::vector<TextSpan> spans = pages.page(200, 2);
+         for (std::size_t k = 0; k < spans.size(); k += 7) spans[k].rotation_degrees = pages.pick({90, 270, 45, kNaN});
+         return spans;
+       }},
+      {"float edges",
+       [&] {
+         std::vector<TextSpan> spans;
+         for (std::size_t k = 0; k < 120; ++k)
+           spans.push_back(make_span({k % 4 == 0 ? " " : "w", k % 9 == 0 ? 3e38f : 40.0f * static_cast<float>(k % 10),
+                                      odd[k / 2 % odd.size()], odd[k % odd.size()], odd[k / 3 % odd.size()],
+                                      odd[k / 5 % odd.size()]}));
+         return spans;
+       }},
+      {"radix sorted", [&] { return pages.page(kRadixSortFrom + pages.below(50), 5); }},
+  };
+  for (const Case& c : cases)
+    for (int round = 0; round < 20; ++round) {
+      const auto spans = c.make();
+      const auto whole = sort_by_line_keys(spans);
+      EXPECT_EQ(std::vector<std::size_t>(whole.begin(), whole.end()), sort_by_line_keys(spans, all_of(spans)))
+          << c.name << ", round " << round;
+    }
+}
+
 TEST(LineKeys, BodySpansAnchorLinesBeforeLargerOnes) {
   // The heading span is highest, but body-size spans are placed first, so
   // the line takes a body span's y.
@@ -373,6 +425,84 @@ TEST(LineKeys, MatchesTheLiteralRuleOnRandomPages) {
       if (pages.chance(60)) subset.push_back(pages.below(n));
     expect_matches_literal(spans, subset, "subset");
   }
+}
+
+TEST(LineKeys, PrintedLinesNearTheGroupingMarginsMatchTheLiteralRule) {
+  // Lines of words whose baselines wobble, set at steps and wobbles on
+  // either side of what makes each line a group apart from the next (a
+  // line's wobble under 2.5, lines 4 apart), with tall spans whose tops
+  // reach into the line above, words drawn over others, turned words,
+  // headings of a larger size, coordinates around a million, and odd
+  // values; drawn line after line with words drawn late, or shuffled.
+  struct Case {
+    const char* name;
+    float step;    // between baselines
+    float wobble;  // the most a word's baseline leaves its line's
+    int tall;      // one word in `tall` is `taller` times as high (0: none)
+    float taller;
+    int layered;   // one word in `layered` is drawn again over itself, shifted (0: none)
+    int turned;    // one word in `turned` is turned a quarter (0: none)
+    int heading;   // one line in `heading` is set larger (0: none)
+    float origin;  // the first baseline
+    int odd;       // percent of odd coordinates
+  };
+  const std::vector<Case> cases{
+      {"lines apart", 12, 0.3f, 0, 3, 0, 0, 0, 750, 0},
+      {"one baseline a line", 12, 0, 0, 3, 0, 0, 0, 750, 0},
+      {"wobble at the spread", 7, 2.5f, 0, 3, 0, 0, 0, 750, 0},
+      {"wobble past the spread", 7, 2.6f, 0, 3, 0, 0, 0, 750, 0},
+      {"wobble past join reach", 9, 3.2f, 0, 3, 0, 0, 0, 750, 0},
+      {"lines at the gap", 4, 0, 0, 3, 0, 0, 0, 750, 0},
+      {"lines under the gap", 3.9f, 0, 0, 3, 0, 0, 0, 750, 0},
+      {"lines at join reach", 3, 0, 0, 3, 0, 0, 0, 750, 0},
+      {"close lines that wobble", 4.5f, 0.4f, 0, 3, 0, 0, 0, 750, 0},
+      {"tall words", 12, 0.3f, 5, 3, 0, 0, 0, 750, 0},
+      {"tall words on close lines", 5, 0.2f, 3, 3, 0, 0, 0, 750, 0},
+      {"words reaching the top of the line above", 7, 0.3f, 3, 1.7f, 0, 0, 0, 750, 0},
+      {"words reaching past the top of the line above", 6, 0.3f, 2, 1.7f, 0, 0, 0, 750, 0},
+      {"words drawn over others", 12, 0.3f, 0, 3, 9, 0, 0, 750, 0},
+      {"turned words", 12, 0.3f, 0, 3, 0, 6, 0, 750, 0},
+      {"turned and tall words", 12, 0.3f, 4, 3, 0, 3, 0, 750, 0},
+      {"headings", 12, 0.3f, 0, 3, 0, 0, 5, 750, 0},
+      {"around a million", 12, 0.3f, 0, 3, 0, 0, 0, 1e6f - 200, 0},
+      {"past a million", 12, 0.3f, 0, 3, 0, 0, 0, 1e6f + 100, 0},
+      {"below minus a million", 12, 0.3f, 0, 3, 0, 0, 0, -1e6f + 100, 0},
+      {"odd values", 12, 0.3f, 4, 3, 9, 6, 5, 750, 3},
+  };
+  RandomPages pages(4417);
+  for (const Case& c : cases)
+    for (int round = 0; round < 12; ++round) {
+      std::vector<TextSpan> spans;
+      const std::size_t lines = 1 + pages.below(40);
+      for (std::size_t line = 0; line < lines; ++line) {
+        const bool heading = c.heading > 0 && line % static_cast<std::size_t>(c.heading) == 1;
+        const float size = heading ? 14.0f : 10.0f;
+        const float base = c.origin - c.step * static_cast<float>(line);
+        float x = 36;
+        for (int word = 0, words = 2 + static_cast<int>(pages.below(12)); word < words; ++word) {
+          const float width = 10.0f + static_cast<float>(pages.below(40));
+          const float y = pages.salt(base + (c.wobble > 0 ? pages.uniform(-c.wobble, 0) : 0.0f), c.odd);
+          const bool tall = c.tall > 0 && pages.below(static_cast<std::size_t>(c.tall)) == 0;
+          TextSpan s = make_span({"word", pages.salt(x, c.odd), y, width, tall ? c.taller * size : size, size});
+          if (c.turned > 0 && pages.below(static_cast<std::size_t>(c.turned)) == 0) {
+            s.rotation_degrees = pages.pick({90.0f, 90.0f, 270.0f});
+            s.bbox.x = 580 + static_cast<float>(pages.below(20));
+            std::swap(s.bbox.width, s.bbox.height);
+          }
+          spans.push_back(s);
+          if (c.layered > 0 && pages.below(static_cast<std::size_t>(c.layered)) == 0) {
+            s.bbox.x += pages.pick({0.0f, 1.5f, 6.0f});
+            spans.push_back(s);
+          }
+          x += width + 3;
+        }
+      }
+      auto list = all_of(spans);
+      for (std::size_t k = 0; k + 7 < list.size(); k += 13) std::swap(list[k], list[k + 7]);
+      expect_matches_literal(spans, list, c.name);
+      for (std::size_t k = list.size(); k > 1; --k) std::swap(list[k - 1], list[pages.below(k)]);
+      expect_matches_literal(spans, list, c.name);
+    }
 }
 
 TEST(LineKeys, ListsEitherSideOfTheRadixSortMatchTheLiteralRule) {

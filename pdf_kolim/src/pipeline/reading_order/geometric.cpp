@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numeric>
 #include <span>
 #include <utility>
 
@@ -227,9 +226,7 @@ bool is_multi_column(const std::vector<TextSpan>& spans) {
 }
 
 std::vector<OrderedSpan> order_rows(std::vector<TextSpan> spans) {
-  std::vector<std::size_t> all(spans.size());
-  std::iota(all.begin(), all.end(), std::size_t{0});
-  const auto order = sort_by_line_keys(spans, std::move(all));
+  const auto order = sort_by_line_keys(spans);
   return records_in_order(spans, order, OrderSource::Geometric);
 }
 
