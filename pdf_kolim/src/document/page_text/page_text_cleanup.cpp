@@ -140,13 +140,10 @@ std::string clean_page_text(std::string_view text, bool expand_ligatures) {
   if (platform::utf8::first_non_ascii(out) == out.size()) return normalize_whitespace(out);
   // One look at the characters for both folds: CJK radicals (U+2E80 to
   // U+2FD5) and Arabic presentation forms (U+FB50 to U+FDFF, U+FE70 to
-  // U+FEFF); ASCII bytes are skipped undecoded.
+  // U+FEFF); ASCII runs are skipped undecoded, a block at a time.
   bool radicals = false, arabic = false;
-  for (std::size_t i = 0; i < out.size();) {
-    if (static_cast<unsigned char>(out[i]) < 0x80) {
-      ++i;
-      continue;
-    }
+  for (std::size_t i = platform::utf8::first_non_ascii(out); i < out.size();
+       i = platform::utf8::first_non_ascii(out, i)) {
     const char32_t c = platform::utf8::next_code_point(out, i);
     radicals = radicals || (c >= 0x2E80 && c <= 0x2FD5);
     arabic = arabic || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
@@ -160,11 +157,8 @@ std::string clean_page_text(std::string_view text, bool expand_ligatures) {
   // (U+1100 to U+11FF, or U+3040 on) or after a prime (U+2032 to U+2034):
   // text without either stays as it is. Read with the decoder they use.
   bool east_asian = false, primes = false;
-  for (std::size_t i = 0; i < out.size() && !(east_asian && primes);) {
-    if (static_cast<unsigned char>(out[i]) < 0x80) {
-      ++i;
-      continue;
-    }
+  for (std::size_t i = platform::utf8::first_non_ascii(out); i < out.size() && !(east_asian && primes);
+       i = platform::utf8::first_non_ascii(out, i)) {
     const char32_t c = platform::utf8::next_code_point(out, i);
     east_asian = east_asian || (c >= 0x1100 && c <= 0x11FF) || c >= 0x3040;
     primes = primes || (c >= 0x2032 && c <= 0x2034);
