@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include "converters/regex_replace.h"
+#include "platform/byte_lanes.h"
 #include "platform/unicode_props.h"
 
 namespace pdf_kolim {
@@ -23,11 +24,26 @@ std::size_t continuation_after_dash(std::string_view text, std::size_t dash) {
   return j < text.size() && is_ascii_lower(text[j]) ? j : 0;
 }
 
+// Whether two spaces stand in a row, eight places a step: a search for the
+// pair restarts at every single space, which prose is full of.
+bool has_double_space(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  for (; i + 9 <= n; i += 8)
+    if ((platform::lanes::bytes_equal(platform::lanes::load8(p + i), ' ') &
+         platform::lanes::bytes_equal(platform::lanes::load8(p + i + 1), ' ')) != 0)
+      return true;
+  for (; i + 1 < n; ++i)
+    if (p[i] == ' ' && p[i + 1] == ' ') return true;
+  return false;
+}
+
 void append_collapsed_line(std::string& out, std::string_view line) {
   const std::string_view rest = platform::unicode::trim_white_space_start(line);
   out.append(line.size() - rest.size(), ' ');
   // Only a line with two spaces in a row goes through the pattern.
-  if (rest.find("  ") == std::string_view::npos) {
+  if (!has_double_space(rest)) {
     out.append(rest);
     return;
   }
