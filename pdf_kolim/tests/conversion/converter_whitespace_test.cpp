@@ -66,13 +66,37 @@ std::string collapsed_by_bytes(std::string_view text) {
 TEST(ConverterWhitespaceTest, CollapseInnerSpacesMatchesTheByteScan) {
   // Pairs of spaces at every place of a word and across its end, and
   // single spaces only, in lines of every length.
+  // Plain lines (printable ASCII, single spaces) mostly, with now and then
+  // one byte that is not, at any place.
   std::mt19937 rng(5);
   const std::string_view pieces[] = {" ", " ", " ", "a", "bc", "\t", "\n", "\r", "\r\n", "\u00A0", "\u3000", "\xC3", "\xFF"};
-  for (int round = 0; round < 5000; ++round) {
+  const std::string_view plain[] = {" ", "a", "bc", "~", "\n", "\n", "defgh"};
+  const std::string_view odd[] = {"  ", "\t", "\r", "\x7F", "\x1F", "\x80", "\u00A0", "\v"};
+  for (int round = 0; round < 8000; ++round) {
     std::string text;
     const int n = static_cast<int>(rng() % 48);
-    for (int k = 0; k < n; ++k) text += pieces[rng() % std::size(pieces)];
+    const bool mixed = round % 2 == 0;
+    for (int k = 0; k < n; ++k) text += mixed ? pieces[rng() % std::size(pieces)] : plain[rng() % std::size(plain)];
+    if (!mixed && rng() % 2 == 0) text.insert(rng() % (text.size() + 1), odd[rng() % std::size(odd)]);
     ASSERT_EQ(collapse_inner_spaces(text), collapsed_by_bytes(text)) << testing::PrintToString(text);
+  }
+}
+
+TEST(ConverterWhitespaceTest, LimitBlankLinesMatchesTheByteScan) {
+  // Runs of line feeds of every length at every place of an eight-byte step.
+  std::mt19937 rng(11);
+  const std::string_view pieces[] = {"\n", "\n", "\n", "a", " ", "bcdefg"};
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    const int n = static_cast<int>(rng() % 40);
+    for (int k = 0; k < n; ++k) text += pieces[rng() % std::size(pieces)];
+    std::string expected;
+    std::size_t run = 0;
+    for (const char c : text) {
+      run = c == '\n' ? run + 1 : 0;
+      if (run <= 3) expected += c;
+    }
+    ASSERT_EQ(limit_blank_lines(text), expected) << testing::PrintToString(text);
   }
 }
 
