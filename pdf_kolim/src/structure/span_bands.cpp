@@ -873,7 +873,10 @@ FlatCellGrid build_flat_cell_grid(std::span<const TextSpan> spans, std::span<con
     return grid;
   }
   const NearestBandIndex column_index(column_bands);
-  NearestBandMemo nearest_column(column_index);
+  // Spans come in reading order: along a line their centres rise, and each
+  // is placed on from the one before rather than by a search (the sweep
+  // answers any order).
+  NearestBandSweep nearest_column(column_index);
   std::vector<std::size_t> cell_of(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i)
     cell_of[i] = row_of[i] * cols + nearest_column.nearest(centre_x(spans[i].bbox));
