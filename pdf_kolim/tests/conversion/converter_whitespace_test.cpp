@@ -69,14 +69,14 @@ TEST(ConverterWhitespaceTest, CollapseInnerSpacesMatchesTheByteScan) {
   // Plain lines (printable ASCII, single spaces) mostly, with now and then
   // one byte that is not, at any place.
   std::mt19937 rng(5);
-  const std::string_view pieces[] = {" ", " ", " ", "a", "bc", "\t", "\n", "\r", "\r\n", "\u00A0", "\u3000", "\xC3", "\xFF"};
+  const std::string_view fragments[] = {" ", " ", " ", "a", "bc", "\t", "\n", "\r", "\r\n", "\u00A0", "\u3000", "\xC3", "\xFF"};
   const std::string_view plain[] = {" ", "a", "bc", "~", "\n", "\n", "defgh"};
   const std::string_view odd[] = {"  ", "\t", "\r", "\x7F", "\x1F", "\x80", "\u00A0", "\v"};
   for (int round = 0; round < 8000; ++round) {
     std::string text;
     const int n = static_cast<int>(rng() % 48);
     const bool mixed = round % 2 == 0;
-    for (int k = 0; k < n; ++k) text += mixed ? pieces[rng() % std::size(pieces)] : plain[rng() % std::size(plain)];
+    for (int k = 0; k < n; ++k) text += mixed ? fragments[rng() % std::size(fragments)] : plain[rng() % std::size(plain)];
     if (!mixed && rng() % 2 == 0) text.insert(rng() % (text.size() + 1), odd[rng() % std::size(odd)]);
     ASSERT_EQ(collapse_inner_spaces(text), collapsed_by_bytes(text)) << testing::PrintToString(text);
   }
@@ -85,11 +85,11 @@ TEST(ConverterWhitespaceTest, CollapseInnerSpacesMatchesTheByteScan) {
 TEST(ConverterWhitespaceTest, LimitBlankLinesMatchesTheByteScan) {
   // Runs of line feeds of every length at every place of an eight-byte step.
   std::mt19937 rng(11);
-  const std::string_view pieces[] = {"\n", "\n", "\n", "a", " ", "bcdefg"};
+  const std::string_view fragments[] = {"\n", "\n", "\n", "a", " ", "bcdefg"};
   for (int round = 0; round < 5000; ++round) {
     std::string text;
     const int n = static_cast<int>(rng() % 40);
-    for (int k = 0; k < n; ++k) text += pieces[rng() % std::size(pieces)];
+    for (int k = 0; k < n; ++k) text += fragments[rng() % std::size(fragments)];
     std::string expected;
     std::size_t run = 0;
     for (const char c : text) {
