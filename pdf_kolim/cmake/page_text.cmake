@@ -13,4 +13,5 @@ target_sources(pdf_kolim PRIVATE
 )
 target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/page_text_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/content/latin1_repair_test.cpp
 )

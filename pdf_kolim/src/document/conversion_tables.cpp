@@ -58,7 +58,7 @@ std::vector<ExtractedTable> PdfDocument::conversion_tables(std::uint64_t index, 
   input.config = conversion_table_config(options, allow_text_fallback);
   input.has_structure_tree = tree != nullptr;
   std::vector<ExtractedPath> primitives;
-  if (auto paths = extract_paths(index)) primitives = table_primitives(*paths);
+  if (auto paths = extract_paths(index)) primitives = table_primitives(std::move(*paths));
   input.primitives = primitives;
   // The word spans are read only when the sweep can run.
   std::vector<TextSpan> words;

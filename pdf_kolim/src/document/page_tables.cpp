@@ -16,7 +16,7 @@ PdfResult<std::vector<ExtractedTable>> PdfDocument::extract_tables(std::uint64_t
   if (!words) return std::unexpected(std::move(words.error()));
   auto paths = extract_paths(index);
   if (!paths) return std::unexpected(std::move(paths.error()));
-  const std::vector<ExtractedPath> primitives = table_primitives(*paths);
+  const std::vector<ExtractedPath> primitives = table_primitives(std::move(*paths));
   std::vector<ExtractedTable> kept;
   for (ExtractedTable& t : SpatialTableDetector::detect(*words, primitives, config))
     if (is_kept_conversion_table(t)) kept.push_back(std::move(t));

@@ -244,10 +244,11 @@ bool take_glyph_steps(std::span<const SplitGlyph> chars, const WordGap& gap, Gly
 // found from the glyph steps taken ahead. False, with nothing kept, for
 // any other span. Every glyph box takes the span's y and height: in this
 // order the first glyph holds the word's left edge and only the right
-// edge is searched.
+// edge is searched. `ascii_lead` is the length of the text's ASCII lead
+// run, as the glyph cut measured it.
 template <typename Close>
-bool in_order_raw_words(const TextSpan& span, std::span<const SplitGlyph> chars, WordGap& gap, RawWordBuffers& buf,
-                        Close close) {
+bool in_order_raw_words(const TextSpan& span, std::span<const SplitGlyph> chars, std::size_t ascii_lead, WordGap& gap,
+                        RawWordBuffers& buf, Close close) {
   std::vector<LeanRaw>& raws = buf.raws;
   std::string& text = buf.text;
   const Rect first = split_glyph_box(span.bbox, chars.front());
@@ -262,7 +263,7 @@ bool in_order_raw_words(const TextSpan& span, std::span<const SplitGlyph> chars,
   const float* const rights = buf.steps.right.data();
   const std::uint8_t* const within = buf.steps.within.data();
   // Glyphs of the text's ASCII lead run are its bytes, copied as they are.
-  const std::size_t ascii = std::min(platform::utf8::first_non_ascii(span.text), end);
+  const std::size_t ascii = std::min(ascii_lead, end);
   const float size = span.font_size;
   std::size_t k = 0;
   while (k < end) {
@@ -300,8 +301,8 @@ bool in_order_raw_words(const TextSpan& span, std::span<const SplitGlyph> chars,
 
 // The raw words of span `si`: its characters clustered, white space
 // dropped; every character carries the span's font, size and id.
-void span_raw_words(const TextSpan& span, std::size_t si, std::span<const SplitGlyph> chars, WordGap& gap,
-                    RawWordBuffers& buf) {
+void span_raw_words(const TextSpan& span, std::size_t si, std::span<const SplitGlyph> chars, std::size_t ascii_lead,
+                    WordGap& gap, RawWordBuffers& buf) {
   std::vector<LeanRaw>& raws = buf.raws;
   std::string& text = buf.text;
   const std::size_t first_raw = raws.size();
@@ -313,7 +314,7 @@ void span_raw_words(const TextSpan& span, std::size_t si, std::span<const SplitG
     w.is_bold = is_bold_weight(span.font_weight);
     w.is_italic = span.is_italic;
   };
-  if (!in_order_raw_words(span, chars, gap, buf, close)) {
+  if (!in_order_raw_words(span, chars, ascii_lead, gap, buf, close)) {
     span_glyph_boxes(span, chars, buf.boxes);
     cluster_boxes_into_words(buf.boxes, gap.value(), buf.runs);
     const std::vector<std::size_t>& order = buf.runs.order;
@@ -377,7 +378,7 @@ std::vector<TextSpan> table_words_in_order(std::span<const TextSpan> spans, std:
   for (const std::size_t si : order) {
     const std::size_t start = page.starts[si], end = page.starts[si + 1];
     if (start == end) continue;
-    span_raw_words(spans[si], si, page.of_span(si), gap, buf);
+    span_raw_words(spans[si], si, page.of_span(si), page.ascii_leads[si], gap, buf);
   }
   std::vector<LeanRaw>& raws = buf.raws;
 

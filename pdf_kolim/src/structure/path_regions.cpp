@@ -106,20 +106,25 @@ std::vector<PathRegion> group_path_regions(std::span<const ExtractedPath> paths,
     if (primitive(paths[i].bbox, painted[i])) primitives.push_back(i);
   std::stable_sort(primitives.begin(), primitives.end(),
                    [&](std::size_t a, std::size_t b) { return less_nan_last(painted[a].x, painted[b].x); });
-  std::vector<Rect> grown(paths.size());
+  // In the sorted order, side by side for the pair sweep.
+  std::vector<Rect> grown;
+  grown.reserve(primitives.size());
   for (std::size_t i : primitives) {
     const Rect& p = painted[i];
-    grown[i] = normalized_rect(Rect{p.x - kGrow, p.y - kGrow, p.width + 2 * kGrow, p.height + 2 * kGrow});
+    grown.push_back(normalized_rect(Rect{p.x - kGrow, p.y - kGrow, p.width + 2 * kGrow, p.height + 2 * kGrow}));
   }
   std::vector<std::size_t> parent(paths.size());
   std::iota(parent.begin(), parent.end(), 0);
   for (std::size_t a = 0; a < primitives.size(); ++a) {
-    const Rect& ga = grown[primitives[a]];
+    const Rect& ga = grown[a];
     const float a_right = ga.x + ga.width;
+    const float a_top = ga.y + ga.height;
     for (std::size_t b = a + 1; b < primitives.size(); ++b) {
-      const Rect& gb = grown[primitives[b]];
+      const Rect& gb = grown[b];
       if (gb.x > a_right) break;
-      const bool touch = ga.x < gb.x + gb.width && gb.x < a_right && ga.y < gb.y + gb.height && gb.y < ga.y + ga.height;
+      // The rules met on from a in x order mostly overlap it across: the
+      // vertical overlap is what usually fails, so it is tested first.
+      const bool touch = ga.y < gb.y + gb.height && gb.y < a_top && ga.x < gb.x + gb.width && gb.x < a_right;
       if (!touch) continue;
       const std::size_t ra = find_root(parent, primitives[a]);
       const std::size_t rb = find_root(parent, primitives[b]);

@@ -707,14 +707,27 @@ std::vector<std::uint64_t> nearest_row_zero_members(std::span<const TextSpan> sp
   // band 0 (only a tie can) is looked up.
   const float c0 = row_bands[0].centre, c1 = row_bands[1].centre;
   std::optional<NearestBandIndex> index;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const float p = centre_y(spans[i].bbox);
-    if (nearest_band_key(p, c0) > nearest_band_key(p, c1)) continue;
+  const auto in_band_zero = [&](float p) {
+    if (nearest_band_key(p, c0) > nearest_band_key(p, c1)) return false;
     if (!(p >= c1)) {
       if (!index) index.emplace(row_bands);
-      if (index->nearest(p) != 0) continue;
+      if (index->nearest(p) != 0) return false;
     }
-    members.push_back(i);
+    return true;
+  };
+  // The spans of one line share a centre, which decides alike for each:
+  // the answer for the position asked last is kept by its bits.
+  std::uint32_t last_bits = 0;
+  bool asked = false, last = false;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const float p = centre_y(spans[i].bbox);
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(p);
+    if (!asked || bits != last_bits) {
+      last = in_band_zero(p);
+      last_bits = bits;
+      asked = true;
+    }
+    if (last) members.push_back(i);
   }
   return members;
 }
@@ -873,7 +886,10 @@ FlatCellGrid build_flat_cell_grid(std::span<const TextSpan> spans, std::span<con
     return grid;
   }
   const NearestBandIndex column_index(column_bands);
-  NearestBandMemo nearest_column(column_index);
+  // Spans come in reading order: along a line their centres rise, and each
+  // is placed on from the one before rather than by a search (the sweep
+  // answers any order).
+  NearestBandSweep nearest_column(column_index);
   std::vector<std::size_t> cell_of(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i)
     cell_of[i] = row_of[i] * cols + nearest_column.nearest(centre_x(spans[i].bbox));

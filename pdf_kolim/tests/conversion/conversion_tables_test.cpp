@@ -72,6 +72,17 @@ TEST(ConversionTableSteps, TablePrimitives) {
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(is_table_primitive(cases[i].path), cases[i].kept) << i;
   std::vector<ExtractedPath> mixed = {cases[0].path, cases[2].path, cases[3].path};
   EXPECT_EQ(table_primitives(mixed).size(), 2u);
+  // A list given up keeps the same paths in the same order.
+  std::vector<ExtractedPath> all;
+  for (const Case& c : cases) all.push_back(c.path);
+  const std::vector<ExtractedPath> copied = table_primitives(std::span<const ExtractedPath>(all));
+  const std::vector<ExtractedPath> moved = table_primitives(std::vector<ExtractedPath>(all));
+  ASSERT_EQ(moved.size(), copied.size());
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    EXPECT_EQ(moved[i].bbox.x, copied[i].bbox.x) << i;
+    EXPECT_EQ(moved[i].bbox.width, copied[i].bbox.width) << i;
+    EXPECT_EQ(moved[i].operations.size(), copied[i].operations.size()) << i;
+  }
 }
 
 TEST(ConversionTableSteps, RightToLeftShare) {

@@ -2,8 +2,12 @@
 
 #include <re2/re2.h>
 
+#include <random>
+#include <string>
+
 #include "converters/file_name.h"
 #include "converters/whitespace.h"
+#include "platform/unicode_props.h"
 
 namespace pdf_kolim {
 namespace {
@@ -37,6 +41,63 @@ TEST(ConverterWhitespaceTest, CollapseInnerSpaces) {
       {"a\t\tb", "a\t\tb"},                // only spaces collapse inside a line
   };
   for (const Case& c : cases) EXPECT_EQ(collapse_inner_spaces(c.in), c.out) << c.in;
+}
+
+// The collapse line by line as its contract states it, one byte at a time.
+std::string collapsed_by_bytes(std::string_view text) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    const bool broken = end != std::string_view::npos;
+    if (!broken) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    if (broken && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (pos != 0) out += '\n';
+    pos = broken ? end + 1 : end;
+    const std::string_view rest = platform::unicode::trim_white_space_start(line);
+    out.append(line.size() - rest.size(), ' ');
+    for (std::size_t i = 0; i < rest.size(); ++i)
+      if (!(rest[i] == ' ' && i > 0 && rest[i - 1] == ' ')) out += rest[i];
+  }
+  return out;
+}
+
+TEST(ConverterWhitespaceTest, CollapseInnerSpacesMatchesTheByteScan) {
+  // Pairs of spaces at every place of a word and across its end, and
+  // single spaces only, in lines of every length.
+  // Plain lines (printable ASCII, single spaces) mostly, with now and then
+  // one byte that is not, at any place.
+  std::mt19937 rng(5);
+  const std::string_view fragments[] = {" ", " ", " ", "a", "bc", "\t", "\n", "\r", "\r\n", "\u00A0", "\u3000", "\xC3", "\xFF"};
+  const std::string_view plain[] = {" ", "a", "bc", "~", "\n", "\n", "defgh"};
+  const std::string_view odd[] = {"  ", "\t", "\r", "\x7F", "\x1F", "\x80", "\u00A0", "\v"};
+  for (int round = 0; round < 8000; ++round) {
+    std::string text;
+    const int n = static_cast<int>(rng() % 48);
+    const bool mixed = round % 2 == 0;
+    for (int k = 0; k < n; ++k) text += mixed ? fragments[rng() % std::size(fragments)] : plain[rng() % std::size(plain)];
+    if (!mixed && rng() % 2 == 0) text.insert(rng() % (text.size() + 1), odd[rng() % std::size(odd)]);
+    ASSERT_EQ(collapse_inner_spaces(text), collapsed_by_bytes(text)) << testing::PrintToString(text);
+  }
+}
+
+TEST(ConverterWhitespaceTest, LimitBlankLinesMatchesTheByteScan) {
+  // Runs of line feeds of every length at every place of an eight-byte step.
+  std::mt19937 rng(11);
+  const std::string_view fragments[] = {"\n", "\n", "\n", "a", " ", "bcdefg"};
+  for (int round = 0; round < 5000; ++round) {
+    std::string text;
+    const int n = static_cast<int>(rng() % 40);
+    for (int k = 0; k < n; ++k) text += fragments[rng() % std::size(fragments)];
+    std::string expected;
+    std::size_t run = 0;
+    for (const char c : text) {
+      run = c == '\n' ? run + 1 : 0;
+      if (run <= 3) expected += c;
+    }
+    ASSERT_EQ(limit_blank_lines(text), expected) << testing::PrintToString(text);
+  }
 }
 
 TEST(ConverterWhitespaceTest, RejoinHyphenatedWords) {

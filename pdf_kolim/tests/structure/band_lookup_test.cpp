@@ -250,6 +250,42 @@ TEST(BandLookup, RowZeroMembersAreThoseTheRowLookupPlacesThere) {
   }
 }
 
+TEST(BandLookup, RowZeroMembersOfLinesOfWordsEqualTheLookup) {
+  // Lines of words, as table word lists give them: the words of a line
+  // share one centre, asked again and again in a row, and lines sit on,
+  // beside or between the row bands (falling ones too), zeros of both signs
+  // and NaN among them.
+  std::mt19937 rng(4242);
+  for (int page = 0; page < 2000; ++page) {
+    std::vector<SpanBand> rows;
+    const std::size_t bands = rng() % 6;
+    for (std::size_t b = 0; b < bands; ++b) {
+      const float c = random_value(rng);
+      rows.push_back(SpanBand{{}, c, c, c});
+    }
+    if (page % 3 != 0)
+      std::stable_sort(rows.begin(), rows.end(), [](const SpanBand& a, const SpanBand& b) {
+        return platform::compare_f32_nan_greatest(b.centre, a.centre) < 0;
+      });
+    std::vector<TextSpan> spans;
+    const std::size_t lines = rng() % 12;
+    for (std::size_t l = 0; l < lines; ++l) {
+      float centre = random_value(rng);
+      if (!rows.empty() && rng() % 2 == 0)
+        centre = rows[rng() % rows.size()].centre + static_cast<float>(static_cast<int>(rng() % 5) - 2) * 0.0004F;
+      if (rng() % 10 == 0) centre = rng() % 2 ? 0.0F : -0.0F;
+      const float height = rng() % 4 == 0 ? 0.0F : 2.0F;
+      for (std::size_t w = 1 + rng() % 6; w > 0; --w) {
+        TextSpan s = testing::at("w", static_cast<float>(w) * 30.0F, centre, 5);
+        s.bbox.height = height;
+        s.bbox.y = centre - 0.5F * height;
+        spans.push_back(std::move(s));
+      }
+    }
+    ASSERT_EQ(nearest_row_zero_members(spans, rows), zero_members(nearest_rows(spans, rows))) << "page " << page;
+  }
+}
+
 TEST(BandLookup, GridsEdgeColumnsAndRowCountsEqualTheLiteralRulesOnRandomPages) {
   std::mt19937 rng(391);
   const float tolerances[][2] = {{15, 2.8F}, {10, 5}, {0, 0}, {1e30F, 1e30F}, {2.5F, 0.001F}};

@@ -154,15 +154,18 @@ std::string assemble_page_text(std::span<const TextSpan> spans, std::span<const 
       const long n = std::lround(dy / (1.2F * std::fmax(maxsize, 10.0F)));
       if (!(hangul && n == 1)) out.append(static_cast<std::size_t>(std::clamp(n, 1L, 3L)), '\n');
     } else if (gap < -1) {
-      const bool rtl = p.rtl_draw_logical || s.rtl_draw_logical || contains_rtl_chars(p.text) ||
-                       contains_rtl_chars(s.text);
+      // Read only where the tests before it leave the answer open: the
+      // texts are scanned for right-to-left characters then alone.
+      const auto rtl = [&] {
+        return p.rtl_draw_logical || s.rtl_draw_logical || contains_rtl_chars(p.text) || contains_rtl_chars(s.text);
+      };
       if (gap < -20 * m) {
         if (!hangul) line_break_unless_there(out);
       } else if (dx0 < -3 * m) {
         line_break_unless_there(out);
       } else if (gap < -3 * m && dy > 0.5F * m && dx0 <= 0.5F * m) {
         if (!hangul) line_break_unless_there(out);
-      } else if (dy <= 1 || dx0 > 0.5F || gap >= -m || rtl) {
+      } else if (dy <= 1 || dx0 > 0.5F || gap >= -m || rtl()) {
         if (p.font_name != s.font_name && s_right > p_right + 0.5F && !ends_space_or_break) {
           out += ' ';
         } else if (dx0 <= 1.5F * m || ends_space_or_break || is_kerned_continuation(p, s, gap)) {

@@ -90,32 +90,44 @@ std::string drop_color_space_lines(std::string_view text) {
 }
 
 std::string repair_latin1_read_utf8(std::string_view text) {
-  if (!has_char_in(text, 0x80, 0xFF)) return std::string(text);
-  std::vector<char32_t> chars;
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < text.size();) {
-    offsets.push_back(i);
-    chars.push_back(platform::utf8::next_code_point(text, i));
-  }
-  offsets.push_back(text.size());
+  // Only a run of U+0080..U+00FF characters changes: the text between runs
+  // is copied in stretches, and ASCII, never in a run, is skipped a block at
+  // a time (no decoded sequence ends inside an ASCII byte).
   std::string out;
-  out.reserve(text.size());
-  std::size_t k = 0;
-  while (k < chars.size()) {
-    std::size_t end = k;
-    while (end < chars.size() && chars[end] >= 0x80 && chars[end] <= 0xFF) ++end;
-    if (end - k >= 2) {
-      std::string bytes;
-      for (std::size_t j = k; j < end; ++j) bytes += static_cast<char>(chars[j]);
-      if (platform::utf8::is_valid(bytes) && has_char_in(bytes, 0x100, 0x10FFFF)) {
-        out += bytes;
-        k = end;
-        continue;
-      }
+  std::string run;  // the run's characters as single bytes
+  std::size_t copied = 0;
+  std::size_t i = platform::utf8::first_non_ascii(text);
+  while (i < text.size()) {
+    const std::size_t at = i;
+    const char32_t c = platform::utf8::next_code_point(text, i);
+    if (c < 0x80 || c > 0xFF) {
+      i = platform::utf8::first_non_ascii(text, i);
+      continue;
     }
-    out.append(text.substr(offsets[k], offsets[k + 1] - offsets[k]));
-    ++k;
+    run.assign(1, static_cast<char>(c));
+    for (std::size_t j = i; j < text.size();) {
+      const char32_t d = platform::utf8::next_code_point(text, j);
+      if (d < 0x80 || d > 0xFF) break;
+      run += static_cast<char>(d);
+      i = j;
+    }
+    if (run.size() < 2) continue;
+    if (out.empty()) out.reserve(text.size());
+    out.append(text.substr(copied, at - copied));
+    // Each character of the run takes two bytes. A run that does not read
+    // as UTF-8 keeps its first character and is tried from the next one.
+    std::size_t k = 0;
+    for (; k + 2 <= run.size(); ++k) {
+      const std::string_view rest = std::string_view(run).substr(k);
+      if (platform::utf8::is_valid(rest) && has_char_in(rest, 0x100, 0x10FFFF)) break;
+      out.append(text.substr(at + 2 * k, 2));
+    }
+    if (k + 2 <= run.size()) out.append(run, k);
+    else out.append(text.substr(at + 2 * k, 2 * (run.size() - k)));
+    copied = i;
   }
+  if (copied == 0) return std::string(text);
+  out.append(text.substr(copied));
   return out;
 }
 
@@ -128,13 +140,10 @@ std::string clean_page_text(std::string_view text, bool expand_ligatures) {
   if (platform::utf8::first_non_ascii(out) == out.size()) return normalize_whitespace(out);
   // One look at the characters for both folds: CJK radicals (U+2E80 to
   // U+2FD5) and Arabic presentation forms (U+FB50 to U+FDFF, U+FE70 to
-  // U+FEFF); ASCII bytes are skipped undecoded.
+  // U+FEFF); ASCII runs are skipped undecoded, a block at a time.
   bool radicals = false, arabic = false;
-  for (std::size_t i = 0; i < out.size();) {
-    if (static_cast<unsigned char>(out[i]) < 0x80) {
-      ++i;
-      continue;
-    }
+  for (std::size_t i = platform::utf8::first_non_ascii(out); i < out.size();
+       i = platform::utf8::first_non_ascii(out, i)) {
     const char32_t c = platform::utf8::next_code_point(out, i);
     radicals = radicals || (c >= 0x2E80 && c <= 0x2FD5);
     arabic = arabic || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
@@ -148,11 +157,8 @@ std::string clean_page_text(std::string_view text, bool expand_ligatures) {
   // (U+1100 to U+11FF, or U+3040 on) or after a prime (U+2032 to U+2034):
   // text without either stays as it is. Read with the decoder they use.
   bool east_asian = false, primes = false;
-  for (std::size_t i = 0; i < out.size() && !(east_asian && primes);) {
-    if (static_cast<unsigned char>(out[i]) < 0x80) {
-      ++i;
-      continue;
-    }
+  for (std::size_t i = platform::utf8::first_non_ascii(out); i < out.size() && !(east_asian && primes);
+       i = platform::utf8::first_non_ascii(out, i)) {
     const char32_t c = platform::utf8::next_code_point(out, i);
     east_asian = east_asian || (c >= 0x1100 && c <= 0x11FF) || c >= 0x3040;
     primes = primes || (c >= 0x2032 && c <= 0x2034);

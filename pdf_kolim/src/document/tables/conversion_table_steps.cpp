@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "document/spans/table_helpers.h"
 #include "pdf_kolim/conversion_options.h"
@@ -86,6 +87,11 @@ std::vector<ExtractedPath> table_primitives(std::span<const ExtractedPath> paths
   for (const ExtractedPath& p : paths)
     if (is_table_primitive(p)) out.push_back(p);
   return out;
+}
+
+std::vector<ExtractedPath> table_primitives(std::vector<ExtractedPath>&& paths) {
+  std::erase_if(paths, [](const ExtractedPath& p) { return !is_table_primitive(p); });
+  return std::move(paths);
 }
 
 bool is_rtl_table_code_point(char32_t c) {

@@ -23,6 +23,9 @@ inline constexpr std::size_t kMaxTablePrimitives = 1500;
 // The paths that can be rulings or cells (`is_table_primitive` of the
 // path-region grouping), in order.
 std::vector<ExtractedPath> table_primitives(std::span<const ExtractedPath> paths);
+// The same out of a list the caller gives up: the others are dropped in
+// place, no path is copied.
+std::vector<ExtractedPath> table_primitives(std::vector<ExtractedPath>&& paths);
 
 // Hebrew, Arabic (with its supplements and presentation forms).
 bool is_rtl_table_code_point(char32_t c);
