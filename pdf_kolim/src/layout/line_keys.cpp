@@ -358,6 +358,8 @@ struct Scratch {
   std::size_t arena_size = 0;
   std::array<std::array<std::vector<Opened>, 2>, 4> opened;
   std::vector<float> keys;
+  std::vector<std::size_t> row_anchors;         // separated rows: the body pass's anchors
+  std::vector<std::array<float, 2>> row_edges;  // separated rows: one row's (x, right)
 #if defined(__SIZEOF_INT128__)
   std::vector<unsigned __int128> upright;
   std::vector<unsigned __int128> turned;
@@ -1134,6 +1136,109 @@ template <typename SpanAt>
   return summary;
 }
 
+// Rows of up to this many members are checked pair by pair as they join.
+constexpr std::size_t kPairwiseRow = 16;
+
+// Whether a member of `edges` (x, right) overlaps `x`..`right` by more than
+// the overlap floor, measured as the veto test measures it.
+bool overlaps_a_member(const std::vector<std::array<float, 2>>& edges, float x, float right) {
+  for (const auto& e : edges)
+    if (std::min(e[1], right) - std::max(e[0], x) > kOverlapFloor) return true;
+  return false;
+}
+
+// For a longer row, the same over all its members: sorted by x, each one's
+// overlap with any before it is at most that with the furthest right edge
+// so far (the difference is monotone). Edges must be finite.
+bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
+  std::sort(edges.begin(), edges.end(),
+            [](const std::array<float, 2>& a, const std::array<float, 2>& b) { return a[0] < b[0]; });
+  float reach = -std::numeric_limits<float>::infinity();
+  for (const auto& [x, right] : edges) {
+    if (std::min(reach, right) - x > kOverlapFloor) return true;
+    reach = std::max(reach, right);
+  }
+  return false;
+}
+
+// The lines of the assigners when the visited rows stand apart, found in
+// one walk: spans of one quadrant whose tops descend with their bottoms in
+// visiting order within each pass, of extents within twice one another
+// (every pair then compared by top), no line's members overlapping by more
+// than the floor (no veto limit is less), and no span of the second pass
+// within join reach of a body line. Then the lines anchored before the
+// current one of a pass lie further than join reach from every later span
+// of that pass (bottoms and tops only move away), so each span joins the
+// current line exactly when it lies within reach of its anchor, and
+// otherwise opens a line: what the search of every line finds. Leaves
+// scratch.anchor_of as the assigners do; false, with nothing decided, when
+// the rows do not stand apart so.
+bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* visit, std::uint64_t mask,
+                           std::size_t body_count, Scratch& scratch) {
+  const std::size_t n = items.size();
+  const std::int32_t quadrant = items[0].quadrant;
+  for (const Item& it : items)
+    if (it.quadrant != quadrant) return false;
+  scratch.anchor_of.resize(n);
+  std::size_t* const anchor_of = scratch.anchor_of.data();
+  std::vector<std::size_t>& body_anchors = scratch.row_anchors;
+  body_anchors.clear();
+  std::vector<std::array<float, 2>>& edges = scratch.row_edges;
+  // A body anchor within join reach of `s` by bottom or by top: bottoms
+  // and tops of the body anchors descend, so the nearest of each lies
+  // either side of where the span's would go.
+  const auto near_body_line = [&](const Item& s) {
+    const auto within = [&](const auto coordinate) {
+      const auto at = std::partition_point(body_anchors.begin(), body_anchors.end(),
+                                           [&](std::size_t a) { return coordinate(items[a]) >= coordinate(s); });
+      if (at != body_anchors.end() && std::fabs(coordinate(s) - coordinate(items[*at])) <= kJoinDistance) return true;
+      return at != body_anchors.begin() &&
+             std::fabs(coordinate(s) - coordinate(items[*(at - 1)])) <= kJoinDistance;
+    };
+    return within([](const Item& it) { return it.y; }) || within([](const Item& it) { return it.top; });
+  };
+  for (const bool body : {true, false}) {
+    const std::size_t begin = body ? 0 : body_count;
+    const std::size_t end = body ? body_count : n;
+    const Item* anchor = nullptr;
+    std::size_t anchor_position = 0;
+    const Item* before = nullptr;
+    float least_extent = std::numeric_limits<float>::infinity();
+    float greatest_extent = 0.0f;
+    edges.clear();
+    for (std::size_t k = begin; k < end; ++k) {
+      const auto p = static_cast<std::size_t>(visit[k] & mask);
+      const Item& s = items[p];
+      if (!std::isfinite(s.y)) {
+        anchor_of[p] = p;  // keyed by its own y, as the assigners leave it
+        continue;
+      }
+      if (!std::isfinite(s.top) || !std::isfinite(s.x) || !std::isfinite(s.right)) return false;
+      if (before != nullptr && s.top > before->top) return false;
+      before = &s;
+      least_extent = std::min(least_extent, s.extent);
+      greatest_extent = std::max(greatest_extent, s.extent);
+      if (!body && near_body_line(s)) return false;
+      const bool joins = anchor != nullptr && (std::fabs(s.y - anchor->y) <= kJoinDistance ||
+                                               std::fabs(s.top - anchor->top) <= kJoinDistance);
+      if (!joins) {
+        if (edges.size() > kPairwiseRow && any_members_overlap(edges)) return false;
+        edges.clear();
+        anchor = &s;
+        anchor_position = p;
+        if (body) body_anchors.push_back(p);
+      } else if (edges.size() < kPairwiseRow && overlaps_a_member(edges, s.x, s.right)) {
+        return false;
+      }
+      anchor_of[p] = anchor_position;
+      edges.push_back({s.x, s.right});
+    }
+    if (edges.size() > kPairwiseRow && any_members_overlap(edges)) return false;
+    if (before != nullptr && !(least_extent > 0.0f && greatest_extent <= 2.0f * least_extent)) return false;
+  }
+  return true;
+}
+
 // The line of each of the `n` listed spans, left in scratch.anchor_of as
 // the list position of its anchor; with `fill_keys`, also the keys of
 // order_spans_by_rotation, left in scratch.keys. `listed` null lists every
@@ -1257,6 +1362,14 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
       body_at += body;
       other_at += !body;
     }
+  }
+
+  if (assign_separated_rows(items, visit, position_mask, body_count, scratch)) {
+    if (fill_keys) {
+      keys.resize(n);
+      for (std::size_t p = 0; p < n; ++p) keys[p] = items[scratch.anchor_of[p]].y;
+    }
+    return;
   }
 
   // Each span is visited once, so none is anchored before its turn.
