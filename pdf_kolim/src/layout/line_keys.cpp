@@ -977,10 +977,55 @@ class LineAssigner {
   LastJoin last_join_;
 };
 
+// Sorts the `n` words at `at` by insertion steps until they have moved
+// more than a budget linear in `n`; how many of the first words stand
+// sorted then (all `n` when the steps finished).
+// The moves are counted once a word is in place, not one by one: a word
+// moves at most past every word before it, so the steps still stop
+// within the list's length past the budget. A word below the first
+// moves the whole prefix at once, so the step loops need no test of the
+// front. Words are placed two at a time: the greater steps back first,
+// moving each word it passes two places, and the lesser goes on from
+// where it stopped, so a word both pass moves once, not twice.
+template <typename Word>
+std::size_t sorted_by_steps(Word* const at, const std::size_t n) {
+  const std::size_t budget = 4 * n + 64;
+  std::size_t moves = 0;
+  // `w` into the sorted [at, hole), `hole` free; where it went. Stepped by
+  // pointer: by index, each step recomputed its address.
+  const auto insert = [at](const Word w, Word* hole) {
+    if (w < at[0]) {
+      std::move_backward(at, hole, hole + 1);
+      hole = at;
+    } else {
+      for (; w < hole[-1]; --hole) *hole = hole[-1];
+    }
+    *hole = w;
+    return hole;
+  };
+  std::size_t i = 1;
+  for (; i + 1 < n; i += 2) {
+    Word lesser = at[i], greater = at[i + 1];
+    if (greater < lesser) std::swap(lesser, greater);
+    Word* hole = at + i;  // the greater goes to hole + 1
+    if (greater < at[0]) {
+      std::move_backward(at, at + i, at + i + 2);
+      hole = at;
+    } else {
+      for (; greater < hole[-1]; --hole) hole[1] = hole[-1];
+    }
+    hole[1] = greater;
+    moves += static_cast<std::size_t>(at + i - insert(lesser, hole));
+    if (moves > budget) return i + 2;
+  }
+  if (i < n) insert(at[i], at + i);
+  return n;
+}
+
 // Sorts distinct `words` ascending, as std::sort does. Spans in drawing
 // order mostly stand in line order, and in visiting order, already:
 // insertion steps finish them in a few moves each, and once the moves pass
-// that std::sort takes over from where they stopped.
+// that the rest is finished apart and merged in, or std::sort takes over.
 template <typename Words>
 void sort_from_drawing_order(Words& words, Words& buffer) {
   using Word = typename Words::value_type;
@@ -1014,47 +1059,25 @@ void sort_from_drawing_order(Words& words, Words& buffer) {
     }
     return;
   }
-  // The moves are counted once a word is in place, not one by one: a word
-  // moves at most past every word before it, so the sort still stops
-  // within the list's length past the budget. A word below the first
-  // moves the whole prefix at once, so the step loops need no test of the
-  // front. Words are placed two at a time: the greater steps back first,
-  // moving each word it passes two places, and the lesser goes on from
-  // where it stopped, so a word both pass moves once, not twice.
-  const std::size_t budget = 4 * n + 64;
-  std::size_t moves = 0;
+  // Steps over a list too far from its order give way to a plain sort;
+  // before that, the rest is taken for a later pass over the page (notes
+  // drawn after the body, a page wrapped once), finished by steps apart
+  // and merged in, a few times at most. Every way sorts the same distinct
+  // words, so each gives the sort's order.
+  constexpr int kStepPasses = 3;
   Word* const at = words.data();
-  // `w` into the sorted [at, hole), `hole` free; where it went. Stepped by
-  // pointer: by index, each step recomputed its address.
-  const auto insert = [at](const Word w, Word* hole) {
-    if (w < at[0]) {
-      std::move_backward(at, hole, hole + 1);
-      hole = at;
-    } else {
-      for (; w < hole[-1]; --hole) *hole = hole[-1];
-    }
-    *hole = w;
-    return hole;
-  };
-  std::size_t i = 1;
-  for (; i + 1 < n; i += 2) {
-    Word lesser = at[i], greater = at[i + 1];
-    if (greater < lesser) std::swap(lesser, greater);
-    Word* hole = at + i;  // the greater goes to hole + 1
-    if (greater < at[0]) {
-      std::move_backward(at, at + i, at + i + 2);
-      hole = at;
-    } else {
-      for (; greater < hole[-1]; --hole) hole[1] = hole[-1];
-    }
-    hole[1] = greater;
-    moves += static_cast<std::size_t>(at + i - insert(lesser, hole));
-    if (moves > budget) {
+  std::size_t sorted = sorted_by_steps(at, n);
+  for (int pass = 1; sorted < n; ++pass) {
+    if (pass == kStepPasses) {
       std::sort(words.begin(), words.end());
       return;
     }
+    const std::size_t next = sorted + sorted_by_steps(at + sorted, n - sorted);
+    buffer.resize(next);
+    std::merge(at, at + sorted, at + sorted, at + next, buffer.begin());
+    std::copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(next), at);
+    sorted = next;
   }
-  if (i < n) insert(at[i], at + i);
 }
 
 // The size bucket most listed spans of a positive finite size share; the

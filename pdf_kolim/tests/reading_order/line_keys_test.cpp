@@ -219,6 +219,9 @@ TEST(LineKeys, OverlapVetoFindsEveryMemberWhateverOrderTheyJoinedIn) {
   }
 }
 
+void expect_matches_literal(const std::vector<TextSpan>& spans, const std::vector<std::size_t>& list,
+                            const char* what);
+
 TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
   // The line order as a stable sort of the list by the span comparison of
   // the line keys, then higher y: lists already in that order, drawn
@@ -304,6 +307,31 @@ TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
     for (std::size_t k = n; k > 1; --k) std::swap(list[k - 1], list[pages.below(k)]);
     EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << n << " jittered words, shuffled";
   }
+  // Jittered lines drawn in `passes` sweeps down the page, as a page
+  // wrapped once or notes drawn over the body are: each sweep out of order
+  // word by word (each line's words visited out of drawing order, and in
+  // some lists drawn right to left), so that neither a merge of runs nor
+  // steps over the whole list finish it. One word in seven a size larger.
+  for (std::size_t passes = 1; passes <= 5; ++passes)
+    for (const std::size_t n : {std::size_t{40}, std::size_t{299}, std::size_t{600}})
+      for (const bool right_to_left : {false, true}) {
+        std::vector<TextSpan> spans;
+        const std::size_t per_pass = (n + passes - 1) / passes;
+        for (std::size_t k = 0; k < n; ++k) {
+          const std::size_t in_pass = k % per_pass;
+          const std::size_t word = right_to_left ? 5 - in_pass % 6 : in_pass % 6;
+          const float y = 750.0f - 14.0f * static_cast<float>(in_pass / 6) + 5.0f * static_cast<float>(k / per_pass) +
+                          pages.uniform(-0.3f, 0.3f);
+          TextSpan s = at("word", 36.0f + 60.0f * static_cast<float>(word) + 7.0f * static_cast<float>(k / per_pass),
+                          y, 40);
+          if (k % 7 == 3) s.font_size = s.bbox.height = 12;
+          spans.push_back(std::move(s));
+        }
+        const auto list = all_of(spans);
+        EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list))
+            << passes << " jittered sweeps, " << n << " words";
+        expect_matches_literal(spans, list, "jittered sweeps");
+      }
 }
 
 TEST(LineKeys, BodySpansAnchorLinesBeforeLargerOnes) {
