@@ -765,6 +765,22 @@ TEST(LineKeys, RowsThatOnlyLookApartMatchTheLiteralRule) {
        {{"a", 36, 100, 20, 10}, {"b", 336, 99, 20, kInf}, {"c", 436, 98.5f, 20, 10}}},
       {"a span of no finite x on a row", {{"a", 36, 100, 20, 10}, {"b", kNaN, 99, 20, 10}, {"c", 436, 98.5f, 20, 10}}},
   };
+  // Rows drawn over one another, as a page wrapped once has them: a second
+  // layer a little above or below the first, its words over the first's
+  // or between them, and a third word nearer the one layer or the other.
+  for (const float lift : {0.4f, -0.4f, 2.9f})
+    for (const float shift : {0.0f, 12.0f}) {
+      std::vector<SpanSpec> layers;
+      for (int row = 0; row < 3; ++row)
+        for (int word = 0; word < 3; ++word) {
+          const float x = 36 + 30.0f * static_cast<float>(word);
+          const float y = 100 - 12.0f * static_cast<float>(row);
+          layers.push_back({"w", x, y, 20, 10});
+          layers.push_back({"v", x + shift, y + lift, 20, 10});
+        }
+      layers.push_back({"t", 200, 100 + 0.3f * lift, 20, 10});
+      cases.push_back({"rows drawn over one another", layers});
+    }
   // A word over one of a row too long to be checked pair by pair.
   std::vector<SpanSpec> long_row;
   for (int k = 0; k < 20; ++k) long_row.push_back({"w", 36 + 30.0f * static_cast<float>(k), 100, 20, 10});
