@@ -337,6 +337,23 @@ struct alignas(16) Lanes {
   Lanes* next;
 };
 
+// A line of the walk over descending rows: what the search reads of its
+// anchor, the hull of its wide members (as the assigners keep it), its
+// last wide member among the placed ones and how many it has.
+struct RowLine {
+  float y, top, extent;
+  std::size_t anchor;
+  float wide_x, wide_right;
+  std::size_t last_wide;
+  std::size_t wide_count;
+};
+// A wide member of that walk, chained to the one before it in its line:
+// what the veto test reads of it.
+struct RowMember {
+  float x, right, width;
+  std::size_t before;
+};
+
 // A list sized and then written whole: not cleared as it grows.
 template <typename T>
 using Unset = std::vector<T, DefaultInitAllocator<T>>;
@@ -358,6 +375,12 @@ struct Scratch {
   std::size_t arena_size = 0;
   std::array<std::array<std::vector<Opened>, 2>, 4> opened;
   std::vector<float> keys;
+  // The walks over rows: the body pass's anchors, one row's (x, right),
+  // and a pass's lines and their wide members.
+  std::vector<std::size_t> row_anchors;
+  std::vector<std::array<float, 2>> row_edges;
+  std::vector<RowLine> row_lines;
+  std::vector<RowMember> row_wide;
 #if defined(__SIZEOF_INT128__)
   std::vector<unsigned __int128> upright;
   std::vector<unsigned __int128> turned;
@@ -1029,10 +1052,55 @@ class LineAssigner {
   LastJoin last_join_;
 };
 
+// Sorts the `n` words at `at` by insertion steps until they have moved
+// more than a budget linear in `n`; how many of the first words stand
+// sorted then (all `n` when the steps finished).
+// The moves are counted once a word is in place, not one by one: a word
+// moves at most past every word before it, so the steps still stop
+// within the list's length past the budget. A word below the first
+// moves the whole prefix at once, so the step loops need no test of the
+// front. Words are placed two at a time: the greater steps back first,
+// moving each word it passes two places, and the lesser goes on from
+// where it stopped, so a word both pass moves once, not twice.
+template <typename Word>
+std::size_t sorted_by_steps(Word* const at, const std::size_t n) {
+  const std::size_t budget = 4 * n + 64;
+  std::size_t moves = 0;
+  // `w` into the sorted [at, hole), `hole` free; where it went. Stepped by
+  // pointer: by index, each step recomputed its address.
+  const auto insert = [at](const Word w, Word* hole) {
+    if (w < at[0]) {
+      std::move_backward(at, hole, hole + 1);
+      hole = at;
+    } else {
+      for (; w < hole[-1]; --hole) *hole = hole[-1];
+    }
+    *hole = w;
+    return hole;
+  };
+  std::size_t i = 1;
+  for (; i + 1 < n; i += 2) {
+    Word lesser = at[i], greater = at[i + 1];
+    if (greater < lesser) std::swap(lesser, greater);
+    Word* hole = at + i;  // the greater goes to hole + 1
+    if (greater < at[0]) {
+      std::move_backward(at, at + i, at + i + 2);
+      hole = at;
+    } else {
+      for (; greater < hole[-1]; --hole) hole[1] = hole[-1];
+    }
+    hole[1] = greater;
+    moves += static_cast<std::size_t>(at + i - insert(lesser, hole));
+    if (moves > budget) return i + 2;
+  }
+  if (i < n) insert(at[i], at + i);
+  return n;
+}
+
 // Sorts distinct `words` ascending, as std::sort does. Spans in drawing
 // order mostly stand in line order, and in visiting order, already:
 // insertion steps finish them in a few moves each, and once the moves pass
-// that std::sort takes over from where they stopped.
+// that the rest is finished apart and merged in, or std::sort takes over.
 template <typename Words>
 void sort_from_drawing_order(Words& words, Words& buffer) {
   using Word = typename Words::value_type;
@@ -1066,47 +1134,25 @@ void sort_from_drawing_order(Words& words, Words& buffer) {
     }
     return;
   }
-  // The moves are counted once a word is in place, not one by one: a word
-  // moves at most past every word before it, so the sort still stops
-  // within the list's length past the budget. A word below the first
-  // moves the whole prefix at once, so the step loops need no test of the
-  // front. Words are placed two at a time: the greater steps back first,
-  // moving each word it passes two places, and the lesser goes on from
-  // where it stopped, so a word both pass moves once, not twice.
-  const std::size_t budget = 4 * n + 64;
-  std::size_t moves = 0;
+  // Steps over a list too far from its order give way to a plain sort;
+  // before that, the rest is taken for a later pass over the page (notes
+  // drawn after the body, a page wrapped once), finished by steps apart
+  // and merged in, a few times at most. Every way sorts the same distinct
+  // words, so each gives the sort's order.
+  constexpr int kStepPasses = 3;
   Word* const at = words.data();
-  // `w` into the sorted [at, hole), `hole` free; where it went. Stepped by
-  // pointer: by index, each step recomputed its address.
-  const auto insert = [at](const Word w, Word* hole) {
-    if (w < at[0]) {
-      std::move_backward(at, hole, hole + 1);
-      hole = at;
-    } else {
-      for (; w < hole[-1]; --hole) *hole = hole[-1];
-    }
-    *hole = w;
-    return hole;
-  };
-  std::size_t i = 1;
-  for (; i + 1 < n; i += 2) {
-    Word lesser = at[i], greater = at[i + 1];
-    if (greater < lesser) std::swap(lesser, greater);
-    Word* hole = at + i;  // the greater goes to hole + 1
-    if (greater < at[0]) {
-      std::move_backward(at, at + i, at + i + 2);
-      hole = at;
-    } else {
-      for (; greater < hole[-1]; --hole) hole[1] = hole[-1];
-    }
-    hole[1] = greater;
-    moves += static_cast<std::size_t>(at + i - insert(lesser, hole));
-    if (moves > budget) {
+  std::size_t sorted = sorted_by_steps(at, n);
+  for (int pass = 1; sorted < n; ++pass) {
+    if (pass == kStepPasses) {
       std::sort(words.begin(), words.end());
       return;
     }
+    const std::size_t next = sorted + sorted_by_steps(at + sorted, n - sorted);
+    buffer.resize(next);
+    std::merge(at, at + sorted, at + sorted, at + next, buffer.begin());
+    std::copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(next), at);
+    sorted = next;
   }
-  if (i < n) insert(at[i], at + i);
 }
 
 // The size bucket most listed spans of a positive finite size share; the
@@ -1186,6 +1232,205 @@ template <typename SpanAt>
     summary.one_bucket &= item[k].bucket == item[0].bucket;
   }
   return summary;
+}
+
+// Whether every item shares the first one's quadrant.
+bool one_quadrant(std::span<const Item> items) {
+  for (const Item& it : items)
+    if (it.quadrant != items[0].quadrant) return false;
+  return true;
+}
+
+// Whether a body anchor (positions of `items`, their bottoms and tops
+// descending) lies within join reach of `s` by bottom or by top: the
+// nearest of each lies either side of where the span's would go.
+bool near_a_body_line(std::span<const Item> items, const std::vector<std::size_t>& body_anchors, const Item& s) {
+  const auto within = [&](const auto coordinate) {
+    const auto at = std::partition_point(body_anchors.begin(), body_anchors.end(),
+                                         [&](std::size_t a) { return coordinate(items[a]) >= coordinate(s); });
+    if (at != body_anchors.end() && std::fabs(coordinate(s) - coordinate(items[*at])) <= kJoinDistance) return true;
+    return at != body_anchors.begin() && std::fabs(coordinate(s) - coordinate(items[*(at - 1)])) <= kJoinDistance;
+  };
+  return within([](const Item& it) { return it.y; }) || within([](const Item& it) { return it.top; });
+}
+
+// Rows of up to this many members are checked pair by pair as they join.
+constexpr std::size_t kPairwiseRow = 16;
+
+// Whether a member of `edges` (x, right) overlaps `x`..`right` by more than
+// the overlap floor, measured as the veto test measures it.
+bool overlaps_a_member(const std::vector<std::array<float, 2>>& edges, float x, float right) {
+  for (const auto& e : edges)
+    if (std::min(e[1], right) - std::max(e[0], x) > kOverlapFloor) return true;
+  return false;
+}
+
+// For a longer row, the same over all its members: sorted by x, each one's
+// overlap with any before it is at most that with the furthest right edge
+// so far (the difference is monotone). Edges must be finite.
+bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
+  std::sort(edges.begin(), edges.end(),
+            [](const std::array<float, 2>& a, const std::array<float, 2>& b) { return a[0] < b[0]; });
+  float reach = -std::numeric_limits<float>::infinity();
+  for (const auto& [x, right] : edges) {
+    if (std::min(reach, right) - x > kOverlapFloor) return true;
+    reach = std::max(reach, right);
+  }
+  return false;
+}
+
+// The lines of the assigners when the visited rows stand apart, found in
+// one walk: spans of one quadrant whose tops descend with their bottoms in
+// visiting order within each pass, of extents within twice one another
+// (every pair then compared by top), no line's members overlapping by more
+// than the floor (no veto limit is less), and no span of the second pass
+// within join reach of a body line. Then the lines anchored before the
+// current one of a pass lie further than join reach from every later span
+// of that pass (bottoms and tops only move away), so each span joins the
+// current line exactly when it lies within reach of its anchor, and
+// otherwise opens a line: what the search of every line finds. Leaves
+// scratch.anchor_of as the assigners do; false, with nothing decided, when
+// the rows do not stand apart so.
+bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* visit, std::uint64_t mask,
+                           std::size_t body_count, Scratch& scratch) {
+  const std::size_t n = items.size();
+  if (!one_quadrant(items)) return false;
+  scratch.anchor_of.resize(n);
+  std::size_t* const anchor_of = scratch.anchor_of.data();
+  std::vector<std::size_t>& body_anchors = scratch.row_anchors;
+  body_anchors.clear();
+  std::vector<std::array<float, 2>>& edges = scratch.row_edges;
+  for (const bool body : {true, false}) {
+    const std::size_t begin = body ? 0 : body_count;
+    const std::size_t end = body ? body_count : n;
+    const Item* anchor = nullptr;
+    std::size_t anchor_position = 0;
+    const Item* before = nullptr;
+    float least_extent = std::numeric_limits<float>::infinity();
+    float greatest_extent = 0.0f;
+    edges.clear();
+    for (std::size_t k = begin; k < end; ++k) {
+      const auto p = static_cast<std::size_t>(visit[k] & mask);
+      const Item& s = items[p];
+      if (!std::isfinite(s.y)) {
+        anchor_of[p] = p;  // keyed by its own y, as the assigners leave it
+        continue;
+      }
+      if (!std::isfinite(s.top) || !std::isfinite(s.x) || !std::isfinite(s.right)) return false;
+      if (before != nullptr && s.top > before->top) return false;
+      before = &s;
+      least_extent = std::min(least_extent, s.extent);
+      greatest_extent = std::max(greatest_extent, s.extent);
+      if (!body && near_a_body_line(items, body_anchors, s)) return false;
+      const bool joins = anchor != nullptr && (std::fabs(s.y - anchor->y) <= kJoinDistance ||
+                                               std::fabs(s.top - anchor->top) <= kJoinDistance);
+      if (!joins) {
+        if (edges.size() > kPairwiseRow && any_members_overlap(edges)) return false;
+        edges.clear();
+        anchor = &s;
+        anchor_position = p;
+        if (body) body_anchors.push_back(p);
+      } else if (edges.size() < kPairwiseRow && overlaps_a_member(edges, s.x, s.right)) {
+        return false;
+      }
+      anchor_of[p] = anchor_position;
+      edges.push_back({s.x, s.right});
+    }
+    if (edges.size() > kPairwiseRow && any_members_overlap(edges)) return false;
+    if (before != nullptr && !(least_extent > 0.0f && greatest_extent <= 2.0f * least_extent)) return false;
+  }
+  return true;
+}
+
+// Wide members of a line the walk over rows tests one by one at most.
+constexpr std::size_t kRowWalkReach = 64;
+
+// The lines of the assigners when the visited rows descend, found in one
+// walk: spans of one quadrant whose tops descend with their bottoms in
+// visiting order within each pass, and no span of the second pass within
+// join reach of a body line. A line whose anchor lies further than join
+// reach from a span, by bottom and by top, then lies so from every later
+// span of the pass, as do the lines opened before it (bottoms and tops
+// only move away): the lines a span can join are the last few opened, and
+// the nearest of them, the oldest of equal ones, vetoed or not by its
+// members, is what the search of every line finds. Leaves
+// scratch.anchor_of as the assigners do; false, with nothing decided, when
+// the rows do not descend so or a line's members lie too far back.
+bool assign_descending_rows(std::span<const Item> items, const std::uint64_t* visit, std::uint64_t mask,
+                            std::size_t body_count, Scratch& scratch) {
+  const std::size_t n = items.size();
+  if (!one_quadrant(items)) return false;
+  scratch.anchor_of.resize(n);
+  std::size_t* const anchor_of = scratch.anchor_of.data();
+  std::vector<std::size_t>& body_anchors = scratch.row_anchors;
+  body_anchors.clear();
+  std::vector<RowLine>& lines = scratch.row_lines;
+  std::vector<RowMember>& wide = scratch.row_wide;
+  constexpr std::size_t kNoMember = std::numeric_limits<std::size_t>::max();
+  for (const bool body : {true, false}) {
+    const std::size_t begin = body ? 0 : body_count;
+    const std::size_t end = body ? body_count : n;
+    lines.clear();
+    wide.clear();
+    std::size_t live = 0;  // lines before it lie out of reach for good
+    const Item* before = nullptr;
+    for (std::size_t k = begin; k < end; ++k) {
+      const auto p = static_cast<std::size_t>(visit[k] & mask);
+      const Item& s = items[p];
+      if (!std::isfinite(s.y)) {
+        anchor_of[p] = p;  // keyed by its own y, as the assigners leave it
+        continue;
+      }
+      if (!std::isfinite(s.top) || (before != nullptr && s.top > before->top)) return false;
+      before = &s;
+      if (!body && near_a_body_line(items, body_anchors, s)) return false;
+      // The nearest line within reach, as the search picks it: its best
+      // distance starts at the reach, and the older of equal ones wins.
+      float best = kJoinDistance;
+      std::size_t nearest = lines.size();
+      for (std::size_t l = live; l < lines.size(); ++l) {
+        const RowLine& a = lines[l];
+        float d = std::fabs(s.y - a.y);
+        const float by_top = std::fabs(s.top - a.top);
+        if (!(d <= kJoinDistance) && !(by_top <= kJoinDistance)) {
+          if (l == live) ++live;  // and so for every later span
+          continue;
+        }
+        if (by_top <= kJoinDistance && compares_tops(s.extent, a.extent)) d = std::min(d, by_top);
+        if (d < best || (d == best && nearest == lines.size())) {
+          best = d;
+          nearest = l;
+        }
+      }
+      // No member overlaps the span by more than its overlap with their
+      // hull, and an overlap of at most the floor never vetoes.
+      bool vetoed = false;
+      if (nearest < lines.size() && s.checkable) {
+        const RowLine& line = lines[nearest];
+        if (std::min(s.right, line.wide_right) - std::max(s.x, line.wide_x) > kOverlapFloor) {
+          if (line.wide_count > kRowWalkReach) return false;
+          for (std::size_t j = line.last_wide; j != kNoMember && !vetoed; j = wide[j].before)
+            vetoed = overlap_vetoes(s, wide[j]);
+        }
+      }
+      if (nearest == lines.size() || vetoed) {
+        nearest = lines.size();
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        lines.push_back({s.y, s.top, s.extent, p, kInf, -kInf, kNoMember, 0});
+        if (body) body_anchors.push_back(p);
+      }
+      RowLine& line = lines[nearest];
+      anchor_of[p] = line.anchor;
+      if (s.wide) {
+        wide.push_back({s.x, s.right, s.width, line.last_wide});
+        line.last_wide = wide.size() - 1;
+        ++line.wide_count;
+        line.wide_x = std::min(line.wide_x, s.x);
+        line.wide_right = std::max(line.wide_right, s.right);
+      }
+    }
+  }
+  return true;
 }
 
 // The line of each of the `n` listed spans, left in scratch.anchor_of as
@@ -1311,6 +1556,17 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
       body_at += body;
       other_at += !body;
     }
+  }
+
+  // Rows standing apart are the rule; rows drawn over one another, as a
+  // page wrapped once has them, go to the walk that vetoes.
+  if (assign_separated_rows(items, visit, position_mask, body_count, scratch) ||
+      assign_descending_rows(items, visit, position_mask, body_count, scratch)) {
+    if (fill_keys) {
+      keys.resize(n);
+      for (std::size_t p = 0; p < n; ++p) keys[p] = items[scratch.anchor_of[p]].y;
+    }
+    return;
   }
 
   // Each span is visited once, so none is anchored before its turn.

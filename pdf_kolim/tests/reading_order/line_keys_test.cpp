@@ -219,6 +219,9 @@ TEST(LineKeys, OverlapVetoFindsEveryMemberWhateverOrderTheyJoinedIn) {
   }
 }
 
+void expect_matches_literal(const std::vector<TextSpan>& spans, const std::vector<std::size_t>& list,
+                            const char* what);
+
 TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
   // The line order as a stable sort of the list by the span comparison of
   // the line keys, then higher y: lists already in that order, drawn
@@ -304,6 +307,31 @@ TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
     for (std::size_t k = n; k > 1; --k) std::swap(list[k - 1], list[pages.below(k)]);
     EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << n << " jittered words, shuffled";
   }
+  // Jittered lines drawn in `passes` sweeps down the page, as a page
+  // wrapped once or notes drawn over the body are: each sweep out of order
+  // word by word (each line's words visited out of drawing order, and in
+  // some lists drawn right to left), so that neither a merge of runs nor
+  // steps over the whole list finish it. One word in seven a size larger.
+  for (std::size_t passes = 1; passes <= 5; ++passes)
+    for (const std::size_t n : {std::size_t{40}, std::size_t{299}, std::size_t{600}})
+      for (const bool right_to_left : {false, true}) {
+        std::vector<TextSpan> spans;
+        const std::size_t per_pass = (n + passes - 1) / passes;
+        for (std::size_t k = 0; k < n; ++k) {
+          const std::size_t in_pass = k % per_pass;
+          const std::size_t word = right_to_left ? 5 - in_pass % 6 : in_pass % 6;
+          const float y = 750.0f - 14.0f * static_cast<float>(in_pass / 6) + 5.0f * static_cast<float>(k / per_pass) +
+                          pages.uniform(-0.3f, 0.3f);
+          TextSpan s = at("word", 36.0f + 60.0f * static_cast<float>(word) + 7.0f * static_cast<float>(k / per_pass),
+                          y, 40);
+          if (k % 7 == 3) s.font_size = s.bbox.height = 12;
+          spans.push_back(std::move(s));
+        }
+        const auto list = all_of(spans);
+        EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list))
+            << passes << " jittered sweeps, " << n << " words";
+        expect_matches_literal(spans, list, "jittered sweeps");
+      }
 }
 
 TEST(LineKeys, WholePageOrderMatchesTheOrderOfTheListedPage) {
@@ -832,6 +860,155 @@ TEST(LineKeys, SpansOnOneBaselineAfterALineOpensThereStayExact) {
       const auto keys = keys_of(spans);
       EXPECT_EQ(keys.back(), 100.0f) << c.what << ": the last word joins the line opened on its baseline";
     }
+}
+
+TEST(LineKeys, RowsThatOnlyLookApartMatchTheLiteralRule) {
+  // Pages whose rows stand apart but for one span, each placed where a walk
+  // that only looked at the last line opened, or at the bottoms alone,
+  // would put it elsewhere than the search of every line. Each drawn as
+  // listed and reversed.
+  struct Case {
+    const char* what;
+    std::vector<SpanSpec> spans;
+  };
+  std::vector<Case> cases = {
+      {"a line's top nearer than the last line's bottom",
+       {{"a", 36, 100, 20, 9}, {"b", 336, 95.5f, 20, 18}, {"c", 636, 93.5f, 20, 15}}},
+      {"a span within 3 of a line by top alone", {{"a", 36, 100, 20, 10}, {"b", 336, 96.5f, 20, 12}}},
+      {"a top rising within 3 of a line", {{"a", 36, 100, 20, 4}, {"b", 336, 96.5f, 20, 10}, {"c", 636, 93, 20, 10}}},
+      {"tops within 3 of extents over twice apart", {{"a", 36, 100, 20, 0.5f}, {"b", 336, 96.5f, 20, 1.5f}}},
+      {"tops within 3 of extents just past twice apart", {{"a", 36, 100, 20, 1}, {"b", 336, 96.9f, 20, 2.005f}}},
+      {"tops within 3 of extents twice apart", {{"a", 36, 100, 20, 1}, {"b", 336, 96.9f, 20, 2}}},
+      {"a larger span within 3 of a body line by top",
+       {{"a", 36, 100, 20, 10}, {"b", 90, 100, 20, 10}, {"L", 336, 94, 20, 14, 14}, {"d", 36, 80, 20, 10}}},
+      {"a larger span within 3 of a body line by bottom",
+       {{"a", 36, 100, 20, 10}, {"b", 90, 100, 20, 10}, {"L", 336, 98, 20, 14, 14}, {"d", 36, 80, 20, 10}}},
+      {"a larger span within 3 of a lower body line",
+       {{"a", 36, 100, 20, 10}, {"b", 90, 100, 20, 10}, {"d", 36, 80, 20, 10}, {"L", 336, 82.5f, 20, 14, 14}}},
+      {"larger spans 3 and a little more from body lines",
+       {{"a", 36, 100, 20, 10}, {"b", 90, 100, 20, 10}, {"L", 336, 103.01f, 20, 14, 14}, {"M", 436, 96.99f, 20, 4, 4}}},
+      {"words overlapping just past the floor", {{"a", 36, 100, 6, 10}, {"b", 39.97f, 100.2f, 6, 10}}},
+      {"words overlapping by the floor", {{"a", 36, 100, 6, 10}, {"b", 40, 100.2f, 6, 10}}},
+      {"a word over two others", {{"a", 36, 100, 6, 10}, {"b", 43, 100, 6, 10}, {"c", 38, 99.5f, 9, 10}}},
+      {"a turned span on a row", {{"a", 36, 100, 20, 10}, {"b", 336, 100.5f, 20, 10, 10, 90}}},
+      {"a span of no finite height on a row",
+       {{"a", 36, 100, 20, 10}, {"b", 336, 99, 20, kInf}, {"c", 436, 98.5f, 20, 10}}},
+      {"a span of no finite x on a row", {{"a", 36, 100, 20, 10}, {"b", kNaN, 99, 20, 10}, {"c", 436, 98.5f, 20, 10}}},
+  };
+  // Rows drawn over one another, as a page wrapped once has them: a second
+  // layer a little above or below the first, its words over the first's
+  // or between them, and a third word nearer the one layer or the other.
+  for (const float lift : {0.4f, -0.4f, 2.9f})
+    for (const float shift : {0.0f, 12.0f}) {
+      std::vector<SpanSpec> layers;
+      for (int row = 0; row < 3; ++row)
+        for (int word = 0; word < 3; ++word) {
+          const float x = 36 + 30.0f * static_cast<float>(word);
+          const float y = 100 - 12.0f * static_cast<float>(row);
+          layers.push_back({"w", x, y, 20, 10});
+          layers.push_back({"v", x + shift, y + lift, 20, 10});
+        }
+      layers.push_back({"t", 200, 100 + 0.3f * lift, 20, 10});
+      cases.push_back({"rows drawn over one another", layers});
+    }
+  // A word over one of a row too long to be checked pair by pair.
+  std::vector<SpanSpec> long_row;
+  for (int k = 0; k < 20; ++k) long_row.push_back({"w", 36 + 30.0f * static_cast<float>(k), 100, 20, 10});
+  for (const float over : {0.0f, 1.0f})
+    for (const float y : {99.9f, 99.0f}) {
+      long_row.push_back({"o", 36 + 30.0f * over + 5, y, 20, 10});
+      cases.push_back({"a word over one of a long row", long_row});
+      long_row.pop_back();
+    }
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans;
+    for (const SpanSpec& spec : c.spans) spans.push_back(make_span(spec));
+    expect_matches_literal(spans, all_of(spans), c.what);
+    std::reverse(spans.begin(), spans.end());
+    expect_matches_literal(spans, all_of(spans), c.what);
+  }
+}
+
+TEST(LineKeys, RowsStandingApartAndTheirNearMissesMatchTheLiteralRule) {
+  // Rows of words that stand apart, which are lined up in one walk, beside
+  // pages that miss that by a little in one way each: rows about 3 apart by
+  // bottom or by top, tops rising while bottoms fall, extents more than
+  // twice apart, words overlapping by about the floor, larger spans (the
+  // second pass) about 3 from a body line, coordinates that are not
+  // finite, and a second quadrant. Each drawn as built, reversed and
+  // shuffled, with its words jittered.
+  struct Row {
+    float step = 12;        // from the row above
+    float height = 10;      // of its words
+    float overlap = -2;     // of each word over the one before (negative: a gap)
+    float size = 10;        // font size of its words
+    float rotation = 0;
+  };
+  struct Case {
+    const char* what;
+    std::function<Row(RandomPages&, int)> row;  // the row-th row
+    std::function<void(RandomPages&, TextSpan&)> odd = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {"rows apart", [](RandomPages&, int) { return Row{}; }},
+      {"rows about 3 apart by bottom",
+       [](RandomPages& r, int) { return Row{r.pick({2.9f, 3.0f, 3.1f, 12.0f})}; }},
+      {"tops rising as bottoms fall",
+       [](RandomPages& r, int) { return Row{r.pick({0.5f, 2.0f, 3.5f, 4.5f, 6.0f}), r.pick({9.0f, 12.0f, 15.0f, 18.0f})}; }},
+      {"extents over twice apart",
+       [](RandomPages& r, int row) { return Row{r.pick({3.5f, 5.0f, 12.0f}), row % 3 ? 10.0f : 4.0f}; }},
+      {"extents just twice apart",
+       [](RandomPages& r, int row) { return Row{r.pick({3.5f, 12.0f}), row % 2 ? 10.0f : 5.0f}; }},
+      {"words overlapping about the floor",
+       [](RandomPages& r, int) { return Row{12, 10, r.pick({1.9f, 2.0f, 2.1f, 4.0f, -2.0f})}; }},
+      {"larger rows about 3 from a body line",
+       [](RandomPages& r, int row) {
+         if (row % 4 != 3) return Row{};
+         return Row{r.pick({-2.9f, -3.0f, 3.0f, 3.1f, 8.0f, 20.0f}), 14, -2, 14};
+       }},
+      {"larger rows about 3 from a body line by top",
+       [](RandomPages& r, int row) {
+         if (row % 4 != 3) return Row{};
+         // A top 14 above a bottom 10 below the body row's: 4 - step apart.
+         return Row{r.pick({0.9f, 1.0f, 1.1f, 7.0f}), 14, -2, 14};
+       }},
+      {"coordinates not finite", [](RandomPages&, int) { return Row{}; },
+       [](RandomPages& r, TextSpan& s) {
+         if (!r.chance(4)) return;
+         const float odd = r.pick({kNaN, kInf, -kInf});
+         (r.chance(50) ? s.bbox.y : r.chance(50) ? s.bbox.x : s.bbox.height) = odd;
+       }},
+      {"a second quadrant", [](RandomPages& r, int) { return Row{12, 10, -2, 10, r.chance(10) ? 90.0f : 0.0f}; }},
+  };
+  RandomPages pages(4711);
+  for (const Case& c : cases) {
+    for (int round = 0; round < 60; ++round) {
+      std::vector<TextSpan> spans;
+      float y = 700;
+      const int rows = 2 + static_cast<int>(pages.below(30));
+      for (int row = 0; row < rows; ++row) {
+        const Row r = c.row(pages, row);
+        y -= r.step;
+        // Rows side by side half the time: rows that meet on one line
+        // then overlap nowhere.
+        float x = pages.pick({36.0f, 336.0f});
+        const int words = 1 + static_cast<int>(pages.below(8));
+        for (int w = 0; w < words; ++w) {
+          const float width = 6 + static_cast<float>(pages.below(30));
+          TextSpan s = make_span({"word", x, y + pages.pick({0.0f, 0.25f, -0.25f}), width, r.height, r.size,
+                                  r.rotation});
+          if (c.odd) c.odd(pages, s);
+          spans.push_back(std::move(s));
+          x += width - r.overlap;
+        }
+      }
+      expect_matches_literal(spans, all_of(spans), c.what);
+      std::reverse(spans.begin(), spans.end());
+      expect_matches_literal(spans, all_of(spans), c.what);
+      for (std::size_t k = spans.size(); k > 1; --k) std::swap(spans[k - 1], spans[pages.below(k)]);
+      expect_matches_literal(spans, all_of(spans), c.what);
+    }
+  }
 }
 
 TEST(LineKeys, LongBaselineWithATallSpanFinishes) {
