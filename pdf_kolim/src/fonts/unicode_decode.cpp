@@ -22,12 +22,18 @@ bool contains(std::string_view s, std::string_view needle) { return s.find(needl
 bool kept_control(char32_t c) { return c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D; }
 
 // Step 2.2 of a code: the font's text, else the code itself; a lone U+FFFD
-// only when kept.
-void append_code(std::string& out, const FontInfo& font, std::uint32_t code, bool preserve_unmapped) {
+// only when kept (else nothing). `mapped` tells whether the font had text.
+std::string code_text(const FontInfo& font, std::uint32_t code, bool preserve_unmapped, bool& mapped) {
   std::optional<std::string> text = font_char_map(font, code);
+  mapped = text.has_value();
   std::string t = text ? std::move(*text) : decode_unicode_code(code);
-  if (!preserve_unmapped && t == "\uFFFD") return;
-  out += t;
+  if (!preserve_unmapped && t == "\uFFFD") t.clear();
+  return t;
+}
+
+void append_code(std::string& out, const FontInfo& font, std::uint32_t code, bool preserve_unmapped) {
+  bool mapped = false;
+  out += code_text(font, code, preserve_unmapped, mapped);
 }
 
 // Drops characters below U+0020 other than tab, line feed and carriage return.
@@ -130,6 +136,12 @@ std::string decode_text_bytes(std::string_view bytes, const FontInfo* font, bool
   }
   drop_controls(out);
   return out;
+}
+
+std::string decode_composite_code(const FontInfo& font, std::uint32_t code, bool preserve_unmapped, bool& mapped) {
+  std::string text = code_text(font, code, preserve_unmapped, mapped);
+  drop_controls(text);
+  return text;
 }
 
 bool set_preserve_unmapped_glyphs(bool on) { return g_preserve_unmapped.exchange(on); }

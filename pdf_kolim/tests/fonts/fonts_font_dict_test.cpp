@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "font_dict_builder.h"
 #include "pdf_kolim/fonts/limits.h"
 #include "pdf_kolim/parser.h"
@@ -363,6 +365,62 @@ TEST(FontCharMap, RadicalsUtf8OperandsAndUnmappedGlyphs) {
   EXPECT_EQ(out, "\uFFFD");
   EXPECT_EQ(decode_text_bytes("B", unmapped.get(), true), "\uFFFD");
   EXPECT_TRUE(set_preserve_unmapped_glyphs(before));
+}
+
+// The one-code decoding of cached composite fonts against the string
+// decoding of that code's bytes, each on a fresh font (so both meet the
+// memo empty), over odd ToUnicode answers, missing maps and random codes.
+TEST(UnicodeDecode, CompositeCodeMatchesStringDecoding) {
+  const std::string cmap = to_unicode_cmap(
+      "<0000> <FFFF>",
+      "<0041> <0041>\n<0042> <0007>\n<0043> <FFFD>\n<0044> <0066006C>\n<0045> <2212>\n<0046> <00B7>\n"
+      "<0047> <0009>\n<0048> <D800>\n<0049> <2F08>\n<004A> <0041000700420000>\n<0020> <0020>\n<00FF> <00E9>\n"
+      "<4E00> <4E00>\n<0050> <>\nendbfchar\n1 beginbfrange\n<0100> <03FF> <0061>\nendbfrange\n1 beginbfchar");
+  struct Case {
+    const char* name;
+    std::vector<FixtureObject> objects;
+  };
+  const std::string identity_h =
+      "<< /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /ToUnicode 11 0 R /DescendantFonts [12 0 R] >>";
+  const std::vector<Case> cases = {
+      {"to_unicode", {{10, identity_h}, {11, "", cmap}, {12, "<< /Subtype /CIDFontType0 >>"}}},
+      {"identity_ordering",
+       {{10, identity_h},
+        {11, "", cmap},
+        {12, "<< /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) >> >>"}}},
+      {"no_to_unicode",
+       {{10, "<< /Subtype /Type0 /BaseFont /F /Encoding /Identity-H /DescendantFonts [12 0 R] >>"},
+        {12, "<< /Subtype /CIDFontType0 >>"}}},
+      {"one_byte_cmap_vertical",
+       {{10, "<< /Subtype /Type0 /BaseFont /F /Encoding /Identity-V /ToUnicode 11 0 R /DescendantFonts [] >>"},
+        {11, "", to_unicode_cmap("<00> <FF>", "<41> <0042>\n<42> <0001>\n<43> <FFFD>")}}},
+      {"empty_to_unicode", {{10, identity_h}, {11, "", std::string()}, {12, "<< /Subtype /CIDFontType0 >>"}}},
+  };
+  std::vector<std::uint32_t> codes;
+  for (std::uint32_t c = 0; c < 0x500; ++c) codes.push_back(c);
+  for (std::uint32_t c : {0x4E00u, 0xD7FFu, 0xD800u, 0xDFFFu, 0xE000u, 0xF8FFu, 0xFFFDu, 0xFFFEu, 0xFFFFu}) codes.push_back(c);
+  std::mt19937 rng(7);
+  for (int i = 0; i < 1500; ++i) codes.push_back(rng() & 0xFFFFu);
+  for (const Case& c : cases) {
+    for (const bool preserve : {false, true}) {
+      const FontInfo by_string = load(c.objects);
+      const FontInfo by_code = load(c.objects);
+      const FontInfo by_map = load(c.objects);
+      for (const std::uint32_t code : codes) {
+        // Two bytes always; a lone last byte for the one-byte values.
+        for (const std::size_t length : {std::size_t{2}, std::size_t{1}}) {
+          if (length == 1 && code > 0xFF) continue;
+          std::string bytes;
+          if (length == 2) bytes.push_back(static_cast<char>(code >> 8));
+          bytes.push_back(static_cast<char>(code & 0xFF));
+          bool mapped = false;
+          const std::string one = decode_composite_code(by_code, code, preserve, mapped);
+          EXPECT_EQ(one, decode_text_bytes(bytes, &by_string, preserve)) << c.name << " code " << code << " " << preserve;
+          EXPECT_EQ(mapped, font_char_map(by_map, code).has_value()) << c.name << " code " << code;
+        }
+      }
+    }
+  }
 }
 
 TEST(FontCharMap, MemoStopsGrowingAtItsLimit) {

@@ -116,6 +116,11 @@ inline CharCodes char_codes(std::string_view bytes, const FontInfo* font) {
 // `preserve_unmapped`. Without a font the bytes are Latin-1 (logged).
 std::string decode_text_bytes(std::string_view bytes, const FontInfo* font, bool preserve_unmapped);
 
+// The text one code of a two-byte composite font (not a UTF-8 CMap) adds,
+// as decode_text_bytes gives it for that code alone; `mapped` tells
+// whether font_char_map had text for it, asked once for both.
+std::string decode_composite_code(const FontInfo& font, std::uint32_t code, bool preserve_unmapped, bool& mapped);
+
 // A code no font maps, read as one character; "?" when it is no Unicode
 // scalar value (logged).
 std::string decode_unicode_code(std::uint32_t code);

@@ -240,10 +240,12 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
           else run.text += t;
           known_width = hit->width;
         } else {
-          std::string text = decode_text_bytes(bytes.substr(at, cc.length), font, cache->preserve_unmapped);
+          // Cached fonts take the Identity encoding: two-byte codes, no UTF-8 CMap.
+          bool mapped = false;
+          std::string text = decode_composite_code(*font, cc.code, cache->preserve_unmapped, mapped);
           run.text += text;
           // Codes the font does not map fall back with a note each time.
-          if (cache->text.size() < kMaxGlyphTextCodes && font_char_map(*font, cc.code)) {
+          if (cache->text.size() < kMaxGlyphTextCodes && mapped) {
             const float width = font->glyph_width(static_cast<std::uint16_t>(cc.code));
             cache->text.emplace(cc.code, GlyphCode{std::move(text), width});
             known_width = width;
@@ -274,9 +276,10 @@ PdfResult<float> TextExtractor::append_string(TjSpanBuffer& run, std::string_vie
       if (b == 32) w += tw;
       return w;
     };
-    const bool high = platform::utf8::first_non_ascii(bytes) < bytes.size();
     bool as_utf8 = false;
-    if (!font->to_unicode && bytes.size() > 1 && high && platform::utf8::is_valid(bytes)) {
+    // The scan for high bytes waits for the cheaper tests.
+    if (!font->to_unicode && bytes.size() > 1 && platform::utf8::first_non_ascii(bytes) < bytes.size() &&
+        platform::utf8::is_valid(bytes)) {
       std::size_t pos = 0;
       while (pos < bytes.size()) as_utf8 |= platform::utf8::next_code_point(bytes, pos) > 0xFF;
     }
