@@ -1257,13 +1257,46 @@ bool near_a_body_line(std::span<const Item> items, const std::vector<std::size_t
 // Rows of up to this many members are checked pair by pair as they join.
 constexpr std::size_t kPairwiseRow = 16;
 
-// Whether a member of `edges` (x, right) overlaps `x`..`right` by more than
-// the overlap floor, measured as the veto test measures it.
-bool overlaps_a_member(const std::vector<std::array<float, 2>>& edges, float x, float right) {
-  for (const auto& e : edges)
-    if (std::min(e[1], right) - std::max(e[0], x) > kOverlapFloor) return true;
-  return false;
-}
+// The edges of a row's first kPairwiseRow members, four lanes a block: a
+// member's x and right edge by its place in the row. A block is made inert
+// (left +inf, right -inf: an overlap of -inf) as its first lane is filled,
+// so the lanes past the row's end within it overlap nothing.
+struct alignas(16) RowLanes {
+  std::array<float, kPairwiseRow> x;
+  std::array<float, kPairwiseRow> right;
+
+  void put(std::size_t at, float left, float right_edge) {
+    if (at % 4 == 0) {
+      constexpr float kInf = std::numeric_limits<float>::infinity();
+      std::fill_n(x.begin() + static_cast<std::ptrdiff_t>(at), 4, kInf);
+      std::fill_n(right.begin() + static_cast<std::ptrdiff_t>(at), 4, -kInf);
+    }
+    x[at] = left;
+    right[at] = right_edge;
+  }
+
+  // Whether one of the first `count` members overlaps `left`..`right_edge`
+  // (finite, as the members' edges are) by more than the overlap floor,
+  // measured as the veto test measures it. With no NaN, minps and maxps
+  // give std::min's and std::max's values.
+  bool overlaps(std::size_t count, float left, float right_edge) const {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    static_assert(kPairwiseRow % 4 == 0);
+    const __m128 from = _mm_set1_ps(left);
+    const __m128 to = _mm_set1_ps(right_edge);
+    const __m128 floor = _mm_set1_ps(kOverlapFloor);
+    for (; k < count; k += 4) {
+      const __m128 overlap =
+          _mm_sub_ps(_mm_min_ps(_mm_load_ps(&right[k]), to), _mm_max_ps(_mm_load_ps(&x[k]), from));
+      if (_mm_movemask_ps(_mm_cmpgt_ps(overlap, floor)) != 0) return true;
+    }
+#endif
+    for (; k < count; ++k)
+      if (std::min(right[k], right_edge) - std::max(x[k], left) > kOverlapFloor) return true;
+    return false;
+  }
+};
 
 // For a longer row, the same over all its members: sorted by x, each one's
 // overlap with any before it is at most that with the furthest right edge
@@ -1300,6 +1333,7 @@ bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* vis
   std::vector<std::size_t>& body_anchors = scratch.row_anchors;
   body_anchors.clear();
   std::vector<std::array<float, 2>>& edges = scratch.row_edges;
+  RowLanes lanes;
   for (const bool body : {true, false}) {
     const std::size_t begin = body ? 0 : body_count;
     const std::size_t end = body ? body_count : n;
@@ -1308,7 +1342,9 @@ bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* vis
     const Item* before = nullptr;
     float least_extent = std::numeric_limits<float>::infinity();
     float greatest_extent = 0.0f;
-    edges.clear();
+    // The current row's members: the first kPairwiseRow in `lanes`, and
+    // all of a longer one in `edges`.
+    std::size_t members = 0;
     for (std::size_t k = begin; k < end; ++k) {
       const auto p = static_cast<std::size_t>(visit[k] & mask);
       const Item& s = items[p];
@@ -1325,18 +1361,25 @@ bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* vis
       const bool joins = anchor != nullptr && (std::fabs(s.y - anchor->y) <= kJoinDistance ||
                                                std::fabs(s.top - anchor->top) <= kJoinDistance);
       if (!joins) {
-        if (edges.size() > kPairwiseRow && any_members_overlap(edges)) return false;
-        edges.clear();
+        if (members > kPairwiseRow && any_members_overlap(edges)) return false;
+        members = 0;
         anchor = &s;
         anchor_position = p;
         if (body) body_anchors.push_back(p);
-      } else if (edges.size() < kPairwiseRow && overlaps_a_member(edges, s.x, s.right)) {
-        return false;
+      } else if (members < kPairwiseRow) {
+        if (lanes.overlaps(members, s.x, s.right)) return false;
+      } else if (members == kPairwiseRow) {
+        edges.clear();
+        for (std::size_t m = 0; m < kPairwiseRow; ++m) edges.push_back({lanes.x[m], lanes.right[m]});
       }
       anchor_of[p] = anchor_position;
-      edges.push_back({s.x, s.right});
+      if (members < kPairwiseRow)
+        lanes.put(members, s.x, s.right);
+      else
+        edges.push_back({s.x, s.right});
+      ++members;
     }
-    if (edges.size() > kPairwiseRow && any_members_overlap(edges)) return false;
+    if (members > kPairwiseRow && any_members_overlap(edges)) return false;
     if (before != nullptr && !(least_extent > 0.0f && greatest_extent <= 2.0f * least_extent)) return false;
   }
   return true;

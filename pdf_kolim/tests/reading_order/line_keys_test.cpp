@@ -1011,6 +1011,40 @@ TEST(LineKeys, RowsStandingApartAndTheirNearMissesMatchTheLiteralRule) {
   }
 }
 
+TEST(LineKeys, RowsWithOneWordLaidOverAnyMemberMatchTheLiteralRule) {
+  // A row of words standing apart, as long as the pair-by-pair test reads
+  // and either side of that, with one more word laid over any one member by
+  // about the overlap floor, before or after it. The words' heights are
+  // shuffled, so the members join in no order of their left edges and the
+  // word laid over comes anywhere among them.
+  struct Case {
+    const char* what;
+    std::size_t words;
+  };
+  const std::vector<Case> cases = {{"a pair", 2},           {"one block", 4},  {"a block and one", 5},
+                                   {"three blocks", 12},    {"four blocks less one", 15},
+                                   {"four blocks", 16},     {"four blocks and one", 17},
+                                   {"past the pair by pair test", 24}};
+  RandomPages pages(90210);
+  for (const Case& c : cases) {
+    for (std::size_t over = 0; over < c.words; ++over) {
+      for (const float overlap : {1.9f, 2.0f, 2.1f, 4.0f}) {
+        std::vector<TextSpan> spans;
+        for (std::size_t w = 0; w < c.words; ++w)
+          spans.push_back(at("word", 36.0f + 14.0f * static_cast<float>(w), 700.0f + pages.uniform(-0.5f, 0.5f), 10));
+        const float x = pages.chance(50) ? 36.0f + 14.0f * static_cast<float>(over) + 10.0f - overlap
+                                         : 36.0f + 14.0f * static_cast<float>(over) + overlap - 10.0f;
+        spans.push_back(at("over", x, 700.0f + pages.uniform(-0.5f, 0.5f), 10));
+        for (std::size_t k = spans.size(); k > 1; --k) std::swap(spans[k - 1], spans[pages.below(k)]);
+        // A row above and below, so that the row is one of several.
+        spans.push_back(at("above", 36, 712, 30));
+        spans.push_back(at("below", 36, 688, 30));
+        expect_matches_literal(spans, all_of(spans), c.what);
+      }
+    }
+  }
+}
+
 TEST(LineKeys, LongBaselineWithATallSpanFinishes) {
   // 100,000 words on one baseline and one span a million units tall, which
   // widens every candidate window to the whole page.
