@@ -1255,7 +1255,7 @@ bool near_a_body_line(std::span<const Item> items, const std::vector<std::size_t
 }
 
 // Rows of up to this many members are checked pair by pair as they join.
-constexpr std::size_t kPairwiseRow = 16;
+constexpr std::size_t kPairwiseRow = 32;
 
 // The edges of a row's first kPairwiseRow members, four lanes a block: a
 // member's x and right edge by its place in the row. A block is made inert

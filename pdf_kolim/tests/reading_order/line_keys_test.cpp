@@ -1024,7 +1024,8 @@ TEST(LineKeys, RowsWithOneWordLaidOverAnyMemberMatchTheLiteralRule) {
   const std::vector<Case> cases = {{"a pair", 2},           {"one block", 4},  {"a block and one", 5},
                                    {"three blocks", 12},    {"four blocks less one", 15},
                                    {"four blocks", 16},     {"four blocks and one", 17},
-                                   {"past the pair by pair test", 24}};
+                                   {"six blocks", 24},      {"eight blocks", 32},
+                                   {"past the pair by pair test", 33}, {"well past it", 45}};
   RandomPages pages(90210);
   for (const Case& c : cases) {
     for (std::size_t over = 0; over < c.words; ++over) {
