@@ -1323,11 +1323,14 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
 // current line exactly when it lies within reach of its anchor, and
 // otherwise opens a line: what the search of every line finds. Leaves
 // scratch.anchor_of as the assigners do; false, with nothing decided, when
-// the rows do not stand apart so.
-bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* visit, std::uint64_t mask,
-                           std::size_t body_count, Scratch& scratch) {
+// the rows do not stand apart so. With kOneQuadrant false only the spans of
+// `quadrant` are walked (and their entries of anchor_of written): lines of
+// other quadrants are never joined, so each quadrant's lines are found
+// apart. Not inlined: inside the caller, its loop ran slower.
+template <bool kOneQuadrant>
+[[gnu::noinline]] bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* visit, std::uint64_t mask,
+                           std::size_t body_count, Scratch& scratch, std::int32_t quadrant = 0) {
   const std::size_t n = items.size();
-  if (!one_quadrant(items)) return false;
   scratch.anchor_of.resize(n);
   std::size_t* const anchor_of = scratch.anchor_of.data();
   std::vector<std::size_t>& body_anchors = scratch.row_anchors;
@@ -1348,6 +1351,7 @@ bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* vis
     for (std::size_t k = begin; k < end; ++k) {
       const auto p = static_cast<std::size_t>(visit[k] & mask);
       const Item& s = items[p];
+      if (!kOneQuadrant && s.quadrant != quadrant) continue;
       if (!std::isfinite(s.y)) {
         anchor_of[p] = p;  // keyed by its own y, as the assigners leave it
         continue;
@@ -1602,14 +1606,33 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
   }
 
   // Rows standing apart are the rule; rows drawn over one another, as a
-  // page wrapped once has them, go to the walk that vetoes.
-  if (assign_separated_rows(items, visit, position_mask, body_count, scratch) ||
-      assign_descending_rows(items, visit, position_mask, body_count, scratch)) {
+  // page wrapped once has them, go to the walk that vetoes. On a page of
+  // several quadrants (turned notes beside upright text) each quadrant's
+  // rows are walked apart, and only the quadrants whose rows do not stand
+  // apart go to the assigners.
+  std::uint32_t settled = 0;  // quadrants whose lines are found
+  const auto keys_from_anchors = [&] {
     if (fill_keys) {
       keys.resize(n);
       for (std::size_t p = 0; p < n; ++p) keys[p] = items[scratch.anchor_of[p]].y;
     }
-    return;
+  };
+  if (one_quadrant(items)) {
+    if (assign_separated_rows<true>(items, visit, position_mask, body_count, scratch) ||
+        assign_descending_rows(items, visit, position_mask, body_count, scratch)) {
+      keys_from_anchors();
+      return;
+    }
+  } else {
+    std::uint32_t present = 0;
+    for (std::size_t p = 0; p < n; ++p) present |= std::uint32_t{1} << item[p].quadrant;
+    for (std::int32_t q = 0; q < 4; ++q)
+      if ((present >> q & 1) != 0 && assign_separated_rows<false>(items, visit, position_mask, body_count, scratch, q))
+        settled |= std::uint32_t{1} << q;
+    if (settled == present) {
+      keys_from_anchors();
+      return;
+    }
   }
 
   // Each span is visited once, so none is anchored before its turn.
@@ -1621,8 +1644,17 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
     const std::uint64_t mask = position_mask;
     const std::size_t count = n;
     const std::size_t bodies = body_count;
-    for (std::size_t k = 0; k < count; ++k)
-      if (!lines.place(static_cast<std::size_t>(order[k] & mask), k < bodies)) return false;
+    const std::uint32_t found = settled;
+    if (found == 0) {
+      for (std::size_t k = 0; k < count; ++k)
+        if (!lines.place(static_cast<std::size_t>(order[k] & mask), k < bodies)) return false;
+    } else {
+      // The settled quadrants' anchors stand; the others' are placed.
+      for (std::size_t k = 0; k < count; ++k) {
+        const auto p = static_cast<std::size_t>(order[k] & mask);
+        if ((found >> items[p].quadrant & 1) == 0 && !lines.place(p, k < bodies)) return false;
+      }
+    }
     if (fill_keys) {
       keys.resize(n);
       for (std::size_t p = 0; p < n; ++p) keys[p] = lines.key(p);
