@@ -1255,15 +1255,48 @@ bool near_a_body_line(std::span<const Item> items, const std::vector<std::size_t
 }
 
 // Rows of up to this many members are checked pair by pair as they join.
-constexpr std::size_t kPairwiseRow = 16;
+constexpr std::size_t kPairwiseRow = 32;
 
-// Whether a member of `edges` (x, right) overlaps `x`..`right` by more than
-// the overlap floor, measured as the veto test measures it.
-bool overlaps_a_member(const std::vector<std::array<float, 2>>& edges, float x, float right) {
-  for (const auto& e : edges)
-    if (std::min(e[1], right) - std::max(e[0], x) > kOverlapFloor) return true;
-  return false;
-}
+// The edges of a row's first kPairwiseRow members, four lanes a block: a
+// member's x and right edge by its place in the row. A block is made inert
+// (left +inf, right -inf: an overlap of -inf) as its first lane is filled,
+// so the lanes past the row's end within it overlap nothing.
+struct alignas(16) RowLanes {
+  std::array<float, kPairwiseRow> x;
+  std::array<float, kPairwiseRow> right;
+
+  void put(std::size_t at, float left, float right_edge) {
+    if (at % 4 == 0) {
+      constexpr float kInf = std::numeric_limits<float>::infinity();
+      std::fill_n(x.begin() + static_cast<std::ptrdiff_t>(at), 4, kInf);
+      std::fill_n(right.begin() + static_cast<std::ptrdiff_t>(at), 4, -kInf);
+    }
+    x[at] = left;
+    right[at] = right_edge;
+  }
+
+  // Whether one of the first `count` members overlaps `left`..`right_edge`
+  // (finite, as the members' edges are) by more than the overlap floor,
+  // measured as the veto test measures it. With no NaN, minps and maxps
+  // give std::min's and std::max's values.
+  bool overlaps(std::size_t count, float left, float right_edge) const {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    static_assert(kPairwiseRow % 4 == 0);
+    const __m128 from = _mm_set1_ps(left);
+    const __m128 to = _mm_set1_ps(right_edge);
+    const __m128 floor = _mm_set1_ps(kOverlapFloor);
+    for (; k < count; k += 4) {
+      const __m128 overlap =
+          _mm_sub_ps(_mm_min_ps(_mm_load_ps(&right[k]), to), _mm_max_ps(_mm_load_ps(&x[k]), from));
+      if (_mm_movemask_ps(_mm_cmpgt_ps(overlap, floor)) != 0) return true;
+    }
+#endif
+    for (; k < count; ++k)
+      if (std::min(right[k], right_edge) - std::max(x[k], left) > kOverlapFloor) return true;
+    return false;
+  }
+};
 
 // For a longer row, the same over all its members: sorted by x, each one's
 // overlap with any before it is at most that with the furthest right edge
@@ -1290,16 +1323,20 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
 // current line exactly when it lies within reach of its anchor, and
 // otherwise opens a line: what the search of every line finds. Leaves
 // scratch.anchor_of as the assigners do; false, with nothing decided, when
-// the rows do not stand apart so.
-bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* visit, std::uint64_t mask,
-                           std::size_t body_count, Scratch& scratch) {
+// the rows do not stand apart so. With kOneQuadrant false only the spans of
+// `quadrant` are walked (and their entries of anchor_of written): lines of
+// other quadrants are never joined, so each quadrant's lines are found
+// apart. Not inlined: inside the caller, its loop ran slower.
+template <bool kOneQuadrant>
+[[gnu::noinline]] bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* visit, std::uint64_t mask,
+                           std::size_t body_count, Scratch& scratch, std::int32_t quadrant = 0) {
   const std::size_t n = items.size();
-  if (!one_quadrant(items)) return false;
   scratch.anchor_of.resize(n);
   std::size_t* const anchor_of = scratch.anchor_of.data();
   std::vector<std::size_t>& body_anchors = scratch.row_anchors;
   body_anchors.clear();
   std::vector<std::array<float, 2>>& edges = scratch.row_edges;
+  RowLanes lanes;
   for (const bool body : {true, false}) {
     const std::size_t begin = body ? 0 : body_count;
     const std::size_t end = body ? body_count : n;
@@ -1308,10 +1345,13 @@ bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* vis
     const Item* before = nullptr;
     float least_extent = std::numeric_limits<float>::infinity();
     float greatest_extent = 0.0f;
-    edges.clear();
+    // The current row's members: the first kPairwiseRow in `lanes`, and
+    // all of a longer one in `edges`.
+    std::size_t members = 0;
     for (std::size_t k = begin; k < end; ++k) {
       const auto p = static_cast<std::size_t>(visit[k] & mask);
       const Item& s = items[p];
+      if (!kOneQuadrant && s.quadrant != quadrant) continue;
       if (!std::isfinite(s.y)) {
         anchor_of[p] = p;  // keyed by its own y, as the assigners leave it
         continue;
@@ -1325,18 +1365,25 @@ bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* vis
       const bool joins = anchor != nullptr && (std::fabs(s.y - anchor->y) <= kJoinDistance ||
                                                std::fabs(s.top - anchor->top) <= kJoinDistance);
       if (!joins) {
-        if (edges.size() > kPairwiseRow && any_members_overlap(edges)) return false;
-        edges.clear();
+        if (members > kPairwiseRow && any_members_overlap(edges)) return false;
+        members = 0;
         anchor = &s;
         anchor_position = p;
         if (body) body_anchors.push_back(p);
-      } else if (edges.size() < kPairwiseRow && overlaps_a_member(edges, s.x, s.right)) {
-        return false;
+      } else if (members < kPairwiseRow) {
+        if (lanes.overlaps(members, s.x, s.right)) return false;
+      } else if (members == kPairwiseRow) {
+        edges.clear();
+        for (std::size_t m = 0; m < kPairwiseRow; ++m) edges.push_back({lanes.x[m], lanes.right[m]});
       }
       anchor_of[p] = anchor_position;
-      edges.push_back({s.x, s.right});
+      if (members < kPairwiseRow)
+        lanes.put(members, s.x, s.right);
+      else
+        edges.push_back({s.x, s.right});
+      ++members;
     }
-    if (edges.size() > kPairwiseRow && any_members_overlap(edges)) return false;
+    if (members > kPairwiseRow && any_members_overlap(edges)) return false;
     if (before != nullptr && !(least_extent > 0.0f && greatest_extent <= 2.0f * least_extent)) return false;
   }
   return true;
@@ -1559,14 +1606,33 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
   }
 
   // Rows standing apart are the rule; rows drawn over one another, as a
-  // page wrapped once has them, go to the walk that vetoes.
-  if (assign_separated_rows(items, visit, position_mask, body_count, scratch) ||
-      assign_descending_rows(items, visit, position_mask, body_count, scratch)) {
+  // page wrapped once has them, go to the walk that vetoes. On a page of
+  // several quadrants (turned notes beside upright text) each quadrant's
+  // rows are walked apart, and only the quadrants whose rows do not stand
+  // apart go to the assigners.
+  std::uint32_t settled = 0;  // quadrants whose lines are found
+  const auto keys_from_anchors = [&] {
     if (fill_keys) {
       keys.resize(n);
       for (std::size_t p = 0; p < n; ++p) keys[p] = items[scratch.anchor_of[p]].y;
     }
-    return;
+  };
+  if (one_quadrant(items)) {
+    if (assign_separated_rows<true>(items, visit, position_mask, body_count, scratch) ||
+        assign_descending_rows(items, visit, position_mask, body_count, scratch)) {
+      keys_from_anchors();
+      return;
+    }
+  } else {
+    std::uint32_t present = 0;
+    for (std::size_t p = 0; p < n; ++p) present |= std::uint32_t{1} << item[p].quadrant;
+    for (std::int32_t q = 0; q < 4; ++q)
+      if ((present >> q & 1) != 0 && assign_separated_rows<false>(items, visit, position_mask, body_count, scratch, q))
+        settled |= std::uint32_t{1} << q;
+    if (settled == present) {
+      keys_from_anchors();
+      return;
+    }
   }
 
   // Each span is visited once, so none is anchored before its turn.
@@ -1578,8 +1644,17 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
     const std::uint64_t mask = position_mask;
     const std::size_t count = n;
     const std::size_t bodies = body_count;
-    for (std::size_t k = 0; k < count; ++k)
-      if (!lines.place(static_cast<std::size_t>(order[k] & mask), k < bodies)) return false;
+    const std::uint32_t found = settled;
+    if (found == 0) {
+      for (std::size_t k = 0; k < count; ++k)
+        if (!lines.place(static_cast<std::size_t>(order[k] & mask), k < bodies)) return false;
+    } else {
+      // The settled quadrants' anchors stand; the others' are placed.
+      for (std::size_t k = 0; k < count; ++k) {
+        const auto p = static_cast<std::size_t>(order[k] & mask);
+        if ((found >> items[p].quadrant & 1) == 0 && !lines.place(p, k < bodies)) return false;
+      }
+    }
     if (fill_keys) {
       keys.resize(n);
       for (std::size_t p = 0; p < n; ++p) keys[p] = lines.key(p);

@@ -1011,6 +1011,108 @@ TEST(LineKeys, RowsStandingApartAndTheirNearMissesMatchTheLiteralRule) {
   }
 }
 
+TEST(LineKeys, RowsWithOneWordLaidOverAnyMemberMatchTheLiteralRule) {
+  // A row of words standing apart, as long as the pair-by-pair test reads
+  // and either side of that, with one more word laid over any one member by
+  // about the overlap floor, before or after it. The words' heights are
+  // shuffled, so the members join in no order of their left edges and the
+  // word laid over comes anywhere among them.
+  struct Case {
+    const char* what;
+    std::size_t words;
+  };
+  const std::vector<Case> cases = {{"a pair", 2},           {"one block", 4},  {"a block and one", 5},
+                                   {"three blocks", 12},    {"four blocks less one", 15},
+                                   {"four blocks", 16},     {"four blocks and one", 17},
+                                   {"six blocks", 24},      {"eight blocks", 32},
+                                   {"past the pair by pair test", 33}, {"well past it", 45}};
+  RandomPages pages(90210);
+  for (const Case& c : cases) {
+    for (std::size_t over = 0; over < c.words; ++over) {
+      for (const float overlap : {1.9f, 2.0f, 2.1f, 4.0f}) {
+        std::vector<TextSpan> spans;
+        for (std::size_t w = 0; w < c.words; ++w)
+          spans.push_back(at("word", 36.0f + 14.0f * static_cast<float>(w), 700.0f + pages.uniform(-0.5f, 0.5f), 10));
+        const float x = pages.chance(50) ? 36.0f + 14.0f * static_cast<float>(over) + 10.0f - overlap
+                                         : 36.0f + 14.0f * static_cast<float>(over) + overlap - 10.0f;
+        spans.push_back(at("over", x, 700.0f + pages.uniform(-0.5f, 0.5f), 10));
+        for (std::size_t k = spans.size(); k > 1; --k) std::swap(spans[k - 1], spans[pages.below(k)]);
+        // A row above and below, so that the row is one of several.
+        spans.push_back(at("above", 36, 712, 30));
+        spans.push_back(at("below", 36, 688, 30));
+        expect_matches_literal(spans, all_of(spans), c.what);
+      }
+    }
+  }
+}
+
+TEST(LineKeys, PagesOfSeveralQuadrantsMatchTheLiteralRule) {
+  // Upright rows beside turned spans, each quadrant's rows standing apart
+  // or not on their own: turned notes in rows apart, of heights that break
+  // the walk, drawn over one another, sharing heights with upright rows,
+  // at coordinates that are not finite, and in three quadrants. The
+  // upright rows stand apart, or are drawn twice over in places. Each
+  // drawn as built, reversed and shuffled.
+  struct Turned {
+    float rotation = 90;
+    float height = 10;   // of each turned span
+    float overlap = -4;  // of each turned span over the one before it on its row
+  };
+  struct Case {
+    const char* what;
+    std::function<Turned(RandomPages&)> turned;
+    bool upright_layered = false;  // upright words drawn over one another now and then
+    std::function<void(RandomPages&, TextSpan&)> odd = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {"turned rows apart", [](RandomPages&) { return Turned{}; }},
+      {"turned spans of many heights", [](RandomPages& r) { return Turned{90, r.pick({8.0f, 10.0f, 25.0f, 50.0f})}; }},
+      {"turned spans drawn over one another",
+       [](RandomPages& r) { return Turned{90, 10, r.pick({-4.0f, 1.9f, 2.1f, 6.0f})}; }},
+      {"turned rows apart beside upright layers", [](RandomPages&) { return Turned{}; }, true},
+      {"both quadrants layered", [](RandomPages& r) { return Turned{90, 10, r.pick({-4.0f, 6.0f})}; }, true},
+      {"three quadrants", [](RandomPages& r) { return Turned{r.pick({90.0f, 270.0f, -90.0f, 180.0f})}; }},
+      {"coordinates not finite", [](RandomPages&) { return Turned{}; }, false,
+       [](RandomPages& r, TextSpan& s) {
+         if (!r.chance(5)) return;
+         (r.chance(50) ? s.bbox.y : s.bbox.x) = r.pick({kNaN, kInf, -kInf});
+       }},
+  };
+  RandomPages pages(2718);
+  for (const Case& c : cases) {
+    for (int round = 0; round < 40; ++round) {
+      std::vector<TextSpan> spans;
+      const int rows = 2 + static_cast<int>(pages.below(25));
+      for (int row = 0; row < rows; ++row) {
+        const float y = 700 - 12.0f * static_cast<float>(row);
+        float x = 36;
+        const int words = 1 + static_cast<int>(pages.below(12));
+        for (int w = 0; w < words; ++w) {
+          const float width = 6 + static_cast<float>(pages.below(30));
+          spans.push_back(make_span({"word", x, y + pages.pick({0.0f, 0.25f, -0.25f}), width, 10, 10}));
+          x += width + (c.upright_layered && pages.chance(10) ? -width / 2 : 3.0f);
+        }
+        // A few turned spans on a row of their own beside the text, or on
+        // one of the upright rows' heights.
+        if (!pages.chance(40)) continue;
+        const Turned t = c.turned(pages);
+        float tx = 560;
+        for (int k = 1 + static_cast<int>(pages.below(3)); k > 0; --k) {
+          spans.push_back(make_span({"note", tx, y + pages.pick({0.0f, 0.2f, -6.0f}), 10, t.height, 10, t.rotation}));
+          tx += 10 - t.overlap;
+        }
+      }
+      if (c.odd)
+        for (TextSpan& s : spans) c.odd(pages, s);
+      expect_matches_literal(spans, all_of(spans), c.what);
+      std::reverse(spans.begin(), spans.end());
+      expect_matches_literal(spans, all_of(spans), c.what);
+      for (std::size_t k = spans.size(); k > 1; --k) std::swap(spans[k - 1], spans[pages.below(k)]);
+      expect_matches_literal(spans, all_of(spans), c.what);
+    }
+  }
+}
+
 TEST(LineKeys, LongBaselineWithATallSpanFinishes) {
   // 100,000 words on one baseline and one span a million units tall, which
   // widens every candidate window to the whole page.
