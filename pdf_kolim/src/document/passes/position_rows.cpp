@@ -1,7 +1,9 @@
 #include "document/passes/position_rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 #include "document/passes/span_index_sets.h"
@@ -83,8 +85,22 @@ bool at_most_far_row_starts(std::span<const Rect> boxes, float threshold, std::s
   };
   std::size_t hint = 0;
   std::size_t starts = 0;
+  // The answer depends on a box's y and height alone, and the far boxes of
+  // a row mostly come in turn with one or two sizes: the last two answers,
+  // by the bits of both.
+  struct Answer {
+    std::uint64_t key = ~std::uint64_t{0};  // a NaN y, which never joins
+    bool joined = false;
+  };
+  Answer recent[2];
   for (const Rect& b : boxes) {
     if (b.x <= threshold) continue;
+    const std::uint64_t key =
+        std::uint64_t{std::bit_cast<std::uint32_t>(b.y)} << 32 | std::bit_cast<std::uint32_t>(b.height);
+    if (recent[0].key == key || recent[1].key == key) {
+      if (!(recent[0].key == key ? recent[0].joined : recent[1].joined) && ++starts > limit) return false;
+      continue;
+    }
     const float top = top_of(b);
     bool joined = false;
     if (std::isfinite(top) && count != 0) {
@@ -104,6 +120,8 @@ bool at_most_far_row_starts(std::span<const Rect> boxes, float threshold, std::s
       joined = (at != count && near[at].top == top && near[at].reach <= row_reach(b)) ||
                (at != 0 && std::fabs(top - near[at - 1].top) <= 0.6f);
     }
+    recent[1] = recent[0];
+    recent[0] = {key, joined};
     if (!joined && ++starts > limit) return false;
   }
   return true;
