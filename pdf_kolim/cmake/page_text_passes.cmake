@@ -11,6 +11,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/rtl_clusters.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/cjk_vertical_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/sidebar_column.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/position_rows.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_region.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_split_order.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/rtl_lines.cpp
@@ -23,6 +24,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/page_layout_tests_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_text_joins_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/page_span_reordering_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/position_rows_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/rtl_marker_fixups_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/conversion_spans_test.cpp
 )

@@ -125,7 +125,17 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, C
   // Only the code points: every glyph's position is placed below. The
   // lead is measured a block of bytes at a time, so that its copy tests
   // no byte and takes four a step.
-  const std::size_t lead = platform::utf8::first_non_ascii(span.text);
+  std::size_t lead = size;
+  if (size >= 4 && size <= 8) {
+    // Most texts are a short word: two overlapping loads cover its bytes,
+    // and only one with a byte past 0x7F is looked at again.
+    std::uint32_t a, b;
+    std::memcpy(&a, bytes, 4);
+    std::memcpy(&b, bytes + size - 4, 4);
+    if (((a | b) & 0x80808080u) != 0) lead = platform::utf8::first_non_ascii(span.text);
+  } else {
+    lead = platform::utf8::first_non_ascii(span.text);
+  }
   std::size_t n = 0;
   for (; n + 4 <= lead; n += 4) {
     glyphs[n].ch = bytes[n];

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "layout/split_words.h"
 #include "layout/text_blocks.h"
 #include "layout/word_gap.h"
+#include "platform/utf8.h"
 #include "span_builders.h"
 
 namespace pdf_kolim {
@@ -371,6 +373,44 @@ TEST(LayoutWords, GlyphCutKeepsTheAsciiLeadsOnlyWhenAsked) {
               std::string_view(cases[i].text).substr(0, cases[i].lead));
   }
   EXPECT_EQ(cut_page_glyphs(spans).lead_bytes, nullptr);
+}
+
+TEST(LayoutWords, GlyphCutLeadsOfShortTextsAsTheByteWalkFindsThem) {
+  // Texts of every short length with bytes past 0x7F anywhere (stray
+  // continuation bytes, lead bytes cut short, whole sequences) and none:
+  // the lead and the glyphs agree with the walk over the whole text.
+  std::mt19937 rng(7);
+  const unsigned char high[] = {0x80, 0xBF, 0xC3, 0xA9, 0xE4, 0xF0, 0xFF};
+  std::vector<std::string> texts;
+  for (std::size_t size = 0; size <= 12; ++size) {
+    for (std::size_t at = 0; at <= size; ++at) {
+      for (int round = 0; round < 6; ++round) {
+        std::string t(size, 'a');
+        for (char& c : t) c = static_cast<char>(0x09 + rng() % 0x77);
+        if (at < size) t[at] = static_cast<char>(high[rng() % std::size(high)]);
+        if (at + 1 < size && round % 2) t[at + 1] = static_cast<char>(0xA9);
+        texts.push_back(t);
+      }
+    }
+  }
+  std::vector<TextSpan> spans;
+  for (const std::string& t : texts) {
+    TextSpan& s = spans.emplace_back();
+    s.text = t;
+    s.bbox = {0, 0, 100, 10};
+    s.font_size = 10;
+  }
+  const PageGlyphs page = cut_page_glyphs(spans, true);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const std::string_view text = spans[i].text;
+    const std::size_t lead = platform::utf8::first_non_ascii(text);
+    ASSERT_EQ(page.ascii_leads[i], lead) << i;
+    EXPECT_EQ(std::string_view(page.lead_bytes.get() + page.starts[i], lead), text.substr(0, lead));
+    std::vector<char32_t> points;
+    for (std::size_t pos = 0; pos < text.size();) points.push_back(platform::utf8::next_code_point(text, pos));
+    ASSERT_EQ(page.starts[i + 1] - page.starts[i], points.size()) << i;
+    for (std::size_t k = 0; k < points.size(); ++k) EXPECT_EQ(page.glyphs[page.starts[i] + k].ch, points[k]) << i;
+  }
 }
 
 TEST(LayoutWords, WordGapCutsAsTheMedianGap) {

@@ -111,6 +111,10 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   }
   const std::size_t body_count = measurable.size() - items.size();
   if (items.size() < kMinItems || body_count < kMinBody) return {};
+  // Read of the few items alone, before the heights of every box.
+  const auto short_items =
+      std::count_if(items.begin(), items.end(), [&](std::size_t i) { return is_short_item(spans[i].text); });
+  if (static_cast<float>(short_items) < kShortShare * static_cast<float>(items.size())) return {};
   std::vector<float> heights;
   heights.reserve(boxes.size());
   for (const Rect& box : boxes) {
@@ -124,9 +128,6 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   for (const std::size_t i : items) chars += spans::char_count(platform::unicode::trim_white_space(spans[i].text));
   if (static_cast<float>(chars) / static_cast<float>(lines) >= kMaxCharsPerLine) return {};
   if (lines < kMinLines) return {};
-  const auto short_items =
-      std::count_if(items.begin(), items.end(), [&](std::size_t i) { return is_short_item(spans[i].text); });
-  if (static_cast<float>(short_items) < kShortShare * static_cast<float>(items.size())) return {};
 
   float items_right = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : items)

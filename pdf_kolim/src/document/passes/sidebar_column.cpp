@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/passes/position_rows.h"
 #include "document/passes/span_index_sets.h"
 #include "platform/float_order.h"
 #include "platform/saturate.h"
@@ -23,6 +24,8 @@ constexpr std::size_t kMinSpans = 30;
 constexpr std::size_t kMinRows = 12;
 constexpr std::size_t kMaxHistogramBins = 4096;
 constexpr float kBinWidth = 5.0f;
+// A start bin needs more rows than this.
+constexpr std::size_t kMaxIdleBin = 4;
 
 constexpr std::array<std::string_view, 12> kMetadataKeywords = {
     "citation",  "received", "accepted",         "published",     "copyright", "licensee",
@@ -31,52 +34,9 @@ constexpr std::array<std::string_view, 12> kMetadataKeywords = {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// A row's spans are the slice [first, last) of the position order: rows
-// are cut from that order in turn, so no row lists its own.
-struct Row {
-  std::size_t first = 0;
-  std::size_t last = 0;
-  float top = 0;
-  float left = kInf;
-  float right = -kInf;
-};
-
 float left_of(const Rect& b) { return b.x; }
 float right_of(const Rect& b) { return b.x + b.width; }
 float top_of(const Rect& b) { return b.y + b.height; }
-
-struct Rows {
-  std::vector<std::size_t> order;  // span indices by position
-  std::vector<Row> rows;
-  std::span<const std::size_t> spans_of(const Row& row) const {
-    return std::span<const std::size_t>(order).subspan(row.first, row.last - row.first);
-  }
-};
-
-Rows build_rows(std::span<const Rect> boxes) {
-  Rows out;
-  std::vector<std::size_t>& order = out.order;
-  order.resize(boxes.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  sort_span_indices_by_position(order, boxes);
-  std::vector<Row>& rows = out.rows;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const std::size_t i = order[k];
-    const Rect& s = boxes[i];
-    const float top = top_of(s);
-    const float reach = std::max(std::fabs(top - s.y), 1.0f) * 0.6f;
-    if (rows.empty() || !(reach >= std::fabs(rows.back().top - top))) {
-      rows.emplace_back();
-      rows.back().first = k;
-      rows.back().top = top;
-    }
-    Row& row = rows.back();
-    row.last = k + 1;
-    row.left = platform::f32_min_ignoring_nan(row.left, left_of(s));
-    row.right = platform::f32_max_ignoring_nan(row.right, right_of(s));
-  }
-  return out;
-}
 
 // The widest gap that the row leaves across the split, from the left
 // edges' walk with a running right edge; 0 when none crosses it.
@@ -121,16 +81,19 @@ std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const 
   const float extent = std::max(top - bottom, 1.0f);
   if (!std::isfinite(width) || !std::isfinite(extent) || !std::isfinite(left) || !std::isfinite(right))
     return std::nullopt;
+  // Most pages have their rows open at the left edge: no start bin can
+  // fill, and the sort is not needed to tell.
+  if (at_most_far_row_starts(boxes, left + 0.1f * width, kMaxIdleBin)) return std::nullopt;
 
-  const Rows built = build_rows(boxes);
-  const std::vector<Row>& rows = built.rows;
+  const PositionRows built = build_position_rows(boxes);
+  const std::vector<PositionRow>& rows = built.rows;
   if (rows.size() < kMinRows) return std::nullopt;
 
   // Row starts right of the first tenth, in 5-unit bins.
   const std::size_t bins =
       std::clamp<std::size_t>(platform::saturating_cast<std::size_t>(std::ceil(width / kBinWidth)), 1, kMaxHistogramBins);
   std::vector<std::size_t> histogram(bins, 0);
-  for (const Row& row : rows) {
+  for (const PositionRow& row : rows) {
     if (!(row.left > left + 0.1f * width)) continue;
     const std::size_t bin = platform::saturating_cast<std::size_t>(std::floor((row.left - left) / kBinWidth));
     ++histogram[std::min(bin, bins - 1)];
@@ -138,16 +101,16 @@ std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const 
   std::size_t best_bin = 0;
   for (std::size_t b = 1; b < bins; ++b)
     if (histogram[b] >= histogram[best_bin]) best_bin = b;  // the right-most of equals
-  if (histogram[best_bin] <= 4) return std::nullopt;
+  if (histogram[best_bin] <= kMaxIdleBin) return std::nullopt;
   const float split = left + kBinWidth * static_cast<float>(best_bin) - 0.02f * width;
   if (!(left + 0.12f * width < split && split < left + 0.45f * width)) return std::nullopt;
 
   float right_top = -kInf;
-  for (const Row& row : rows)
+  for (const PositionRow& row : rows)
     if (row.left >= split) right_top = std::fmax(right_top, row.top);
 
   std::vector<bool> full_width(spans.size(), false);
-  for (const Row& row : rows) {
+  for (const PositionRow& row : rows) {
     if (!(row.left < split && split < row.right && row.right - row.left > 0.4f * width)) continue;
     if (std::isfinite(right_top) && !(row.top >= right_top)) continue;
     if (widest_split_gap(boxes, built.spans_of(row), split) < 0.06f * width)

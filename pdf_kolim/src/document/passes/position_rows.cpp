@@ -1,0 +1,130 @@
+#include "document/passes/position_rows.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+
+#include "document/passes/span_index_sets.h"
+#include "platform/float_order.h"
+
+namespace pdf_kolim {
+
+namespace {
+
+float top_of(const Rect& b) { return b.y + b.height; }
+// How far below a row's top a box's own top may lie and still join it:
+// never less than 0.6.
+float row_reach(const Rect& b) { return std::max(std::fabs(top_of(b) - b.y), 1.0f) * 0.6f; }
+
+}  // namespace
+
+PositionRows build_position_rows(std::span<const Rect> boxes) {
+  PositionRows out;
+  std::vector<std::size_t>& order = out.order;
+  order.resize(boxes.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  sort_span_indices_by_position(order, boxes);
+  std::vector<PositionRow>& rows = out.rows;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t i = order[k];
+    const Rect& s = boxes[i];
+    const float top = top_of(s);
+    const float reach = row_reach(s);
+    if (rows.empty() || !(reach >= std::fabs(rows.back().top - top))) {
+      rows.emplace_back();
+      rows.back().first = k;
+      rows.back().top = top;
+    }
+    PositionRow& row = rows.back();
+    row.last = k + 1;
+    row.left = platform::f32_min_ignoring_nan(row.left, s.x);
+    row.right = platform::f32_max_ignoring_nan(row.right, s.x + s.width);
+  }
+  return out;
+}
+
+// A far row opens at a far box (right of the threshold, or of NaN x) and
+// no near box joins it. A near box with a top less than it but within 0.6
+// comes later in the order and always joins (every reach is at least 0.6,
+// and so is every box's between). A near box of an equal top either comes
+// later and joins, or comes earlier: where its reach is no greater, the
+// far box joins the earlier row and opens none. A top that is not finite
+// opens a row of its own. So the far boxes that pass neither test bound
+// the far rows.
+bool at_most_far_row_starts(std::span<const Rect> boxes, float threshold, std::size_t limit) {
+  struct NearTop {
+    float top;
+    float reach;
+  };
+  std::vector<NearTop> near;
+  std::size_t far = 0;
+  for (const Rect& b : boxes) {
+    if (!(b.x <= threshold)) {
+      ++far;
+      continue;
+    }
+    const float top = top_of(b);
+    if (std::isfinite(top)) near.push_back({top, row_reach(b)});
+  }
+  if (far <= limit) return true;
+  // The least reach of each near top, tops rising. Finite tops compare as
+  // a total order apart from a zero's sign, which the tests below read
+  // alike, so one of the equal entries stands for them all.
+  std::sort(near.begin(), near.end(), [](const NearTop& a, const NearTop& b) {
+    return a.top != b.top ? a.top < b.top : a.reach < b.reach;
+  });
+  near.erase(std::unique(near.begin(), near.end(), [](const NearTop& a, const NearTop& b) { return a.top == b.top; }),
+             near.end());
+  // The first near top not below a box's top; neighbours in the list
+  // mostly share a row, so the last answer or one beside it is tried first.
+  const std::size_t count = near.size();
+  const auto fits = [&](std::size_t at, float top) {
+    return at <= count && (at == 0 || near[at - 1].top < top) && (at == count || !(near[at].top < top));
+  };
+  std::size_t hint = 0;
+  std::size_t starts = 0;
+  // The answer depends on a box's y and height alone, and the far boxes of
+  // a row mostly come in turn with one or two sizes: the last two answers,
+  // by the bits of both.
+  struct Answer {
+    std::uint64_t key = ~std::uint64_t{0};  // a NaN y, which never joins
+    bool joined = false;
+  };
+  Answer recent[2];
+  for (const Rect& b : boxes) {
+    if (b.x <= threshold) continue;
+    const std::uint64_t key =
+        std::uint64_t{std::bit_cast<std::uint32_t>(b.y)} << 32 | std::bit_cast<std::uint32_t>(b.height);
+    if (recent[0].key == key || recent[1].key == key) {
+      if (!(recent[0].key == key ? recent[0].joined : recent[1].joined) && ++starts > limit) return false;
+      continue;
+    }
+    const float top = top_of(b);
+    bool joined = false;
+    if (std::isfinite(top) && count != 0) {
+      std::size_t at = hint;
+      if (!fits(at, top)) {
+        if (fits(at + 1, top)) {
+          ++at;
+        } else if (at > 0 && fits(at - 1, top)) {
+          --at;
+        } else {
+          at = static_cast<std::size_t>(
+              std::partition_point(near.begin(), near.end(), [&](const NearTop& n) { return n.top < top; }) -
+              near.begin());
+        }
+      }
+      hint = at;
+      joined = (at != count && near[at].top == top && near[at].reach <= row_reach(b)) ||
+               (at != 0 && std::fabs(top - near[at - 1].top) <= 0.6f);
+    }
+    recent[1] = recent[0];
+    recent[0] = {key, joined};
+    if (!joined && ++starts > limit) return false;
+  }
+  return true;
+}
+
+}  // namespace pdf_kolim

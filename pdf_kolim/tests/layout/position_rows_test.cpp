@@ -1,0 +1,93 @@
+#include "document/passes/position_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace pdf_kolim {
+namespace {
+
+std::size_t far_rows(const std::vector<Rect>& boxes, float threshold) {
+  std::size_t n = 0;
+  for (const PositionRow& row : build_position_rows(boxes).rows) n += row.left > threshold;
+  return n;
+}
+
+// The quick answer may only say "at most `limit`" when the rows agree.
+void expect_bound_holds(const std::vector<Rect>& boxes, float threshold, std::size_t limit) {
+  if (at_most_far_row_starts(boxes, threshold, limit)) {
+    EXPECT_LE(far_rows(boxes, threshold), limit) << "threshold " << threshold << " limit " << limit;
+  }
+}
+
+TEST(FarRowStarts, Table) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<Rect> boxes;
+    float threshold;
+    std::size_t limit;
+    bool quick;  // what the quick answer must be
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, 10, 0, true},
+      {"rows opening left", {{0, 0, 5, 2}, {50, 0, 5, 2}, {0, 10, 5, 2}, {50, 10, 5, 2}}, 10, 0, true},
+      {"near top a little lower", {{0, 0, 5, 2}, {50, 0.5f, 5, 2}}, 10, 0, true},
+      {"near top too far below", {{0, 0, 5, 2}, {50, 0.7f, 5, 2}}, 10, 0, false},
+      {"far rows alone", {{50, 0, 5, 2}, {50, 10, 5, 2}, {0, 20, 5, 2}}, 10, 1, false},
+      {"few far boxes", {{50, 0, 5, 2}, {60, 10, 5, 2}}, 10, 2, true},
+      // An equal top with a greater reach may have joined a row the far
+      // box cannot reach.
+      {"equal top, near reach greater", {{0, 2.5f, 5, 1}, {0, -1, 5, 3}, {50, 1, 5, 1}}, 10, 0, false},
+      {"equal top, near reach no greater", {{0, 0, 5, 2}, {50, 0, 5, 2}}, 10, 0, true},
+      {"NaN x is far", {{nan, 0, 5, 2}, {0, 10, 5, 2}}, 10, 0, false},
+      {"NaN top opens its own row", {{0, 0, 5, 2}, {50, nan, 5, 2}}, 10, 0, false},
+      {"infinite top", {{0, inf, 5, 2}, {50, inf, 5, 2}}, 10, 0, false},
+      {"signed zero tops", {{0, -0.0f, 5, 0.0f}, {50, 0.0f, 5, -0.0f}}, 10, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(at_most_far_row_starts(c.boxes, c.threshold, c.limit), c.quick);
+    expect_bound_holds(c.boxes, c.threshold, c.limit);
+  }
+}
+
+TEST(FarRowStarts, NeverBelowTheRowsOverRandomAndHostilePages) {
+  std::mt19937 rng(33);
+  const float hostile[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), 3e38f, -3e38f, 0.0f, -0.0f, 1e-40f};
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<Rect> boxes;
+    const int lines = 1 + static_cast<int>(rng() % 30);
+    const int per_line = 1 + static_cast<int>(rng() % 12);
+    const float pitch = std::uniform_real_distribution<float>(0.3f, 12.0f)(rng);
+    const float jitter = std::uniform_real_distribution<float>(0.0f, 1.5f)(rng);
+    for (int l = 0; l < lines; ++l) {
+      for (int k = 0; k < per_line; ++k) {
+        if (rng() % 4 == 0) continue;
+        Rect b{20.0f * static_cast<float>(k) + std::uniform_real_distribution<float>(-5, 5)(rng),
+               pitch * static_cast<float>(l) + std::uniform_real_distribution<float>(-jitter, jitter)(rng),
+               std::uniform_real_distribution<float>(0, 15)(rng),
+               // Sizes from a short list, so that tops often tie.
+               0.5f * static_cast<float>(rng() % 6) - (rng() % 8 == 0 ? 2.0f : 0.0f)};
+        if (rng() % 3 == 0) b.y = std::round(b.y);
+        if (rng() % 40 == 0) {
+          float* fields[] = {&b.x, &b.y, &b.width, &b.height};
+          *fields[rng() % 4] = hostile[rng() % std::size(hostile)];
+        }
+        boxes.push_back(b);
+      }
+    }
+    std::shuffle(boxes.begin(), boxes.end(), rng);
+    if (rng() % 2 == 0) std::sort(boxes.begin(), boxes.end(), [](const Rect& a, const Rect& b) { return a.y > b.y; });
+    const float threshold = std::uniform_real_distribution<float>(-10, 120)(rng);
+    for (const std::size_t limit : {0, 1, 4, 7}) expect_bound_holds(boxes, threshold, limit);
+  }
+}
+
+}  // namespace
+}  // namespace pdf_kolim
