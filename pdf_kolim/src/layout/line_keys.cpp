@@ -1329,7 +1329,8 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
 // apart. Not inlined: inside the caller, its loop ran slower.
 template <bool kOneQuadrant>
 [[gnu::noinline]] bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* visit, std::uint64_t mask,
-                           std::size_t body_count, Scratch& scratch, std::int32_t quadrant = 0) {
+                           std::size_t body_count, Scratch& scratch, std::int32_t quadrant = 0,
+                           bool* near_body_line = nullptr) {
   const std::size_t n = items.size();
   scratch.anchor_of.resize(n);
   std::size_t* const anchor_of = scratch.anchor_of.data();
@@ -1361,7 +1362,12 @@ template <bool kOneQuadrant>
       before = &s;
       least_extent = std::min(least_extent, s.extent);
       greatest_extent = std::max(greatest_extent, s.extent);
-      if (!body && near_a_body_line(items, body_anchors, s)) return false;
+      if (!body && near_a_body_line(items, body_anchors, s)) {
+        // The body lines stand as every search finds them: a walk that
+        // finds them too meets this span as near.
+        if (near_body_line != nullptr) *near_body_line = true;
+        return false;
+      }
       const bool joins = anchor != nullptr && (std::fabs(s.y - anchor->y) <= kJoinDistance ||
                                                std::fabs(s.top - anchor->top) <= kJoinDistance);
       if (!joins) {
@@ -1618,8 +1624,11 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
     }
   };
   if (one_quadrant(items)) {
-    if (assign_separated_rows<true>(items, visit, position_mask, body_count, scratch) ||
-        assign_descending_rows(items, visit, position_mask, body_count, scratch)) {
+    // A span of the second pass near a body line ends the descending walk
+    // as surely as the walk apart: it is not tried then.
+    bool near_body_line = false;
+    if (assign_separated_rows<true>(items, visit, position_mask, body_count, scratch, 0, &near_body_line) ||
+        (!near_body_line && assign_descending_rows(items, visit, position_mask, body_count, scratch))) {
       keys_from_anchors();
       return;
     }
