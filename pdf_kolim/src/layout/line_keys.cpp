@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "layout/default_init_allocator.h"
+#include "platform/default_init_allocator.h"
 #include "layout/gapped_row.h"
 #include "layout/major_runs_sort.h"
 #include "layout/partition_point_from.h"
@@ -356,7 +356,7 @@ struct RowMember {
 
 // A list sized and then written whole: not cleared as it grows.
 template <typename T>
-using Unset = std::vector<T, DefaultInitAllocator<T>>;
+using Unset = std::vector<T, platform::DefaultInitAllocator<T>>;
 
 // What the line keys of one thread reuse from call to call: a page orders
 // many blocks, most of them small, and fresh buffers for each cost more
@@ -1840,7 +1840,7 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   return indices;
 }
 
-std::vector<std::size_t, DefaultInitAllocator<std::size_t>> sort_by_line_keys(std::span<const TextSpan> spans) {
+std::vector<std::size_t, platform::DefaultInitAllocator<std::size_t>> sort_by_line_keys(std::span<const TextSpan> spans) {
   ScratchLease scratch;
   Unset<std::size_t> order(spans.size());
   line_order(

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "layout/default_init_allocator.h"
+#include "platform/default_init_allocator.h"
 #include "pdf_kolim/text_span.h"
 
 namespace pdf_kolim {
@@ -34,6 +34,6 @@ std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan>
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices);
 // The same for every span of `spans`: the positions 0, 1, ... in line order,
 // in a list written whole and so not cleared first.
-std::vector<std::size_t, DefaultInitAllocator<std::size_t>> sort_by_line_keys(std::span<const TextSpan> spans);
+std::vector<std::size_t, platform::DefaultInitAllocator<std::size_t>> sort_by_line_keys(std::span<const TextSpan> spans);
 
 }  // namespace pdf_kolim

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "layout/default_init_allocator.h"
+#include "platform/default_init_allocator.h"
 #include "layout/gapped_row.h"
 #include "layout/partition_point_from.h"
 #include "layout/radix_pass.h"
@@ -1244,7 +1244,7 @@ TEST(GappedRow, ReadsAndSearchesAsAPlainList) {
 // Only elements made without a value are left unset: those given one, by
 // resize with a value, push_back, insert or a copy, hold it.
 TEST(DefaultInitAllocator, ElementsGivenAValueHoldIt) {
-  std::vector<int, DefaultInitAllocator<int>> list(3, 7);
+  std::vector<int, platform::DefaultInitAllocator<int>> list(3, 7);
   list.push_back(8);
   list.insert(list.begin(), 6);
   list.resize(7, 9);
@@ -1253,9 +1253,9 @@ TEST(DefaultInitAllocator, ElementsGivenAValueHoldIt) {
   for (std::size_t k = 7; k < list.size(); ++k) list[k] = static_cast<int>(k);
   const auto copy = list;
   EXPECT_EQ(std::vector<int>(copy.begin(), copy.end()), (std::vector<int>{6, 7, 7, 7, 8, 9, 9, 7, 8}));
-  std::vector<std::string, DefaultInitAllocator<std::string>> texts(2);
+  std::vector<std::string, platform::DefaultInitAllocator<std::string>> texts(2);
   texts.emplace_back(3, 'a');
-  EXPECT_EQ(texts, (std::vector<std::string, DefaultInitAllocator<std::string>>{"", "", "aaa"}));
+  EXPECT_EQ(texts, (std::vector<std::string, platform::DefaultInitAllocator<std::string>>{"", "", "aaa"}));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/default_init_allocator.h"
+
 #include "formats/doc/fkp.h"
 #include "formats/doc/lists.h"
 #include "formats/doc/stsh.h"
@@ -35,34 +37,14 @@ struct DocChar {
   std::uint32_t file_position;
 };
 
-// Leaves the characters a resize adds unset: the assembly sizes the buffer
-// for a piece and then writes every character of it.
-template <typename T>
-struct UnsetOnResize : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UnsetOnResize<U>;
-  };
-  UnsetOnResize() = default;
-  template <typename U>
-  UnsetOnResize(const UnsetOnResize<U>&) noexcept {}
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
 struct ListCounters {
   std::array<std::uint64_t, 9> counters{};
   std::array<bool, 9> seen{};
 };
 
 struct WordTextContext {
-  std::vector<DocChar, UnsetOnResize<DocChar>> chars;
+  // Sized for a piece, then every character written: a resize leaves them unset.
+  std::vector<DocChar, platform::DefaultInitAllocator<DocChar>> chars;
   // Per assembled piece: the index of its first character, its character
   // position there and its piece index, in order; pieces that produced
   // nothing are left out.

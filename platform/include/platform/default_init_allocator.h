@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace pdf_kolim {
+namespace platform {
 
 template <typename T>
 struct DefaultInitAllocator : std::allocator<T> {
@@ -28,4 +28,4 @@ struct DefaultInitAllocator : std::allocator<T> {
   }
 };
 
-}  // namespace pdf_kolim
+}  // namespace platform
