@@ -142,14 +142,16 @@ Next from_to_unicode(const FontInfo& font, std::uint32_t code, std::optional<std
     return Next::Priority2;
   }
   const bool identity = std::holds_alternative<font_encoding::Identity>(font.encoding);
-  if (auto text = cmap->unicode_for(code)) {
+  // The mapped text is written straight into the caller's result.
+  std::string& text = out.emplace();
+  if (cmap->unicode_into(code, text)) {
     // One walk over the text's characters for the three tests below.
     std::size_t count = 0;
     char32_t first = 0;
     bool all_replacement = true;
     bool all_c0 = true;
-    for (std::size_t pos = 0; pos < text->size();) {
-      const char32_t c = platform::utf8::next_code_point(*text, pos);
+    for (std::size_t pos = 0; pos < text.size();) {
+      const char32_t c = platform::utf8::next_code_point(text, pos);
       if (count++ == 0) first = c;
       all_replacement = all_replacement && c >= 0xFFFD && c <= 0xFFFF;
       all_c0 = all_c0 && c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D;
@@ -157,28 +159,29 @@ Next from_to_unicode(const FontInfo& font, std::uint32_t code, std::optional<std
     if (identity && all_replacement) {
       LOG_DEBUG(kTarget, "Identity font '{}': notdefrange U+FFFD treated as miss for code 0x{:04X} — falling through to CID-as-Unicode",
                 font.base_font, code);
+      out.reset();
       return Next::Priority2;
     }
     if (count == 1 && first == 0xFFFD) {
       LOG_DEBUG(kTarget, "ToUnicode CMap has U+FFFD for code 0x{:02X} in font '{}' - returning U+FFFD", code, font.base_font);
-      out = "\uFFFD";
+      text = "\uFFFD";
       return Next::Answer;
     }
     if (count > 0 && all_c0) {
       LOG_DEBUG(kTarget, "ToUnicode CMap maps code 0x{:04X} to C0 control char(s) in font '{}' - returning U+FFFD", code,
                 font.base_font);
-      out = "\uFFFD";
+      text = "\uFFFD";
       return Next::Answer;
     }
-    if (is_non_sensible_symbol(*text)) {
-      if (auto punct = punctuation_by_glyph_name(font, code, *text)) {
+    if (is_non_sensible_symbol(text)) {
+      if (auto punct = punctuation_by_glyph_name(font, code, text)) {
         out = std::move(punct);
         return Next::Answer;
       }
     }
-    out = std::move(*text);
     return Next::Answer;
   }
+  out.reset();
   LOG_DEBUG(kTarget, "ToUnicode CMap MISS: font='{}' subtype='{}' code=0x{:04X} (cmap has {} entries)", font.base_font,
             font.subtype, code, cmap->mappings.size() + cmap->ranges.size());
   if (font.is_type0() && !identity) {
@@ -430,22 +433,25 @@ bool cmap_has_mappings(std::shared_ptr<const CMap> cmap) {
 }
 
 std::optional<std::string> FontInfo::char_to_unicode(std::uint32_t code) const {
-  // Every road ends in `out`, so that it is returned in place.
   std::optional<std::string> out;
-  if (from_to_unicode(*this, code, out) == Next::Answer) return out;
+  char_to_unicode_into(code, out);
+  return out;
+}
+
+void FontInfo::char_to_unicode_into(std::uint32_t code, std::optional<std::string>& out) const {
+  if (from_to_unicode(*this, code, out) == Next::Answer) return;
   if (is_type0()) {
-    if ((out = type0_priority2(*this, code))) return out;
+    if ((out = type0_priority2(*this, code))) return;
   }
-  if ((out = from_symbol_tables(*this, code))) return out;
+  if ((out = from_symbol_tables(*this, code))) return;
   switch (by_encoding(*this, code, out)) {
-    case Step4::Answer: return out;
+    case Step4::Answer: return;
     case Step4::Step6:
       out = identity_priority3(*this, code);
-      return out;
+      return;
     case Step4::Step5: break;
   }
   out = last_resort(*this, code);
-  return out;
 }
 
 TextProvenance FontInfo::text_provenance() const {

@@ -529,14 +529,25 @@ void compact(CMap& cmap, std::vector<std::pair<std::uint32_t, char32_t>> entries
 }  // namespace
 
 std::optional<std::string> CMap::unicode_for(std::uint32_t code) const {
-  if (auto it = mappings.find(code); it != mappings.end()) return it->second;
+  std::string out;
+  if (!unicode_into(code, out)) return std::nullopt;
+  return out;
+}
+
+bool CMap::unicode_into(std::uint32_t code, std::string& out) const {
+  if (auto it = mappings.find(code); it != mappings.end()) {
+    out = it->second;
+    return true;
+  }
   auto it = std::ranges::upper_bound(ranges, code, {}, &CMapRange::start);
-  if (it == ranges.begin()) return std::nullopt;
+  if (it == ranges.begin()) return false;
   --it;
-  if (code > it->end) return std::nullopt;
+  if (code > it->end) return false;
   const std::uint64_t cp = std::uint64_t(it->base) + (code - it->start);
-  if (!is_scalar_value(cp)) return std::nullopt;
-  return one_char(static_cast<std::uint32_t>(cp));
+  if (!is_scalar_value(cp)) return false;
+  out.clear();
+  platform::utf8::append_code_point(out, static_cast<char32_t>(cp));
+  return true;
 }
 
 std::uint64_t CMap::estimated_size() const {

@@ -78,7 +78,7 @@ std::optional<std::string> font_char_map(const FontInfo& font, std::uint32_t cod
   // One result object for both roads, returned in place.
   std::optional<std::string> text;
   if (memo.find_into(code, text)) return text;
-  text = font.char_to_unicode(code);
+  font.char_to_unicode_into(code, text);
   if (text && has_radical(*text)) text = unify_radicals(*text);
   memo.insert(code, text, limits::kMaxCharCacheEntries);
   return text;

@@ -178,6 +178,25 @@ TEST(ParseCMap, ThreeStringRanges) {
   EXPECT_EQ(text_of(first, 0x50), std::nullopt);
 }
 
+TEST(ParseCMap, TextWrittenOverAnEarlierOne) {
+  // Pairs, a long text, a range of 256 codes and a code of neither.
+  std::string lines = "<01> <0041>\n<02> <006600660069>\n";
+  const CMap cmap = parse_cmap(bfchar(lines) + bfrange("<0100> <01FF> <4E00>", "<0000> <FFFF>"));
+  ASSERT_EQ(cmap.ranges.size(), 1u);
+  for (std::uint32_t code : {0x01u, 0x02u, 0x100u, 0x1FFu, 0x03u, 0x200u, 0xFFFFFFFFu}) {
+    for (const std::string stale : {"", "x", "a stale text far longer than any short one"}) {
+      std::string out = stale;
+      const bool mapped = cmap.unicode_into(code, out);
+      const std::optional<std::string> expected = cmap.unicode_for(code);
+      ASSERT_EQ(mapped, expected.has_value()) << code;
+      if (mapped) EXPECT_EQ(out, *expected) << code << " over '" << stale << "'";
+    }
+  }
+  std::string out = "x";
+  ASSERT_TRUE(cmap.unicode_into(0x100, out));
+  EXPECT_EQ(out, "\u4E00");
+}
+
 TEST(ParseCMap, ArrayRanges) {
   {
     CaptureSink sink(Level::Warn);

@@ -31,6 +31,9 @@ struct CMap {
 
   // The text of one code, or none when the code is not mapped.
   std::optional<std::string> unicode_for(std::uint32_t code) const;
+  // The same, written over `out`; false (`out` unspecified) when the code
+  // is not mapped.
+  bool unicode_into(std::uint32_t code, std::string& out) const;
   bool empty() const { return ranges.empty() && mappings.empty(); }
   // Bytes the record holds, roughly; the process-wide cache budgets by it.
   std::uint64_t estimated_size() const;

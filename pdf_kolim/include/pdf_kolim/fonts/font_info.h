@@ -185,6 +185,8 @@ struct FontInfo {
   // none when the font says nothing, U+FFFD when the code is known to be
   // unmappable. Callers go through font_char_map, which memoises it.
   std::optional<std::string> char_to_unicode(std::uint32_t code) const;
+  // The same, written into `out`, which comes in empty.
+  void char_to_unicode_into(std::uint32_t code, std::optional<std::string>& out) const;
   // Where this font's text comes from as a whole.
   TextProvenance text_provenance() const;
 
