@@ -60,12 +60,7 @@ class CodeMemo {
       out.emplace(slot.bytes, tag - kShort);
       return true;
     }
-    auto high = high_.lock();
-    if (high.was_poisoned()) return false;
-    auto it = high->find(code);
-    if (it == high->end()) return false;
-    out = it->second;
-    return true;
+    return find_wide(code, out);
   }
 
   // Stores the text of `code` unless it is stored already or the memo
@@ -92,9 +87,7 @@ class CodeMemo {
       slot.tag.store(tag, std::memory_order_release);
       return;
     }
-    auto high = high_.lock();
-    if (high.was_poisoned() || high->contains(code) || !reserve(limit)) return;
-    high->emplace(code, text);
+    insert_wide(code, text, limit);
   }
 
   // The number of codes stored.
@@ -112,6 +105,22 @@ class CodeMemo {
   };
   // Texts longer than a slot holds, made at the first one.
   using LongTexts = std::array<std::atomic<const std::string*>, 256>;
+
+  // Codes of 256 and above, kept apart from the narrow ones so that those
+  // stay small enough to be inlined where the extractor asks.
+  [[gnu::noinline]] bool find_wide(std::uint32_t code, Text& out) const {
+    auto high = high_.lock();
+    if (high.was_poisoned()) return false;
+    auto it = high->find(code);
+    if (it == high->end()) return false;
+    out = it->second;
+    return true;
+  }
+  [[gnu::noinline]] void insert_wide(std::uint32_t code, const Text& text, std::size_t limit) {
+    auto high = high_.lock();
+    if (high.was_poisoned() || high->contains(code) || !reserve(limit)) return;
+    high->emplace(code, text);
+  }
 
   template <typename T>
   static T* made_once(std::atomic<T*>& cell) {
