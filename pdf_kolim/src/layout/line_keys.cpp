@@ -88,17 +88,17 @@ struct SizeMemo {
     std::int32_t bucket = 0;
     bool sized = false;
   };
-  std::array<Size, 2> sizes{};
-  std::size_t last = 0;
+  // The last size met and the one before, as two values rather than an
+  // indexed pair: the common hit then reads registers, not the stack.
+  Size last{};
+  Size before{};
 
-  const Size& of(float font_size) {
+  Size of(float font_size) {
     const auto bits = std::bit_cast<std::uint32_t>(font_size);
-    if (bits == sizes[last].bits) return sizes[last];
-    last ^= 1;
-    Size& other = sizes[last];
-    if (bits != other.bits)
-      other = {bits, platform::round_saturating_i32(2.0f * font_size), positive_finite(font_size)};
-    return other;
+    if (bits == last.bits) return last;
+    std::swap(last, before);
+    if (bits != last.bits) last = {bits, platform::round_saturating_i32(2.0f * font_size), positive_finite(font_size)};
+    return last;
   }
 };
 
@@ -131,7 +131,7 @@ struct QuadrantMemo {
   }
   it.rotation = s.rotation_degrees;
   it.y_rank = ~platform::f32_nan_greatest_rank(b.y);
-  const SizeMemo::Size& sized = size.of(s.font_size);
+  const SizeMemo::Size sized = size.of(s.font_size);
   it.bucket = sized.bucket;
   it.sized = sized.sized;
   // The right edge adds a finite width to x, so it is finite only where x is.
@@ -1211,8 +1211,9 @@ std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items, std:
 
 // What listing the items gathers for every assigner to share.
 struct ItemsSummary {
-  float max_extent;  // the greatest finite extent, 0 when none
-  bool one_bucket;   // whether every item shares the first one's size bucket
+  float max_extent;        // the greatest finite extent, 0 when none
+  bool one_bucket;         // whether every item shares the first one's size bucket
+  std::uint32_t quadrants;  // bit q set when an item is of quadrant q
 };
 
 // One item per listed span, `span_at(k)` the k-th, and with `word` not
@@ -1224,12 +1225,13 @@ template <typename SpanAt>
                                           unsigned position_bits) {
   SizeMemo size;
   QuadrantMemo turn;
-  ItemsSummary summary{0, true};
+  ItemsSummary summary{0, true, 0};
   for (std::size_t k = 0; k < n; ++k) {
     item[k] = describe(span_at(k), size, turn);
     if (std::isfinite(item[k].extent)) summary.max_extent = std::max(summary.max_extent, item[k].extent);
     if (word != nullptr) word[k] = std::uint64_t{item[k].y_rank} << position_bits | k;
     summary.one_bucket &= item[k].bucket == item[0].bucket;
+    summary.quadrants |= std::uint32_t{1} << item[k].quadrant;
   }
   return summary;
 }
@@ -1506,7 +1508,7 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
   if (worded) ranked.resize(n);
   std::uint64_t* const word = worded ? ranked.data() : nullptr;
   // One loop for each kind of list, so that neither tests which it is per span.
-  const auto [max_extent, one_bucket] =
+  const auto [max_extent, one_bucket, present] =
       listed == nullptr
           ? list_items([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, item, word, kPositionBits)
           : list_items(
@@ -1623,7 +1625,7 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
       for (std::size_t p = 0; p < n; ++p) keys[p] = items[scratch.anchor_of[p]].y;
     }
   };
-  if (one_quadrant(items)) {
+  if (std::has_single_bit(present)) {
     // A span of the second pass near a body line ends the descending walk
     // as surely as the walk apart: it is not tried then.
     bool near_body_line = false;
@@ -1633,8 +1635,6 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
       return;
     }
   } else {
-    std::uint32_t present = 0;
-    for (std::size_t p = 0; p < n; ++p) present |= std::uint32_t{1} << item[p].quadrant;
     for (std::int32_t q = 0; q < 4; ++q)
       if ((present >> q & 1) != 0 && assign_separated_rows<false>(items, visit, position_mask, body_count, scratch, q))
         settled |= std::uint32_t{1} << q;
