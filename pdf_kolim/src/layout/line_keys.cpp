@@ -88,17 +88,17 @@ struct SizeMemo {
     std::int32_t bucket = 0;
     bool sized = false;
   };
-  std::array<Size, 2> sizes{};
-  std::size_t last = 0;
+  // The last size met and the one before, as two values rather than an
+  // indexed pair: the common hit then reads registers, not the stack.
+  Size last{};
+  Size before{};
 
-  const Size& of(float font_size) {
+  Size of(float font_size) {
     const auto bits = std::bit_cast<std::uint32_t>(font_size);
-    if (bits == sizes[last].bits) return sizes[last];
-    last ^= 1;
-    Size& other = sizes[last];
-    if (bits != other.bits)
-      other = {bits, platform::round_saturating_i32(2.0f * font_size), positive_finite(font_size)};
-    return other;
+    if (bits == last.bits) return last;
+    std::swap(last, before);
+    if (bits != last.bits) last = {bits, platform::round_saturating_i32(2.0f * font_size), positive_finite(font_size)};
+    return last;
   }
 };
 
@@ -131,7 +131,7 @@ struct QuadrantMemo {
   }
   it.rotation = s.rotation_degrees;
   it.y_rank = ~platform::f32_nan_greatest_rank(b.y);
-  const SizeMemo::Size& sized = size.of(s.font_size);
+  const SizeMemo::Size sized = size.of(s.font_size);
   it.bucket = sized.bucket;
   it.sized = sized.sized;
   // The right edge adds a finite width to x, so it is finite only where x is.
@@ -368,6 +368,7 @@ struct Scratch {
   Unset<std::uint64_t> ranked;
   Unset<std::uint64_t> ranked_buffer;
   std::vector<std::uint64_t> visits;  // body spans by descending y, then the others
+  Unset<std::uint64_t> quadrant_visits;  // the same apart by quadrant, n words a quadrant
   Unset<std::size_t> anchor_of;
   std::vector<std::size_t> line_of;
   std::vector<Lanes> lanes;
@@ -1211,8 +1212,9 @@ std::optional<std::int32_t> dominant_bucket(const std::vector<Item>& items, std:
 
 // What listing the items gathers for every assigner to share.
 struct ItemsSummary {
-  float max_extent;  // the greatest finite extent, 0 when none
-  bool one_bucket;   // whether every item shares the first one's size bucket
+  float max_extent;        // the greatest finite extent, 0 when none
+  bool one_bucket;         // whether every item shares the first one's size bucket
+  std::uint32_t quadrants;  // bit q set when an item is of quadrant q
 };
 
 // One item per listed span, `span_at(k)` the k-th, and with `word` not
@@ -1224,12 +1226,13 @@ template <typename SpanAt>
                                           unsigned position_bits) {
   SizeMemo size;
   QuadrantMemo turn;
-  ItemsSummary summary{0, true};
+  ItemsSummary summary{0, true, 0};
   for (std::size_t k = 0; k < n; ++k) {
     item[k] = describe(span_at(k), size, turn);
     if (std::isfinite(item[k].extent)) summary.max_extent = std::max(summary.max_extent, item[k].extent);
     if (word != nullptr) word[k] = std::uint64_t{item[k].y_rank} << position_bits | k;
     summary.one_bucket &= item[k].bucket == item[0].bucket;
+    summary.quadrants |= std::uint32_t{1} << item[k].quadrant;
   }
   return summary;
 }
@@ -1323,16 +1326,16 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
 // current line exactly when it lies within reach of its anchor, and
 // otherwise opens a line: what the search of every line finds. Leaves
 // scratch.anchor_of as the assigners do; false, with nothing decided, when
-// the rows do not stand apart so. With kOneQuadrant false only the spans of
-// `quadrant` are walked (and their entries of anchor_of written): lines of
-// other quadrants are never joined, so each quadrant's lines are found
-// apart. Not inlined: inside the caller, its loop ran slower.
-template <bool kOneQuadrant>
-[[gnu::noinline]] bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* visit, std::uint64_t mask,
-                           std::size_t body_count, Scratch& scratch, std::int32_t quadrant = 0,
-                           bool* near_body_line = nullptr) {
-  const std::size_t n = items.size();
-  scratch.anchor_of.resize(n);
+// the rows do not stand apart so. `visit` holds `count` words, the first
+// `body_count` of them the body pass's; only their entries of anchor_of
+// are written, so that the words of one quadrant are walked apart from
+// the others' (lines of other quadrants are never joined). Not inlined:
+// inside the caller, its loop ran slower.
+[[gnu::noinline]] bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* visit, std::size_t count,
+                                             std::uint64_t mask, std::size_t body_count, Scratch& scratch,
+                                             bool* near_body_line = nullptr) {
+  const std::size_t n = count;
+  scratch.anchor_of.resize(items.size());
   std::size_t* const anchor_of = scratch.anchor_of.data();
   std::vector<std::size_t>& body_anchors = scratch.row_anchors;
   body_anchors.clear();
@@ -1352,7 +1355,6 @@ template <bool kOneQuadrant>
     for (std::size_t k = begin; k < end; ++k) {
       const auto p = static_cast<std::size_t>(visit[k] & mask);
       const Item& s = items[p];
-      if (!kOneQuadrant && s.quadrant != quadrant) continue;
       if (!std::isfinite(s.y)) {
         anchor_of[p] = p;  // keyed by its own y, as the assigners leave it
         continue;
@@ -1506,7 +1508,7 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
   if (worded) ranked.resize(n);
   std::uint64_t* const word = worded ? ranked.data() : nullptr;
   // One loop for each kind of list, so that neither tests which it is per span.
-  const auto [max_extent, one_bucket] =
+  const auto [max_extent, one_bucket, present] =
       listed == nullptr
           ? list_items([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, item, word, kPositionBits)
           : list_items(
@@ -1617,27 +1619,49 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
   // rows are walked apart, and only the quadrants whose rows do not stand
   // apart go to the assigners.
   std::uint32_t settled = 0;  // quadrants whose lines are found
+  // On a page of several quadrants, each one's visiting words and how many
+  // of them, and of them the body pass's, are first.
+  std::array<const std::uint64_t*, 4> quadrant_visits{};
+  std::array<std::size_t, 4> quadrant_counts{};
+  std::array<std::size_t, 4> quadrant_bodies{};
   const auto keys_from_anchors = [&] {
     if (fill_keys) {
       keys.resize(n);
       for (std::size_t p = 0; p < n; ++p) keys[p] = items[scratch.anchor_of[p]].y;
     }
   };
-  if (one_quadrant(items)) {
+  if (std::has_single_bit(present)) {
     // A span of the second pass near a body line ends the descending walk
     // as surely as the walk apart: it is not tried then.
     bool near_body_line = false;
-    if (assign_separated_rows<true>(items, visit, position_mask, body_count, scratch, 0, &near_body_line) ||
+    if (assign_separated_rows(items, visit, n, position_mask, body_count, scratch, &near_body_line) ||
         (!near_body_line && assign_descending_rows(items, visit, position_mask, body_count, scratch))) {
       keys_from_anchors();
       return;
     }
   } else {
-    std::uint32_t present = 0;
-    for (std::size_t p = 0; p < n; ++p) present |= std::uint32_t{1} << item[p].quadrant;
-    for (std::int32_t q = 0; q < 4; ++q)
-      if ((present >> q & 1) != 0 && assign_separated_rows<false>(items, visit, position_mask, body_count, scratch, q))
+    // Each quadrant's words apart, in visiting order, in its own stretch of
+    // n words: the walks and the assigners then read only their own.
+    Unset<std::uint64_t>& apart = scratch.quadrant_visits;
+    apart.resize(4 * n);
+    std::array<std::uint64_t*, 4> end_of;
+    for (std::size_t q = 0; q < 4; ++q) end_of[q] = apart.data() + q * n;
+    const auto split = [&](std::size_t from, std::size_t to) {
+      for (std::size_t k = from; k < to; ++k) {
+        const std::uint64_t word = visit[k];
+        *end_of[static_cast<std::size_t>(items[static_cast<std::size_t>(word & position_mask)].quadrant)]++ = word;
+      }
+    };
+    split(0, body_count);
+    for (std::size_t q = 0; q < 4; ++q) quadrant_bodies[q] = static_cast<std::size_t>(end_of[q] - (apart.data() + q * n));
+    split(body_count, n);
+    for (std::size_t q = 0; q < 4; ++q) {
+      quadrant_visits[q] = apart.data() + q * n;
+      quadrant_counts[q] = static_cast<std::size_t>(end_of[q] - quadrant_visits[q]);
+      if (quadrant_counts[q] != 0 && assign_separated_rows(items, quadrant_visits[q], quadrant_counts[q], position_mask,
+                                                           quadrant_bodies[q], scratch))
         settled |= std::uint32_t{1} << q;
+    }
     if (settled == present) {
       keys_from_anchors();
       return;
@@ -1658,10 +1682,16 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
       for (std::size_t k = 0; k < count; ++k)
         if (!lines.place(static_cast<std::size_t>(order[k] & mask), k < bodies)) return false;
     } else {
-      // The settled quadrants' anchors stand; the others' are placed.
-      for (std::size_t k = 0; k < count; ++k) {
-        const auto p = static_cast<std::size_t>(order[k] & mask);
-        if ((found >> items[p].quadrant & 1) == 0 && !lines.place(p, k < bodies)) return false;
+      // The settled quadrants' anchors stand; the others' are placed, one
+      // quadrant after another: a quadrant's lines are found from its own
+      // spans alone, in their visiting order.
+      for (std::size_t q = 0; q < 4; ++q) {
+        if ((found >> q & 1) != 0) continue;
+        const std::uint64_t* const words = quadrant_visits[q];
+        const std::size_t quadrant_count = quadrant_counts[q];
+        const std::size_t quadrant_body = quadrant_bodies[q];
+        for (std::size_t k = 0; k < quadrant_count; ++k)
+          if (!lines.place(static_cast<std::size_t>(words[k] & mask), k < quadrant_body)) return false;
       }
     }
     if (fill_keys) {

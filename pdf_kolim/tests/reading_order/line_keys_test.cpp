@@ -1057,6 +1057,7 @@ TEST(LineKeys, PagesOfSeveralQuadrantsMatchTheLiteralRule) {
     float rotation = 90;
     float height = 10;   // of each turned span
     float overlap = -4;  // of each turned span over the one before it on its row
+    int most = 3;        // turned spans on a row at most
   };
   struct Case {
     const char* what;
@@ -1072,6 +1073,13 @@ TEST(LineKeys, PagesOfSeveralQuadrantsMatchTheLiteralRule) {
       {"turned rows apart beside upright layers", [](RandomPages&) { return Turned{}; }, true},
       {"both quadrants layered", [](RandomPages& r) { return Turned{90, 10, r.pick({-4.0f, 6.0f})}; }, true},
       {"three quadrants", [](RandomPages& r) { return Turned{r.pick({90.0f, 270.0f, -90.0f, 180.0f})}; }},
+      {"larger spans in every quadrant, placed after the body ones",
+       [](RandomPages& r) { return Turned{r.pick({90.0f, 270.0f}), r.pick({10.0f, 25.0f})}; }, false,
+       [](RandomPages& r, TextSpan& s) {
+         if (r.chance(15)) s.font_size = 14;
+       }},
+      {"turned windows too crowded to walk",
+       [](RandomPages&) { return Turned{90, 400, 6, 30}; }},
       {"coordinates not finite", [](RandomPages&) { return Turned{}; }, false,
        [](RandomPages& r, TextSpan& s) {
          if (!r.chance(5)) return;
@@ -1097,7 +1105,7 @@ TEST(LineKeys, PagesOfSeveralQuadrantsMatchTheLiteralRule) {
         if (!pages.chance(40)) continue;
         const Turned t = c.turned(pages);
         float tx = 560;
-        for (int k = 1 + static_cast<int>(pages.below(3)); k > 0; --k) {
+        for (int k = 1 + static_cast<int>(pages.below(static_cast<std::size_t>(t.most))); k > 0; --k) {
           spans.push_back(make_span({"note", tx, y + pages.pick({0.0f, 0.2f, -6.0f}), 10, t.height, 10, t.rotation}));
           tx += 10 - t.overlap;
         }
