@@ -2,8 +2,10 @@
 // bridging check, the full-width rowmates, the densest windows, the start
 // clusters and the bead assignment; the heading search sorts only the
 // emphasised spans, and a part's line map is filtered from its region's.
-// Each is checked here against a plain transcription on random regions,
-// odd values included.
+// A page read whole is sorted by the whole-page line order, and records
+// follow blocks that list each span once without a check per span. Each
+// is checked here against a plain transcription on random regions, odd
+// values included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,11 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "layout/line_keys.h"
 #include "layout/span_compare.h"
 #include "pipeline/reading_order/article_thread.h"
+#include "pipeline/reading_order/xycut.h"
 #include "pipeline/reading_order/xycut/column_cut.h"
 #include "pipeline/reading_order/xycut/headings.h"
 #include "pipeline/reading_order/xycut/line_map.h"
+#include "pipeline/reading_order/xycut/partition.h"
 #include "pipeline/reading_order/xycut/start_clusters.h"
 #include "pipeline/reading_order/xycut/windows.h"
 #include "platform/float_order.h"
@@ -457,6 +462,60 @@ TEST(XYCutDifferential, BuiltLineMapGroupsByKeyInRegionOrder) {
   EXPECT_GT(counted, 300u);
   EXPECT_GT(sorted, 300u);
   EXPECT_GT(zero_ties, 0u);
+}
+
+// A leaf that is the whole page in page order takes the whole-page line
+// order; any other region, and a list reused from a larger leaf, the
+// listed one.
+TEST(XYCutDifferential, LeafOrderMatchesTheListedSort) {
+  RandomPages rng(37);
+  std::vector<std::size_t> reused;
+  for (int round = 0; round < 1500; ++round) {
+    const auto spans = rng.page(rng.below(round < 1400 ? 60 : 600), round % 2 == 0 ? 10 : 0);
+    const XYCutPage page(spans);
+    std::vector<std::size_t> all(spans.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    std::vector<std::size_t> region = all;
+    if (round % 3 == 1 && !region.empty())
+      region.erase(region.begin() + static_cast<std::ptrdiff_t>(rng.below(region.size())));
+    if (round % 3 == 2) std::reverse(region.begin(), region.end());
+    const std::vector<std::size_t> listed = region.size() <= 1 ? region : sort_by_line_keys(spans, region);
+    ASSERT_EQ(xycut_leaf_order(page, region), listed) << round;
+    xycut_leaf_order(page, region, reused);
+    ASSERT_EQ(reused, listed) << round;
+  }
+}
+
+// The records of a page are its blocks in order, each span at its first
+// place, numbered by block; pages with stacked bold headings take the
+// path that merges them.
+TEST(XYCutDifferential, RecordsFollowTheBlocks) {
+  RandomPages rng(41);
+  std::size_t with_headings = 0;
+  for (int round = 0; round < 1500; ++round) {
+    auto spans = rng.page(rng.below(round < 1400 ? 60 : 600), round % 2 == 0 ? 10 : 0);
+    if (round % 4 == 3) {
+      for (TextSpan& s : spans)
+        if (rng.chance(20)) s.font_weight = FontWeight::Bold;
+    }
+    for (std::size_t i = 0; i < spans.size(); ++i) spans[i].sequence = i;
+    const XYCutParameters params;
+    if (!find_heading_groups(spans).empty()) ++with_headings;
+    const auto blocks = order_text_blocks(params, spans);
+    std::vector<std::uint8_t> taken(spans.size(), 0);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> expected;  // (sequence, block)
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+      for (const TextSpan& s : blocks[b])
+        if (taken[s.sequence]++ == 0) expected.emplace_back(s.sequence, b);
+    const auto records = order_by_xycut(params, spans);
+    ASSERT_EQ(records.size(), expected.size()) << round;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      ASSERT_EQ(records[k].span.sequence, expected[k].first) << round;
+      ASSERT_EQ(records[k].group, std::optional<std::uint64_t>(expected[k].second)) << round;
+      ASSERT_EQ(records[k].order, k) << round;
+    }
+  }
+  EXPECT_GT(with_headings, 20u);
 }
 
 }  // namespace

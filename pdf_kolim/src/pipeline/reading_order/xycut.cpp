@@ -22,9 +22,11 @@ constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
 // several lines is partitioned as one span; only those are copied, the
 // other spans are lent to the partition and put back. Spans that cannot be
 // lent (a const list) are copied in their place. `warned`, when given, is
-// set when the cut logged a warning.
+// set when the cut logged a warning; `each_once` when the blocks are known
+// to list every span once (no heading merged).
 template <typename Spans>
-xycut::XYCutBlocks partition_page(const XYCutParameters& params, Spans& spans, bool* warned = nullptr) {
+xycut::XYCutBlocks partition_page(const XYCutParameters& params, Spans& spans, bool* warned = nullptr,
+                                  bool* each_once = nullptr) {
   constexpr bool lendable = !std::is_const_v<std::remove_reference_t<decltype(spans[0])>>;
   const std::size_t n = spans.size();
   const auto groups = xycut::find_heading_groups(spans);
@@ -34,6 +36,7 @@ xycut::XYCutBlocks partition_page(const XYCutParameters& params, Spans& spans, b
     xycut::XYCutPage page(spans);
     xycut::XYCutBlocks blocks = xycut::xycut_partition(params, page, all, 0);
     if (warned) *warned = page.warned();
+    if (each_once) *each_once = true;  // the partition lists each index of its region once
     return blocks;
   }
 
@@ -109,12 +112,21 @@ void visit_first_places(const xycut::XYCutBlocks& blocks, std::size_t n, Visit v
 
 void append_xycut_order(const XYCutParameters& params, std::vector<TextSpan> spans, std::vector<OrderedSpan>& out,
                         OrderSource source) {
-  const xycut::XYCutBlocks blocks = partition_page(params, spans);
+  bool each_once = false;
+  xycut::XYCutBlocks blocks = partition_page(params, spans, nullptr, &each_once);
   // The order and each span's block first, then the records in one pass:
   // a group handed through a call per span costs a stalled reload.
   // A span's block, set once, also marks it taken: bit tests on a second
   // list cost more than the blocks.
   constexpr std::uint64_t kNoBlock = static_cast<std::uint64_t>(-1);
+  if (each_once) {
+    // Blocks that list each span once are the order as they stand.
+    std::vector<std::uint64_t> block_of(spans.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+      for (const std::size_t i : blocks.block(b)) block_of[i] = b;
+    append_records_in_order(out, spans, blocks.indices, source, block_of);
+    return;
+  }
   std::vector<std::size_t> order;
   order.reserve(spans.size());
   std::vector<std::uint64_t> block_of(spans.size(), kNoBlock);

@@ -114,8 +114,13 @@ class Partitioner {
     run(cut.first, depth + 1, std::move(first));
     run(cut.second, depth + 1, std::move(second));
   }
-  void leaf(std::span<const std::size_t> region) { emit(xycut_leaf_order(page_, region)); }
-  void emit(const std::vector<std::size_t>& block) {
+  // The leaves' orders go through one list: a list per leaf cost an
+  // allocation and a copy more.
+  void leaf(std::span<const std::size_t> region) {
+    xycut_leaf_order(page_, region, leaf_order_);
+    emit(leaf_order_);
+  }
+  void emit(std::span<const std::size_t> block) {
     blocks_.indices.insert(blocks_.indices.end(), block.begin(), block.end());
     blocks_.ends.push_back(blocks_.indices.size());
   }
@@ -125,7 +130,16 @@ class Partitioner {
   XYCutBlocks blocks_;
   // Per span: which part of the last cut that held it it fell in.
   std::vector<std::uint8_t> side_;
+  std::vector<std::size_t> leaf_order_;
 };
+
+// The region is 0, 1, ..., n - 1 for a page of n spans.
+bool is_whole_page(const XYCutPage& page, std::span<const std::size_t> region) {
+  if (region.size() != page.spans().size()) return false;
+  for (std::size_t k = 0; k < region.size(); ++k)
+    if (region[k] != k) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -137,10 +151,24 @@ XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std:
   return partitioner.take();
 }
 
-std::vector<std::size_t> xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region) {
+void xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region, std::vector<std::size_t>& order) {
+  // A page read as one block lists every span in page order: the whole-page
+  // sort gives the same order without a list of positions to read through.
+  if (region.size() > 1 && is_whole_page(page, region)) {
+    const auto sorted = sort_by_line_keys(page.spans());
+    order.assign(sorted.begin(), sorted.end());
+    return;
+  }
+  order.assign(region.begin(), region.end());
   // One span has one order; the line-key sort costs far more than that.
-  if (region.size() <= 1) return std::vector<std::size_t>(region.begin(), region.end());
-  return sort_by_line_keys(page.spans(), std::vector<std::size_t>(region.begin(), region.end()));
+  if (region.size() <= 1) return;
+  order = sort_by_line_keys(page.spans(), std::move(order));
+}
+
+std::vector<std::size_t> xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region) {
+  std::vector<std::size_t> order;
+  xycut_leaf_order(page, region, order);
+  return order;
 }
 
 }  // namespace pdf_kolim::xycut

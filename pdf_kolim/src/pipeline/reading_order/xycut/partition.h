@@ -33,5 +33,7 @@ XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std:
 
 // The order inside a block: line by line, left to right.
 std::vector<std::size_t> xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region);
+// The same written over `order`, whose storage is reused.
+void xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region, std::vector<std::size_t>& order);
 
 }  // namespace pdf_kolim::xycut
