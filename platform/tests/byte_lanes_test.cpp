@@ -2,8 +2,10 @@
 // the neighbouring bytes hold.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/byte_lanes.h"
 
@@ -40,6 +42,21 @@ TEST(ByteLanes, MarksOfEveryPatternCountAndGather) {
     }
     ASSERT_EQ(platform::lanes::count_marked(marks), expected) << pattern;
     ASSERT_EQ(platform::lanes::marked_bits(marks), pattern);
+  }
+}
+
+// Every length up to eight lands each byte where load8 puts it, zeros above,
+// and reads nothing past the bytes asked for (the buffer ends there).
+TEST(ByteLanes, ShortLoadsPutEachByteInPlace) {
+  if (std::endian::native != std::endian::little) GTEST_SKIP() << "words load high byte first";
+  for (std::size_t n = 0; n <= 8; ++n) {
+    for (const unsigned char fill : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+      std::vector<char> bytes(n);
+      for (std::size_t k = 0; k < n; ++k) bytes[k] = static_cast<char>(fill ^ (k * 0x25 + 1));
+      std::uint64_t expected = 0;
+      for (std::size_t k = 0; k < n; ++k) expected |= std::uint64_t{static_cast<unsigned char>(bytes[k])} << (8 * k);
+      ASSERT_EQ(platform::lanes::load_up_to8(bytes.data(), n), expected) << n << " fill " << int{fill};
+    }
   }
 }
 

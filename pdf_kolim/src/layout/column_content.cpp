@@ -108,15 +108,19 @@ RegionClass classify_region_items(std::span<const RegionItem> region) {
   };
   std::vector<Keyed> order(region.size());
   float min_x = std::numeric_limits<float>::infinity(), max_right = -std::numeric_limits<float>::infinity();
-  std::vector<float> heights;
-  heights.reserve(region.size());
+  // Every height is written and only those neither 0 nor NaN are counted:
+  // no branch and no growth check a box.
+  std::vector<float> heights(region.size());
+  std::size_t kept_heights = 0;
   for (std::size_t p = 0; p < region.size(); ++p) {
     const Rect& b = region[p].box;
     min_x = std::min(min_x, b.x);
     max_right = std::max(max_right, b.x + b.width);
-    if (b.height != 0 && !std::isnan(b.height)) heights.push_back(std::fabs(b.height));
+    heights[kept_heights] = std::fabs(b.height);
+    kept_heights += b.height != 0 && !std::isnan(b.height);
     order[p] = {(std::uint64_t{platform::f32_nan_greatest_rank(b.y)} << 32) | platform::f32_nan_greatest_rank(b.x), p};
   }
+  heights.resize(kept_heights);
   const float w = max_right - min_x;
   if (!(w > 10)) return RegionClass::Undetermined;
   float k = 1;

@@ -49,20 +49,10 @@ inline RegionItem region_item(const TextSpan& span) {
     return digits >= 1 && digits <= 3 && digits < size && (p[digits] == '.' || p[digits] == ')');
   };
   // A text under eight bytes as one word of its bytes low byte first,
-  // zeros above (not white space): two overlapping loads put each byte
-  // where it belongs.
+  // zeros above (not white space).
   if constexpr (std::endian::native == std::endian::little) {
     if (size < 8) {
-      std::uint64_t w = 0;
-      if (size >= 4) {
-        std::uint32_t a, b;
-        std::memcpy(&a, p, 4);
-        std::memcpy(&b, p + size - 4, 4);
-        w = a | std::uint64_t{b} << (8 * (size - 4));
-      } else if (size > 0) {
-        const auto at = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
-        w = at(0) | at(size / 2) | at(size - 1);
-      }
+      const std::uint64_t w = lanes::load_up_to8(p, size);
       if ((w & lanes::kHigh) == 0) {
         return RegionItem{span.bbox,
                           size - static_cast<std::size_t>(lanes::count_marked(lanes::bytes_ascii_white_space(w))),

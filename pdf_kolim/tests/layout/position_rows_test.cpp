@@ -89,5 +89,44 @@ TEST(FarRowStarts, NeverBelowTheRowsOverRandomAndHostilePages) {
   }
 }
 
+// Only the least reach of each near top matters, so the near boxes may come
+// in any order among themselves; rows of alternating sizes, sorted or
+// shuffled, with ties in y of other heights and hostile fields.
+TEST(FarRowStarts, NearBoxOrderDoesNotMatter) {
+  std::mt19937 rng(41);
+  const float hostile[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3e38f,
+                           -0.0f, 0.0f};
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<Rect> boxes;
+    const int lines = 1 + static_cast<int>(rng() % 20);
+    const int per_line = 1 + static_cast<int>(rng() % 10);
+    for (int l = 0; l < lines; ++l) {
+      for (int k = 0; k < per_line; ++k) {
+        Rect b{10.0f * static_cast<float>(k), 3.0f * static_cast<float>(l), 4, (k + l) % 2 ? 2.0f : 2.5f};
+        if (rng() % 5 == 0) b.height = 0.5f * static_cast<float>(rng() % 4);
+        if (rng() % 6 == 0) b.y += 0.5f;
+        if (rng() % 50 == 0) {
+          float* fields[] = {&b.y, &b.height};
+          *fields[rng() % 2] = hostile[rng() % std::size(hostile)];
+        }
+        boxes.push_back(b);
+      }
+    }
+    const float threshold = std::uniform_real_distribution<float>(5, 60)(rng);
+    std::vector<std::size_t> near;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      if (boxes[i].x <= threshold) near.push_back(i);
+    std::vector<Rect> moved = boxes;
+    std::vector<std::size_t> to = near;
+    std::shuffle(to.begin(), to.end(), rng);
+    for (std::size_t k = 0; k < near.size(); ++k) moved[to[k]] = boxes[near[k]];
+    for (const std::size_t limit : {0, 1, 3}) {
+      EXPECT_EQ(at_most_far_row_starts(boxes, threshold, limit), at_most_far_row_starts(moved, threshold, limit))
+          << "round " << round << " limit " << limit;
+      expect_bound_holds(boxes, threshold, limit);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pdf_kolim

@@ -187,6 +187,19 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
       // Word sizes are summed once for each length below 64 in a span.
       {"words of one length", "abc def ghi jkl mno pqr", std::vector<float>(23, 3)},
       {"word of sixty-four glyphs", std::string(64, 'a') + " bc", std::vector<float>(67, 2)},
+      // A span of up to eight ASCII bytes without white space is one word
+      // read from its bytes; a longer one, or one with white space or a
+      // byte past 0x7F, is cut glyph by glyph.
+      {"short word of two", "ab", {3, 4}},
+      {"short word of three", "abc", {3, 4, 0}},
+      {"short word of six", "abcdef", {2, 2, 2, 2, 2, 2}},
+      {"short word of eight", "abcdefgh", {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"word of nine", "abcdefghi", std::vector<float>(9, 3)},
+      {"short span with white space", "ab	c", {3, 4, 5, 6}},
+      {"short span ending in white space", "abc ", {3, 4, 5, 6}},
+      {"short span with a zero byte", std::string("a\0bc", 4), {3, 4, 5, 6}},
+      {"short span past ASCII", "a\u00E9b", {3, 4, 5}},
+      {"short span with a negative width", "abcd", {3, -4, 5, 6}},
   };
   const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #pragma once
 // Eight bytes of text read as one word, and per-byte tests on such words
 // that mark each byte exactly (no carry crosses from one byte to the next).
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -14,6 +15,22 @@ inline std::uint64_t load8(const char* p) {
   std::uint64_t w;
   std::memcpy(&w, p, 8);
   return w;
+}
+
+// The `n` (at most 8) bytes from `p` as one word, in memory order from the
+// low byte (as load8 reads them where words load low byte first), zeros
+// above: two overlapping loads put each byte where it belongs, and no byte
+// past the n is read.
+inline std::uint64_t load_up_to8(const char* p, std::size_t n) {
+  if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    return a | std::uint64_t{b} << (8 * (n - 4));
+  }
+  if (n == 0) return 0;
+  const auto at = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+  return at(0) | at(n / 2) | at(n - 1);
 }
 
 // 0x80 in each byte of `w` equal to `c`, 0 elsewhere.

@@ -203,10 +203,12 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   if (left_range < min_range || right_range < min_range) return std::nullopt;
   if (std::max(left_range, right_range) * 0.5f > std::min(left_range, right_range)) return std::nullopt;
 
-  const RegionClass left_class = classify_region_items(left_side);
-  const RegionClass right_class = classify_region_items(right_side);
   auto rejects = [](RegionClass c) { return c == RegionClass::Sparse || c == RegionClass::Tabular; };
-  if (rejects(left_class) || rejects(right_class)) return std::nullopt;
+  // A side that rejects decides: the other is not classified.
+  const RegionClass left_class = classify_region_items(left_side);
+  if (rejects(left_class)) return std::nullopt;
+  const RegionClass right_class = classify_region_items(right_side);
+  if (rejects(right_class)) return std::nullopt;
   if (left_class == RegionClass::Undetermined && right_class == RegionClass::Undetermined) return std::nullopt;
   return gutter;
 }

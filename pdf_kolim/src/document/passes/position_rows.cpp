@@ -60,13 +60,23 @@ bool at_most_far_row_starts(std::span<const Rect> boxes, float threshold, std::s
   };
   std::vector<NearTop> near;
   std::size_t far = 0;
+  // A row's near boxes mostly come in turn with one or two sizes: a box of
+  // the y and height bits of one of the last two listed adds an equal
+  // entry, which the least reach of each top below does without.
+  std::uint64_t listed[2] = {~std::uint64_t{0}, ~std::uint64_t{0}};  // a NaN y, never listed
   for (const Rect& b : boxes) {
     if (!(b.x <= threshold)) {
       ++far;
       continue;
     }
+    const std::uint64_t key =
+        std::uint64_t{std::bit_cast<std::uint32_t>(b.y)} << 32 | std::bit_cast<std::uint32_t>(b.height);
+    if (key == listed[0] || key == listed[1]) continue;
     const float top = top_of(b);
-    if (std::isfinite(top)) near.push_back({top, row_reach(b)});
+    if (!std::isfinite(top)) continue;
+    near.push_back({top, row_reach(b)});
+    listed[1] = listed[0];
+    listed[0] = key;
   }
   if (far <= limit) return true;
   // The least reach of each near top, tops rising. Finite tops compare as

@@ -123,6 +123,17 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
   // the glyphs are the text's bytes, whose white space is found a block
   // at a time.
   if (abutting && glyphs.size() > 1 && !gap.cuts_at(0.0f)) {
+    const std::size_t n = glyphs.size();
+    // A short span all of ASCII bytes and no white space, as most words
+    // of a page are drawn: one word of every glyph, no glyph looked at
+    // but the ends.
+    if (std::endian::native == std::endian::little && ascii_lead == n && n <= 8 &&
+        platform::lanes::bytes_ascii_white_space(platform::lanes::load_up_to8(lead_bytes, n)) == 0) {
+      for (std::size_t k = 0; k < n; ++k) size_sum += size;
+      const float right = glyphs[n - 1].x + glyphs[n - 1].width;
+      out.words.push_back(RunWord{s, 0, n, true, WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n)});
+      return true;
+    }
     // Blocks, and the sums below, pay only over a lead of a few words.
     const std::size_t lead = std::endian::native == std::endian::little && ascii_lead >= 16 ? ascii_lead : 0;
     // The size summed a glyph at a time, for every word length up to the
