@@ -10,6 +10,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/interval_order.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/line_run_order.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/side_column_anchor.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/left_edge_groups.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/margin_column.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/column_channel.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/document/passes/span_blocks.cpp
@@ -22,6 +23,8 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/column_gutter_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/line_run_order_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/side_column_anchor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/left_edge_groups_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/measured_intervals_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_index_sets_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/margin_column_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_blocks_test.cpp

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <utility>
 
 #include "span_builders.h"
@@ -36,7 +37,20 @@ TEST(LineRunOrder, Cases) {
     std::swap(spans[0].sequence, spans[1].sequence);
     return spans;
   };
+  // Touching spans on one baseline, drawn right to left, with sizes whose
+  // tolerance is NaN, infinite or below 1: still one line.
+  auto one_baseline_odd_sizes = [] {
+    const float sizes[] = {kNaN, std::numeric_limits<float>::infinity(), 0.0f, -4.0f, 3e38f};
+    std::vector<TextSpan> spans;
+    for (int k = 0; k < 5; ++k) {
+      spans.push_back(at(std::string(1, static_cast<char>('e' - k)), 140.0f - 10.0f * static_cast<float>(k), -0.0f));
+      spans.back().font_size = sizes[k];
+    }
+    spans[2].bbox.y = 0.0f;
+    return testing::numbered(std::move(spans));
+  };
   const Case cases[] = {
+      {"one baseline, odd sizes", one_baseline_odd_sizes(), {"a", "b", "c", "d", "e"}},
       {"in order already", testing::numbered({at("L", 100, 700, 50), at("M", 150, 700, 50), at("R", 200, 700, 50)}),
        {"L", "M", "R"}},
       {"one x goes by sequence", same_x_reversed(), {"first", "second", "last"}},

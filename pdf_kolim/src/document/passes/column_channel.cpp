@@ -32,46 +32,36 @@ struct TextExtent {
 
 
 // What the searches measure, read from each span in one walk: the line
-// heights, the measurable spans' x and width and their horizontal extent.
+// heights and the measurable spans' intervals.
 struct MeasuredText {
   std::vector<float> heights;
-  std::vector<SpanExtent> measurable;
+  MeasuredIntervals measured;
   TextExtent extent;
 };
 
 MeasuredText measure_text(std::span<const TextSpan> spans) {
   MeasuredText out;
-  // Written through plain pointers into lists sized for every span, then
-  // cut to what was written: no capacity test per span.
   out.heights.resize(spans.size());
-  out.measurable.resize(spans.size());
   float* height = out.heights.data();
-  SpanExtent* measured = out.measurable.data();
-  // A measurable span's x and width are finite (its right edge at most
-  // infinite), so no edge is NaN and the plain comparisons take the
-  // NaN-ignoring minimum and maximum; the first edges pass every test.
-  float left = std::numeric_limits<float>::infinity(), right = -std::numeric_limits<float>::infinity();
-  for (const TextSpan& s : spans) {
+  out.measured = measure_span_intervals(spans, [&](const TextSpan& s) {
     const float h = s.bbox.height;
     if (is_positive_height(h)) *height++ = std::fabs(h);
-    if (!is_measurable_span(s)) continue;
-    const float x = s.bbox.x, width = s.bbox.width;
-    *measured++ = SpanExtent{x, width};
-    left = left < x ? left : x;
-    right = right > x + width ? right : x + width;
-  }
+  });
   out.heights.resize(static_cast<std::size_t>(height - out.heights.data()));
-  out.measurable.resize(static_cast<std::size_t>(measured - out.measurable.data()));
-  if (out.measurable.empty()) left = right = 0;
-  out.extent = {left, right - left};
+  out.extent = {out.measured.left, out.measured.right - out.measured.left};
   return out;
 }
 
 // The single gap of 18 or more between the narrow spans, when it lies in
 // the middle 30-70 % of the text.
-std::optional<float> clean_gap(const TextExtent& e, std::span<const SpanInterval> intervals) {
+// `all_narrow`: no span was dropped as wide, so the starts' bounds are
+// the measured ones.
+std::optional<float> clean_gap(const MeasuredText& text, bool all_narrow) {
+  const TextExtent& e = text.extent;
+  const std::vector<SpanInterval>& intervals = text.measured.intervals;
   if (intervals.size() < kMinSpans) return std::nullopt;
-  const IntervalGaps gaps = find_interval_gaps(intervals, kMinGap);
+  const IntervalGaps gaps = all_narrow ? find_plain_interval_gaps(intervals, kMinGap, e.left, text.measured.last_start)
+                                       : find_interval_gaps(intervals, kMinGap);
   if (gaps.count != 1) return std::nullopt;
   const float candidate = gaps.last_middle;
   const float position = (candidate - e.left) / e.width;
@@ -140,15 +130,15 @@ ColumnChannel find_column_gutter(std::span<const TextSpan> spans) {
   if (heights.empty()) return out;
   out.text_height = std::fmax(upper_median_of_positive(heights), 1.0f);
 
-  const std::vector<SpanExtent>& measurable = text.measurable;
-  if (measurable.size() < kMinSpans) return out;
-  // Both searches read the same extent and narrow spans; a narrower text
-  // than kMinWidth has neither.
+  const std::size_t measurable = text.measured.intervals.size();
+  if (measurable < kMinSpans) return out;
+  // Both searches read the same extent and narrow spans (width at most 0.6
+  // times the extent); a narrower text than kMinWidth has neither.
   const TextExtent& e = text.extent;
   if (!(e.width >= kMinWidth)) return out;
-  const std::vector<SpanInterval> intervals = narrow_span_intervals(measurable, e.width);
-  out.gutter = clean_gap(e, intervals);
-  if (!out.gutter && measurable.size() >= kMinSweepSpans) out.gutter = swept_channel(e, intervals);
+  const bool all_narrow = text.measured.keep_up_to(0.6f * e.width);
+  out.gutter = clean_gap(text, all_narrow);
+  if (!out.gutter && measurable >= kMinSweepSpans) out.gutter = swept_channel(e, text.measured.intervals);
   return out;
 }
 

@@ -54,43 +54,22 @@ std::vector<RegionItem> swept_items(std::span<const TextSpan> spans, TextExtent&
   return out;
 }
 
-// The x and width of the measurable spans, as collect_measurable_spans
-// lists them, and the left and right of their boxes, taken as each is
-// selected: the narrow ones are taken from these, not the span records.
-struct MeasuredAcross {
-  std::vector<SpanExtent> spans;
-  float left = std::numeric_limits<float>::infinity();
-  float right = -std::numeric_limits<float>::infinity();
-};
-
-MeasuredAcross measure_across(std::span<const TextSpan> spans) {
-  MeasuredAcross out;
-  out.spans = spans::select_results<SpanExtent>(
-      spans.size(),
-      [&](std::size_t k) {
-        const TextSpan& s = spans[k];
-        if (!is_measurable_span(s)) return false;
-        out.left = std::min(out.left, s.bbox.x);
-        out.right = std::max(out.right, s.bbox.x + s.bbox.width);
-        return true;
-      },
-      [&](std::size_t k) { return SpanExtent{spans[k].bbox.x, spans[k].bbox.width}; });
-  return out;
-}
-
 }  // namespace
 
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
-  const MeasuredAcross across = measure_across(spans);
-  const std::vector<SpanExtent>& measurable = across.spans;
-  if (measurable.size() < kMinGapSpans) return std::nullopt;
+  // The measurable spans' x and width and their bounds, from one walk: the
+  // narrow ones are taken from these, not the span records.
+  MeasuredIntervals across = measure_span_intervals(spans, [](const TextSpan&) {});
+  if (across.intervals.size() < kMinGapSpans) return std::nullopt;
   const float left = across.left;
   const float extent = across.right - left;
   if (!(extent >= kMinExtent)) return std::nullopt;
 
-  std::vector<SpanInterval> intervals = narrow_span_intervals(measurable, extent);
+  const bool all_narrow = across.keep_up_to(kNarrowShare * extent);
+  std::vector<SpanInterval>& intervals = across.intervals;
   if (intervals.size() < kMinGapSpans) return std::nullopt;
-  const IntervalGaps gaps = find_interval_gaps(intervals, kMinGap);
+  const IntervalGaps gaps = all_narrow ? find_plain_interval_gaps(intervals, kMinGap, left, across.last_start)
+                                       : find_interval_gaps(intervals, kMinGap);
   if (gaps.count != 1) return std::nullopt;
   const float gutter = gaps.last_middle;
   const float position = (gutter - left) / extent;

@@ -54,6 +54,12 @@ IntervalGaps walk_gaps(std::span<const SpanInterval> sorted, float min_gap) {
   return out;
 }
 
+IntervalGaps sorted_interval_gaps(std::span<const SpanInterval> intervals, float min_gap) {
+  std::vector<SpanInterval> sorted(intervals.begin(), intervals.end());
+  sort_intervals_by_start(sorted);
+  return walk_gaps(sorted, min_gap);
+}
+
 }  // namespace
 
 IntervalGaps find_interval_gaps(std::span<const SpanInterval> intervals, float min_gap) {
@@ -65,6 +71,12 @@ IntervalGaps find_interval_gaps(std::span<const SpanInterval> intervals, float m
     lo = std::min(lo, start);
     hi = std::max(hi, start);
   }
+  if (!plain) return sorted_interval_gaps(intervals, min_gap);
+  return find_plain_interval_gaps(intervals, min_gap, lo, hi);
+}
+
+IntervalGaps find_plain_interval_gaps(std::span<const SpanInterval> intervals, float min_gap, float lo, float hi) {
+  if (intervals.empty()) return {};
   // Starts fall into bins of half the gap, in start order. Two starts in
   // one bin lie less than a gap apart, and the reach is past the first of
   // them, so only a bin's least start can open a gap, against the greatest
@@ -73,11 +85,7 @@ IntervalGaps find_interval_gaps(std::span<const SpanInterval> intervals, float m
   const double width = 0.5 * static_cast<double>(min_gap);
   const double span = (static_cast<double>(hi) - static_cast<double>(lo)) / width;
   const std::size_t max_bins = 2 * intervals.size() + 1024;
-  if (!plain || !(width > 0) || !(span < static_cast<double>(max_bins))) {
-    std::vector<SpanInterval> sorted(intervals.begin(), intervals.end());
-    sort_intervals_by_start(sorted);
-    return walk_gaps(sorted, min_gap);
-  }
+  if (!(width > 0) || !(span < static_cast<double>(max_bins))) return sorted_interval_gaps(intervals, min_gap);
   const std::size_t bins = static_cast<std::size_t>(span) + 1;
   constexpr float kInf = std::numeric_limits<float>::infinity();
   std::vector<float> least_start(bins, kInf);

@@ -22,5 +22,9 @@ struct IntervalGaps {
 };
 // The intervals in any order, with finite starts and no NaN end.
 IntervalGaps find_interval_gaps(std::span<const SpanInterval> intervals, float min_gap);
+// The same for a caller that measured the starts as it made the intervals:
+// every start finite, no end below its start, and `lo` and `hi` the least
+// and greatest start.
+IntervalGaps find_plain_interval_gaps(std::span<const SpanInterval> intervals, float min_gap, float lo, float hi);
 
 }  // namespace pdf_kolim

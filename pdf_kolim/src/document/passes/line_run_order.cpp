@@ -14,12 +14,21 @@ namespace {
 using Iter = std::vector<TextSpan>::iterator;
 
 // 1.2 times the smaller size, unless the sizes differ by more than 4x.
-float line_tolerance(float a, float b) {
+// Inlined: the walk over the page asks it twice a span.
+[[gnu::always_inline]] inline float line_tolerance(float a, float b) {
   return std::max(0.3f * std::max(std::max(a, b), 1.0f), 1.2f * std::max(std::min(a, b), 1.0f));
 }
 
 // A NaN difference never ends a run.
-bool within(float d, float tolerance) { return !(std::fabs(d) > tolerance); }
+[[gnu::always_inline]] inline bool within(float d, float tolerance) { return !(std::fabs(d) > tolerance); }
+
+// within(b - a, line_tolerance(size_a, size_b)). The tolerance is at least
+// 0.3 or NaN, so spans on one baseline, as most of a line's are, never end
+// a run and need no tolerance.
+[[gnu::always_inline]] inline bool on_one_line(float a, float size_a, float b, float size_b) {
+  const float d = b - a;
+  return d == 0.0f || within(d, line_tolerance(size_a, size_b));
+}
 
 bool less_nan_last(float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; }
 
@@ -92,18 +101,19 @@ void order_run(Iter first, Iter last, std::vector<Entry>& entries) {
 
 void order_spans_within_lines(std::vector<TextSpan>& spans) {
   std::vector<Entry> entries;
+  const std::size_t n = spans.size();
   std::size_t start = 0;
-  while (start < spans.size()) {
+  while (start < n) {
+    // The run's first and last baselines and sizes are kept at hand, so
+    // that each span's record is read once.
+    const float first_y = spans[start].bbox.y, first_size = spans[start].font_size;
+    float prev_y = first_y, prev_size = first_size;
     std::size_t end = start + 1;
-    while (end < spans.size()) {
-      const TextSpan& prev = spans[end - 1];
-      const TextSpan& next = spans[end];
-      const TextSpan& first = spans[start];
-      if (!within(next.bbox.y - prev.bbox.y, line_tolerance(prev.font_size, next.font_size)) ||
-          !within(next.bbox.y - first.bbox.y, line_tolerance(first.font_size, next.font_size))) {
-        break;
-      }
-      ++end;
+    for (; end < n; ++end) {
+      const float y = spans[end].bbox.y, size = spans[end].font_size;
+      if (!on_one_line(prev_y, prev_size, y, size) || !on_one_line(first_y, first_size, y, size)) break;
+      prev_y = y;
+      prev_size = size;
     }
     if (end - start >= 2) {
       order_run(spans.begin() + static_cast<std::ptrdiff_t>(start), spans.begin() + static_cast<std::ptrdiff_t>(end), entries);

@@ -14,6 +14,7 @@
 #include "document/spans/span_filters.h"
 #include "document/spans/span_text.h"
 #include "layout/positive_median.h"
+#include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
 #include "platform/unicode_props.h"
 
@@ -74,29 +75,35 @@ Extent vertical_extent(const std::vector<TextSpan>& spans, const Indices& set) {
 
 // The margin items, or nothing.
 Indices find_margin_items(const std::vector<TextSpan>& spans) {
-  // One walk reads what the tests measure of the measurable spans: their
-  // boxes, the text's extent and font sizes. Every test only rejects, so
-  // the cheaper ones go first: the line heights are taken from the boxes
-  // only for items that are there, and no later step reads the span list
-  // for the body.
-  Indices measurable;
-  std::vector<Rect> boxes;
-  std::vector<float> sizes;
-  measurable.reserve(spans.size());
-  boxes.reserve(spans.size());
-  sizes.reserve(spans.size());
+  // One walk reads what the first tests measure: each span's right edge
+  // (NaN for one not measurable, so that it is never an item), the text's
+  // extent and the font sizes. Every test only rejects, so the cheaper ones
+  // go first, and the steps past the item tests, which few pages reach,
+  // read the boxes again.
+  const std::size_t n = spans.size();
+  std::vector<float, platform::DefaultInitAllocator<float>> rights(n);
+  std::vector<float> sizes(n);
+  float* size_out = sizes.data();
+  std::size_t measurable = 0;
+  // A measurable span's x is finite and its right edge at most infinite,
+  // so the plain comparisons take the NaN-ignoring minimum and maximum.
   float left = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
-  for (std::size_t i = 0; i < spans.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     const TextSpan& s = spans[i];
-    if (!is_measurable_span(s)) continue;
-    measurable.push_back(i);
-    boxes.push_back(s.bbox);
-    left = platform::f32_min_ignoring_nan(left, s.bbox.x);
-    right = platform::f32_max_ignoring_nan(right, s.bbox.x + s.bbox.width);
-    if (has_word_font_size(s)) sizes.push_back(s.font_size);
+    if (!is_measurable_span(s)) {
+      rights[i] = std::numeric_limits<float>::quiet_NaN();
+      continue;
+    }
+    ++measurable;
+    const float x = s.bbox.x, r = x + s.bbox.width;
+    rights[i] = r;
+    left = left < x ? left : x;
+    right = right > r ? right : r;
+    if (has_word_font_size(s)) *size_out++ = s.font_size;
   }
-  if (measurable.size() < kMinMeasurable) return {};
+  sizes.resize(static_cast<std::size_t>(size_out - sizes.data()));
+  if (measurable < kMinMeasurable) return {};
   if (!(right - left >= kMinTextWidth)) return {};
   if (sizes.empty()) return {};
   const float fs = upper_median(std::move(sizes));
@@ -104,21 +111,22 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   // The body (every measurable span not an item) is counted here and read
   // again only if the items pass their tests, so it is never listed.
   const float reach = left + kColumnFontSizes * std::fmax(fs, 1.0f);
-  const auto is_item = [&](std::size_t k) { return boxes[k].x + boxes[k].width <= reach; };
   Indices items;
-  for (std::size_t k = 0; k < measurable.size(); ++k) {
-    if (is_item(k)) items.push_back(measurable[k]);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (rights[i] <= reach) items.push_back(i);
   }
-  const std::size_t body_count = measurable.size() - items.size();
+  const std::size_t body_count = measurable - items.size();
   if (items.size() < kMinItems || body_count < kMinBody) return {};
   // Read of the few items alone, before the heights of every box.
   const auto short_items =
       std::count_if(items.begin(), items.end(), [&](std::size_t i) { return is_short_item(spans[i].text); });
   if (static_cast<float>(short_items) < kShortShare * static_cast<float>(items.size())) return {};
+  const auto is_measured = [&](std::size_t i) { return !std::isnan(rights[i]); };
   std::vector<float> heights;
-  heights.reserve(boxes.size());
-  for (const Rect& box : boxes) {
-    if (is_positive_height(box.height)) heights.push_back(std::fabs(box.height));
+  heights.reserve(measurable);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float h = spans[i].bbox.height;
+    if (is_measured(i) && is_positive_height(h)) heights.push_back(std::fabs(h));
   }
   if (heights.empty()) return {};
   const float hm = upper_median(std::move(heights));
@@ -135,9 +143,9 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   // The body's left edge and vertical extent in one walk.
   float body_left = std::numeric_limits<float>::infinity();
   Extent b;
-  for (std::size_t k = 0; k < measurable.size(); ++k) {
-    if (is_item(k)) continue;
-    const Rect& box = boxes[k];
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!is_measured(i) || rights[i] <= reach) continue;
+    const Rect& box = spans[i].bbox;
     body_left = platform::f32_min_ignoring_nan(body_left, box.x);
     extend(b, box);
   }

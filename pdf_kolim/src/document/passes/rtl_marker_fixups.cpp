@@ -24,7 +24,7 @@ namespace {
 // How far back a marker looks for its base.
 constexpr std::size_t kMarkerLookBack = 30;
 
-bool is_latin_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+[[gnu::always_inline]] inline bool is_latin_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_presentation_form(char32_t c) { return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF); }
 bool is_space(char32_t c) { return platform::unicode::is_white_space(c); }
 
@@ -84,7 +84,7 @@ float right_of(const TextSpan& s) { return s.bbox.x + s.bbox.width; }
 
 // Superscript and subscript digits and letters of U+00B2, U+00B3, U+00B9
 // and U+2070-U+209F, beside ASCII digits and Latin letters.
-bool is_marker_char(char32_t c) {
+[[gnu::always_inline]] inline bool is_marker_char(char32_t c) {
   return (c >= '0' && c <= '9') || is_latin_letter(c) || c == 0x00B2 || c == 0x00B3 || c == 0x00B9 ||
          (c >= 0x2070 && c <= 0x209F);
 }
@@ -232,23 +232,29 @@ struct MarkerTraits {
   return t;
 }
 
-std::vector<MarkerTraits> marker_traits_of(std::span<const TextSpan> spans) {
-  std::vector<MarkerTraits> out;
-  out.reserve(spans.size());
-  for (const TextSpan& s : spans) out.push_back(marker_traits(s));
+// A span whose text can make it a marker, by its position in the list.
+struct MarkerCandidate {
+  std::size_t index;
+  MarkerTraits traits;
+};
+
+std::vector<MarkerCandidate> marker_candidates_of(std::span<const TextSpan> spans) {
+  std::vector<MarkerCandidate> out;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const MarkerTraits t = marker_traits(spans[i]);
+    if (t.candidate) out.push_back({i, t});
+  }
   return out;
 }
 
 // attach_raised_markers, `top` the largest font size of the spans and
-// `traits` their marker_traits.
-void attach_markers_below(std::vector<TextSpan>& spans, float top, std::span<const MarkerTraits> traits) {
+// `candidates` those of them that can be markers, in list order.
+void attach_markers_below(std::vector<TextSpan>& spans, float top, std::span<const MarkerCandidate> candidates) {
   if (spans.size() <= 1) return;
   if (!(top > 0.0f)) return;
   std::vector<bool> used(spans.size(), false);
   std::vector<std::pair<std::size_t, std::size_t>> pairs;  // base, marker
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const MarkerTraits& t = traits[i];
-    if (!t.candidate) continue;
+  for (const auto& [i, t] : candidates) {
     // On the baseline only a smaller text is raised.
     if (t.on_baseline && !(t.font_size < 0.8f * top)) continue;
     const TextSpan& s = spans[i];
@@ -298,30 +304,32 @@ void attach_markers_below(std::vector<TextSpan>& spans, float top, std::span<con
 }  // namespace
 
 void attach_raised_markers(std::vector<TextSpan>& spans) {
-  attach_markers_below(spans, largest_font_size(spans), marker_traits_of(spans));
+  attach_markers_below(spans, largest_font_size(spans), marker_candidates_of(spans));
 }
 
 void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
   // One walk finds whether any text is not ASCII, whether any span is not
-  // finite, and the largest font size of the finite ones, which is what the
-  // markers read once the others are dropped. Text that is not ASCII ends
-  // it: that page takes the repairs, which read the spans anew.
+  // finite, the spans that can be markers and the largest font size of the
+  // finite ones, which is what the markers read once the others are
+  // dropped. Text that is not ASCII ends it: that page takes the repairs,
+  // which read the spans anew.
   bool any_non_ascii = false;
   bool any_nonfinite = false;
   float top = 0.0f;
-  std::vector<MarkerTraits> traits;
-  traits.reserve(spans.size());
-  for (const TextSpan& s : spans) {
+  std::vector<MarkerCandidate> candidates;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const TextSpan& s = spans[i];
     if (!spans::is_ascii_text(s.text)) {
       any_non_ascii = true;
       break;
     }
-    traits.push_back(marker_traits(s, true));
+    if (const MarkerTraits t = marker_traits(s, true); t.candidate) candidates.push_back({i, t});
     if (!has_finite_geometry(s)) {
       any_nonfinite = true;
       continue;
     }
-    top = platform::f32_max_ignoring_nan(top, s.font_size);
+    // A finite size: the plain comparison takes the NaN-ignoring maximum.
+    top = top > s.font_size ? top : s.font_size;
   }
   // Right-to-left letters and presentation forms are never ASCII: on a page
   // of ASCII texts the three right-to-left repairs have nothing to do.
@@ -337,9 +345,9 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
   // one that drops spans takes their traits anew.
   if (any_nonfinite) {
     drop_nonfinite_spans(spans);
-    traits = marker_traits_of(spans);
+    candidates = marker_candidates_of(spans);
   }
-  attach_markers_below(spans, top, traits);
+  attach_markers_below(spans, top, candidates);
 }
 
 }  // namespace pdf_kolim

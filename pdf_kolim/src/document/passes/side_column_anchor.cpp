@@ -12,11 +12,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "document/passes/left_edge_groups.h"
 #include "document/spans/index_selections.h"
 #include "document/spans/span_text.h"
 #include "layout/line_keys.h"
 #include "layout/list_routines.h"
-#include "layout/rank_words.h"
 #include "layout/span_compare.h"
 #include "platform/float_order.h"
 #include "platform/unicode_props.h"
@@ -28,7 +28,6 @@ namespace {
 using Indices = std::vector<std::size_t>;
 
 constexpr std::size_t kMinSpans = 10;
-constexpr float kEdgeStep = 15.0f;  // x step that starts a new left edge
 constexpr std::size_t kMinMainLines = 6;
 constexpr std::size_t kMinSharedRows = 4;
 constexpr std::size_t kMinMarkers = 3;
@@ -36,46 +35,18 @@ constexpr float kSideLineStep = 10.0f;
 
 using Group = std::span<const std::size_t>;
 
-// Spans grouped by left edge, groups numbered left to right. Each group is
-// a slice of `order`, the spans by left edge, so no group lists its own.
-struct EdgeGroups {
-  Indices order;
-  std::vector<Group> groups;
-};
+// Past this many distinct left edges the group sizes are not counted
+// apart: the sort decides.
+constexpr std::size_t kMaxCountedEdges = 4096;
 
-EdgeGroups left_edge_groups(const std::vector<TextSpan>& spans) {
-  EdgeGroups out;
-  Indices& order = out.order;
-  order.resize(spans.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  // The left edges as a flat list: the groups are cut in x order, which
-  // would read the span list out of order.
-  std::vector<float> xs(spans.size());
-  for (std::size_t i = 0; i < spans.size(); ++i) xs[i] = spans[i].bbox.x;
-  if (spans.size() <= UINT32_MAX) {
-    // The x rank over the index: distinct integers, so any sort gives the
-    // stable order and needs no buffer; radix passes cost less on a long
-    // list.
-    std::vector<std::uint64_t> keyed(spans.size());
-    for (std::size_t i = 0; i < spans.size(); ++i)
-      keyed[i] = std::uint64_t{platform::f32_nan_greatest_rank(xs[i])} << 32 | i;
-    if (keyed.size() >= kRadixSortFrom) radix_sort_rank_words(keyed);
-    else std::sort(keyed.begin(), keyed.end());
-    for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = static_cast<std::size_t>(keyed[k] & UINT32_MAX);
-  } else {
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return platform::compare_f32_nan_greatest(xs[a], xs[b]) < 0;
-    });
-  }
-  std::size_t start = 0;
-  for (std::size_t k = 1; k <= order.size(); ++k) {
-    // A NaN step never starts a group.
-    if (k == order.size() || xs[order[k]] - xs[order[k - 1]] > kEdgeStep) {
-      out.groups.push_back(Group(order).subspan(start, k - start));
-      start = k;
-    }
-  }
-  return out;
+// What the group sizes alone require: two groups or more, one of at least
+// kMinMainLines spans, and one that can hold side spans (two or more,
+// under half the largest group).
+bool may_hold_side_column(std::span<const std::size_t> sizes) {
+  if (sizes.size() < 2) return false;
+  const std::size_t maxlen = *std::max_element(sizes.begin(), sizes.end());
+  if (maxlen < kMinMainLines) return false;
+  return std::any_of(sizes.begin(), sizes.end(), [&](std::size_t n) { return n >= 2 && n * 2 < maxlen; });
 }
 
 // Sorted distinct row buckets of a group.
@@ -155,12 +126,20 @@ void anchor_side_column_spans(std::vector<TextSpan>& spans) {
   const std::size_t n = spans.size();
   if (n < kMinSpans) return;
 
-  const EdgeGroups edges = left_edge_groups(spans);
+  // The left edges as a flat list: the groups are cut in x order, which
+  // would read the span list out of order.
+  std::vector<float> xs(n);
+  for (std::size_t i = 0; i < n; ++i) xs[i] = spans[i].bbox.x;
+  // Most pages are told by their group sizes, which the edges' distinct
+  // values give without sorting the spans.
+  if (const auto sizes = counted_left_edge_group_sizes(xs, kMaxCountedEdges); sizes && !may_hold_side_column(*sizes))
+    return;
+  const EdgeGroups edges = left_edge_groups(xs);
   const std::vector<Group>& groups = edges.groups;
-  if (groups.size() < 2) return;
-  std::size_t maxlen = 0;
-  for (const Group g : groups) maxlen = std::max(maxlen, g.size());
-  if (maxlen < kMinMainLines) return;
+  std::vector<std::size_t> sizes(groups.size());
+  for (std::size_t k = 0; k < groups.size(); ++k) sizes[k] = groups[k].size();
+  if (!may_hold_side_column(sizes)) return;
+  const std::size_t maxlen = *std::max_element(sizes.begin(), sizes.end());
 
   Indices by_size(groups.size());
   std::iota(by_size.begin(), by_size.end(), std::size_t{0});
@@ -172,7 +151,6 @@ void anchor_side_column_spans(std::vector<TextSpan>& spans) {
 
   // Only groups under half the main group's size can hold side spans.
   const auto is_side_group = [&](const Group g) { return g.size() >= 2 && g.size() * 2 < maxlen; };
-  if (std::none_of(groups.begin(), groups.end(), is_side_group)) return;
 
   const std::vector<std::int32_t> shared = shared_rows(spans, groups, by_size, big);
   if (shared.size() < kMinSharedRows) return;

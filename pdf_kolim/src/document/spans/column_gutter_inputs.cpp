@@ -67,6 +67,16 @@ std::vector<SpanInterval> narrow_span_intervals(std::span<const SpanExtent> span
   return intervals_up_to(spans, limit, [](const SpanExtent& e) { return e; });
 }
 
+bool MeasuredIntervals::keep_up_to(float limit) {
+  if (widest <= limit) return true;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < intervals.size(); ++k) {
+    if (widths[k] <= limit) intervals[kept++] = intervals[k];
+  }
+  intervals.resize(kept);
+  return false;
+}
+
 std::vector<float> interval_starts(std::span<const SpanInterval> intervals) {
   std::vector<float> out;
   out.reserve(intervals.size());

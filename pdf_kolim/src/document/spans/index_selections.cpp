@@ -55,16 +55,10 @@ bool starts_with_numbered_marker(std::string_view text) {
   return text[digits] == '.' || text[digits] == ')';
 }
 
-// More than one character once White_Space is trimmed from both ends; an
-// ASCII text (most) is trimmed and counted in place.
+}  // namespace
+
+// An ASCII text (most) is trimmed and counted in place.
 bool holds_more_than_one_trimmed_char(std::string_view text) {
-  // Two ends that are ASCII and not white space are two characters no trim
-  // takes away, whatever lies between them.
-  if (text.size() >= 2) {
-    const auto first = static_cast<unsigned char>(text.front()), last = static_cast<unsigned char>(text.back());
-    if (first < 0x80 && last < 0x80 && !spans::is_ascii_white_space(first) && !spans::is_ascii_white_space(last))
-      return true;
-  }
   if (spans::is_ascii_text(text)) {
     std::size_t start = 0, end = text.size();
     while (start < end && spans::is_ascii_white_space(static_cast<unsigned char>(text[start]))) ++start;
@@ -73,8 +67,6 @@ bool holds_more_than_one_trimmed_char(std::string_view text) {
   }
   return spans::char_count(platform::unicode::trim_white_space(text)) > 1;
 }
-
-}  // namespace
 
 std::vector<std::size_t> text_span_indices(std::span<const TextSpan> spans, std::size_t start, std::size_t end) {
   return range_where(start, end, spans.size(), [&](std::size_t i) { return is_measurable_span(spans[i]); });
@@ -130,10 +122,6 @@ std::vector<std::size_t> indices_not_in_set(std::span<const std::size_t> positio
   return spans::select_results<std::size_t>(
       positions.size(), [&](std::size_t k) { return !set.contains(positions[k]); },
       [&](std::size_t k) { return positions[k]; });
-}
-
-bool has_word_font_size(const TextSpan& span) {
-  return span.font_size > 0.0f && holds_more_than_one_trimmed_char(span.text);
 }
 
 std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<const std::size_t> positions) {

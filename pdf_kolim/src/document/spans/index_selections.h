@@ -48,9 +48,23 @@ std::vector<std::size_t> margin_strip_indices(std::span<const TextSpan> spans, s
 std::vector<std::size_t> indices_not_in_set(std::span<const std::size_t> positions,
                                             const std::unordered_set<std::size_t>& set);
 
+// More than one character once White_Space is trimmed from both ends.
+bool holds_more_than_one_trimmed_char(std::string_view text);
+
 // font_size of spans whose trimmed text has more than one character and
-// whose font size is positive.
-bool has_word_font_size(const TextSpan& span);
+// whose font size is positive. Inline: the margin column asks it of every
+// span, and two ends that are ASCII and not white space are two characters
+// no trim takes away, whatever lies between them.
+inline bool has_word_font_size(const TextSpan& span) {
+  if (!(span.font_size > 0.0f)) return false;
+  const std::string_view text = span.text;
+  if (text.size() >= 2) {
+    const auto first = static_cast<unsigned char>(text.front()), last = static_cast<unsigned char>(text.back());
+    if (first < 0x80 && last < 0x80 && !spans::is_ascii_white_space(first) && !spans::is_ascii_white_space(last))
+      return true;
+  }
+  return holds_more_than_one_trimmed_char(text);
+}
 std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
 // A height positive_heights keeps: finite and not 0. Inline: a pass that
 // measures every span asks it alongside its other tests.

@@ -1,0 +1,84 @@
+#include "document/passes/left_edge_groups.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <numeric>
+
+#include "layout/rank_words.h"
+#include "platform/float_order.h"
+
+namespace pdf_kolim {
+
+EdgeGroups left_edge_groups(std::span<const float> xs) {
+  EdgeGroups out;
+  std::vector<std::size_t>& order = out.order;
+  order.resize(xs.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  if (xs.size() <= UINT32_MAX) {
+    // The x rank over the index: distinct integers, so any sort gives the
+    // stable order and needs no buffer; radix passes cost less on a long
+    // list.
+    std::vector<std::uint64_t> keyed(xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i)
+      keyed[i] = std::uint64_t{platform::f32_nan_greatest_rank(xs[i])} << 32 | i;
+    if (keyed.size() >= kRadixSortFrom) radix_sort_rank_words(keyed);
+    else std::sort(keyed.begin(), keyed.end());
+    for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = static_cast<std::size_t>(keyed[k] & UINT32_MAX);
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return platform::compare_f32_nan_greatest(xs[a], xs[b]) < 0;
+    });
+  }
+  std::size_t start = 0;
+  for (std::size_t k = 1; k <= order.size(); ++k) {
+    // A NaN step never starts a group.
+    if (k == order.size() || xs[order[k]] - xs[order[k - 1]] > kLeftEdgeStep) {
+      out.groups.push_back(std::span<const std::size_t>(order).subspan(start, k - start));
+      start = k;
+    }
+  }
+  return out;
+}
+
+std::optional<std::vector<std::size_t>> counted_left_edge_group_sizes(std::span<const float> xs,
+                                                                      std::size_t max_distinct) {
+  // Edges of one rank are one value (NaNs aside, whose steps never start a
+  // group, and -0 with 0, whose steps to any other value are the same), so
+  // the steps between the distinct values in rank order start the groups
+  // the sorted list would: a group's size is the count of its values.
+  struct Slot {
+    std::uint32_t rank = 0;
+    float x = 0;
+    std::size_t count = 0;  // 0: empty
+  };
+  // Open addressing at most half full: a power of two of at least twice
+  // the values the walk may meet.
+  const std::size_t wanted = std::min(xs.size(), max_distinct);
+  const std::size_t slots = std::bit_ceil(2 * wanted + 2);
+  const int shift = 64 - std::countr_zero(slots);
+  std::vector<Slot> table(slots);
+  std::size_t distinct = 0;
+  for (const float x : xs) {
+    const std::uint32_t rank = platform::f32_nan_greatest_rank(x);
+    std::size_t h = static_cast<std::size_t>((std::uint64_t{rank} * 0x9E3779B97F4A7C15ull) >> shift);
+    while (table[h].count != 0 && table[h].rank != rank) h = (h + 1) & (slots - 1);
+    Slot& slot = table[h];
+    if (slot.count == 0) {
+      if (++distinct > max_distinct) return std::nullopt;
+      slot.rank = rank;
+      slot.x = x;
+    }
+    ++slot.count;
+  }
+  std::erase_if(table, [](const Slot& s) { return s.count == 0; });
+  std::sort(table.begin(), table.end(), [](const Slot& a, const Slot& b) { return a.rank < b.rank; });
+  std::vector<std::size_t> sizes;
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    if (k == 0 || table[k].x - table[k - 1].x > kLeftEdgeStep) sizes.push_back(0);
+    sizes.back() += table[k].count;
+  }
+  return sizes;
+}
+
+}  // namespace pdf_kolim
