@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "platform/float_order.h"
@@ -40,6 +41,36 @@ TEST(FloatOrder, RankAgreesWithTheComparisonAcrossTheBitPatterns) {
     ASSERT_EQ(c < 0, ra < rb) << a << " " << b;
     ASSERT_EQ(c == 0, ra == rb) << a << " " << b;
     ASSERT_EQ(c > 0, ra > rb) << a << " " << b;
+  }
+}
+
+// The four-lane extent against the scalar helpers, bit for bit: NaN of
+// other payloads and signs on either side, signed zeros, infinities, ties.
+TEST(FloatOrder, BoxExtentTakesEachEdgeAsTheScalarHelpers) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const std::vector<float> values = {
+      std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+      std::bit_cast<float>(0x7FC00123u), std::bit_cast<float>(0xFFC00456u), kInf, -kInf, 0.0f, -0.0f,
+      std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+      1.0f, -1.0f, 2.5f, 700.0f};
+  std::mt19937 rng(12);
+  const auto pick = [&] { return values[rng() % values.size()]; };
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (int round = 0; round < 20000; ++round) {
+    float want[4] = {pick(), pick(), pick(), pick()};
+    platform::F32BoxExtent extent(want[0], want[1], want[2], want[3]);
+    const int adds = static_cast<int>(rng() % 6);
+    for (int k = 0; k < adds; ++k) {
+      const float e[4] = {pick(), pick(), pick(), pick()};
+      extent.add(e[0], e[1], e[2], e[3]);
+      want[0] = platform::f32_min_ignoring_nan(want[0], e[0]);
+      want[1] = platform::f32_min_ignoring_nan(want[1], e[1]);
+      want[2] = platform::f32_max_ignoring_nan(want[2], e[2]);
+      want[3] = platform::f32_max_ignoring_nan(want[3], e[3]);
+    }
+    float got[4];
+    extent.get(got[0], got[1], got[2], got[3]);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(bits(got[i]), bits(want[i])) << "round " << round << " edge " << i;
   }
 }
 

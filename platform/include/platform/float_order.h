@@ -8,6 +8,10 @@
 #include <compare>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 // Both NaN: equivalent; only `a` NaN: greater; only `b` NaN: less; else the
@@ -41,5 +45,51 @@ inline std::uint32_t f32_nan_greatest_rank(float v) {
 // other value, equal values the second), inlined: they are library calls.
 inline float f32_min_ignoring_nan(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : a < b ? a : b; }
 inline float f32_max_ignoring_nan(float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : a > b ? a : b; }
+
+// A box's running extent (least x and y, greatest right and top edge), each
+// edge taken as f32_min_ignoring_nan and f32_max_ignoring_nan take it, bit
+// for bit, the four in one step where SSE2 is there.
+class F32BoxExtent {
+ public:
+  F32BoxExtent(float x0, float y0, float x1, float y1) {
+#if defined(__SSE2__)
+    // The greatest edges are kept negated: the least of the negations,
+    // ties to the second alike, and a sign flip keeps any NaN's bits.
+    lanes_ = _mm_xor_ps(_mm_setr_ps(x0, y0, x1, y1), kNegateHigh());
+#else
+    x0_ = x0, y0_ = y0, x1_ = x1, y1_ = y1;
+#endif
+  }
+  void add(float x0, float y0, float x1, float y1) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_xor_ps(_mm_setr_ps(x0, y0, x1, y1), kNegateHigh());
+    // minps keeps the second operand unless the first is less: a NaN
+    // edge met keeps the extent's, unless that is NaN too.
+    const __m128 keep = _mm_and_ps(_mm_cmpunord_ps(v, v), _mm_cmpord_ps(lanes_, lanes_));
+    lanes_ = _mm_min_ps(lanes_, _mm_or_ps(_mm_and_ps(keep, lanes_), _mm_andnot_ps(keep, v)));
+#else
+    x0_ = f32_min_ignoring_nan(x0_, x0), y0_ = f32_min_ignoring_nan(y0_, y0);
+    x1_ = f32_max_ignoring_nan(x1_, x1), y1_ = f32_max_ignoring_nan(y1_, y1);
+#endif
+  }
+  // x0, y0, x1, y1.
+  void get(float& x0, float& y0, float& x1, float& y1) const {
+#if defined(__SSE2__)
+    alignas(16) float out[4];
+    _mm_store_ps(out, _mm_xor_ps(lanes_, kNegateHigh()));
+    x0 = out[0], y0 = out[1], x1 = out[2], y1 = out[3];
+#else
+    x0 = x0_, y0 = y0_, x1 = x1_, y1 = y1_;
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  static __m128 kNegateHigh() { return _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f); }
+  __m128 lanes_;
+#else
+  float x0_, y0_, x1_, y1_;
+#endif
+};
 
 }  // namespace platform

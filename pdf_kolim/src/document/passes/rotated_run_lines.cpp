@@ -29,9 +29,6 @@ namespace pdf_kolim {
 
 namespace {
 
-using platform::f32_max_ignoring_nan;
-using platform::f32_min_ignoring_nan;
-
 // A word of a page before its character records are made: `count` glyphs
 // of span `span`, from position `first` on in the span when `in_place`
 // (the words of spans kept in their own order), else at the positions
@@ -430,14 +427,13 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
   }
   // The boxes the clustering read, in its own list.
   const Rect front = words.upright_boxes[page.lines.order[start]].bbox;
-  float x0 = front.x, y0 = front.y, x1 = x0 + front.width, y1 = y0 + front.height;
+  platform::F32BoxExtent extent(front.x, front.y, front.x + front.width, front.y + front.height);
   for (std::size_t pos = start; pos < end; ++pos) {
     const Rect b = words.upright_boxes[page.lines.order[pos]].bbox;
-    x0 = f32_min_ignoring_nan(x0, b.x);
-    y0 = f32_min_ignoring_nan(y0, b.y);
-    x1 = f32_max_ignoring_nan(x1, b.x + b.width);
-    y1 = f32_max_ignoring_nan(y1, b.y + b.height);
+    extent.add(b.x, b.y, b.x + b.width, b.y + b.height);
   }
+  float x0, y0, x1, y1;
+  extent.get(x0, y0, x1, y1);
   line.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
   return line;
 }

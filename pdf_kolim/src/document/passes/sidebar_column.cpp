@@ -69,14 +69,13 @@ std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const 
   // split: from a list of their own rather than the span records.
   std::vector<Rect> boxes;
   boxes.reserve(spans.size());
-  float left = kInf, right = -kInf, bottom = kInf, top = -kInf;
+  platform::F32BoxExtent page(kInf, kInf, -kInf, -kInf);
   for (const TextSpan& s : spans) {
     const Rect& b = boxes.emplace_back(s.bbox);
-    left = platform::f32_min_ignoring_nan(left, left_of(b));
-    right = platform::f32_max_ignoring_nan(right, right_of(b));
-    bottom = platform::f32_min_ignoring_nan(bottom, b.y);
-    top = platform::f32_max_ignoring_nan(top, top_of(b));
+    page.add(left_of(b), b.y, right_of(b), top_of(b));
   }
+  float left, bottom, right, top;
+  page.get(left, bottom, right, top);
   const float width = std::max(right - left, 1.0f);
   const float extent = std::max(top - bottom, 1.0f);
   if (!std::isfinite(width) || !std::isfinite(extent) || !std::isfinite(left) || !std::isfinite(right))
