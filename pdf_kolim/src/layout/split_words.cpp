@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/short_copy.h"
 #include "platform/utf8.h"
 
 #if defined(__SSE2__)
@@ -277,7 +278,12 @@ PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans, bool keep_lead_bytes
     page.starts[s] = count;
     count += write_split_glyphs(span, page.storage.get() + count, measures);
     page.ascii_leads.push_back(measures.lead);
-    if (keep_lead_bytes) std::memcpy(page.lead_bytes.get() + page.starts[s], span.text.data(), measures.lead);
+    if (keep_lead_bytes) {
+      // Most leads are a short word: a few fixed stores, not a library call.
+      char* to = page.lead_bytes.get() + page.starts[s];
+      if (measures.lead <= 32) platform::copy_short_bytes(to, span.text.data(), measures.lead);
+      else std::memcpy(to, span.text.data(), measures.lead);
+    }
     page.abutting.push_back(measures.abutting);
     const Rect row = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
     page.rows.push_back({row.y, row.height, span.font_size, span.rotation_degrees});

@@ -2,6 +2,7 @@
 // A word built from its characters: their text, the union of their boxes,
 // their mean size, the most frequent font and the flags they share.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "pdf_kolim/text_span.h"
@@ -33,7 +34,7 @@ class WordExtent {
     WordExtent e;
     e.x0_ = x0, e.y0_ = y, e.x1_ = x1, e.y1_ = y + height;
     e.size_sum_ = size_sum;
-    e.count_ = count;
+    e.count_ = static_cast<std::uint32_t>(count);
     return e;
   }
   Rect box() const { return Rect{x0_, y0_, x1_ - x0_, y1_ - y0_}; }
@@ -44,7 +45,9 @@ class WordExtent {
   static float high(float a, float b) { return b > a || a != a ? b : a; }
   float x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
   float size_sum_ = 0;
-  std::size_t count_ = 0;
+  // A word's glyphs, far fewer than 2^32: four bytes keep the extent, which
+  // a page keeps for every word, at six words.
+  std::uint32_t count_ = 0;
 };
 
 // The characters are taken over, in the given order; `sequence` is 0. An

@@ -32,13 +32,19 @@ namespace {
 // A word of a page before its character records are made: `count` glyphs
 // of span `span`, from position `first` on in the span when `in_place`
 // (the words of spans kept in their own order), else at the positions
-// glyph_order[first ..) of its page; its box and mean size taken.
+// glyph_order[first ..) of its page; its box and mean size taken. Four
+// bytes a position, as the glyph order keeps them: a page lists a word for
+// every few glyphs, and the list is walked again.
 struct RunWord {
-  std::size_t span = 0;
-  std::size_t first = 0;
-  std::size_t count = 0;
+  std::uint32_t span = 0;
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
   bool in_place = false;
   WordExtent extent;
+  static RunWord kept_in_place(std::size_t span, std::size_t first, std::size_t count, const WordExtent& extent) {
+    return RunWord{static_cast<std::uint32_t>(span), static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
+                   true, extent};
+  }
 };
 
 struct PageWordRuns {
@@ -111,7 +117,7 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
     if (!open) return;
     open = false;
     const std::size_t count = end - opened;
-    out.words.push_back(RunWord{s, opened, count, true, WordExtent::of_row(x0, x1, y, height, size_sum, count)});
+    out.words.push_back(RunWord::kept_in_place(s, opened, count, WordExtent::of_row(x0, x1, y, height, size_sum, count)));
   };
   // Glyphs side by side pass every order test and step by exactly 0, which
   // the gap cuts at everywhere or nowhere: where nowhere, white space alone
@@ -128,7 +134,7 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
         platform::lanes::bytes_ascii_white_space(platform::lanes::load_up_to8(lead_bytes, n)) == 0) {
       for (std::size_t k = 0; k < n; ++k) size_sum += size;
       const float right = glyphs[n - 1].x + glyphs[n - 1].width;
-      out.words.push_back(RunWord{s, 0, n, true, WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n)});
+      out.words.push_back(RunWord::kept_in_place(s, 0, n, WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n)));
       return true;
     }
     // Blocks, and the sums below, pay only over a lead of a few words.
@@ -222,9 +228,9 @@ void clustered_words(std::size_t s, const TextSpan& span, std::span<const SplitG
   const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
   for_each_unspaced_stretch(runs, white, [&](std::size_t first, std::size_t last) {
     RunWord& word = out.words.emplace_back();
-    word.span = s;
-    word.first = out.glyph_order.size();
-    word.count = last - first;
+    word.span = static_cast<std::uint32_t>(s);
+    word.first = static_cast<std::uint32_t>(out.glyph_order.size());
+    word.count = static_cast<std::uint32_t>(last - first);
     for (std::size_t j = first; j < last; ++j) {
       const std::size_t k = runs.order[j];
       out.glyph_order.push_back(static_cast<std::uint32_t>(k));
