@@ -126,17 +126,6 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
   // the glyphs are the text's bytes, whose white space is found a block
   // at a time.
   if (abutting && glyphs.size() > 1 && !gap.cuts_at(0.0f)) {
-    const std::size_t n = glyphs.size();
-    // A short span all of ASCII bytes and no white space, as most words
-    // of a page are drawn: one word of every glyph, no glyph looked at
-    // but the ends.
-    if (std::endian::native == std::endian::little && ascii_lead == n && n <= 8 &&
-        platform::lanes::bytes_ascii_white_space(platform::lanes::load_up_to8(lead_bytes, n)) == 0) {
-      for (std::size_t k = 0; k < n; ++k) size_sum += size;
-      const float right = glyphs[n - 1].x + glyphs[n - 1].width;
-      out.words.push_back(RunWord::kept_in_place(s, 0, n, WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n)));
-      return true;
-    }
     // Blocks, and the sums below, pay only over a lead of a few words.
     const std::size_t lead = std::endian::native == std::endian::little && ascii_lead >= 16 ? ascii_lead : 0;
     // The size summed a glyph at a time, for every word length up to the
@@ -216,6 +205,30 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
   return true;
 }
 
+// The one word of a short span all of ASCII bytes and no white space, as
+// most words of a page are drawn, appended as in_order_words would append
+// it: its glyphs abut, the gap never cuts between them, and no glyph is
+// looked at but the ends. False, with nothing written, for any other span.
+// Apart from in_order_words, whose many live values cost this common case
+// a few dozen instructions of spills a span.
+inline bool short_solid_word(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
+                             bool abutting, std::size_t ascii_lead, const char* lead_bytes, WordGap& gap,
+                             PageWordRuns& out) {
+  const std::size_t n = glyphs.size();
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (!abutting || n < 2 || n > 8 || ascii_lead != n) return false;
+  const float y = row.y, height = row.height, size = row.font_size;
+  const float cy = y + 0.5f * height;
+  if (!(0.5f * size > std::fabs(cy - cy))) return false;
+  if (platform::lanes::bytes_ascii_white_space(platform::lanes::load_up_to8(lead_bytes, n)) != 0) return false;
+  if (gap.cuts_at(0.0f)) return false;
+  float size_sum = 0;
+  for (std::size_t k = 0; k < n; ++k) size_sum += size;
+  const float right = glyphs[n - 1].x + glyphs[n - 1].width;
+  out.words.push_back(RunWord::kept_in_place(s, 0, n, WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n)));
+  return true;
+}
+
 // Whether span s is drawn at an angle; NaN counts as rotated.
 bool is_rotated(const PageGlyphs& page, std::size_t s) { return page.rows[s].rotation != 0.0f; }
 
@@ -254,8 +267,9 @@ PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, W
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     if (glyphs.empty()) continue;
-    if (!in_order_words(s, page.rows[s], glyphs, page.abutting[s], page.ascii_leads[s],
-                        page.lead_bytes.get() + page.starts[s], gap, out))
+    const char* lead_bytes = page.lead_bytes.get() + page.starts[s];
+    if (short_solid_word(s, page.rows[s], glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, gap, out)) continue;
+    if (!in_order_words(s, page.rows[s], glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, gap, out))
       clustered_words(s, spans[s], glyphs, gap, runs, boxes, out);
   }
   out.upright.reserve(out.words.size());
