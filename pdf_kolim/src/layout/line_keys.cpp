@@ -1359,7 +1359,8 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
         anchor_of[p] = p;  // keyed by its own y, as the assigners leave it
         continue;
       }
-      if (!std::isfinite(s.top) || !std::isfinite(s.x) || !std::isfinite(s.right)) return false;
+      // The right edge adds a finite width to x: finite, it tells x finite.
+      if (!std::isfinite(s.top) || !std::isfinite(s.right)) return false;
       if (before != nullptr && s.top > before->top) return false;
       before = &s;
       least_extent = std::min(least_extent, s.extent);
