@@ -1344,9 +1344,14 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
   for (const bool body : {true, false}) {
     const std::size_t begin = body ? 0 : body_count;
     const std::size_t end = body ? body_count : n;
-    const Item* anchor = nullptr;
+    // The current row's anchor: its bottom and top, NaN before the first
+    // row opens, so that no span lies within reach of them.
+    float anchor_y = std::numeric_limits<float>::quiet_NaN();
+    float anchor_top = anchor_y;
     std::size_t anchor_position = 0;
-    const Item* before = nullptr;
+    // The top of the span before, +inf before the first: tops walked are
+    // finite, so no top passes it, and a finite one tells a span walked.
+    float top_before = std::numeric_limits<float>::infinity();
     float least_extent = std::numeric_limits<float>::infinity();
     float greatest_extent = 0.0f;
     // The current row's members: the first kPairwiseRow in `lanes`, and
@@ -1355,14 +1360,15 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
     for (std::size_t k = begin; k < end; ++k) {
       const auto p = static_cast<std::size_t>(visit[k] & mask);
       const Item& s = items[p];
-      if (!std::isfinite(s.y)) {
+      // The top adds a number to y and the right edge a finite width to x:
+      // both finite, they tell y and x finite too, told by one branch.
+      if (!(std::isfinite(s.top) & std::isfinite(s.right))) [[unlikely]] {
+        if (std::isfinite(s.y)) return false;
         anchor_of[p] = p;  // keyed by its own y, as the assigners leave it
         continue;
       }
-      // The right edge adds a finite width to x: finite, it tells x finite.
-      if (!std::isfinite(s.top) || !std::isfinite(s.right)) return false;
-      if (before != nullptr && s.top > before->top) return false;
-      before = &s;
+      if (s.top > top_before) return false;
+      top_before = s.top;
       least_extent = std::min(least_extent, s.extent);
       greatest_extent = std::max(greatest_extent, s.extent);
       if (!body && near_a_body_line(items, body_anchors, s)) {
@@ -1371,12 +1377,13 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
         if (near_body_line != nullptr) *near_body_line = true;
         return false;
       }
-      const bool joins = anchor != nullptr && (std::fabs(s.y - anchor->y) <= kJoinDistance ||
-                                               std::fabs(s.top - anchor->top) <= kJoinDistance);
+      const bool joins =
+          std::fabs(s.y - anchor_y) <= kJoinDistance || std::fabs(s.top - anchor_top) <= kJoinDistance;
       if (!joins) {
         if (members > kPairwiseRow && any_members_overlap(edges)) return false;
         members = 0;
-        anchor = &s;
+        anchor_y = s.y;
+        anchor_top = s.top;
         anchor_position = p;
         if (body) body_anchors.push_back(p);
       } else if (members < kPairwiseRow) {
@@ -1393,7 +1400,7 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
       ++members;
     }
     if (members > kPairwiseRow && any_members_overlap(edges)) return false;
-    if (before != nullptr && !(least_extent > 0.0f && greatest_extent <= 2.0f * least_extent)) return false;
+    if (std::isfinite(top_before) && !(least_extent > 0.0f && greatest_extent <= 2.0f * least_extent)) return false;
   }
   return true;
 }
