@@ -1227,11 +1227,16 @@ template <typename SpanAt>
   SizeMemo size;
   QuadrantMemo turn;
   ItemsSummary summary{0, true, 0};
+  if (n == 0) return summary;
+  // The first span's bucket is taken from a description of its own, made
+  // before the loop: read from the list, it was loaded again after every
+  // item stored, and with the first item peeled off the loop ran slower.
+  const std::int32_t first_bucket = describe(span_at(0), size, turn).bucket;
   for (std::size_t k = 0; k < n; ++k) {
     item[k] = describe(span_at(k), size, turn);
     if (std::isfinite(item[k].extent)) summary.max_extent = std::max(summary.max_extent, item[k].extent);
     if (word != nullptr) word[k] = std::uint64_t{item[k].y_rank} << position_bits | k;
-    summary.one_bucket &= item[k].bucket == item[0].bucket;
+    summary.one_bucket &= item[k].bucket == first_bucket;
     summary.quadrants |= std::uint32_t{1} << item[k].quadrant;
   }
   return summary;
