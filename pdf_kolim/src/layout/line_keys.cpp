@@ -1227,11 +1227,16 @@ template <typename SpanAt>
   SizeMemo size;
   QuadrantMemo turn;
   ItemsSummary summary{0, true, 0};
+  if (n == 0) return summary;
+  // The first span's bucket is taken from a description of its own, made
+  // before the loop: read from the list, it was loaded again after every
+  // item stored, and with the first item peeled off the loop ran slower.
+  const std::int32_t first_bucket = describe(span_at(0), size, turn).bucket;
   for (std::size_t k = 0; k < n; ++k) {
     item[k] = describe(span_at(k), size, turn);
     if (std::isfinite(item[k].extent)) summary.max_extent = std::max(summary.max_extent, item[k].extent);
     if (word != nullptr) word[k] = std::uint64_t{item[k].y_rank} << position_bits | k;
-    summary.one_bucket &= item[k].bucket == item[0].bucket;
+    summary.one_bucket &= item[k].bucket == first_bucket;
     summary.quadrants |= std::uint32_t{1} << item[k].quadrant;
   }
   return summary;
@@ -1344,9 +1349,14 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
   for (const bool body : {true, false}) {
     const std::size_t begin = body ? 0 : body_count;
     const std::size_t end = body ? body_count : n;
-    const Item* anchor = nullptr;
+    // The current row's anchor: its bottom and top, NaN before the first
+    // row opens, so that no span lies within reach of them.
+    float anchor_y = std::numeric_limits<float>::quiet_NaN();
+    float anchor_top = anchor_y;
     std::size_t anchor_position = 0;
-    const Item* before = nullptr;
+    // The top of the span before, +inf before the first: tops walked are
+    // finite, so no top passes it, and a finite one tells a span walked.
+    float top_before = std::numeric_limits<float>::infinity();
     float least_extent = std::numeric_limits<float>::infinity();
     float greatest_extent = 0.0f;
     // The current row's members: the first kPairwiseRow in `lanes`, and
@@ -1355,13 +1365,15 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
     for (std::size_t k = begin; k < end; ++k) {
       const auto p = static_cast<std::size_t>(visit[k] & mask);
       const Item& s = items[p];
-      if (!std::isfinite(s.y)) {
+      // The top adds a number to y and the right edge a finite width to x:
+      // both finite, they tell y and x finite too, told by one branch.
+      if (!(std::isfinite(s.top) & std::isfinite(s.right))) [[unlikely]] {
+        if (std::isfinite(s.y)) return false;
         anchor_of[p] = p;  // keyed by its own y, as the assigners leave it
         continue;
       }
-      if (!std::isfinite(s.top) || !std::isfinite(s.x) || !std::isfinite(s.right)) return false;
-      if (before != nullptr && s.top > before->top) return false;
-      before = &s;
+      if (s.top > top_before) return false;
+      top_before = s.top;
       least_extent = std::min(least_extent, s.extent);
       greatest_extent = std::max(greatest_extent, s.extent);
       if (!body && near_a_body_line(items, body_anchors, s)) {
@@ -1370,12 +1382,13 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
         if (near_body_line != nullptr) *near_body_line = true;
         return false;
       }
-      const bool joins = anchor != nullptr && (std::fabs(s.y - anchor->y) <= kJoinDistance ||
-                                               std::fabs(s.top - anchor->top) <= kJoinDistance);
+      const bool joins =
+          std::fabs(s.y - anchor_y) <= kJoinDistance || std::fabs(s.top - anchor_top) <= kJoinDistance;
       if (!joins) {
         if (members > kPairwiseRow && any_members_overlap(edges)) return false;
         members = 0;
-        anchor = &s;
+        anchor_y = s.y;
+        anchor_top = s.top;
         anchor_position = p;
         if (body) body_anchors.push_back(p);
       } else if (members < kPairwiseRow) {
@@ -1392,7 +1405,7 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
       ++members;
     }
     if (members > kPairwiseRow && any_members_overlap(edges)) return false;
-    if (before != nullptr && !(least_extent > 0.0f && greatest_extent <= 2.0f * least_extent)) return false;
+    if (std::isfinite(top_before) && !(least_extent > 0.0f && greatest_extent <= 2.0f * least_extent)) return false;
   }
   return true;
 }
@@ -1767,17 +1780,19 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   // mostly share their angle, also when upright ones come between them,
   // each turned one often on a line of its own: the rotation class of the
   // last turned angle met is kept too, as it takes a remainder call.
-  bool have_major = false;
+  // No position is the greatest count: the first span makes its rank.
   std::uint32_t major_angle = 0;
-  std::size_t major_anchor = 0;
+  std::size_t major_anchor = std::numeric_limits<std::size_t>::max();
   std::uint64_t last_major = 0;
   std::uint32_t turned_angle = 0;  // no turned angle has the bits of 0
   std::int32_t turned_class = 0;
-  auto rank = [&] [[gnu::always_inline]] (std::size_t k, std::uint64_t& major, std::uint64_t& minor) {
+  // The major rank and the x rank; the y rank, which follows the x rank in
+  // the minor one, is read from the item.
+  auto rank = [&] [[gnu::always_inline]] (std::size_t k, std::uint64_t& major, std::uint32_t& x_rank) {
     const Item& it = items[k];
     const auto angle = std::bit_cast<std::uint32_t>(it.rotation);
     const std::size_t anchor = anchor_of[k];
-    if (!have_major || angle != major_angle || anchor != major_anchor) {
+    if (angle != major_angle || anchor != major_anchor) {
       std::int32_t rotation = 0;
       if (it.rotation != 0.0f) {
         if (angle != turned_angle) {
@@ -1787,12 +1802,14 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
         rotation = turned_class;
       }
       last_major = span_order_rank(span_order_key_in_class(rotation, items[anchor].y, it.x)).major;
-      have_major = true;
       major_angle = angle;
       major_anchor = anchor;
     }
     major = last_major;
-    minor = std::uint64_t{platform::f32_nan_greatest_rank(it.x)} << 32 | it.y_rank;
+    x_rank = platform::f32_nan_greatest_rank(it.x);
+  };
+  const auto minor_of = [items](std::size_t k, std::uint32_t x_rank) {
+    return std::uint64_t{x_rank} << 32 | items[k].y_rank;
   };
 #if defined(__SIZEOF_INT128__)
   // One 128-bit key: the 43-bit major rank, the 64-bit minor one and a
@@ -1801,38 +1818,99 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   if (n <= std::size_t{1} << kPositionBits) {
     // Upright spans rank below every other rotation class: they are sorted
     // apart from the turned ones, which drawing order scatters among them.
-    // Both lists are sized for every span and written through a running
+    // The lists are sized for every span and written through a running
     // pointer (through an index, each write recomputed its address), with
     // no capacity test per word, then cut to the words they got.
-    std::vector<unsigned __int128>& ranked = scratch.upright;
-    std::vector<unsigned __int128>& turned = scratch.turned;
-    ranked.resize(n);
-    turned.resize(n);
-    unsigned __int128* upright_at = ranked.data();
-    unsigned __int128* turned_at = turned.data();
-    for (std::size_t k = 0; k < n; ++k) {
-      std::uint64_t major, minor;
-      rank(k, major, minor);
+    const auto word_of = [](std::uint64_t major, std::uint64_t minor, std::size_t k) {
       // Built from its two halves: shifted as one, the word carried the
       // position, and the loop's count with it, in 128-bit arithmetic.
       const std::uint64_t high = major << kPositionBits | minor >> (64 - kPositionBits);
       const std::uint64_t low = minor << kPositionBits | k;
-      const unsigned __int128 word = static_cast<unsigned __int128>(high) << 64 | low;
+      return static_cast<unsigned __int128>(high) << 64 | low;
+    };
+    // An upright word first takes 64 bits: its line's major rank less that
+    // of a line kShortLines / 2 bands above y = 0, the x rank and the
+    // position. Lines within those bands, as the lines of a page are, fit;
+    // the major ranks of finite lines descend with their bands, and those
+    // of other lines lie far outside. The y rank is left out: words of one
+    // line and x are put in its order once sorted.
+    constexpr unsigned kShortLineBits = 64 - 32 - kPositionBits;
+    constexpr std::uint64_t kShortLines = std::uint64_t{1} << kShortLineBits;
+    const std::uint64_t first_short_line =
+        span_order_rank(span_order_key_in_class(0, 0.0f, 0.0f)).major - kShortLines / 2;
+    constexpr std::uint64_t kPositionMask = (std::uint64_t{1} << kPositionBits) - 1;
+    Unset<std::uint64_t>& short_words = scratch.ranked;
+    std::vector<unsigned __int128>& turned = scratch.turned;
+    short_words.resize(n);
+    turned.resize(n);
+    std::uint64_t* short_at = short_words.data();
+    unsigned __int128* turned_at = turned.data();
+    std::uint64_t lines_seen = 0;  // every short line or'ed: past kShortLines, one did not fit
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint64_t major;
+      std::uint32_t x_rank;
+      rank(k, major, x_rank);
       // Each write names its list: a write through the one chosen costs a
       // select per span.
-      if (major >> kRotationShift == 0)
-        *upright_at++ = word;
-      else
-        *turned_at++ = word;
+      if (major >> kRotationShift == 0) {
+        const std::uint64_t line = major - first_short_line;
+        lines_seen |= line;
+        *short_at++ = line << (64 - kShortLineBits) | std::uint64_t{x_rank} << kPositionBits | k;
+      } else {
+        *turned_at++ = word_of(major, minor_of(k, x_rank), k);
+      }
     }
     const auto turns = static_cast<std::size_t>(turned_at - turned.data());
-    ranked.resize(static_cast<std::size_t>(upright_at - ranked.data()));
-    sort_from_drawing_order(ranked, scratch.merged);
+    if (lines_seen < kShortLines) {
+      short_words.resize(static_cast<std::size_t>(short_at - short_words.data()));
+      sort_from_drawing_order(short_words, scratch.ranked_buffer);
+      // Words of one line and x stand in position order, where the y rank
+      // goes first: such ties are told as the order is written, and are
+      // then put in order and all written again.
+      std::uint64_t* const words = short_words.data();
+      const std::size_t count = short_words.size();
+      std::size_t* const upright_to = to;
+      bool tied = false;
+      std::uint64_t before = count > 0 ? ~words[0] : 0;  // differs from the first above the position
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::uint64_t word = words[k];
+        tied |= (word ^ before) >> kPositionBits == 0;
+        before = word;
+        *to++ = entry(static_cast<std::size_t>(word & kPositionMask));
+      }
+      if (tied) {
+        for (std::uint64_t* run = words; run != words + count;) {
+          const std::uint64_t line_and_x = *run >> kPositionBits;
+          std::uint64_t* const end = std::find_if_not(
+              run + 1, words + count, [line_and_x](std::uint64_t w) { return w >> kPositionBits == line_and_x; });
+          std::sort(run, end, [items](std::uint64_t a, std::uint64_t b) {
+            const std::uint32_t rank_a = items[a & kPositionMask].y_rank;
+            const std::uint32_t rank_b = items[b & kPositionMask].y_rank;
+            return rank_a != rank_b ? rank_a < rank_b : a < b;
+          });
+          run = end;
+        }
+        to = upright_to;
+        for (std::size_t k = 0; k < count; ++k) *to++ = entry(static_cast<std::size_t>(words[k] & kPositionMask));
+      }
+    } else {
+      std::vector<unsigned __int128>& upright = scratch.upright;
+      upright.resize(n);
+      unsigned __int128* upright_at = upright.data();
+      for (std::size_t k = 0; k < n; ++k) {
+        std::uint64_t major;
+        std::uint32_t x_rank;
+        rank(k, major, x_rank);
+        if (major >> kRotationShift == 0) *upright_at++ = word_of(major, minor_of(k, x_rank), k);
+      }
+      upright.resize(static_cast<std::size_t>(upright_at - upright.data()));
+      sort_from_drawing_order(upright, scratch.merged);
+      for (const unsigned __int128 word : upright) *to++ = entry(static_cast<std::size_t>(word & kPositionMask));
+    }
     const auto turned_end = turned.begin() + static_cast<std::ptrdiff_t>(turns);
     std::sort(turned.begin(), turned_end);
-    ranked.insert(ranked.end(), turned.begin(), turned_end);
-    for (const unsigned __int128 word : ranked)
-      *to++ = entry(static_cast<std::size_t>(word & ((std::uint64_t{1} << kPositionBits) - 1)));
+    for (auto word = turned.begin(); word != turned_end; ++word)
+      *to++ = entry(static_cast<std::size_t>(*word & kPositionMask));
     return first;
   }
 #endif
@@ -1849,7 +1927,9 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   std::vector<Ranked> ranked(n);
   for (std::size_t k = 0; k < n; ++k) {
     ranked[k].position = k;
-    rank(k, ranked[k].major, ranked[k].minor);
+    std::uint32_t x_rank;
+    rank(k, ranked[k].major, x_rank);
+    ranked[k].minor = minor_of(k, x_rank);
   }
   std::sort(ranked.begin(), ranked.end());
   for (std::size_t k = 0; k < n; ++k) to[k] = entry(ranked[k].position);

@@ -272,6 +272,26 @@ TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
       }
     }
   }
+  // One line far up or down the page (at the ends of the bands a page
+  // mostly keeps, past them, at an infinite or NaN y), and words stacked
+  // in twos or threes half a point apart at one x: lines of their own
+  // that share a band, so that the order of equal x goes by y, higher
+  // first. Drawn lowest first, and backwards.
+  for (const float far : {700.0f, 3072.0f, -3069.0f, -3072.0f, 3075.0f, 1e6f, kInf, -kInf, kNaN})
+    for (const int stacked : {1, 2, 3}) {
+      std::vector<TextSpan> spans;
+      for (int line = 0; line < 6; ++line)
+        for (int word = 0; word < 5; ++word)
+          for (int k = 0; k < stacked; ++k) {
+            const float y = line == 3 ? far : 700.0f - 14.0f * static_cast<float>(line);
+            spans.push_back(at("word", 36.0f + 50.0f * static_cast<float>(word), y + 0.5f * static_cast<float>(k), 40));
+          }
+      auto list = all_of(spans);
+      EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << far << ", " << stacked << " stacked";
+      std::reverse(list.begin(), list.end());
+      EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list))
+          << far << ", " << stacked << " stacked, reversed";
+    }
   // Drawn in `passes` sweeps down the page, each taking every passes-th
   // line: that many ascending runs, around the most a merge takes. One
   // word moved to the front or the back adds a run of one.
