@@ -126,14 +126,15 @@ void anchor_side_column_spans(std::vector<TextSpan>& spans) {
   const std::size_t n = spans.size();
   if (n < kMinSpans) return;
 
+  // Most pages are told by their group sizes, which the edges' distinct
+  // values give without sorting the spans.
+  if (const auto sizes = counted_left_edge_group_sizes(std::span<const TextSpan>(spans), kMaxCountedEdges);
+      sizes && !may_hold_side_column(*sizes))
+    return;
   // The left edges as a flat list: the groups are cut in x order, which
   // would read the span list out of order.
   std::vector<float> xs(n);
   for (std::size_t i = 0; i < n; ++i) xs[i] = spans[i].bbox.x;
-  // Most pages are told by their group sizes, which the edges' distinct
-  // values give without sorting the spans.
-  if (const auto sizes = counted_left_edge_group_sizes(xs, kMaxCountedEdges); sizes && !may_hold_side_column(*sizes))
-    return;
   const EdgeGroups edges = left_edge_groups(xs);
   const std::vector<Group>& groups = edges.groups;
   std::vector<std::size_t> sizes(groups.size());
