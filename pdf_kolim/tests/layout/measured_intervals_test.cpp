@@ -33,7 +33,7 @@ TEST(MeasuredIntervals, MatchTheNarrowMeasurableIntervals) {
     const float extent = measured.right - measured.left;
     for (const float limit : {0.6f * extent, 50.0f, 1e31f}) {
       MeasuredIntervals kept = measured;
-      const bool all = kept.keep_up_to(spans, limit);
+      const bool all = kept.keep_up_to(limit);
       const std::vector<SpanInterval> narrow = span_intervals_up_to(measurable, limit);
       ASSERT_EQ(kept.intervals, narrow) << round;
       EXPECT_EQ(all, narrow.size() == measurable.size());

@@ -138,7 +138,7 @@ ColumnChannel find_column_gutter(std::span<const TextSpan> spans) {
   // times the extent); a narrower text than kMinWidth has neither.
   const TextExtent& e = text.extent;
   if (!(e.width >= kMinWidth)) return out;
-  const bool all_narrow = text.measured.keep_up_to(spans, 0.6f * e.width);
+  const bool all_narrow = text.measured.keep_up_to(0.6f * e.width);
   out.gutter = clean_gap(text, all_narrow);
   if (!out.gutter && measurable >= kMinSweepSpans) out.gutter = swept_channel(e, text.measured.intervals);
   return out;

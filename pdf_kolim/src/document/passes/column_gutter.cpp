@@ -65,7 +65,7 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
   const float extent = across.right - left;
   if (!(extent >= kMinExtent)) return std::nullopt;
 
-  const bool all_narrow = across.keep_up_to(spans, kNarrowShare * extent);
+  const bool all_narrow = across.keep_up_to(kNarrowShare * extent);
   std::vector<SpanInterval>& intervals = across.intervals;
   if (intervals.size() < kMinGapSpans) return std::nullopt;
   const IntervalGaps gaps = all_narrow ? find_plain_interval_gaps(intervals, kMinGap, left, across.last_start)

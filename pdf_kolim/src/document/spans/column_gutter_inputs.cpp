@@ -67,14 +67,11 @@ std::vector<SpanInterval> narrow_span_intervals(std::span<const SpanExtent> span
   return intervals_up_to(spans, limit, [](const SpanExtent& e) { return e; });
 }
 
-bool MeasuredIntervals::keep_up_to(std::span<const TextSpan> spans, float limit) {
+bool MeasuredIntervals::keep_up_to(float limit) {
   if (widest <= limit) return true;
-  // The intervals are the measurable spans' in list order.
-  std::size_t kept = 0, k = 0;
-  for (const TextSpan& s : spans) {
-    if (!is_measurable_span(s)) continue;
-    if (s.bbox.width <= limit) intervals[kept++] = intervals[k];
-    ++k;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < intervals.size(); ++k) {
+    if (widths[k] <= limit) intervals[kept++] = intervals[k];
   }
   intervals.resize(kept);
   return false;

@@ -11,6 +11,7 @@
 
 #include "document/spans/span_text.h"
 #include "pdf_kolim/text_span.h"
+#include "platform/default_init_allocator.h"
 
 namespace pdf_kolim {
 
@@ -45,22 +46,24 @@ struct SpanExtent {
 };
 // The same over such extents.
 std::vector<SpanInterval> narrow_span_intervals(std::span<const SpanExtent> spans, float extent);
-// The measurable spans' intervals in list order, with their bounds, read
-// in one walk by the searches that read no more of the boxes. A measurable
-// span's x and width are finite (its right edge at most infinite), so no
-// bound is NaN.
+// The measurable spans' intervals and widths in list order, with their
+// bounds, read in one walk by the searches that read no more of the
+// boxes. A measurable span's x and width are finite (its right edge at most
+// infinite), so no bound is NaN.
 struct MeasuredIntervals {
   std::vector<SpanInterval> intervals;
+  // Sized for every span and cut to the measurable ones: unset until
+  // written.
+  std::vector<float, platform::DefaultInitAllocator<float>> widths;
   float left = 0;        // least x; 0 when none
   float right = 0;       // greatest right edge; 0 when none
   float last_start = 0;  // greatest x
   float widest = 0;
 
-  // Drops the intervals of spans wider than `limit`, keeping the order.
-  // `spans` are the ones measured: on most pages no span is that wide, and
-  // only a page with one reads the widths again. Whether every interval
-  // stayed, so that `left` and `last_start` still bound the starts.
-  bool keep_up_to(std::span<const TextSpan> spans, float limit);
+  // Drops the intervals of spans wider than `limit`, keeping the order;
+  // on most pages there are none. Whether every interval stayed, so that
+  // `left` and `last_start` still bound the starts.
+  bool keep_up_to(float limit);
 };
 
 // `each(span)` sees every span first, for a caller that measures more in
@@ -68,10 +71,12 @@ struct MeasuredIntervals {
 template <typename EachSpan>
 MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSpan&& each) {
   MeasuredIntervals out;
-  // Written through a plain pointer into a list sized for every span, then
+  // Written through plain pointers into lists sized for every span, then
   // cut to what was written: no capacity test per span.
   out.intervals.resize(spans.size());
+  out.widths.resize(spans.size());
   SpanInterval* interval = out.intervals.data();
+  float* widths = out.widths.data();
   // No edge is NaN, so the plain comparisons take the NaN-ignoring minimum
   // and maximum; the first edges pass every test.
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -81,12 +86,14 @@ MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSp
     if (!is_measurable_span(s)) continue;
     const float x = s.bbox.x, width = s.bbox.width;
     *interval++ = SpanInterval(x, x + width);
+    *widths++ = width;
     left = left < x ? left : x;
     last_start = last_start > x ? last_start : x;
     right = right > x + width ? right : x + width;
     widest = widest > width ? widest : width;
   }
   out.intervals.resize(static_cast<std::size_t>(interval - out.intervals.data()));
+  out.widths.resize(out.intervals.size());
   if (!out.intervals.empty()) {
     out.left = left;
     out.right = right;
