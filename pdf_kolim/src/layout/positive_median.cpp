@@ -5,7 +5,7 @@
 
 namespace pdf_kolim {
 
-float upper_median_of_positive(std::vector<float>& values) {
+float upper_median_of_positive(std::span<float> values) {
   const std::size_t n = values.size();
   const std::size_t mid = n / 2;
   // The first value, the first other one, and how many of the list are the

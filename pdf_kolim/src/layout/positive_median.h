@@ -1,7 +1,7 @@
 #pragma once
 // The middle value of a page's positive measures (line heights, font
 // sizes), which mostly take one or two values many times over.
-#include <vector>
+#include <span>
 
 namespace pdf_kolim {
 
@@ -10,6 +10,6 @@ namespace pdf_kolim {
 // are then one value bit for bit, so any selection answers alike. A list
 // of at most two distinct values is counted in one walk; any other goes by
 // the selection, which reorders it. `values` must not be empty.
-float upper_median_of_positive(std::vector<float>& values);
+float upper_median_of_positive(std::span<float> values);
 
 }  // namespace pdf_kolim

@@ -54,6 +54,10 @@ TEST(LeftEdgeGroups, CountedSizesMatchTheSortedGroups) {
     if (counted) {
       EXPECT_EQ(*counted, sorted_sizes(xs)) << round;
     }
+    // Read from the spans' boxes, the same edges count the same.
+    std::vector<TextSpan> spans(n);
+    for (std::size_t i = 0; i < n; ++i) spans[i].bbox.x = xs[i];
+    EXPECT_EQ(counted_left_edge_group_sizes(std::span<const TextSpan>(spans), 4096), counted) << round;
   }
 }
 

@@ -49,7 +49,21 @@ TEST(LineRunOrder, Cases) {
     spans[2].bbox.y = 0.0f;
     return testing::numbered(std::move(spans));
   };
+  // Two spans drawn right to left, 3.5 apart once in x order, with the
+  // left and right one's sizes: a gap past 3 scales keeps the drawing order
+  // (a NaN size of the right one leaves the scale the left one's; of the
+  // left one, NaN), a smaller gap sorts them.
+  auto apart = [](float left_size, float right_size) {
+    auto spans = testing::numbered({at("b", 110, 700, 10), at("a", 100, 700, 6.5f)});
+    spans[0].font_size = right_size;
+    spans[1].font_size = left_size;
+    return spans;
+  };
   const Case cases[] = {
+      {"gap past 3 scales", apart(1, 1), {"b", "a"}},
+      {"gap within 3 scales", apart(2, 1), {"a", "b"}},
+      {"NaN right size", apart(1, kNaN), {"b", "a"}},
+      {"NaN left size", apart(kNaN, 1), {"a", "b"}},
       {"one baseline, odd sizes", one_baseline_odd_sizes(), {"a", "b", "c", "d", "e"}},
       {"in order already", testing::numbered({at("L", 100, 700, 50), at("M", 150, 700, 50), at("R", 200, 700, 50)}),
        {"L", "M", "R"}},

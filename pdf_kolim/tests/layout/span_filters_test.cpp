@@ -2,6 +2,7 @@
 // the region test they share.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <unordered_set>
@@ -74,6 +75,21 @@ TEST(RetainSpansInRect, StrictRegionTest) {
                                  at("beyond", 700, 10), at("nan-y", 0, kNaN)};
   retain_spans_in_rect(spans, -2, 614, -2, 794);
   EXPECT_EQ(texts_of(spans), (std::vector<std::string>{"in"}));
+}
+
+TEST(SpanFilters, FiniteGeometryTestsEveryField) {
+  // Each of x, y, width, height and font size alone: any infinity or NaN
+  // fails the span, the largest, negative-zero and subnormal values do not.
+  const float max = std::numeric_limits<float>::max();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  for (int field = 0; field < 5; ++field) {
+    for (const float v : {kInf, -kInf, kNaN, max, -max, -0.0f, tiny}) {
+      TextSpan s = at("w", 1, 2, 3, 4);
+      float* const slots[] = {&s.bbox.x, &s.bbox.y, &s.bbox.width, &s.bbox.height, &s.font_size};
+      *slots[field] = v;
+      EXPECT_EQ(has_finite_geometry(s), std::isfinite(v)) << field << " " << v;
+    }
+  }
 }
 
 TEST(SpanFilters, SimpleFilters) {

@@ -128,6 +128,24 @@ TEST(SpanIndexSets, PositionOrderSettledFromTheFront) {
               expected)
         << first;
   }
+  // Keys that share their high digits, down to all of them: one long
+  // line whose x repeat, and one box listed many times. The front still
+  // holds every key up to its last, ties in list order.
+  std::vector<TextSpan> line, same;
+  for (int k = 0; k < 30000; ++k) line.push_back(at("w", static_cast<float>((k * 7919) % 997) * 0.25f, 500));
+  for (int k = 0; k < 20000; ++k) same.push_back(at("s", 40, 300));
+  for (const std::vector<TextSpan>* page : {&line, &same}) {
+    const std::vector<std::size_t> all_idx = testing::all_of(*page);
+    const std::vector<std::size_t> in_order = comparator_position_order(all_idx, *page);
+    for (const std::size_t first : {std::size_t{1}, std::size_t{31}, std::size_t{4176}}) {
+      PositionOrder order(*page, all_idx);
+      const std::span<const std::size_t> front = order.settled_through(first);
+      ASSERT_GE(front.size(), first);
+      ASSERT_TRUE(std::equal(front.begin(), front.end(), in_order.begin())) << first;
+      const std::span<const std::size_t> whole = order.settled_through(page->size());
+      ASSERT_TRUE(std::equal(whole.begin(), whole.end(), in_order.begin(), in_order.end())) << first;
+    }
+  }
 }
 
 TEST(SpanIndexSets, WidthAndLineTops) {

@@ -11,6 +11,7 @@
 #include "document/spans/column_gutter_inputs.h"
 #include "document/spans/index_selections.h"
 #include "layout/positive_median.h"
+#include "platform/default_init_allocator.h"
 
 namespace pdf_kolim {
 
@@ -34,7 +35,8 @@ struct TextExtent {
 // What the searches measure, read from each span in one walk: the line
 // heights and the measurable spans' intervals.
 struct MeasuredText {
-  std::vector<float> heights;
+  // Sized for every span and cut to those measured: unset until written.
+  std::vector<float, platform::DefaultInitAllocator<float>> heights;
   MeasuredIntervals measured;
   TextExtent extent;
 };
@@ -126,7 +128,7 @@ ColumnChannel find_column_gutter(std::span<const TextSpan> spans) {
   ColumnChannel out;
   if (spans.size() < kMinSpans) return out;
   MeasuredText text = measure_text(spans);
-  std::vector<float>& heights = text.heights;
+  auto& heights = text.heights;
   if (heights.empty()) return out;
   out.text_height = std::fmax(upper_median_of_positive(heights), 1.0f);
 

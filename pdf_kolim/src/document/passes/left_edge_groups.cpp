@@ -41,8 +41,12 @@ EdgeGroups left_edge_groups(std::span<const float> xs) {
   return out;
 }
 
-std::optional<std::vector<std::size_t>> counted_left_edge_group_sizes(std::span<const float> xs,
-                                                                      std::size_t max_distinct) {
+namespace {
+
+// `x_of(item)` the left edge of each item.
+template <typename Item, typename XOf>
+std::optional<std::vector<std::size_t>> counted_group_sizes(std::span<const Item> items, XOf x_of,
+                                                            std::size_t max_distinct) {
   // Edges of one rank are one value (NaNs aside, whose steps never start a
   // group, and -0 with 0, whose steps to any other value are the same), so
   // the steps between the distinct values in rank order start the groups
@@ -54,12 +58,13 @@ std::optional<std::vector<std::size_t>> counted_left_edge_group_sizes(std::span<
   };
   // Open addressing at most half full: a power of two of at least twice
   // the values the walk may meet.
-  const std::size_t wanted = std::min(xs.size(), max_distinct);
+  const std::size_t wanted = std::min(items.size(), max_distinct);
   const std::size_t slots = std::bit_ceil(2 * wanted + 2);
   const int shift = 64 - std::countr_zero(slots);
   std::vector<Slot> table(slots);
   std::size_t distinct = 0;
-  for (const float x : xs) {
+  for (const Item& item : items) {
+    const float x = x_of(item);
     const std::uint32_t rank = platform::f32_nan_greatest_rank(x);
     std::size_t h = static_cast<std::size_t>((std::uint64_t{rank} * 0x9E3779B97F4A7C15ull) >> shift);
     while (table[h].count != 0 && table[h].rank != rank) h = (h + 1) & (slots - 1);
@@ -79,6 +84,18 @@ std::optional<std::vector<std::size_t>> counted_left_edge_group_sizes(std::span<
     sizes.back() += table[k].count;
   }
   return sizes;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::size_t>> counted_left_edge_group_sizes(std::span<const float> xs,
+                                                                      std::size_t max_distinct) {
+  return counted_group_sizes(xs, [](float x) { return x; }, max_distinct);
+}
+
+std::optional<std::vector<std::size_t>> counted_left_edge_group_sizes(std::span<const TextSpan> spans,
+                                                                      std::size_t max_distinct) {
+  return counted_group_sizes(spans, [](const TextSpan& s) { return s.bbox.x; }, max_distinct);
 }
 
 }  // namespace pdf_kolim

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "pdf_kolim/text_span.h"
+
 namespace pdf_kolim {
 
 inline constexpr float kLeftEdgeStep = 15.0f;  // x step that starts a new left edge
@@ -25,6 +27,10 @@ EdgeGroups left_edge_groups(std::span<const float> xs);
 // The sizes of left_edge_groups(xs) in the same order, when the edges take
 // at most `max_distinct` distinct values; none when they take more.
 std::optional<std::vector<std::size_t>> counted_left_edge_group_sizes(std::span<const float> xs,
+                                                                      std::size_t max_distinct);
+// The same over the spans' left edges, read from their boxes: a page the
+// sizes decide needs no list of the edges.
+std::optional<std::vector<std::size_t>> counted_left_edge_group_sizes(std::span<const TextSpan> spans,
                                                                       std::size_t max_distinct);
 
 }  // namespace pdf_kolim

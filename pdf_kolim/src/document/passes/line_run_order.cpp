@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "layout/stable_sort_unless_sorted.h"
 #include "platform/float_order.h"
@@ -22,12 +23,16 @@ using Iter = std::vector<TextSpan>::iterator;
 // A NaN difference never ends a run.
 [[gnu::always_inline]] inline bool within(float d, float tolerance) { return !(std::fabs(d) > tolerance); }
 
-// within(b - a, line_tolerance(size_a, size_b)). The tolerance is at least
-// 0.3 or NaN, so spans on one baseline, as most of a line's are, never end
-// a run and need no tolerance.
-[[gnu::always_inline]] inline bool on_one_line(float a, float size_a, float b, float size_b) {
+// within(b - a, line_tolerance(sizes())). The tolerance is at least 0.3
+// or NaN, so spans on one baseline, as most of a line's are, never end a
+// run and need no tolerance: their sizes, which lie apart from the box in
+// the span record, are not read.
+template <typename Sizes>
+[[gnu::always_inline]] inline bool on_one_line(float a, float b, Sizes sizes) {
   const float d = b - a;
-  return d == 0.0f || within(d, line_tolerance(size_a, size_b));
+  if (d == 0.0f) return true;
+  const auto [size_a, size_b] = sizes();
+  return within(d, line_tolerance(size_a, size_b));
 }
 
 bool less_nan_last(float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; }
@@ -68,23 +73,34 @@ bool has_interleaved_lines(Iter first, Iter last) {
 }
 
 struct Entry {
-  float left, right, size;
+  float left, right;
+  std::size_t index;  // in the run
 };
 
 // `entries` is the caller's buffer, kept across the runs of a page.
 void order_run(Iter first, Iter last, std::vector<Entry>& entries) {
   entries.clear();
-  for (Iter it = first; it != last; ++it) entries.push_back({it->bbox.x, it->bbox.x + it->bbox.width, it->font_size});
+  for (Iter it = first; it != last; ++it)
+    entries.push_back({it->bbox.x, it->bbox.x + it->bbox.width, static_cast<std::size_t>(it - first)});
   // A line's runs mostly come left to right already, which the sort would
   // leave as they are.
   const auto by_left = [](const Entry& a, const Entry& b) { return less_nan_last(a.left, b.left); };
   stable_sort_unless_sorted(entries.begin(), entries.end(), by_left);
+  // The scale is at least 1 or NaN: a gap of 3 or less never parts
+  // columns, an overlap of 0.5 or less never counts, and neither reads the
+  // sizes.
+  const auto scale = [&](const Entry& a, const Entry& b) {
+    return std::max(std::max(first[a.index].font_size, first[b.index].font_size), 1.0f);
+  };
   bool overlap = false;
   for (std::size_t i = 1; i < entries.size(); ++i) {
-    const float scale = std::max(std::max(entries[i - 1].size, entries[i].size), 1.0f);
-    const float gap = entries[i].left - entries[i - 1].right;
-    if (gap > 0.0f && gap > 3.0f * scale) return;  // separate columns
-    if (entries[i - 1].right - entries[i].left > 0.5f * scale) overlap = true;
+    const Entry &before = entries[i - 1], &here = entries[i];
+    const float gap = here.left - before.right;
+    if (gap > 3.0f) {
+      if (gap > 3.0f * scale(before, here)) return;  // separate columns
+    } else if (-gap > 0.5f && -gap > 0.5f * scale(before, here)) {
+      overlap = true;
+    }
   }
   if (overlap && entries.size() >= 4 && has_interleaved_lines(first, last)) {
     std::stable_sort(first, last, [](const TextSpan& a, const TextSpan& b) {
@@ -104,16 +120,17 @@ void order_spans_within_lines(std::vector<TextSpan>& spans) {
   const std::size_t n = spans.size();
   std::size_t start = 0;
   while (start < n) {
-    // The run's first and last baselines and sizes are kept at hand, so
-    // that each span's record is read once.
-    const float first_y = spans[start].bbox.y, first_size = spans[start].font_size;
-    float prev_y = first_y, prev_size = first_size;
+    // The run's first and last baselines are kept at hand, so that each
+    // span's box is read once, and its size only off those baselines.
+    const float first_y = spans[start].bbox.y;
+    float prev_y = first_y;
     std::size_t end = start + 1;
     for (; end < n; ++end) {
-      const float y = spans[end].bbox.y, size = spans[end].font_size;
-      if (!on_one_line(prev_y, prev_size, y, size) || !on_one_line(first_y, first_size, y, size)) break;
+      const float y = spans[end].bbox.y;
+      const auto with_last = [&] { return std::pair(spans[end - 1].font_size, spans[end].font_size); };
+      const auto with_first = [&] { return std::pair(spans[start].font_size, spans[end].font_size); };
+      if (!on_one_line(prev_y, y, with_last) || !on_one_line(first_y, y, with_first)) break;
       prev_y = y;
-      prev_size = size;
     }
     if (end - start >= 2) {
       order_run(spans.begin() + static_cast<std::ptrdiff_t>(start), spans.begin() + static_cast<std::ptrdiff_t>(end), entries);

@@ -40,6 +40,9 @@ constexpr float kMinClearance = 18.0f;
 // equal values are one value bit for bit.
 float upper_median(std::vector<float> values) { return upper_median_of_positive(values); }
 
+// Sized for every span and cut to those kept: unset until written.
+using Measures = std::vector<float, platform::DefaultInitAllocator<float>>;
+
 bool is_short_item(std::string_view text) {
   text = platform::unicode::trim_white_space(text);
   if (text.empty() || spans::char_count(text) < 4) return true;
@@ -81,8 +84,8 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   // go first, and the steps past the item tests, which few pages reach,
   // read the boxes again.
   const std::size_t n = spans.size();
-  std::vector<float, platform::DefaultInitAllocator<float>> rights(n);
-  std::vector<float> sizes(n);
+  Measures rights(n);
+  Measures sizes(n);
   float* size_out = sizes.data();
   std::size_t measurable = 0;
   // A measurable span's x is finite and its right edge at most infinite,
@@ -106,7 +109,7 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
   if (measurable < kMinMeasurable) return {};
   if (!(right - left >= kMinTextWidth)) return {};
   if (sizes.empty()) return {};
-  const float fs = upper_median(std::move(sizes));
+  const float fs = upper_median_of_positive(sizes);
 
   // The body (every measurable span not an item) is counted here and read
   // again only if the items pass their tests, so it is never listed.

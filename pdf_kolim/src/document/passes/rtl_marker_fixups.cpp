@@ -317,8 +317,11 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
   bool any_nonfinite = false;
   float top = 0.0f;
   std::vector<MarkerCandidate> candidates;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const TextSpan& s = spans[i];
+  // A view of the list: the walk grows another list, which would have the
+  // span list's bounds read again for every span.
+  const std::span<const TextSpan> list(spans);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const TextSpan& s = list[i];
     if (!spans::is_ascii_text(s.text)) {
       any_non_ascii = true;
       break;

@@ -126,14 +126,15 @@ void anchor_side_column_spans(std::vector<TextSpan>& spans) {
   const std::size_t n = spans.size();
   if (n < kMinSpans) return;
 
+  // Most pages are told by their group sizes, which the edges' distinct
+  // values give without sorting the spans.
+  if (const auto sizes = counted_left_edge_group_sizes(std::span<const TextSpan>(spans), kMaxCountedEdges);
+      sizes && !may_hold_side_column(*sizes))
+    return;
   // The left edges as a flat list: the groups are cut in x order, which
   // would read the span list out of order.
   std::vector<float> xs(n);
   for (std::size_t i = 0; i < n; ++i) xs[i] = spans[i].bbox.x;
-  // Most pages are told by their group sizes, which the edges' distinct
-  // values give without sorting the spans.
-  if (const auto sizes = counted_left_edge_group_sizes(xs, kMaxCountedEdges); sizes && !may_hold_side_column(*sizes))
-    return;
   const EdgeGroups edges = left_edge_groups(xs);
   const std::vector<Group>& groups = edges.groups;
   std::vector<std::size_t> sizes(groups.size());
@@ -195,9 +196,25 @@ void anchor_side_column_spans(std::vector<TextSpan>& spans) {
   std::iota(all.begin(), all.end(), std::size_t{0});
   std::vector<float> row_y = order_spans_by_rotation(spans, all);
   for (const auto& [i, y] : anchored) row_y[i] = y;
-  std::stable_sort(all.begin(), all.end(), [&](std::size_t a, std::size_t b) {
-    return compare_positions_reading_order(row_y[a], spans[a].bbox.x, row_y[b], spans[b].bbox.x) < 0;
+  // The reading order of the positions as integers, each taken once: the
+  // band and x ranks, then y higher first, then the list position, which
+  // makes the order the stable one.
+  struct Ranked {
+    std::uint64_t major;
+    std::uint64_t minor;
+    std::size_t index;
+  };
+  std::vector<Ranked> ranked(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const SpanOrderRank r = span_order_rank(span_order_key(0, row_y[i], spans[i].bbox.x));
+    ranked[i] = {r.major, std::uint64_t{r.x} << 32 | ~platform::f32_nan_greatest_rank(row_y[i]), i};
+  }
+  std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.major != b.major) return a.major < b.major;
+    if (a.minor != b.minor) return a.minor < b.minor;
+    return a.index < b.index;
   });
+  for (std::size_t k = 0; k < n; ++k) all[k] = ranked[k].index;
   spans = apply_permutation(std::move(spans), all);
 }
 

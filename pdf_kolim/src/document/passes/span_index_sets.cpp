@@ -1,6 +1,8 @@
 #include "document/passes/span_index_sets.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -20,22 +22,32 @@ using Keyed = PositionOrder::Keyed;
 const Rect& box_of(const TextSpan& s) { return s.bbox; }
 const Rect& box_of(const Rect& b) { return b; }
 
+// What keying a list learnt of it: whether the keys came in order, and
+// the bits in which any two of them differ.
+struct KeyedList {
+  bool sorted;
+  std::uint64_t differing;
+};
+
 // The descending top rank over the x rank, so that integers compare as the
 // floats do. Keys beside their index, for the listed entries only: a short
-// list of a long page costs its own length. Whether they came in order.
+// list of a long page costs its own length.
 template <typename Item>
-bool key_positions(std::span<const Item> items, std::span<const std::size_t> indices, std::vector<Keyed>& keyed) {
+KeyedList key_positions(std::span<const Item> items, std::span<const std::size_t> indices, std::vector<Keyed>& keyed) {
   keyed.clear();
   keyed.reserve(indices.size());
   bool sorted = true;
+  std::uint64_t any = 0, every = ~std::uint64_t{0};
   for (const std::size_t i : indices) {
     const Rect& b = box_of(spans::at_position(items, i));
     const std::uint64_t key = std::uint64_t{~platform::f32_nan_greatest_rank(b.y + b.height)} << 32 |
                               platform::f32_nan_greatest_rank(b.x);
     sorted = sorted && (keyed.empty() || keyed.back().key <= key);
+    any |= key;
+    every &= key;
     keyed.push_back({key, i});
   }
-  return sorted;
+  return {sorted, any ^ every};
 }
 
 // Stable by key: ties keep list order.
@@ -49,10 +61,61 @@ void sort_keyed(std::vector<Keyed>& keyed) {
   }
 }
 
+// A key bound with at least `wanted` (> 0) keys at or below it, and how
+// many are: found a digit at a time from the highest bit in which keys
+// differ (`differing`, or more bits), each digit counted over the keys that
+// share the digits above it, and taken once its bucket holds no more than
+// `wanted` keys. The front it marks may run past `wanted`, which the order
+// allows; on most pages one count over the keys finds it, where a
+// selection would move them all about.
+struct FrontBound {
+  std::uint64_t key;
+  std::size_t count;
+};
+
+FrontBound front_bound(std::span<const Keyed> keyed, std::size_t wanted, std::uint64_t differing) {
+  if (differing == 0) return {keyed.front().key, keyed.size()};
+  constexpr std::uint64_t kDigit = kRadixBuckets - 1;
+  const auto high_bit = static_cast<unsigned>(63 - std::countl_zero(differing));
+  std::vector<std::uint64_t> shared;  // keys under `prefix`, once fewer than all
+  bool all = true;
+  // The digits taken and their bits; the bits above the first digit are
+  // the same in every key.
+  std::uint64_t fixed = high_bit == 63 ? 0 : ~std::uint64_t{0} << (high_bit + 1);
+  std::uint64_t prefix = keyed.front().key & fixed;
+  std::size_t below = 0;  // keys under a smaller prefix
+  // The last digit may overlap the one before: bits every key left shares.
+  for (unsigned shift = high_bit >= kRadixBits ? high_bit + 1 - kRadixBits : 0;;
+       shift = shift > kRadixBits ? shift - kRadixBits : 0) {
+    std::array<std::size_t, kRadixBuckets> count{};
+    if (all) {
+      for (const Keyed& k : keyed) ++count[(k.key >> shift) & kDigit];
+    } else {
+      for (const std::uint64_t key : shared) ++count[(key >> shift) & kDigit];
+    }
+    std::uint64_t digit = 0;
+    while (below + count[digit] < wanted) below += count[digit++];
+    prefix |= digit << shift;
+    fixed |= kDigit << shift;
+    const std::size_t in_bucket = count[digit];
+    if (in_bucket <= wanted || shift == 0) return {prefix | ~fixed, below + in_bucket};
+    const auto under_prefix = [&](std::uint64_t key) { return (key & fixed) == prefix; };
+    if (all && in_bucket < keyed.size()) {
+      shared.reserve(in_bucket);
+      for (const Keyed& k : keyed) {
+        if (under_prefix(k.key)) shared.push_back(k.key);
+      }
+      all = false;
+    } else if (!all && in_bucket < shared.size()) {
+      std::erase_if(shared, [&](std::uint64_t key) { return !under_prefix(key); });
+    }
+  }
+}
+
 template <typename Item>
 void sort_indices_by_position(std::vector<std::size_t>& indices, std::span<const Item> items) {
   std::vector<Keyed> keyed;
-  if (key_positions(items, indices, keyed)) return;
+  if (key_positions(items, indices, keyed).sorted) return;
   sort_keyed(keyed);
   for (std::size_t k = 0; k < keyed.size(); ++k) indices[k] = keyed[k].index;
 }
@@ -69,7 +132,9 @@ void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<
 
 PositionOrder::PositionOrder(std::span<const TextSpan> spans, std::vector<std::size_t> indices)
     : order_(std::move(indices)) {
-  if (key_positions(spans, std::span<const std::size_t>(order_), rest_)) {
+  const KeyedList keyed = key_positions(spans, std::span<const std::size_t>(order_), rest_);
+  differing_ = keyed.differing;
+  if (keyed.sorted) {
     settled_ = order_.size();
     rest_.clear();
   }
@@ -79,20 +144,18 @@ std::span<const std::size_t> PositionOrder::settled_through(std::size_t count) {
   const std::size_t n = order_.size();
   if (count > settled_ && settled_ < n) {
     std::vector<Keyed>& rest = rest_;
-    // Asked for a small share of the rest: the entries with keys up to the
-    // count-th smallest come first in the order, and a stable split keeps
-    // both parts in list order, so sorting the front settles it.
+    // Asked for a small share of the rest: the entries with keys up to a
+    // bound that at least the wanted ones lie under come first in the
+    // order, and a stable split keeps both parts in list order, so sorting
+    // the front settles it.
     const std::size_t wanted = count - settled_;
     if (wanted < rest.size() / 4) {
-      std::vector<std::uint64_t> keys(rest.size());
-      for (std::size_t k = 0; k < rest.size(); ++k) keys[k] = rest[k].key;
-      const auto nth = keys.begin() + static_cast<std::ptrdiff_t>(wanted - 1);
-      std::nth_element(keys.begin(), nth, keys.end());
-      const std::uint64_t last = *nth;
+      const FrontBound bound = front_bound(rest, wanted, differing_);
       std::vector<Keyed> front;
+      front.reserve(bound.count);
       std::size_t back = 0;
       for (const Keyed& k : rest) {
-        if (k.key <= last) front.push_back(k);
+        if (k.key <= bound.key) front.push_back(k);
         else rest[back++] = k;
       }
       rest.resize(back);

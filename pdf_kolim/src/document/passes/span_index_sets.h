@@ -35,6 +35,7 @@ class PositionOrder {
 
  private:
   std::vector<Keyed> rest_;  // the unsettled entries, in list order
+  std::uint64_t differing_ = 0;  // bits in which any two keys of the list differ
   std::vector<std::size_t> order_;
   std::size_t settled_ = 0;
 };

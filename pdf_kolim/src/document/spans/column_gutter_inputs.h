@@ -11,6 +11,7 @@
 
 #include "document/spans/span_text.h"
 #include "pdf_kolim/text_span.h"
+#include "platform/default_init_allocator.h"
 
 namespace pdf_kolim {
 
@@ -51,7 +52,9 @@ std::vector<SpanInterval> narrow_span_intervals(std::span<const SpanExtent> span
 // infinite), so no bound is NaN.
 struct MeasuredIntervals {
   std::vector<SpanInterval> intervals;
-  std::vector<float> widths;
+  // Sized for every span and cut to the measurable ones: unset until
+  // written.
+  std::vector<float, platform::DefaultInitAllocator<float>> widths;
   float left = 0;        // least x; 0 when none
   float right = 0;       // greatest right edge; 0 when none
   float last_start = 0;  // greatest x

@@ -25,10 +25,13 @@ void drop_artifact_spans(std::vector<TextSpan>& spans);
 
 // Finite x, y, width, height and font size: what drop_nonfinite_spans
 // keeps. Inline: a pass that reads every span asks it beside its own tests.
+// v - v is +0 for a finite v and NaN for any other, so the sum of the five
+// differences is 0 exactly when all five are finite: one test, not five.
 inline bool has_finite_geometry(const TextSpan& span) {
   const Rect& b = span.bbox;
-  return std::isfinite(b.x) && std::isfinite(b.y) && std::isfinite(b.width) && std::isfinite(b.height) &&
-         std::isfinite(span.font_size);
+  return ((b.x - b.x) + (b.y - b.y)) + ((b.width - b.width) + (b.height - b.height)) +
+             (span.font_size - span.font_size) ==
+         0.0f;
 }
 
 // Removes spans with a non-finite x, y, width, height or font size.
