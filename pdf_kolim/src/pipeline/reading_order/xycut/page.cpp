@@ -128,22 +128,20 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   // Each field is stored straight into its entry: a record built aside
   // and copied in is reloaded in wider pieces than it was stored in,
   // which stalls the copy about once a field group.
-  // Sized without value-initialising each entry first: the pass below
-  // writes every field, and clearing them took about a fifth of the setup.
-  counts_ = std::make_unique_for_overwrite<TextCounts[]>(spans.size());
-  facts_ = std::make_unique_for_overwrite<Facts[]>(spans.size());
+  // Facts is an aggregate, so the storage holds its entries as allocated.
+  facts_.reset(static_cast<Facts*>(::operator new(spans.size() * sizeof(Facts))));
+  Facts* const facts = facts_.get();
   for (std::size_t k = 0; k < spans.size(); ++k) {
     const TextSpan& s = spans[k];
     const TextCounts counted = count_text_inline(s.text);
-    TextCounts& counts = counts_[k];
-    counts.non_blank = counted.non_blank;
-    counts.chars = counted.chars;
-    counts.has_letter = counted.has_letter;
+    Facts& f = facts[k];
+    f.counts.non_blank = counted.non_blank;
+    f.counts.chars = counted.chars;
+    f.counts.has_letter = counted.has_letter;
     const Rect& b = s.bbox;
     const float right = b.x + b.width;
     const float top = b.y + b.height;
     const float estimated = estimated_text_end(b, s.font_size, std::max<std::uint64_t>(counted.non_blank, 1));
-    Facts& f = facts_[k];
     f.bbox = b;
     f.font_size = s.font_size;
     f.line_key_bits = static_cast<std::uint32_t>(line_key(b.y)) ^ 0x8000'0000u;

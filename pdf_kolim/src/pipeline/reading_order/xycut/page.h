@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,7 @@ class XYCutPage {
 
   std::span<const TextSpan> spans() const { return spans_; }
   const TextSpan& span(std::size_t i) const { return spans_[i]; }
-  const TextCounts& counts(std::size_t i) const { return counts_[i]; }
+  const TextCounts& counts(std::size_t i) const { return facts_[i].counts; }
   // The span's box and font size, copied side by side: the stages read
   // them pass after pass, and the spans themselves lie far apart.
   const Rect& box(std::size_t i) const { return facts_[i].bbox; }
@@ -97,10 +98,15 @@ class XYCutPage {
     float height;
     float estimated_end;
     float text_end;
+    TextCounts counts;
+  };
+  // Raw storage: the constructor writes every field of every entry, and
+  // the members' default values would cost a clearing pass first.
+  struct ReleaseFacts {
+    void operator()(Facts* facts) const { ::operator delete(facts); }
   };
   std::span<const TextSpan> spans_;
-  std::unique_ptr<TextCounts[]> counts_;
-  std::unique_ptr<Facts[]> facts_;
+  std::unique_ptr<Facts[], ReleaseFacts> facts_;
   mutable std::vector<std::int32_t> row_bands_;
   mutable std::vector<std::uint32_t> band_ranks_;
   mutable std::uint32_t band_count_ = 0;
