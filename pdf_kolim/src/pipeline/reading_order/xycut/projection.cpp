@@ -18,12 +18,12 @@ namespace pdf_kolim::xycut {
 namespace {
 
 // Cells past the profile's last, there while the ranges are added: a
-// range's last cells are added four at a time too.
-constexpr std::size_t kCellPadding = 3;
+// range's last cells are added eight at a time too.
+constexpr std::size_t kCellPadding = 8;
 
 // cell[k] += weight for k in [lo, hi): each cell takes one addition per
 // range in range order, four cells at a time, the same sums. The last
-// four may reach past hi, into the padding too: those cells take +0,
+// eight may reach past hi, into the padding too: those cells take +0,
 // which leaves every cell as it was, as none is ever -0 (each starts at
 // +0, and a sum is -0 only when both terms are).
 void add_to_cells(float* cell, std::uint64_t lo, std::uint64_t hi, float weight) {
@@ -38,15 +38,14 @@ void add_to_cells(float* cell, std::uint64_t lo, std::uint64_t hi, float weight)
     _mm_storeu_ps(cell + k, low);
     _mm_storeu_ps(cell + k + 4, high);
   }
-  if (k + 4 <= hi) {
-    _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), w));
-    k += 4;
-  }
-  if (k < hi) {
-    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
-    const __m128 inside = _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(static_cast<int>(hi - k))));
-    _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), _mm_and_ps(w, inside)));
-  }
+  // The last 0 to 7 cells as eight lanes masked, without a branch on how
+  // many: range lengths vary span by span, and such a branch is
+  // mispredicted about once a range.
+  const __m128i left = _mm_set1_epi32(static_cast<int>(hi - k));
+  const __m128 low = _mm_castsi128_ps(_mm_cmplt_epi32(_mm_set_epi32(3, 2, 1, 0), left));
+  const __m128 high = _mm_castsi128_ps(_mm_cmplt_epi32(_mm_set_epi32(7, 6, 5, 4), left));
+  _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), _mm_and_ps(w, low)));
+  _mm_storeu_ps(cell + k + 4, _mm_add_ps(_mm_loadu_ps(cell + k + 4), _mm_and_ps(w, high)));
 #else
   for (; k < hi; ++k) cell[k] += weight;
 #endif
