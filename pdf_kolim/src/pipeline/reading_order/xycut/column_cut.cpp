@@ -66,8 +66,10 @@ bool precedes(const BandEntry& t, const BandEntry& r) {
   return r.start + 0.5f >= t.end && 1.5f * r.font_size >= r.start - t.end && r.start > t.start;
 }
 
+// The three tests joined without branches: which of them fails varies
+// span by span.
 bool inside_gutter(const BandEntry& r, float gutter_left, float gutter_right) {
-  return r.has_letter && gutter_left <= r.start && r.end <= gutter_right;
+  return r.has_letter & (gutter_left <= r.start) & (r.end <= gutter_right);
 }
 
 // The span's text would reach `reach` at the least width per character.
@@ -83,9 +85,12 @@ BandEntry band_entry(const XYCutPage& page, std::size_t i) {
 // bridged.
 bool has_gutter_word(const XYCutPage& page, std::span<const std::size_t> region, std::span<const std::uint8_t> straddler,
                      float gutter_left, float gutter_right) {
+  // Every span tested, not a return at the first found: most regions have
+  // none, and the test of each span is then one branch fewer.
+  bool found = false;
   for (std::size_t k = 0; k < region.size(); ++k)
-    if (straddler[k] == 0 && inside_gutter(band_entry(page, region[k]), gutter_left, gutter_right)) return true;
-  return false;
+    found |= (straddler[k] == 0) & inside_gutter(band_entry(page, region[k]), gutter_left, gutter_right);
+  return found;
 }
 
 bool band_is_bridged_pairwise(std::span<const BandEntry> band, float gutter_left, float gutter_right) {
