@@ -78,8 +78,12 @@ std::size_t next_change(std::span<const float> profile, std::size_t from, float 
 #if defined(__SSE2__)
   const __m128 t = _mm_set1_ps(threshold);
   const int same = below ? 0xF : 0;
-  for (; k + 4 <= profile.size(); k += 4)
-    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(profile.data() + k), t)) != same) break;
+  // The first lane that differs, from the mask: a scan through the four
+  // would stop at a place that varies, mispredicted about once a change.
+  for (; k + 4 <= profile.size(); k += 4) {
+    const int differs = _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(profile.data() + k), t)) ^ same;
+    if (differs != 0) return k + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(differs)));
+  }
 #endif
   while (k < profile.size() && (profile[k] < threshold) == below) ++k;
   return k;
