@@ -85,12 +85,9 @@ BandEntry band_entry(const XYCutPage& page, std::size_t i) {
 // bridged.
 bool has_gutter_word(const XYCutPage& page, std::span<const std::size_t> region, std::span<const std::uint8_t> straddler,
                      float gutter_left, float gutter_right) {
-  // Every span tested, not a return at the first found: most regions have
-  // none, and the test of each span is then one branch fewer.
-  bool found = false;
   for (std::size_t k = 0; k < region.size(); ++k)
-    found |= (straddler[k] == 0) & inside_gutter(band_entry(page, region[k]), gutter_left, gutter_right);
-  return found;
+    if ((straddler[k] == 0) & inside_gutter(band_entry(page, region[k]), gutter_left, gutter_right)) return true;
+  return false;
 }
 
 bool band_is_bridged_pairwise(std::span<const BandEntry> band, float gutter_left, float gutter_right) {
