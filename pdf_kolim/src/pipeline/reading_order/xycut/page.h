@@ -140,7 +140,9 @@ inline float max_of(float a, float b) {
 // size, at least 2.5 units).
 inline float estimated_text_end(const Rect& b, float size, std::uint64_t count) {
   // max_of(0.45 x size, 2.5): a running greatest from 2.5, a number.
-  return b.x + static_cast<float>(count) * greatest_of(2.5f, 0.45f * size);
+  // Counts are far below 2^63: converted as signed, one instruction where
+  // the unsigned conversion tests the top bit first.
+  return b.x + static_cast<float>(static_cast<std::int64_t>(count)) * greatest_of(2.5f, 0.45f * size);
 }
 inline float estimated_text_end(const TextSpan& span, std::uint64_t count) {
   return estimated_text_end(span.bbox, span.font_size, count);
