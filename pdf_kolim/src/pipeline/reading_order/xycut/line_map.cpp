@@ -36,19 +36,14 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   std::size_t* const members = store_.get();
   std::size_t* const starts = members + starts_at_;
   std::size_t* const line_keys = members + keys_at_;
-  // Each span writes the next line's start and key, which a new key keeps
-  // and any other overwrites later: line lengths vary, and a branch on
-  // where a line starts is mispredicted about once a line. No stored key
-  // equals the one before the first.
   std::size_t lines = 0;
-  std::size_t previous = static_cast<std::size_t>(-1);
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = region[by_key[k]];
     const std::size_t key = stored_key(static_cast<std::int32_t>(keys[by_key[k]] ^ 0x8000'0000u));
-    line_keys[lines] = key;
-    starts[lines] = k;
-    lines += key != previous;
-    previous = key;
+    if (k == 0 || key != line_keys[lines - 1]) {
+      line_keys[lines] = key;
+      starts[lines++] = k;
+    }
     members[k] = i;
   }
   starts[lines] = n;

@@ -18,12 +18,12 @@ namespace pdf_kolim::xycut {
 namespace {
 
 // Cells past the profile's last, there while the ranges are added: a
-// range's last cells are added eight at a time too.
-constexpr std::size_t kCellPadding = 8;
+// range's last cells are added four at a time too.
+constexpr std::size_t kCellPadding = 3;
 
 // cell[k] += weight for k in [lo, hi): each cell takes one addition per
 // range in range order, four cells at a time, the same sums. The last
-// eight may reach past hi, into the padding too: those cells take +0,
+// four may reach past hi, into the padding too: those cells take +0,
 // which leaves every cell as it was, as none is ever -0 (each starts at
 // +0, and a sum is -0 only when both terms are).
 void add_to_cells(float* cell, std::uint64_t lo, std::uint64_t hi, float weight) {
@@ -38,14 +38,15 @@ void add_to_cells(float* cell, std::uint64_t lo, std::uint64_t hi, float weight)
     _mm_storeu_ps(cell + k, low);
     _mm_storeu_ps(cell + k + 4, high);
   }
-  // The last 0 to 7 cells as eight lanes masked, without a branch on how
-  // many: range lengths vary span by span, and such a branch is
-  // mispredicted about once a range.
-  const __m128i left = _mm_set1_epi32(static_cast<int>(hi - k));
-  const __m128 low = _mm_castsi128_ps(_mm_cmplt_epi32(_mm_set_epi32(3, 2, 1, 0), left));
-  const __m128 high = _mm_castsi128_ps(_mm_cmplt_epi32(_mm_set_epi32(7, 6, 5, 4), left));
-  _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), _mm_and_ps(w, low)));
-  _mm_storeu_ps(cell + k + 4, _mm_add_ps(_mm_loadu_ps(cell + k + 4), _mm_and_ps(w, high)));
+  if (k + 4 <= hi) {
+    _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), w));
+    k += 4;
+  }
+  if (k < hi) {
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    const __m128 inside = _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(static_cast<int>(hi - k))));
+    _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), _mm_and_ps(w, inside)));
+  }
 #else
   for (; k < hi; ++k) cell[k] += weight;
 #endif
@@ -78,12 +79,8 @@ std::size_t next_change(std::span<const float> profile, std::size_t from, float 
 #if defined(__SSE2__)
   const __m128 t = _mm_set1_ps(threshold);
   const int same = below ? 0xF : 0;
-  // The first lane that differs, from the mask: a scan through the four
-  // would stop at a place that varies, mispredicted about once a change.
-  for (; k + 4 <= profile.size(); k += 4) {
-    const int differs = _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(profile.data() + k), t)) ^ same;
-    if (differs != 0) return k + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(differs)));
-  }
+  for (; k + 4 <= profile.size(); k += 4)
+    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(profile.data() + k), t)) != same) break;
 #endif
   while (k < profile.size() && (profile[k] < threshold) == below) ++k;
   return k;

@@ -12,10 +12,6 @@
 #include "pipeline/reading_order/xycut/page.h"
 #include "platform/saturate.h"
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
-
 namespace pdf_kolim::xycut {
 
 // A cell count or cell number from a float: rounded up, NaN and negatives 0,
@@ -26,13 +22,7 @@ inline std::uint64_t cells_up(float value) {
   // NaN and values at most 0 as 0, whose ceiling is 0, by a select: a
   // span at a region's edge gives exactly 0, and a branch on it is
   // mispredicted.
-#if defined(__SSE2__)
-  // maxss(v, 0) is v > 0 ? v : 0, NaN giving 0; the plain select is
-  // compiled as a branch.
-  const float above = _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(value), _mm_setzero_ps()));
-#else
   const float above = value > 0.0f ? value : 0.0f;
-#endif
   // Below 2^23 the whole part fits 32 bits both ways, whose conversions
   // are single instructions; the 64-bit unsigned ones are not.
   const auto whole = static_cast<std::int32_t>(above);
