@@ -28,7 +28,7 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   // Written whole, so not cleared first, nor grown key by key.
   std::vector<std::uint32_t, platform::DefaultInitAllocator<std::uint32_t>> keys(n);
   for (std::size_t k = 0; k < n; ++k) keys[k] = page.line_key_bits(region[k]);
-  const std::vector<std::uint32_t> by_key = positions_by_key(keys);
+  const Positions by_key = positions_by_key(keys);
   store_ = std::make_unique_for_overwrite<std::size_t[]>(4 * n + 1);
   by_x_at_ = n;
   starts_at_ = 2 * n;
