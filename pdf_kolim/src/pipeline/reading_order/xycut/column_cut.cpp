@@ -66,10 +66,8 @@ bool precedes(const BandEntry& t, const BandEntry& r) {
   return r.start + 0.5f >= t.end && 1.5f * r.font_size >= r.start - t.end && r.start > t.start;
 }
 
-// The three tests joined without branches: which of them fails varies
-// span by span.
 bool inside_gutter(const BandEntry& r, float gutter_left, float gutter_right) {
-  return r.has_letter & (gutter_left <= r.start) & (r.end <= gutter_right);
+  return r.has_letter && gutter_left <= r.start && r.end <= gutter_right;
 }
 
 // The span's text would reach `reach` at the least width per character.
@@ -86,7 +84,7 @@ BandEntry band_entry(const XYCutPage& page, std::size_t i) {
 bool has_gutter_word(const XYCutPage& page, std::span<const std::size_t> region, std::span<const std::uint8_t> straddler,
                      float gutter_left, float gutter_right) {
   for (std::size_t k = 0; k < region.size(); ++k)
-    if ((straddler[k] == 0) & inside_gutter(band_entry(page, region[k]), gutter_left, gutter_right)) return true;
+    if (straddler[k] == 0 && inside_gutter(band_entry(page, region[k]), gutter_left, gutter_right)) return true;
   return false;
 }
 

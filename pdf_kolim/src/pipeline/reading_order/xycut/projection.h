@@ -18,15 +18,13 @@ namespace pdf_kolim::xycut {
 // saturated at the top. Inline: each profile asks twice per span.
 inline std::uint64_t cells_up(float value) {
   // saturating_cast(ceil(value)) without the library call.
+  if (!(value > 0.0f)) return 0;  // NaN, and values whose ceiling is at most 0
   if (value >= 8388608.0f) return platform::saturating_cast<std::uint64_t>(value);  // 2^23 and up: whole
-  // NaN and values at most 0 as 0, whose ceiling is 0, by a select: a
-  // span at a region's edge gives exactly 0, and a branch on it is
-  // mispredicted.
-  const float above = value > 0.0f ? value : 0.0f;
   // Below 2^23 the whole part fits 32 bits both ways, whose conversions
   // are single instructions; the 64-bit unsigned ones are not.
-  const auto whole = static_cast<std::int32_t>(above);
-  return static_cast<std::uint64_t>(whole) + (static_cast<float>(whole) < above);
+  const auto whole = static_cast<std::int32_t>(value);
+  const auto up = static_cast<std::uint64_t>(whole);
+  return static_cast<float>(whole) < value ? up + 1 : up;
 }
 
 struct ProjectionGap {
