@@ -91,6 +91,12 @@ TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
       {"        \t\t\t\t\t\t\t\t", 16, 0, false},
       {"12345678123456\u00e9", 15, 15, true},
       {"12345678901234567", 17, 17, false},
+      // A blank at either end or where the two words overlap, and a control
+      // byte that is no blank.
+      {"abcdef ", 7, 6, true},
+      {"abcdefghijklmno ", 16, 15, true},
+      {"1234567 89", 10, 9, false},
+      {"\x01" "abcdefghij", 11, 11, true},
       // Short texts are read through overlapping words: a blank in the
       // overlap counts once.
       {" a", 2, 1, true},

@@ -10,6 +10,7 @@
 #include "pipeline/reading_order/xycut/order_memo.h"
 #include "pipeline/reading_order/xycut/page.h"
 #include "pipeline/reading_order/xycut/partition.h"
+#include "platform/default_init_allocator.h"
 #include "platform/log.h"
 
 namespace pdf_kolim {
@@ -121,7 +122,8 @@ void append_xycut_order(const XYCutParameters& params, std::vector<TextSpan> spa
   constexpr std::uint64_t kNoBlock = static_cast<std::uint64_t>(-1);
   if (each_once) {
     // Blocks that list each span once are the order as they stand.
-    std::vector<std::uint64_t> block_of(spans.size());
+    // Written for every span, so not cleared first.
+    std::vector<std::uint64_t, platform::DefaultInitAllocator<std::uint64_t>> block_of(spans.size());
     for (std::size_t b = 0; b < blocks.size(); ++b)
       for (const std::size_t i : blocks.block(b)) block_of[i] = b;
     append_records_in_order(out, spans, blocks.indices, source, block_of);

@@ -406,7 +406,7 @@ GutterBridges tally_bands(std::span<const BandEntry> entries, std::span<const st
   // The entries laid out by band, region order inside each, in one pass
   // that also marks each band: each band is then a stretch of the one list.
   const std::size_t m = entries.size();
-  const std::vector<std::uint32_t> by_band = positions_by_key(rank_of);
+  const Positions by_band = positions_by_key(rank_of);
   std::vector<BandEntry> grouped(m);
   GutterBridges result;
   for (std::size_t k = 0; k < m;) {

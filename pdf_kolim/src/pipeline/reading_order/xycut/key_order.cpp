@@ -12,9 +12,9 @@ constexpr std::size_t kCountedValuesPerKey = 4;
 
 }  // namespace
 
-std::vector<std::uint32_t> positions_by_key(std::span<const std::uint32_t> keys) {
+Positions positions_by_key(std::span<const std::uint32_t> keys) {
   const std::size_t n = keys.size();
-  std::vector<std::uint32_t> out(n);
+  Positions out(n);
   if (n == 0) return out;
   const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
   if (*high - *low <= kCountedValuesPerKey * n) {
@@ -50,7 +50,7 @@ std::vector<std::uint32_t> ranks_by_key(std::span<const std::uint32_t> keys, std
     for (std::size_t k = 0; k < n; ++k) out[k] = rank[keys[k] - *low];
     return out;
   }
-  const std::vector<std::uint32_t> by_key = positions_by_key(keys);
+  const Positions by_key = positions_by_key(keys);
   for (std::size_t k = 0; k < n; ++k) {
     if (k > 0 && keys[by_key[k]] != keys[by_key[k - 1]]) ++distinct;
     out[by_key[k]] = distinct;

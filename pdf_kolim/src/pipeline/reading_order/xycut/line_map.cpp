@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "pipeline/reading_order/xycut/key_order.h"
+#include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
 #include "platform/saturate.h"
 
@@ -24,10 +25,10 @@ RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> r
 LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : extent_(region_extent(page, region)) {
   const std::size_t n = region.size();
   // Region positions by key, region order within a line.
-  std::vector<std::uint32_t> keys;
-  keys.reserve(n);
-  for (const std::size_t i : region) keys.push_back(page.line_key_bits(i));
-  const std::vector<std::uint32_t> by_key = positions_by_key(keys);
+  // Written whole, so not cleared first, nor grown key by key.
+  std::vector<std::uint32_t, platform::DefaultInitAllocator<std::uint32_t>> keys(n);
+  for (std::size_t k = 0; k < n; ++k) keys[k] = page.line_key_bits(region[k]);
+  const Positions by_key = positions_by_key(keys);
   store_ = std::make_unique_for_overwrite<std::size_t[]>(4 * n + 1);
   by_x_at_ = n;
   starts_at_ = 2 * n;

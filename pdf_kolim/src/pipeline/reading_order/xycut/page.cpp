@@ -34,6 +34,13 @@ std::uint64_t ascii_letter_bytes(std::uint64_t w) {
   return (lower + kOnes * (0x80 - 'a')) & ~(lower + kOnes * (0x80 - 'z' - 1)) & kHigh;
 }
 
+// 0x80 in each byte of an all-ASCII word that is at most a space (every
+// blank among them), 0 elsewhere: a byte from 0x21 up carries into its top bit.
+std::uint64_t ascii_bytes_up_to_space(std::uint64_t w) {
+  using namespace platform::lanes;
+  return ~(w + kOnes * (0x80 - 0x21)) & kHigh;
+}
+
 // The `n` < 8 bytes at `p` in order in a zeroed word, from reads that
 // stay inside them: two overlapping four-byte reads, or three single bytes.
 // Selects, not a branch per piece: text lengths vary span by span.
@@ -93,23 +100,30 @@ TextCounts count_text_in_steps(std::string_view text) {
     // Most span texts are a short word: one or two words read without the
     // loop. Zero bytes past the text are neither blank nor letters.
     const char* p = text.data();
-    std::uint64_t blank;
+    // Most words hold no byte up to a space, which one test shows: their
+    // blanks are not counted.
+    std::uint64_t blank = 0;
     std::uint64_t letters;
     if (n >= 8) {
       const std::uint64_t first = load8(p);
-      // Bytes 8..n are the top n - 8 of the eight that end the text (none
-      // for eight bytes: the shift is taken mod 64 and the word dropped).
-      const std::uint64_t tail = load8(p + n - 8) >> ((8 * (16 - n)) & 63);
-      const std::uint64_t second = tail & -static_cast<std::uint64_t>(n > 8);
-      if (((first | second) & kHigh) != 0) return count_text_in_steps(text);
-      // Two flags a byte at most: the multiply still adds them all up.
-      blank = (bytes_ascii_white_space(first) >> 7) + (bytes_ascii_white_space(second) >> 7);
-      letters = ascii_letter_bytes(first) | ascii_letter_bytes(second);
+      // Bytes n - 8 .. n: every byte past the first eight among them.
+      const std::uint64_t last = load8(p + n - 8);
+      if (((first | last) & kHigh) != 0) return count_text_in_steps(text);
+      letters = ascii_letter_bytes(first) | ascii_letter_bytes(last);
+      if ((ascii_bytes_up_to_space(first) | ascii_bytes_up_to_space(last)) != 0) {
+        // Bytes 8..n are the top n - 8 of `last` (none for eight bytes:
+        // the shift is taken mod 64 and the word dropped).
+        const std::uint64_t second = (last >> ((8 * (16 - n)) & 63)) & -static_cast<std::uint64_t>(n > 8);
+        // Two flags a byte at most: the multiply still adds them all up.
+        blank = (bytes_ascii_white_space(first) >> 7) + (bytes_ascii_white_space(second) >> 7);
+      }
     } else {
       const std::uint64_t first = load_short(p, n);
       if ((first & kHigh) != 0) return count_text_in_steps(text);
-      blank = bytes_ascii_white_space(first) >> 7;
       letters = ascii_letter_bytes(first);
+      // The zeros past the text are up to a space too: left out.
+      const std::uint64_t text_bytes = (std::uint64_t{1} << (8 * n)) - 1;
+      if ((ascii_bytes_up_to_space(first) & text_bytes) != 0) blank = bytes_ascii_white_space(first) >> 7;
     }
     counts.chars = n;
     counts.non_blank = n - ((blank * kOnes) >> 56);
@@ -128,22 +142,20 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   // Each field is stored straight into its entry: a record built aside
   // and copied in is reloaded in wider pieces than it was stored in,
   // which stalls the copy about once a field group.
-  // Sized without value-initialising each entry first: the pass below
-  // writes every field, and clearing them took about a fifth of the setup.
-  counts_ = std::make_unique_for_overwrite<TextCounts[]>(spans.size());
-  facts_ = std::make_unique_for_overwrite<Facts[]>(spans.size());
+  // Facts is an aggregate, so the storage holds its entries as allocated.
+  facts_.reset(static_cast<Facts*>(::operator new(spans.size() * sizeof(Facts))));
+  Facts* const facts = facts_.get();
   for (std::size_t k = 0; k < spans.size(); ++k) {
     const TextSpan& s = spans[k];
     const TextCounts counted = count_text_inline(s.text);
-    TextCounts& counts = counts_[k];
-    counts.non_blank = counted.non_blank;
-    counts.chars = counted.chars;
-    counts.has_letter = counted.has_letter;
+    Facts& f = facts[k];
+    f.counts.non_blank = counted.non_blank;
+    f.counts.chars = counted.chars;
+    f.counts.has_letter = counted.has_letter;
     const Rect& b = s.bbox;
     const float right = b.x + b.width;
     const float top = b.y + b.height;
     const float estimated = estimated_text_end(b, s.font_size, std::max<std::uint64_t>(counted.non_blank, 1));
-    Facts& f = facts_[k];
     f.bbox = b;
     f.font_size = s.font_size;
     f.line_key_bits = static_cast<std::uint32_t>(line_key(b.y)) ^ 0x8000'0000u;

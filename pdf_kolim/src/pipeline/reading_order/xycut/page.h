@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,7 @@ class XYCutPage {
 
   std::span<const TextSpan> spans() const { return spans_; }
   const TextSpan& span(std::size_t i) const { return spans_[i]; }
-  const TextCounts& counts(std::size_t i) const { return counts_[i]; }
+  const TextCounts& counts(std::size_t i) const { return facts_[i].counts; }
   // The span's box and font size, copied side by side: the stages read
   // them pass after pass, and the spans themselves lie far apart.
   const Rect& box(std::size_t i) const { return facts_[i].bbox; }
@@ -97,10 +98,15 @@ class XYCutPage {
     float height;
     float estimated_end;
     float text_end;
+    TextCounts counts;
+  };
+  // Raw storage: the constructor writes every field of every entry, and
+  // the members' default values would cost a clearing pass first.
+  struct ReleaseFacts {
+    void operator()(Facts* facts) const { ::operator delete(facts); }
   };
   std::span<const TextSpan> spans_;
-  std::unique_ptr<TextCounts[]> counts_;
-  std::unique_ptr<Facts[]> facts_;
+  std::unique_ptr<Facts[], ReleaseFacts> facts_;
   mutable std::vector<std::int32_t> row_bands_;
   mutable std::vector<std::uint32_t> band_ranks_;
   mutable std::uint32_t band_count_ = 0;
@@ -134,7 +140,9 @@ inline float max_of(float a, float b) {
 // size, at least 2.5 units).
 inline float estimated_text_end(const Rect& b, float size, std::uint64_t count) {
   // max_of(0.45 x size, 2.5): a running greatest from 2.5, a number.
-  return b.x + static_cast<float>(count) * greatest_of(2.5f, 0.45f * size);
+  // Counts are far below 2^63: converted as signed, one instruction where
+  // the unsigned conversion tests the top bit first.
+  return b.x + static_cast<float>(static_cast<std::int64_t>(count)) * greatest_of(2.5f, 0.45f * size);
 }
 inline float estimated_text_end(const TextSpan& span, std::uint64_t count) {
   return estimated_text_end(span.bbox, span.font_size, count);

@@ -30,7 +30,18 @@ void add_to_cells(float* cell, std::uint64_t lo, std::uint64_t hi, float weight)
   std::uint64_t k = lo;
 #if defined(__SSE2__)
   const __m128 w = _mm_set1_ps(weight);
-  for (; k + 4 <= hi; k += 4) _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), w));
+  // Eight cells a step while they last: the loop's own count and test
+  // cost as much as the additions of four.
+  for (; k + 8 <= hi; k += 8) {
+    const __m128 low = _mm_add_ps(_mm_loadu_ps(cell + k), w);
+    const __m128 high = _mm_add_ps(_mm_loadu_ps(cell + k + 4), w);
+    _mm_storeu_ps(cell + k, low);
+    _mm_storeu_ps(cell + k + 4, high);
+  }
+  if (k + 4 <= hi) {
+    _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), w));
+    k += 4;
+  }
   if (k < hi) {
     const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
     const __m128 inside = _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(static_cast<int>(hi - k))));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -31,10 +32,19 @@ constexpr float kMinColumnsWidth = 200.0f;
 
 float right_of(const Rect& b) { return b.x + b.width; }
 
+// Ascending, NaN last, equal values (-0 and +0, NaNs of any payload) in
+// list order: integer keys of rank and place, which a plain sort orders
+// as a stable sort of the floats would, at a fraction of its cost.
 std::vector<float> sorted_midpoints(std::vector<float> midpoints) {
-  std::stable_sort(midpoints.begin(), midpoints.end(),
-                   [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
-  return midpoints;
+  const std::size_t n = midpoints.size();
+  if (n < 2) return midpoints;
+  std::vector<std::uint64_t> keyed(n);
+  for (std::size_t k = 0; k < n; ++k)
+    keyed[k] = static_cast<std::uint64_t>(platform::f32_nan_greatest_rank(midpoints[k])) << 32 | k;
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<float> sorted(n);
+  for (std::size_t k = 0; k < n; ++k) sorted[k] = midpoints[keyed[k] & 0xFFFF'FFFFu];
+  return sorted;
 }
 
 bool within(float value, float lo, float hi) { return lo <= value && value <= hi; }
