@@ -1,7 +1,8 @@
 // Timing half of bench/pdf_span_passes.py: the spans of every page of each
 // file go through the span ordering passes; span extraction and the copies
-// the passes work on are not timed. The span-block figure includes the
-// column channel it needs.
+// the passes work on are not timed. The column channel's answer and
+// measurement are handed on to the span blocks and the gutter detector,
+// as the page text hands them on.
 //
 //   bench_pdf_span_passes ROUNDS FILE...
 // prints one line per file: "<pages> <spans> <seconds>" and then, per pass,
@@ -43,7 +44,8 @@ using Clock = std::chrono::steady_clock;
 
 // One page as the passes see it. Passes that read the list take the
 // upright spans; passes that reorder or take the list over get a copy in
-// `scratch`, made before the clock starts.
+// `scratch`, and the gutter detector a copy of the channel's measurement
+// in `narrow`, made before the clock starts.
 struct Page {
   PdfDocument* doc = nullptr;
   std::uint64_t index = 0;
@@ -51,32 +53,41 @@ struct Page {
   std::vector<TextSpan> upright;
   std::vector<TextSpan> scratch;
   ColumnChannel channel;  // from the column_channel pass
+  NarrowIntervals narrow;
   std::size_t sink = 0;
 };
 
 struct Pass {
   const char* name;
   std::function<void(Page&)> run;
-  bool needs_copy = false;
+  // Untimed, before each round.
+  void (*prepare)(Page&) = nullptr;
 };
+
+void copy_extracted(Page& p) { p.scratch = p.spans; }
+void copy_upright(Page& p) { p.scratch = p.upright; }
+void copy_measurement(Page& p) { p.narrow = p.channel.narrow; }
 
 const std::vector<Pass>& passes() {
   static const std::vector<Pass> all = {
       {"rotation", [](Page& p) { p.upright = p.doc->apply_dominant_rotation(p.index, std::move(p.scratch)).spans; },
-       true},
-      {"gutter", [](Page& p) { p.sink += detect_column_gutter(p.upright).has_value(); }},
-      {"gutter_fallback", [](Page& p) { p.sink += detect_column_gutter_fallback(p.upright).has_value(); }},
-      {"cjk_vertical", [](Page& p) { p.sink += regroup_cjk_glyph_spans(p.upright).has_value(); }},
-      {"multi_column", [](Page& p) { p.sink += reorder_multi_column_spans(p.upright).has_value(); }},
-      {"row_order", [](Page& p) { order_page_spans_by_rows(p.scratch); }, true},
-      {"side_column", [](Page& p) { anchor_side_column_spans(p.scratch); }, true},
-      {"line_runs", [](Page& p) { order_spans_within_lines(p.scratch); }, true},
-      {"rtl_markers", [](Page& p) { fix_rtl_and_markers(p.scratch); }, true},
-      {"margin_column", [](Page& p) { p.sink += split_margin_column(std::move(p.scratch)).margin.size(); }, true},
+       copy_extracted},
       {"column_channel", [](Page& p) {
          p.channel = find_column_gutter(p.upright);
          p.sink += p.channel.gutter.has_value();
        }},
+      // The same spans as the channel measured: the page text reaches the
+      // gutter only with the list unchanged.
+      {"gutter", [](Page& p) { p.sink += detect_column_gutter(p.upright, std::move(p.narrow)).has_value(); },
+       copy_measurement},
+      {"gutter_fallback", [](Page& p) { p.sink += detect_column_gutter_fallback(p.upright).has_value(); }},
+      {"cjk_vertical", [](Page& p) { p.sink += regroup_cjk_glyph_spans(p.upright).has_value(); }},
+      {"multi_column", [](Page& p) { p.sink += reorder_multi_column_spans(p.upright).has_value(); }},
+      {"row_order", [](Page& p) { order_page_spans_by_rows(p.scratch); }, copy_upright},
+      {"side_column", [](Page& p) { anchor_side_column_spans(p.scratch); }, copy_upright},
+      {"line_runs", [](Page& p) { order_spans_within_lines(p.scratch); }, copy_upright},
+      {"rtl_markers", [](Page& p) { fix_rtl_and_markers(p.scratch); }, copy_upright},
+      {"margin_column", [](Page& p) { p.sink += split_margin_column(std::move(p.scratch)).margin.size(); }, copy_upright},
       {"rotated_runs", [](Page& p) {
          const auto box = p.doc->page_media_box(p.index);
          const Rect page = box ? Rect{(*box)[0], (*box)[1], (*box)[2] - (*box)[0], (*box)[3] - (*box)[1]}
@@ -84,13 +95,12 @@ const std::vector<Pass>& passes() {
          const auto turned = p.doc->page_rotation(p.index);
          if (auto lines = rotated_run_line_texts(p.upright, page, turned && *turned != 0)) p.sink += lines->size();
        }},
-      // The page's one channel search is the column_channel pass: the
-      // blocks take its answer, as the page text hands it on.
+      // The blocks take the column_channel pass's answer.
       {"span_blocks", [](Page& p) {
          if (p.scratch.size() <= 7) return;
          const ColumnChannel& channel = p.channel;
          if (channel.text_height) p.sink += order_span_blocks(p.scratch, *channel.text_height, channel.gutter);
-       }, true},
+       }, copy_upright},
   };
   return all;
 }
@@ -126,11 +136,11 @@ int main(int argc, char** argv) {
         auto spans = extract_page_spans(ex, *content);
         if (!spans) continue;
         span_count += spans->size();
-        Page p{doc->get(), i, std::move(*spans), {}, {}, {}, 0};
+        Page p{doc->get(), i, std::move(*spans), {}, {}, {}, {}, 0};
         for (std::size_t k = 0; k < passes().size(); ++k) {
           double best = 1e30;
           for (int r = 0; r < rounds; ++r) {
-            if (passes()[k].needs_copy) p.scratch = k == 0 ? p.spans : p.upright;
+            if (passes()[k].prepare) passes()[k].prepare(p);
             const auto start = Clock::now();
             passes()[k].run(p);
             best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());

@@ -38,15 +38,18 @@ namespace {
 constexpr std::string_view kEncryptedMessage = "PDF is encrypted and could not be decrypted; returning empty text";
 
 // Columns: blocks side by side first, then the sidebar, the gutter and
-// its fallback; spans already in reading order otherwise keep it.
+// its fallback; spans already in reading order otherwise keep it. The
+// list reaches the gutter as the channel measured it (blocks and sidebar
+// leave it as it was when they decline), so the gutter takes over the
+// channel's measurement.
 void order_columns(std::vector<TextSpan>& spans) {
-  const ColumnChannel channel = find_column_gutter(spans);
+  ColumnChannel channel = find_column_gutter(spans);
   if (channel.text_height && order_span_blocks(spans, *channel.text_height, channel.gutter)) return;
   if (auto reordered = reorder_multi_column_spans(spans)) {
     spans = std::move(*reordered);
     return;
   }
-  if (auto split = detect_column_gutter(spans)) {
+  if (auto split = detect_column_gutter(spans, std::move(channel.narrow))) {
     reorder_spans_by_columns(spans, *split);
     return;
   }

@@ -19,69 +19,55 @@ namespace {
 
 constexpr std::size_t kMinSpans = 8;
 constexpr std::size_t kMinSweepSpans = 12;
-constexpr float kMinWidth = 100.0f;
 constexpr float kMaxWidth = 100000.0f;
 constexpr float kMinGap = 18.0f;
 constexpr float kMiddleLow = 0.3f;
 constexpr float kMiddleHigh = 0.7f;
 constexpr float kMinChannel = 6.0f;
 
-struct TextExtent {
-  float left = 0;
-  float width = 0;
-};
-
+// Sized for every span and cut to those measured: unset until written.
+using Heights = std::vector<float, platform::DefaultInitAllocator<float>>;
 
 // What the searches measure, read from each span in one walk: the line
-// heights and the measurable spans' intervals.
-struct MeasuredText {
-  // Sized for every span and cut to those measured: unset until written.
-  std::vector<float, platform::DefaultInitAllocator<float>> heights;
-  MeasuredIntervals measured;
-  TextExtent extent;
-};
-
-MeasuredText measure_text(std::span<const TextSpan> spans) {
-  MeasuredText out;
-  out.heights.resize(spans.size());
-  float* height = out.heights.data();
-  out.measured = measure_span_intervals(spans, [&](const TextSpan& s) {
+// heights and the measurable spans' narrow intervals.
+NarrowIntervals measure_text(std::span<const TextSpan> spans, Heights& heights) {
+  heights.resize(spans.size());
+  float* height = heights.data();
+  MeasuredIntervals measured = measure_span_intervals(spans, [&](const TextSpan& s) {
     const float h = s.bbox.height;
     if (is_positive_height(h)) *height++ = std::fabs(h);
   });
-  out.heights.resize(static_cast<std::size_t>(height - out.heights.data()));
-  out.extent = {out.measured.left, out.measured.right - out.measured.left};
-  return out;
+  heights.resize(static_cast<std::size_t>(height - heights.data()));
+  return narrow_intervals(std::move(measured));
 }
 
 // The single gap of 18 or more between the narrow spans, when it lies in
 // the middle 30-70 % of the text.
-// `all_narrow`: no span was dropped as wide, so the starts' bounds are
-// the measured ones.
-std::optional<float> clean_gap(const MeasuredText& text, bool all_narrow) {
-  const TextExtent& e = text.extent;
-  const std::vector<SpanInterval>& intervals = text.measured.intervals;
+std::optional<float> clean_gap(const NarrowIntervals& text) {
+  const std::vector<SpanInterval>& intervals = text.intervals;
   if (intervals.size() < kMinSpans) return std::nullopt;
-  const IntervalGaps gaps = all_narrow ? find_plain_interval_gaps(intervals, kMinGap, e.left, text.measured.last_start)
-                                       : find_interval_gaps(intervals, kMinGap);
+  const IntervalGaps gaps = text.all_narrow
+                                ? find_plain_interval_gaps(intervals, kMinGap, text.left, text.last_start)
+                                : find_interval_gaps(intervals, kMinGap);
   if (gaps.count != 1) return std::nullopt;
   const float candidate = gaps.last_middle;
-  const float position = (candidate - e.left) / e.width;
+  const float position = (candidate - text.left) / text.extent;
   if (!(position >= kMiddleLow && position <= kMiddleHigh)) return std::nullopt;
   return candidate;
 }
 
 // The one channel of at least 6 units that at most 1 % of the narrow spans
 // cross, with a quarter of them or more on either side.
-// The intervals in any order.
-std::optional<float> swept_channel(const TextExtent& e, std::span<const SpanInterval> intervals) {
-  if (!std::isfinite(e.width) || e.width < kMinWidth || e.width > kMaxWidth) return std::nullopt;
+std::optional<float> swept_channel(const NarrowIntervals& text) {
+  // An infinite extent is wider too.
+  if (text.extent > kMaxWidth) return std::nullopt;
+  const std::span<const SpanInterval> intervals = text.intervals;
   const std::size_t n = intervals.size();
   if (n < kMinSweepSpans) return std::nullopt;
   const auto allowed = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(n)));
-  const float step = std::clamp(e.width / 400.0f, 0.5f, 3.0f);
-  const float first = e.left + kMiddleLow * e.width;
-  const float last = e.left + kMiddleHigh * e.width;
+  const float step = std::clamp(text.extent / 400.0f, 0.5f, 3.0f);
+  const float first = text.left + kMiddleLow * text.extent;
+  const float last = text.left + kMiddleHigh * text.extent;
   // At most 0.4 * 100000 / 3 = 13,334 positions.
   const IntervalSweep sweep = sweep_interval_crossings(intervals, 2.0f, first, step, last);
   std::size_t channels = 0;
@@ -127,20 +113,16 @@ std::optional<float> swept_channel(const TextExtent& e, std::span<const SpanInte
 ColumnChannel find_column_gutter(std::span<const TextSpan> spans) {
   ColumnChannel out;
   if (spans.size() < kMinSpans) return out;
-  MeasuredText text = measure_text(spans);
-  auto& heights = text.heights;
+  Heights heights;
+  out.narrow = measure_text(spans, heights);
   if (heights.empty()) return out;
   out.text_height = std::fmax(upper_median_of_positive(heights), 1.0f);
 
-  const std::size_t measurable = text.measured.intervals.size();
-  if (measurable < kMinSpans) return out;
-  // Both searches read the same extent and narrow spans (width at most 0.6
-  // times the extent); a narrower text than kMinWidth has neither.
-  const TextExtent& e = text.extent;
-  if (!(e.width >= kMinWidth)) return out;
-  const bool all_narrow = text.measured.keep_up_to(0.6f * e.width);
-  out.gutter = clean_gap(text, all_narrow);
-  if (!out.gutter && measurable >= kMinSweepSpans) out.gutter = swept_channel(e, text.measured.intervals);
+  // Both searches read the same extent and narrow spans.
+  const NarrowIntervals& text = out.narrow;
+  if (!text.searchable) return out;
+  out.gutter = clean_gap(text);
+  if (!out.gutter) out.gutter = swept_channel(text);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "document/spans/column_gutter_inputs.h"
 #include "pdf_kolim/text_span.h"
 
 namespace pdf_kolim {
@@ -15,6 +16,10 @@ struct ColumnChannel {
   // non-zero height (span blocks are then not formed).
   std::optional<float> text_height;
   std::optional<float> gutter;
+  // The narrow intervals the searches read, for the gutter detector to take
+  // over when it is asked about the same spans; unsearchable when fewer
+  // than 8 spans were given.
+  NarrowIntervals narrow;
 };
 
 // Looks for a channel only when more than 7 spans are given.

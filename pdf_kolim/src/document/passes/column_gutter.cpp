@@ -57,19 +57,17 @@ std::vector<RegionItem> swept_items(std::span<const TextSpan> spans, TextExtent&
 }  // namespace
 
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
-  // The measurable spans' x and width and their bounds, from one walk: the
-  // narrow ones are taken from these, not the span records.
-  MeasuredIntervals across = measure_span_intervals(spans, [](const TextSpan&) {});
-  if (across.intervals.size() < kMinGapSpans) return std::nullopt;
-  const float left = across.left;
-  const float extent = across.right - left;
-  if (!(extent >= kMinExtent)) return std::nullopt;
+  return detect_column_gutter(spans, measure_narrow_intervals(spans));
+}
 
-  const bool all_narrow = across.keep_up_to(kNarrowShare * extent);
-  std::vector<SpanInterval>& intervals = across.intervals;
+std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, NarrowIntervals narrow) {
+  if (!narrow.searchable) return std::nullopt;
+  std::vector<SpanInterval>& intervals = narrow.intervals;
   if (intervals.size() < kMinGapSpans) return std::nullopt;
-  const IntervalGaps gaps = all_narrow ? find_plain_interval_gaps(intervals, kMinGap, left, across.last_start)
-                                       : find_interval_gaps(intervals, kMinGap);
+  const float left = narrow.left;
+  const float extent = narrow.extent;
+  const IntervalGaps gaps = narrow.all_narrow ? find_plain_interval_gaps(intervals, kMinGap, left, narrow.last_start)
+                                              : find_interval_gaps(intervals, kMinGap);
   if (gaps.count != 1) return std::nullopt;
   const float gutter = gaps.last_middle;
   const float position = (gutter - left) / extent;

@@ -6,11 +6,16 @@
 #include <optional>
 #include <span>
 
+#include "document/spans/column_gutter_inputs.h"
 #include "pdf_kolim/text_span.h"
 
 namespace pdf_kolim {
 
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans);
+// The same with the spans' narrow intervals measured already, as the
+// column channel hands them on: `narrow` must be what
+// measure_narrow_intervals(spans) gives, and is taken over (sorted).
+std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, NarrowIntervals narrow);
 std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans);
 
 }  // namespace pdf_kolim

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "document/spans/result_lists.h"
 #include "document/spans/span_text.h"
@@ -75,6 +76,20 @@ bool MeasuredIntervals::keep_up_to(float limit) {
   }
   intervals.resize(kept);
   return false;
+}
+
+NarrowIntervals narrow_intervals(MeasuredIntervals measured) {
+  NarrowIntervals out;
+  if (measured.intervals.size() < 8) return out;
+  const float extent = measured.right - measured.left;
+  if (!(extent >= 100.0f)) return out;
+  out.all_narrow = measured.keep_up_to(0.6f * extent);
+  out.intervals = std::move(measured.intervals);
+  out.left = measured.left;
+  out.extent = extent;
+  out.last_start = measured.last_start;
+  out.searchable = true;
+  return out;
 }
 
 std::vector<float> interval_starts(std::span<const SpanInterval> intervals) {

@@ -103,6 +103,27 @@ MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSp
   return out;
 }
 
+// What both column detectors search for a gutter: the measurable spans'
+// narrow intervals (width at most 0.6 times their extent), in list order.
+// Neither searches fewer than 8 measurable spans or text under 100 units
+// across: `searchable` is false then and the rest unset. The column channel
+// hands its measurement on to the gutter detector, which would measure the
+// same spans the same way.
+struct NarrowIntervals {
+  std::vector<SpanInterval> intervals;
+  float left = 0;        // least x of the measurable spans
+  float extent = 0;      // greatest right edge - left
+  float last_start = 0;  // greatest x of the measurable spans
+  // No span was dropped as wide, so `left` and `last_start` bound the
+  // starts.
+  bool all_narrow = false;
+  bool searchable = false;
+};
+NarrowIntervals narrow_intervals(MeasuredIntervals measured);
+inline NarrowIntervals measure_narrow_intervals(std::span<const TextSpan> spans) {
+  return narrow_intervals(measure_span_intervals(spans, [](const TextSpan&) {}));
+}
+
 // Intervals of the spans with width <= limit.
 std::vector<SpanInterval> span_intervals_up_to(std::span<const TextSpan* const> spans, float limit);
 // Positions in `list` (which holds every span of `spans`) of the spans with
