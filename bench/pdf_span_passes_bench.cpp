@@ -64,7 +64,12 @@ struct Pass {
   void (*prepare)(Page&) = nullptr;
 };
 
-void copy_extracted(Page& p) { p.scratch = p.spans; }
+// The last round's upright list is let go here, not in the rotation's
+// timed assignment: the page text never drops a page's spans mid-way.
+void copy_extracted(Page& p) {
+  p.scratch = p.spans;
+  p.upright.clear();
+}
 void copy_upright(Page& p) { p.scratch = p.upright; }
 void copy_measurement(Page& p) { p.narrow = p.channel.narrow; }
 
@@ -87,7 +92,13 @@ const std::vector<Pass>& passes() {
       {"side_column", [](Page& p) { anchor_side_column_spans(p.scratch); }, copy_upright},
       {"line_runs", [](Page& p) { order_spans_within_lines(p.scratch); }, copy_upright},
       {"rtl_markers", [](Page& p) { fix_rtl_and_markers(p.scratch); }, copy_upright},
-      {"margin_column", [](Page& p) { p.sink += split_margin_column(std::move(p.scratch)).margin.size(); }, copy_upright},
+      // The body goes on, as in the page text, rather than being dropped
+      // inside the timed call.
+      {"margin_column", [](Page& p) {
+         MarginSplit split = split_margin_column(std::move(p.scratch));
+         p.sink += split.margin.size();
+         p.scratch = std::move(split.body);
+       }, copy_upright},
       {"rotated_runs", [](Page& p) {
          const auto box = p.doc->page_media_box(p.index);
          const Rect page = box ? Rect{(*box)[0], (*box)[1], (*box)[2] - (*box)[0], (*box)[3] - (*box)[1]}
