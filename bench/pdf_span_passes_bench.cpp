@@ -1,8 +1,9 @@
 // Timing half of bench/pdf_span_passes.py: the spans of every page of each
 // file go through the span ordering passes; span extraction and the copies
-// the passes work on are not timed. The column channel's answer and
-// measurement are handed on to the span blocks and the gutter detector,
-// as the page text hands them on.
+// the passes work on are not timed. The margin column's measurement is
+// handed on to the column channel, and the channel's answer and
+// measurement to the span blocks and the gutter detector, as the page
+// text hands them on.
 //
 //   bench_pdf_span_passes ROUNDS FILE...
 // prints one line per file: "<pages> <spans> <seconds>" and then, per pass,
@@ -44,14 +45,16 @@ using Clock = std::chrono::steady_clock;
 
 // One page as the passes see it. Passes that read the list take the
 // upright spans; passes that reorder or take the list over get a copy in
-// `scratch`, and the gutter detector a copy of the channel's measurement
-// in `narrow`, made before the clock starts.
+// `scratch`, and the channel and the gutter detector a copy of the
+// measurement handed to them, made before the clock starts.
 struct Page {
   PdfDocument* doc = nullptr;
   std::uint64_t index = 0;
   std::vector<TextSpan> spans;  // as extracted
   std::vector<TextSpan> upright;
   std::vector<TextSpan> scratch;
+  std::optional<ColumnTextMeasure> body_measure;  // from the margin_column pass
+  std::optional<ColumnTextMeasure> measure;
   ColumnChannel channel;  // from the column_channel pass
   NarrowIntervals narrow;
   std::size_t sink = 0;
@@ -71,20 +74,13 @@ void copy_extracted(Page& p) {
   p.upright.clear();
 }
 void copy_upright(Page& p) { p.scratch = p.upright; }
-void copy_measurement(Page& p) { p.narrow = p.channel.narrow; }
+void copy_margin_measurement(Page& p) { p.measure = p.body_measure; }
+void copy_channel_measurement(Page& p) { p.narrow = p.channel.narrow; }
 
 const std::vector<Pass>& passes() {
   static const std::vector<Pass> all = {
       {"rotation", [](Page& p) { p.upright = p.doc->apply_dominant_rotation(p.index, std::move(p.scratch)).spans; },
        copy_extracted},
-      {"column_channel", [](Page& p) {
-         p.channel = find_column_gutter(p.upright);
-         p.sink += p.channel.gutter.has_value();
-       }},
-      // The same spans as the channel measured: the page text reaches the
-      // gutter only with the list unchanged.
-      {"gutter", [](Page& p) { p.sink += detect_column_gutter(p.upright, std::move(p.narrow)).has_value(); },
-       copy_measurement},
       {"gutter_fallback", [](Page& p) { p.sink += detect_column_gutter_fallback(p.upright).has_value(); }},
       {"cjk_vertical", [](Page& p) { p.sink += regroup_cjk_glyph_spans(p.upright).has_value(); }},
       {"multi_column", [](Page& p) { p.sink += reorder_multi_column_spans(p.upright).has_value(); }},
@@ -98,7 +94,18 @@ const std::vector<Pass>& passes() {
          MarginSplit split = split_margin_column(std::move(p.scratch));
          p.sink += split.margin.size();
          p.scratch = std::move(split.body);
+         p.body_measure = std::move(split.body_measure);
        }, copy_upright},
+      // The margin column's body is the upright list when it took no span
+      // out, and only then hands its measurement on.
+      {"column_channel", [](Page& p) {
+         p.channel = p.measure ? find_column_gutter(p.upright, std::move(*p.measure)) : find_column_gutter(p.upright);
+         p.sink += p.channel.gutter.has_value();
+       }, copy_margin_measurement},
+      // The same spans as the channel measured: the page text reaches the
+      // gutter only with the list unchanged.
+      {"gutter", [](Page& p) { p.sink += detect_column_gutter(p.upright, std::move(p.narrow)).has_value(); },
+       copy_channel_measurement},
       {"rotated_runs", [](Page& p) {
          const auto box = p.doc->page_media_box(p.index);
          const Rect page = box ? Rect{(*box)[0], (*box)[1], (*box)[2] - (*box)[0], (*box)[3] - (*box)[1]}
@@ -147,7 +154,7 @@ int main(int argc, char** argv) {
         auto spans = extract_page_spans(ex, *content);
         if (!spans) continue;
         span_count += spans->size();
-        Page p{doc->get(), i, std::move(*spans), {}, {}, {}, {}, 0};
+        Page p{doc->get(), i, std::move(*spans), {}, {}, {}, {}, {}, {}, 0};
         for (std::size_t k = 0; k < passes().size(); ++k) {
           double best = 1e30;
           for (int r = 0; r < rounds; ++r) {

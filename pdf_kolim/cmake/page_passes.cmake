@@ -25,6 +25,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/side_column_anchor_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/left_edge_groups_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/measured_intervals_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/column_measure_handoff_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_index_sets_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/margin_column_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/layout/span_blocks_test.cpp

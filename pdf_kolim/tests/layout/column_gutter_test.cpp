@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -102,56 +101,6 @@ TEST(ColumnGutter, FallbackBalanceTests) {
   add_column(few, 320, 240, 7);
   EXPECT_FALSE(detect_column_gutter_fallback(short_right).has_value());
   EXPECT_FALSE(detect_column_gutter_fallback(few).has_value());
-}
-
-bool same_bits(const NarrowIntervals& a, const NarrowIntervals& b) {
-  const auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
-  return a.searchable == b.searchable && a.all_narrow == b.all_narrow && same(a.left, b.left) &&
-         same(a.extent, b.extent) && same(a.last_start, b.last_start) && a.intervals.size() == b.intervals.size() &&
-         std::memcmp(a.intervals.data(), b.intervals.data(), a.intervals.size() * sizeof(SpanInterval)) == 0;
-}
-
-// The page text hands the channel's measurement on to the gutter detector:
-// it must be what the detector measures of the same spans, and give the
-// same answer, on two-column pages (jittered, with wide and odd spans now
-// and then) and on random ones.
-TEST(ColumnGutter, ChannelHandsOnWhatTheGutterMeasures) {
-  testing::RandomPages pages(133);
-  std::size_t found = 0, declined = 0, unsearchable = 0, some_wide = 0;
-  for (int round = 0; round < 600; ++round) {
-    std::vector<TextSpan> spans;
-    if (round % 3 == 0) {
-      spans = pages.page(pages.below(200), round % 2 ? 0 : 8);
-    } else {
-      const float width = pages.uniform(60, 260);
-      const float gap = pages.pick({4.0f, 11.0f, 14.0f, 40.0f});
-      add_column(spans, 50, width, 2 + static_cast<int>(pages.below(24)));
-      add_column(spans, 50 + width + gap, pages.uniform(60, 260), 2 + static_cast<int>(pages.below(24)));
-      for (TextSpan& s : spans) {
-        s.bbox.x += pages.pick({0.0f, 0.0f, 0.5f, 3.0f});
-        if (pages.chance(3)) s.bbox.width = pages.pick({500.0f, 1e30f, kInf, 0.0f});
-        if (pages.chance(2)) s.bbox.x = pages.salt(s.bbox.x, 100);
-      }
-    }
-    const ColumnChannel channel = find_column_gutter(spans);
-    const NarrowIntervals measured = measure_narrow_intervals(spans);
-    // The channel looks at no list of 7 spans or fewer.
-    if (spans.size() >= 8) {
-      ASSERT_TRUE(same_bits(channel.narrow, measured)) << round;
-    }
-    EXPECT_FALSE(channel.narrow.searchable && !measured.searchable) << round;
-    const std::optional<float> handed = detect_column_gutter(spans, channel.narrow);
-    const std::optional<float> alone = detect_column_gutter(spans);
-    ASSERT_EQ(handed, alone) << round;
-    found += alone.has_value();
-    declined += measured.searchable && !alone;
-    unsearchable += !measured.searchable;
-    some_wide += measured.searchable && !measured.all_narrow;
-  }
-  EXPECT_GT(found, 20u);
-  EXPECT_GT(declined, 20u);
-  EXPECT_GT(unsearchable, 10u);
-  EXPECT_GT(some_wide, 20u);
 }
 
 PdfResult<std::vector<TextSpan>> page_spans(PdfDocument& doc, std::uint64_t index) {

@@ -25,7 +25,10 @@ TEST(MeasuredIntervals, MatchTheNarrowMeasurableIntervals) {
       if (pages.chance(3)) s.bbox.width = pages.pick({400.0f, 900.0f, 1e30f});
     }
     std::size_t seen = 0;
-    MeasuredIntervals measured = measure_span_intervals(spans, [&](const TextSpan&) { ++seen; });
+    MeasuredIntervals measured = measure_span_intervals(spans, [&](const TextSpan& s, bool measurable) {
+      ++seen;
+      EXPECT_EQ(measurable, is_measurable_span(s));
+    });
     EXPECT_EQ(seen, spans.size());
     const std::vector<const TextSpan*> measurable = collect_measurable_spans(spans);
     ASSERT_EQ(measured.intervals.size(), measurable.size());

@@ -3,6 +3,7 @@
 // road (ActualText, margin column, columns and blocks, right-to-left
 // repairs, assembly), and one clean-up for both.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,11 @@ constexpr std::string_view kEncryptedMessage = "PDF is encrypted and could not b
 // its fallback; spans already in reading order otherwise keep it. The
 // list reaches the gutter as the channel measured it (blocks and sidebar
 // leave it as it was when they decline), so the gutter takes over the
-// channel's measurement.
-void order_columns(std::vector<TextSpan>& spans) {
-  ColumnChannel channel = find_column_gutter(spans);
+// channel's measurement; the channel takes over the margin column's when
+// that left the list whole.
+void order_columns(std::vector<TextSpan>& spans, std::optional<ColumnTextMeasure> measured) {
+  ColumnChannel channel =
+      measured ? find_column_gutter(spans, std::move(*measured)) : find_column_gutter(spans);
   if (channel.text_height && order_span_blocks(spans, *channel.text_height, channel.gutter)) return;
   if (auto reordered = reorder_multi_column_spans(spans)) {
     spans = std::move(*reordered);
@@ -105,7 +108,7 @@ PdfResult<std::string> PdfDocument::extract_page_text(std::uint64_t index, std::
     if (!tables.empty()) spans = suppress_table_spans(std::move(spans), tables);
     MarginSplit split = split_margin_column(std::move(spans));
     spans = std::move(split.body);
-    order_columns(spans);
+    order_columns(spans, std::move(split.body_measure));
     for (TextSpan& s : split.margin) spans.push_back(std::move(s));
     if (!options.include_artifacts) drop_artifact_spans(spans);
     fix_rtl_and_markers(spans);

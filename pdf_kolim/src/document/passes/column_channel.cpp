@@ -25,22 +25,6 @@ constexpr float kMiddleLow = 0.3f;
 constexpr float kMiddleHigh = 0.7f;
 constexpr float kMinChannel = 6.0f;
 
-// Sized for every span and cut to those measured: unset until written.
-using Heights = std::vector<float, platform::DefaultInitAllocator<float>>;
-
-// What the searches measure, read from each span in one walk: the line
-// heights and the measurable spans' narrow intervals.
-NarrowIntervals measure_text(std::span<const TextSpan> spans, Heights& heights) {
-  heights.resize(spans.size());
-  float* height = heights.data();
-  MeasuredIntervals measured = measure_span_intervals(spans, [&](const TextSpan& s) {
-    const float h = s.bbox.height;
-    if (is_positive_height(h)) *height++ = std::fabs(h);
-  });
-  heights.resize(static_cast<std::size_t>(height - heights.data()));
-  return narrow_intervals(std::move(measured));
-}
-
 // The single gap of 18 or more between the narrow spans, when it lies in
 // the middle 30-70 % of the text.
 std::optional<float> clean_gap(const NarrowIntervals& text) {
@@ -111,10 +95,15 @@ std::optional<float> swept_channel(const NarrowIntervals& text) {
 }  // namespace
 
 ColumnChannel find_column_gutter(std::span<const TextSpan> spans) {
+  if (spans.size() < kMinSpans) return {};
+  return find_column_gutter(spans, measure_column_text(spans, [](const TextSpan&, bool) {}));
+}
+
+ColumnChannel find_column_gutter(std::span<const TextSpan> spans, ColumnTextMeasure measured) {
   ColumnChannel out;
   if (spans.size() < kMinSpans) return out;
-  Heights heights;
-  out.narrow = measure_text(spans, heights);
+  out.narrow = std::move(measured.narrow);
+  auto& heights = measured.heights;
   if (heights.empty()) return out;
   out.text_height = std::fmax(upper_median_of_positive(heights), 1.0f);
 

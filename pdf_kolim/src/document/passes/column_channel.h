@@ -24,5 +24,8 @@ struct ColumnChannel {
 
 // Looks for a channel only when more than 7 spans are given.
 ColumnChannel find_column_gutter(std::span<const TextSpan> spans);
+// The same with the spans measured already, as the margin column hands
+// them on: `measured` must be what measure_column_text(spans, ...) gives.
+ColumnChannel find_column_gutter(std::span<const TextSpan> spans, ColumnTextMeasure measured);
 
 }  // namespace pdf_kolim

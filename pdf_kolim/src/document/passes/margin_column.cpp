@@ -25,7 +25,6 @@ namespace {
 using Indices = std::vector<std::size_t>;
 
 constexpr std::size_t kMinMeasurable = 12;
-constexpr float kMinTextWidth = 100.0f;
 constexpr float kColumnFontSizes = 3.0f;  // a margin item ends within 3 font sizes of the left edge
 constexpr std::size_t kMinItems = 3;
 constexpr std::size_t kMinBody = 8;
@@ -76,38 +75,34 @@ Extent vertical_extent(const std::vector<TextSpan>& spans, const Indices& set) {
   return e;
 }
 
-// The margin items, or nothing.
-Indices find_margin_items(const std::vector<TextSpan>& spans) {
+// The margin items, or nothing; `measure` gets what the column channel
+// measures of the spans.
+Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure& measure) {
   // One walk reads what the first tests measure: each span's right edge
   // (NaN for one not measurable, so that it is never an item), the text's
-  // extent and the font sizes. Every test only rejects, so the cheaper ones
-  // go first, and the steps past the item tests, which few pages reach,
-  // read the boxes again.
+  // extent and the font sizes, and the channel's measure beside them. Every
+  // test only rejects, so the cheaper ones go first, and the steps past the
+  // item tests, which few pages reach, read the boxes again.
   const std::size_t n = spans.size();
   Measures rights(n);
   Measures sizes(n);
+  float* right_out = rights.data();
   float* size_out = sizes.data();
   std::size_t measurable = 0;
-  // A measurable span's x is finite and its right edge at most infinite,
-  // so the plain comparisons take the NaN-ignoring minimum and maximum.
-  float left = std::numeric_limits<float>::infinity();
-  float right = -std::numeric_limits<float>::infinity();
-  for (std::size_t i = 0; i < n; ++i) {
-    const TextSpan& s = spans[i];
-    if (!is_measurable_span(s)) {
-      rights[i] = std::numeric_limits<float>::quiet_NaN();
-      continue;
+  measure = measure_column_text(spans, [&](const TextSpan& s, bool is_measurable) {
+    if (!is_measurable) {
+      *right_out++ = std::numeric_limits<float>::quiet_NaN();
+      return;
     }
     ++measurable;
-    const float x = s.bbox.x, r = x + s.bbox.width;
-    rights[i] = r;
-    left = left < x ? left : x;
-    right = right > r ? right : r;
+    *right_out++ = s.bbox.x + s.bbox.width;
     if (has_word_font_size(s)) *size_out++ = s.font_size;
-  }
+  });
   sizes.resize(static_cast<std::size_t>(size_out - sizes.data()));
   if (measurable < kMinMeasurable) return {};
-  if (!(right - left >= kMinTextWidth)) return {};
+  // Searchable: the text is 100 units across or more.
+  if (!measure.narrow.searchable) return {};
+  const float left = measure.narrow.left;
   if (sizes.empty()) return {};
   const float fs = upper_median_of_positive(sizes);
 
@@ -164,12 +159,15 @@ Indices find_margin_items(const std::vector<TextSpan>& spans) {
 
 MarginSplit split_margin_column(std::vector<TextSpan> spans) {
   MarginSplit out;
-  const Indices items = find_margin_items(spans);
+  ColumnTextMeasure measure;
+  const Indices items = find_margin_items(spans, measure);
   if (!items.empty()) {
     for (const std::size_t i : items) out.margin.push_back(spans[i]);
     std::size_t position = 0;
     remove_spans_by_index(spans, std::unordered_set<std::size_t>(items.begin(), items.end()), position);
     sort_spans_in_band_order(out.margin);
+  } else {
+    out.body_measure = std::move(measure);
   }
   out.body = std::move(spans);
   return out;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/spans/index_selections.h"
 #include "document/spans/span_text.h"
 #include "pdf_kolim/text_span.h"
 #include "platform/default_init_allocator.h"
@@ -66,8 +67,8 @@ struct MeasuredIntervals {
   bool keep_up_to(float limit);
 };
 
-// `each(span)` sees every span first, for a caller that measures more in
-// the same walk.
+// `each(span, measurable)` sees every span, for a caller that measures
+// more in the same walk.
 template <typename EachSpan>
 MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSpan&& each) {
   MeasuredIntervals out;
@@ -82,8 +83,9 @@ MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSp
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float left = kInf, right = -kInf, last_start = -kInf, widest = 0;
   for (const TextSpan& s : spans) {
-    each(s);
-    if (!is_measurable_span(s)) continue;
+    const bool measurable = is_measurable_span(s);
+    each(s, measurable);
+    if (!measurable) continue;
     const float x = s.bbox.x, width = s.bbox.width;
     *interval++ = SpanInterval(x, x + width);
     *widths++ = width;
@@ -121,7 +123,31 @@ struct NarrowIntervals {
 };
 NarrowIntervals narrow_intervals(MeasuredIntervals measured);
 inline NarrowIntervals measure_narrow_intervals(std::span<const TextSpan> spans) {
-  return narrow_intervals(measure_span_intervals(spans, [](const TextSpan&) {}));
+  return narrow_intervals(measure_span_intervals(spans, [](const TextSpan&, bool) {}));
+}
+
+// What the column channel measures of a page: the heights of the spans
+// whose height is finite and non-zero, and the narrow intervals. The
+// margin column measures it in its own walk, with `each(span, measurable)`
+// seeing every span, and hands it on for a body it left whole.
+struct ColumnTextMeasure {
+  // Sized for every span and cut to those measured: unset until written.
+  std::vector<float, platform::DefaultInitAllocator<float>> heights;
+  NarrowIntervals narrow;
+};
+template <typename EachSpan>
+ColumnTextMeasure measure_column_text(std::span<const TextSpan> spans, EachSpan&& each) {
+  ColumnTextMeasure out;
+  out.heights.resize(spans.size());
+  float* height = out.heights.data();
+  MeasuredIntervals measured = measure_span_intervals(spans, [&](const TextSpan& s, bool measurable) {
+    const float h = s.bbox.height;
+    if (is_positive_height(h)) *height++ = std::fabs(h);
+    each(s, measurable);
+  });
+  out.heights.resize(static_cast<std::size_t>(height - out.heights.data()));
+  out.narrow = narrow_intervals(std::move(measured));
+  return out;
 }
 
 // Intervals of the spans with width <= limit.

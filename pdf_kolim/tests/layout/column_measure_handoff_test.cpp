@@ -1,0 +1,136 @@
+// What one pass measures of a page and hands on to the next, which would
+// measure the same list itself: the margin column's measure to the column
+// channel, the channel's narrow intervals to the gutter detector. Each
+// hand-over must be bit for bit what the next pass measures, and give the
+// same answers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/passes/column_channel.h"
+#include "document/passes/column_gutter.h"
+#include "document/passes/margin_column.h"
+#include "document/spans/column_gutter_inputs.h"
+#include "span_builders.h"
+
+namespace pdf_kolim {
+namespace {
+
+using testing::kInf;
+
+constexpr const char* kLine = "the quick brown fox jumps over the lazy dog and runs";
+
+bool same(float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+
+bool same(const std::optional<float>& a, const std::optional<float>& b) {
+  return a.has_value() == b.has_value() && (!a || same(*a, *b));
+}
+
+bool same_bits(const NarrowIntervals& a, const NarrowIntervals& b) {
+  return a.searchable == b.searchable && a.all_narrow == b.all_narrow && same(a.left, b.left) &&
+         same(a.extent, b.extent) && same(a.last_start, b.last_start) && a.intervals.size() == b.intervals.size() &&
+         std::memcmp(a.intervals.data(), b.intervals.data(), a.intervals.size() * sizeof(SpanInterval)) == 0;
+}
+
+// Two columns (jittered, with wide and odd spans now and then), a column
+// of line numbers beside a body, or a random page.
+std::vector<TextSpan> handoff_page(testing::RandomPages& pages, int round) {
+  std::vector<TextSpan> spans;
+  const auto add_column = [&](float x, float width, int lines) {
+    for (int i = 0; i < lines; ++i) {
+      spans.push_back(testing::make_span({kLine, x, 700 - 14 * static_cast<float>(i), width, 10, 10}));
+    }
+  };
+  switch (round % 4) {
+    case 0:
+      return pages.page(pages.below(200), round % 8 ? 0 : 8);
+    case 1: {
+      const float body_x = pages.pick({60.0f, 72.0f, 90.0f});  // 60: too close to be a margin
+      for (int k = 0; k < 4 + static_cast<int>(pages.below(30)); ++k) {
+        const float y = 700 - 12 * static_cast<float>(k);
+        spans.push_back(testing::at(std::to_string(k + 1), 40, y, 10));
+        spans.push_back(testing::at(kLine, body_x, y, 400));
+      }
+      return spans;
+    }
+    default: {
+      const float width = pages.uniform(60, 260);
+      const float gap = pages.pick({4.0f, 11.0f, 14.0f, 40.0f});
+      add_column(50, width, 2 + static_cast<int>(pages.below(24)));
+      add_column(50 + width + gap, pages.uniform(60, 260), 2 + static_cast<int>(pages.below(24)));
+      for (TextSpan& s : spans) {
+        s.bbox.x += pages.pick({0.0f, 0.0f, 0.5f, 3.0f});
+        if (pages.chance(3)) s.bbox.width = pages.pick({500.0f, 1e30f, kInf, 0.0f});
+        if (pages.chance(3)) s.bbox.height = pages.pick({0.0f, -4.0f, kInf});
+        if (pages.chance(2)) s.bbox.x = pages.salt(s.bbox.x, 100);
+      }
+      return spans;
+    }
+  }
+}
+
+// The channel's measurement, handed to the gutter detector, is what the
+// detector measures of the same spans and gives the same answer.
+TEST(MeasureHandoff, ChannelToGutter) {
+  testing::RandomPages pages(133);
+  std::size_t found = 0, declined = 0, unsearchable = 0, some_wide = 0;
+  for (int round = 0; round < 600; ++round) {
+    const std::vector<TextSpan> spans = handoff_page(pages, round);
+    const ColumnChannel channel = find_column_gutter(spans);
+    const NarrowIntervals measured = measure_narrow_intervals(spans);
+    // The channel looks at no list of 7 spans or fewer.
+    if (spans.size() >= 8) {
+      ASSERT_TRUE(same_bits(channel.narrow, measured)) << round;
+    }
+    EXPECT_FALSE(channel.narrow.searchable && !measured.searchable) << round;
+    const std::optional<float> handed = detect_column_gutter(spans, channel.narrow);
+    const std::optional<float> alone = detect_column_gutter(spans);
+    ASSERT_EQ(handed, alone) << round;
+    found += alone.has_value();
+    declined += measured.searchable && !alone;
+    unsearchable += !measured.searchable;
+    some_wide += measured.searchable && !measured.all_narrow;
+  }
+  EXPECT_GT(found, 20u);
+  EXPECT_GT(declined, 20u);
+  EXPECT_GT(unsearchable, 5u);
+  EXPECT_GT(some_wide, 20u);
+}
+
+TEST(MeasureHandoff, MarginColumnToChannel) {
+  testing::RandomPages pages(134);
+  std::size_t handed = 0, split = 0, gutters = 0;
+  for (int round = 0; round < 600; ++round) {
+    const std::vector<TextSpan> spans = handoff_page(pages, round);
+    MarginSplit margin = split_margin_column(spans);
+    // Handed on exactly when the body is the whole list.
+    ASSERT_EQ(margin.body_measure.has_value(), margin.margin.empty()) << round;
+    if (!margin.body_measure) {
+      ++split;
+      continue;
+    }
+    ++handed;
+    std::size_t seen = 0;
+    const ColumnTextMeasure own = measure_column_text(spans, [&](const TextSpan&, bool) { ++seen; });
+    ASSERT_EQ(seen, spans.size());
+    const ColumnTextMeasure& given = *margin.body_measure;
+    ASSERT_EQ(given.heights.size(), own.heights.size()) << round;
+    ASSERT_EQ(std::memcmp(given.heights.data(), own.heights.data(), own.heights.size() * sizeof(float)), 0) << round;
+    ASSERT_TRUE(same_bits(given.narrow, own.narrow)) << round;
+    const ColumnChannel from_margin = find_column_gutter(margin.body, std::move(*margin.body_measure));
+    const ColumnChannel alone = find_column_gutter(spans);
+    ASSERT_TRUE(same(from_margin.text_height, alone.text_height)) << round;
+    ASSERT_TRUE(same(from_margin.gutter, alone.gutter)) << round;
+    ASSERT_TRUE(same_bits(from_margin.narrow, alone.narrow)) << round;
+    gutters += alone.gutter.has_value();
+  }
+  EXPECT_GT(handed, 100u);
+  EXPECT_GT(split, 50u);
+  EXPECT_GT(gutters, 20u);
+}
+
+}  // namespace
+}  // namespace pdf_kolim
