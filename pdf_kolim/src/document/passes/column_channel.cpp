@@ -9,9 +9,7 @@
 
 #include "document/passes/interval_order.h"
 #include "document/spans/column_gutter_inputs.h"
-#include "document/spans/index_selections.h"
 #include "layout/positive_median.h"
-#include "platform/default_init_allocator.h"
 
 namespace pdf_kolim {
 
