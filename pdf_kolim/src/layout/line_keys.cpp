@@ -1519,13 +1519,11 @@ bool assign_descending_rows(std::span<const Item> items, const std::uint64_t* vi
 
 // Lines a span of the walk over a few lines looks at before it gives up.
 constexpr std::size_t kFewLinesWindow = 48;
-// Quadrants of up to this many spans whose rows do not stand apart are
-// walked so before the assigners are set up.
-constexpr std::size_t kFewLinesSpans = 256;
 
 // The lines of the windowed assigner for the spans of one quadrant, found
-// with none of its indexes: a quadrant of a few spans (turned notes beside
-// upright text) costs less to walk than to set the assigner up for. Each
+// with none of its indexes while each window holds a few lines: turned
+// notes beside upright text cost less to walk so than to set the assigner
+// up for, and the walk's cost per span is bounded as the assigner's. Each
 // span looks at the lines nearest_in_window looks at, in the window it
 // reads, picks the nearest as it does and is vetoed as the assigner's test
 // vetoes it. `visit` holds `count` words, the first `body_count` of them
@@ -1760,9 +1758,8 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
       if (quadrant_counts[q] != 0 &&
           (assign_separated_rows(items, quadrant_visits[q], quadrant_counts[q], position_mask, quadrant_bodies[q],
                                  scratch) ||
-           (quadrant_counts[q] <= kFewLinesSpans &&
-            assign_few_lines(items, quadrant_visits[q], quadrant_counts[q], position_mask, quadrant_bodies[q],
-                             max_extent, scratch))))
+           assign_few_lines(items, quadrant_visits[q], quadrant_counts[q], position_mask, quadrant_bodies[q],
+                            max_extent, scratch)))
         settled |= std::uint32_t{1} << q;
     }
     if (settled == present) {
