@@ -1410,8 +1410,48 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
   return true;
 }
 
-// Wide members of a line the walk over rows tests one by one at most.
+// Wide members of a line the walks over rows test one by one at most.
 constexpr std::size_t kRowWalkReach = 64;
+
+enum class RowJoin { joined, opened, too_far_back };
+
+// A span of the walks over rows joins `nearest` of `lines` (lines.size()
+// when none lies within reach) unless a wide member of it vetoes the span,
+// as the assigners' veto test does; else it opens a line of its own. Its
+// anchor is left in `anchor_of`, and a wide span is chained to its line's
+// members. too_far_back, with nothing changed, when the line holds more
+// members than are tested one by one.
+[[gnu::always_inline]] inline RowJoin join_or_open(std::vector<RowLine>& lines, std::vector<RowMember>& wide, std::size_t nearest, const Item& s,
+                     std::size_t p, std::size_t* anchor_of) {
+  constexpr std::size_t kNoMember = std::numeric_limits<std::size_t>::max();
+  // No member overlaps the span by more than its overlap with their
+  // hull, and an overlap of at most the floor never vetoes.
+  bool vetoed = false;
+  if (nearest < lines.size() && s.checkable) {
+    const RowLine& line = lines[nearest];
+    if (std::min(s.right, line.wide_right) - std::max(s.x, line.wide_x) > kOverlapFloor) {
+      if (line.wide_count > kRowWalkReach) return RowJoin::too_far_back;
+      for (std::size_t j = line.last_wide; j != kNoMember && !vetoed; j = wide[j].before)
+        vetoed = overlap_vetoes(s, wide[j]);
+    }
+  }
+  const bool opens = nearest == lines.size() || vetoed;
+  if (opens) {
+    nearest = lines.size();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    lines.push_back({s.y, s.top, s.extent, p, kInf, -kInf, kNoMember, 0});
+  }
+  RowLine& line = lines[nearest];
+  anchor_of[p] = line.anchor;
+  if (s.wide) {
+    wide.push_back({s.x, s.right, s.width, line.last_wide});
+    line.last_wide = wide.size() - 1;
+    ++line.wide_count;
+    line.wide_x = std::min(line.wide_x, s.x);
+    line.wide_right = std::max(line.wide_right, s.right);
+  }
+  return opens ? RowJoin::opened : RowJoin::joined;
+}
 
 // The lines of the assigners when the visited rows descend, found in one
 // walk: spans of one quadrant whose tops descend with their bottoms in
@@ -1434,7 +1474,6 @@ bool assign_descending_rows(std::span<const Item> items, const std::uint64_t* vi
   body_anchors.clear();
   std::vector<RowLine>& lines = scratch.row_lines;
   std::vector<RowMember>& wide = scratch.row_wide;
-  constexpr std::size_t kNoMember = std::numeric_limits<std::size_t>::max();
   for (const bool body : {true, false}) {
     const std::size_t begin = body ? 0 : body_count;
     const std::size_t end = body ? body_count : n;
@@ -1470,33 +1509,78 @@ bool assign_descending_rows(std::span<const Item> items, const std::uint64_t* vi
           nearest = l;
         }
       }
-      // No member overlaps the span by more than its overlap with their
-      // hull, and an overlap of at most the floor never vetoes.
-      bool vetoed = false;
-      if (nearest < lines.size() && s.checkable) {
-        const RowLine& line = lines[nearest];
-        if (std::min(s.right, line.wide_right) - std::max(s.x, line.wide_x) > kOverlapFloor) {
-          if (line.wide_count > kRowWalkReach) return false;
-          for (std::size_t j = line.last_wide; j != kNoMember && !vetoed; j = wide[j].before)
-            vetoed = overlap_vetoes(s, wide[j]);
-        }
-      }
-      if (nearest == lines.size() || vetoed) {
-        nearest = lines.size();
-        constexpr float kInf = std::numeric_limits<float>::infinity();
-        lines.push_back({s.y, s.top, s.extent, p, kInf, -kInf, kNoMember, 0});
-        if (body) body_anchors.push_back(p);
-      }
-      RowLine& line = lines[nearest];
-      anchor_of[p] = line.anchor;
-      if (s.wide) {
-        wide.push_back({s.x, s.right, s.width, line.last_wide});
-        line.last_wide = wide.size() - 1;
-        ++line.wide_count;
-        line.wide_x = std::min(line.wide_x, s.x);
-        line.wide_right = std::max(line.wide_right, s.right);
-      }
+      const RowJoin joined = join_or_open(lines, wide, nearest, s, p, anchor_of);
+      if (joined == RowJoin::too_far_back) return false;
+      if (joined == RowJoin::opened && body) body_anchors.push_back(p);
     }
+  }
+  return true;
+}
+
+// Lines a span of the walk over a few lines looks at before it gives up.
+constexpr std::size_t kFewLinesWindow = 48;
+
+// The lines of the windowed assigner for the spans of one quadrant, found
+// with none of its indexes while each window holds a few lines: turned
+// notes beside upright text cost less to walk so than to set the assigner
+// up for, and the walk's cost per span is bounded as the assigner's. Each
+// span looks at the lines nearest_in_window looks at, in the window it
+// reads, picks the nearest as it does and is vetoed as the assigner's test
+// vetoes it. `visit` holds `count` words, the first `body_count` of them
+// the body pass's; only their entries of scratch.anchor_of are written, as
+// the assigners leave them. False, with those undecided, when a window
+// holds too many lines or a line too many wide members.
+bool assign_few_lines(std::span<const Item> items, const std::uint64_t* visit, std::size_t count, std::uint64_t mask,
+                      std::size_t body_count, float max_extent, Scratch& scratch) {
+  scratch.anchor_of.resize(items.size());
+  std::size_t* const anchor_of = scratch.anchor_of.data();
+  std::vector<RowLine>& lines = scratch.row_lines;
+  std::vector<RowMember>& wide = scratch.row_wide;
+  lines.clear();
+  wide.clear();
+  // The body pass's lines come first, their anchors descending, as do the
+  // second pass's after them.
+  std::size_t body_lines = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const bool body = k < body_count;
+    if (k == body_count) body_lines = lines.size();
+    const auto p = static_cast<std::size_t>(visit[k] & mask);
+    const Item& s = items[p];
+    if (!std::isfinite(s.y)) {
+      anchor_of[p] = p;  // keyed by its own y
+      continue;
+    }
+    const float reach = s.extent + kJoinDistance + max_extent;
+    const float lo = s.y - reach;
+    const float hi = s.y + reach;
+    ClosestLine pick;
+    std::size_t budget = kFewLinesWindow;
+    const auto look = [&](std::size_t l) {
+      const RowLine& a = lines[l];
+      float d = std::fabs(s.y - a.y);
+      if (const float by_top = std::fabs(s.top - a.top); by_top <= kJoinDistance && compares_tops(s.extent, a.extent))
+        d = std::min(d, by_top);
+      pick.consider(d, l);
+      return budget-- > 0;
+    };
+    // The pass's own lines from the newest up, stopped where
+    // nearest_in_window stops; then, in the second pass, the body lines
+    // within the window.
+    const float nearest_top = std::isfinite(s.top) ? s.top : s.y;
+    const std::size_t own_first = body ? 0 : body_lines;
+    for (std::size_t l = lines.size();
+         l != own_first && lines[l - 1].y <= hi && !(lines[l - 1].y - nearest_top > pick.best);)
+      if (!look(--l)) return false;
+    if (!body) {
+      const auto body_end = lines.begin() + static_cast<std::ptrdiff_t>(body_lines);
+      auto l = static_cast<std::size_t>(
+          std::partition_point(lines.begin(), body_end, [&](const RowLine& e) { return !(e.y <= hi); }) -
+          lines.begin());
+      for (; l < body_lines && lo <= lines[l].y; ++l)
+        if (!look(l)) return false;
+    }
+    if (join_or_open(lines, wide, pick.found ? pick.id : lines.size(), s, p, anchor_of) == RowJoin::too_far_back)
+      return false;
   }
   return true;
 }
@@ -1671,8 +1755,11 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
     for (std::size_t q = 0; q < 4; ++q) {
       quadrant_visits[q] = apart.data() + q * n;
       quadrant_counts[q] = static_cast<std::size_t>(end_of[q] - quadrant_visits[q]);
-      if (quadrant_counts[q] != 0 && assign_separated_rows(items, quadrant_visits[q], quadrant_counts[q], position_mask,
-                                                           quadrant_bodies[q], scratch))
+      if (quadrant_counts[q] != 0 &&
+          (assign_separated_rows(items, quadrant_visits[q], quadrant_counts[q], position_mask, quadrant_bodies[q],
+                                 scratch) ||
+           assign_few_lines(items, quadrant_visits[q], quadrant_counts[q], position_mask, quadrant_bodies[q],
+                            max_extent, scratch)))
         settled |= std::uint32_t{1} << q;
     }
     if (settled == present) {

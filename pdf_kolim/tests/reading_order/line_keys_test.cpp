@@ -1100,6 +1100,8 @@ TEST(LineKeys, PagesOfSeveralQuadrantsMatchTheLiteralRule) {
        }},
       {"turned windows too crowded to walk",
        [](RandomPages&) { return Turned{90, 400, 6, 30}; }},
+      {"long turned rows overlapping each other just short of a veto",
+       [](RandomPages& r) { return Turned{90, 10, r.pick({1.9f, 2.1f}), 90}; }},
       {"coordinates not finite", [](RandomPages&) { return Turned{}; }, false,
        [](RandomPages& r, TextSpan& s) {
          if (!r.chance(5)) return;
