@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
           double best = 1e30;
           for (int r = 0; r < rounds; ++r) {
             if (passes()[k].needs_copy) p.scratch = k == 0 ? p.spans : p.upright;
+            // The rotation pass writes the upright list: the last round's is
+            // freed untimed, as no caller frees a list before the pass.
+            if (k == 0) p.upright = {};
             const auto start = Clock::now();
             passes()[k].run(p);
             best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
