@@ -145,24 +145,33 @@ RegionClass classify_region_items(std::span<const RegionItem> region) {
   // At most a line a span: sized once instead of grown through copies.
   std::vector<Line> lines;
   lines.reserve(region.size());
-  // Members of a line are consecutive in the order, so their extents are too.
-  std::vector<std::pair<float, float>> extents;
-  extents.reserve(region.size());
-  for (const Keyed& o : order) {
-    const RegionItem& s = region[o.pos];
+  // Members of a line are consecutive in the order, so their extents are
+  // too: the j-th in the order writes extents[j].
+  std::vector<std::pair<float, float>> extents(region.size());
+  // The open line is kept apart from the lists: written through them, each
+  // extent's store made every field of the line be read again.
+  Line open;
+  for (std::size_t j = 0; j < order.size(); ++j) {
+    const RegionItem& s = region[order[j].pos];
     const Rect& b = s.box;
     const float right = b.x + b.width;
-    extents.emplace_back(b.x, right);
-    if (!lines.empty() && std::fabs(b.y - lines.back().y) <= 0.6f * k) {
-      Line& l = lines.back();
-      l.left = std::min(l.left, b.x);
-      l.right = std::max(l.right, right);
-      l.chars += s.chars;
-      l.extents_end = extents.size();
-      if (b.x < l.opener_x) l.marker = s.marker;
+    extents[j] = {b.x, right};
+    if (j > 0 && std::fabs(b.y - open.y) <= 0.6f * k) {
+      open.left = std::min(open.left, b.x);
+      open.right = std::max(open.right, right);
+      open.chars += s.chars;
+      if (b.x < open.opener_x) open.marker = s.marker;
       continue;
     }
-    lines.push_back({b.y, b.x, right, b.x, s.chars, s.marker, extents.size() - 1, extents.size()});
+    if (j > 0) {
+      open.extents_end = j;
+      lines.push_back(open);
+    }
+    open = {b.y, b.x, right, b.x, s.chars, s.marker, j, j + 1};
+  }
+  if (!order.empty()) {
+    open.extents_end = order.size();
+    lines.push_back(open);
   }
   if (lines.size() <= 5) return RegionClass::Undetermined;
   const auto by_extent = [](const std::pair<float, float>& a, const std::pair<float, float>& b) {
