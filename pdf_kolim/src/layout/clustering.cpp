@@ -183,10 +183,12 @@ void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out)
     return compare_f32_nan_greatest(words[a].bbox.x, words[b].bbox.x) < 0;
   };
   std::size_t band_start = 0;
-  const auto finish_band = [&](std::size_t band_end) {
+  // `in_x_order`: whether the band's members already stand in by_x order,
+  // as the walk that finds the band tells.
+  const auto finish_band = [&](std::size_t band_end, bool in_x_order) {
     const auto first = order.begin() + static_cast<std::ptrdiff_t>(band_start);
     const auto last = order.begin() + static_cast<std::ptrdiff_t>(band_end);
-    stable_sort_unless_sorted(first, last, by_x);
+    if (!in_x_order) std::stable_sort(first, last, by_x);
     for (std::size_t pos = band_start + 1; pos < band_end; ++pos) {
       const Item& p = words[order[pos - 1]];
       const Item& w = words[order[pos]];
@@ -206,15 +208,23 @@ void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out)
     out.ends.push_back(band_end);
     band_start = band_end;
   };
+  // The walk that cuts the bands also tests each band's order by x, on
+  // the left edges it reads beside the tops.
   float band_y = words[order[0]].bbox.y;
+  float before_x = words[order[0]].bbox.x;
+  bool in_x_order = true;
   for (std::size_t pos = 1; pos < order.size(); ++pos) {
-    const float y = words[order[pos]].bbox.y;
-    if (!(tolerance >= std::fabs(y - band_y))) {
-      finish_band(pos);
-      band_y = y;
+    const Rect& b = words[order[pos]].bbox;
+    if (!(tolerance >= std::fabs(b.y - band_y))) {
+      finish_band(pos, in_x_order);
+      band_y = b.y;
+      in_x_order = true;
+    } else if (compare_f32_nan_greatest(b.x, before_x) < 0) {
+      in_x_order = false;
     }
+    before_x = b.x;
   }
-  finish_band(order.size());
+  finish_band(order.size(), in_x_order);
 }
 
 }  // namespace
