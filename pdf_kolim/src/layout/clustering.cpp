@@ -189,13 +189,16 @@ void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out)
     const auto first = order.begin() + static_cast<std::ptrdiff_t>(band_start);
     const auto last = order.begin() + static_cast<std::ptrdiff_t>(band_end);
     if (!in_x_order) std::stable_sort(first, last, by_x);
+    // The right edge of the word before, carried from one step to the next.
+    float before_right = words[order[band_start]].bbox.x + words[order[band_start]].bbox.width;
     for (std::size_t pos = band_start + 1; pos < band_end; ++pos) {
-      const Item& p = words[order[pos - 1]];
       const Item& w = words[order[pos]];
-      const float d1 = std::fabs(w.bbox.x - (p.bbox.x + p.bbox.width));
+      const float d1 = std::fabs(w.bbox.x - before_right);
+      before_right = w.bbox.x + w.bbox.width;
       // The limit is 30 at least and the distance d1 at most: most words
       // stand closer than that to the one before, and join without the rest.
       if (d1 < 30.0f) continue;
+      const Item& p = words[order[pos - 1]];
       const float d2 = std::fabs(p.bbox.x - (w.bbox.x + w.bbox.width));
       float distance = std::min(d1, d2);
       if (std::isnan(distance)) distance = d1;
