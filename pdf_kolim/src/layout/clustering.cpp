@@ -183,17 +183,22 @@ void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out)
     return compare_f32_nan_greatest(words[a].bbox.x, words[b].bbox.x) < 0;
   };
   std::size_t band_start = 0;
-  const auto finish_band = [&](std::size_t band_end) {
+  // `in_x_order`: whether the band's members already stand in by_x order,
+  // as the walk that finds the band tells.
+  const auto finish_band = [&](std::size_t band_end, bool in_x_order) {
     const auto first = order.begin() + static_cast<std::ptrdiff_t>(band_start);
     const auto last = order.begin() + static_cast<std::ptrdiff_t>(band_end);
-    stable_sort_unless_sorted(first, last, by_x);
+    if (!in_x_order) std::stable_sort(first, last, by_x);
+    // The right edge of the word before, carried from one step to the next.
+    float before_right = words[order[band_start]].bbox.x + words[order[band_start]].bbox.width;
     for (std::size_t pos = band_start + 1; pos < band_end; ++pos) {
-      const Item& p = words[order[pos - 1]];
       const Item& w = words[order[pos]];
-      const float d1 = std::fabs(w.bbox.x - (p.bbox.x + p.bbox.width));
+      const float d1 = std::fabs(w.bbox.x - before_right);
+      before_right = w.bbox.x + w.bbox.width;
       // The limit is 30 at least and the distance d1 at most: most words
       // stand closer than that to the one before, and join without the rest.
       if (d1 < 30.0f) continue;
+      const Item& p = words[order[pos - 1]];
       const float d2 = std::fabs(p.bbox.x - (w.bbox.x + w.bbox.width));
       float distance = std::min(d1, d2);
       if (std::isnan(distance)) distance = d1;
@@ -206,15 +211,23 @@ void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out)
     out.ends.push_back(band_end);
     band_start = band_end;
   };
+  // The walk that cuts the bands also tests each band's order by x, on
+  // the left edges it reads beside the tops.
   float band_y = words[order[0]].bbox.y;
+  float before_x = words[order[0]].bbox.x;
+  bool in_x_order = true;
   for (std::size_t pos = 1; pos < order.size(); ++pos) {
-    const float y = words[order[pos]].bbox.y;
-    if (!(tolerance >= std::fabs(y - band_y))) {
-      finish_band(pos);
-      band_y = y;
+    const Rect& b = words[order[pos]].bbox;
+    if (!(tolerance >= std::fabs(b.y - band_y))) {
+      finish_band(pos, in_x_order);
+      band_y = b.y;
+      in_x_order = true;
+    } else if (compare_f32_nan_greatest(b.x, before_x) < 0) {
+      in_x_order = false;
     }
+    before_x = b.x;
   }
-  finish_band(order.size());
+  finish_band(order.size(), in_x_order);
 }
 
 }  // namespace

@@ -129,11 +129,14 @@ RegionClass classify_region_items(std::span<const RegionItem> region) {
     k = std::max(upper_median_of_positive(heights), 1.0f);
   }
   // Keys already in order (the positions rise, so that is the one sorted
-  // order), or lines listed top first with a falling y, need no sort.
+  // order), or lines listed top first with a falling y, need no sort: the
+  // latter are read a top at a time from the last.
   const auto major = [](const Keyed& o) { return o.key >> 32; };
   const auto minor = [](const Keyed& o) { return o.key; };
-  if (!std::is_sorted(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; }) &&
-      !reverse_falling_major_runs(order, major, minor)) {
+  const bool sorted =
+      std::is_sorted(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  const bool falling = !sorted && falling_major_runs(order.begin(), order.end(), major, minor);
+  if (!sorted && !falling) {
     if (order.size() >= kRadixSortFrom) {
       // Listed by position, and the spans of one top mostly come left to right.
       sort_by_major_then_minor_runs(order, 32, major, minor);
@@ -145,24 +148,46 @@ RegionClass classify_region_items(std::span<const RegionItem> region) {
   // At most a line a span: sized once instead of grown through copies.
   std::vector<Line> lines;
   lines.reserve(region.size());
-  // Members of a line are consecutive in the order, so their extents are too.
-  std::vector<std::pair<float, float>> extents;
-  extents.reserve(region.size());
-  for (const Keyed& o : order) {
+  // Members of a line are consecutive in the order, so their extents are
+  // too: the j-th in the order writes extents[j].
+  std::vector<std::pair<float, float>> extents(region.size());
+  // The open line is kept apart from the lists: written through them, each
+  // extent's store made every field of the line be read again.
+  Line open;
+  // Takes the j-th record of the sorted order.
+  const auto take = [&](std::size_t j, const Keyed& o) {
     const RegionItem& s = region[o.pos];
     const Rect& b = s.box;
     const float right = b.x + b.width;
-    extents.emplace_back(b.x, right);
-    if (!lines.empty() && std::fabs(b.y - lines.back().y) <= 0.6f * k) {
-      Line& l = lines.back();
-      l.left = std::min(l.left, b.x);
-      l.right = std::max(l.right, right);
-      l.chars += s.chars;
-      l.extents_end = extents.size();
-      if (b.x < l.opener_x) l.marker = s.marker;
-      continue;
+    extents[j] = {b.x, right};
+    if (j > 0 && std::fabs(b.y - open.y) <= 0.6f * k) {
+      open.left = std::min(open.left, b.x);
+      open.right = std::max(open.right, right);
+      open.chars += s.chars;
+      if (b.x < open.opener_x) open.marker = s.marker;
+      return;
     }
-    lines.push_back({b.y, b.x, right, b.x, s.chars, s.marker, extents.size() - 1, extents.size()});
+    if (j > 0) {
+      open.extents_end = j;
+      lines.push_back(open);
+    }
+    open = {b.y, b.x, right, b.x, s.chars, s.marker, j, j + 1};
+  };
+  if (falling) {
+    std::size_t j = 0;
+    for (std::size_t end = order.size(); end > 0;) {
+      const std::uint64_t top = major(order[end - 1]);
+      std::size_t start = end - 1;
+      while (start > 0 && major(order[start - 1]) == top) --start;
+      for (std::size_t i = start; i < end; ++i) take(j++, order[i]);
+      end = start;
+    }
+  } else {
+    for (std::size_t j = 0; j < order.size(); ++j) take(j, order[j]);
+  }
+  if (!order.empty()) {
+    open.extents_end = order.size();
+    lines.push_back(open);
   }
   if (lines.size() <= 5) return RegionClass::Undetermined;
   const auto by_extent = [](const std::pair<float, float>& a, const std::pair<float, float>& b) {

@@ -40,13 +40,22 @@ void sort_by_major_then_minor_runs(std::vector<Record>& records, unsigned major_
 // grows upward, each row left to right), the stable sort by major then
 // minor is those runs taken in reverse order: puts them so and answers
 // true. Else leaves the records as they are and answers false.
+// Whether the records come so: then the runs from the last to the first,
+// each as it stands, are the stable sort's order.
 template <typename It, typename Major, typename Minor>
-bool reverse_falling_major_runs(It first, It last, Major major, Minor minor) {
+bool falling_major_runs(It first, It last, Major major, Minor minor) {
   const auto n = static_cast<std::size_t>(last - first);
   for (std::size_t k = 1; k < n; ++k) {
     const std::uint64_t before = major(first[k - 1]), here = major(first[k]);
     if (here == before ? minor(first[k]) < minor(first[k - 1]) : here > before) return false;
   }
+  return true;
+}
+
+template <typename It, typename Major, typename Minor>
+bool reverse_falling_major_runs(It first, It last, Major major, Minor minor) {
+  const auto n = static_cast<std::size_t>(last - first);
+  if (!falling_major_runs(first, last, major, minor)) return false;
   // Turned around whole, then each run back into its own order.
   std::reverse(first, last);
   for (std::size_t from = 0; from < n;) {

@@ -145,6 +145,38 @@ TEST(ColumnContent, FallingRowsTurnedAround) {
   }
 }
 
+// Regions listed top first, each row left to right, are read without a
+// sort: they come out as the same region shuffled, which is sorted. Rows
+// close enough to share a line, markers and wide gaps make the classes
+// depend on the order the lines take their members in.
+TEST(ColumnContent, FallingListingsClassifiedAsSorted) {
+  const char* const texts[] = {"1.", "(2", "word", "a longer run of words in a line", "x", "12)"};
+  std::vector<RegionClass> seen;
+  for (unsigned seed = 0; seed < 400; ++seed) {
+    std::mt19937 draw(seed);
+    std::vector<TextSpan> spans;
+    const int rows = 6 + static_cast<int>(draw() % 12);
+    float y = 700;
+    for (int r = 0; r < rows; ++r) {
+      // A step under the line tolerance now and then joins two rows.
+      y -= draw() % 3 == 0 ? 3.0f : 14.0f;
+      const int cells = 1 + static_cast<int>(draw() % 4);
+      float x = 40.0f + 10.0f * static_cast<float>(draw() % 4);
+      for (int c = 0; c < cells; ++c) {
+        const float width = 10.0f + 20.0f * static_cast<float>(draw() % 8);
+        spans.push_back(at(texts[draw() % std::size(texts)], x, y, width));
+        x += width + (draw() % 3 == 0 ? 200.0f : 4.0f);
+      }
+    }
+    const RegionClass listed = classify(spans);
+    std::shuffle(spans.begin(), spans.end(), draw);
+    ASSERT_EQ(classify(spans), listed) << "seed " << seed;
+    seen.push_back(listed);
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_GE(std::unique(seen.begin(), seen.end()) - seen.begin(), 3);
+}
+
 // NaN boxes sort after every number, so where they stand in the region does
 // not change the lines the classifier sees (a raw float comparison is no
 // strict weak order once a NaN takes part, and left them where they fell).
