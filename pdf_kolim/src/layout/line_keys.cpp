@@ -1952,33 +1952,33 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
       short_words.resize(static_cast<std::size_t>(short_at - short_words.data()));
       sort_from_drawing_order(short_words, scratch.ranked_buffer);
       // Words of one line and x stand in position order, where the y rank
-      // goes first: such ties are told as the order is written, and are
-      // then put in order and all written again.
+      // goes first: such ties are told as the order is written, from the
+      // first one on, and only their runs are then put in order and
+      // written again (a wrapped page ties a few of its many words).
       std::uint64_t* const words = short_words.data();
       const std::size_t count = short_words.size();
       std::size_t* const upright_to = to;
-      bool tied = false;
+      std::size_t first_tie = count;
       std::uint64_t before = count > 0 ? ~words[0] : 0;  // differs from the first above the position
       for (std::size_t k = 0; k < count; ++k) {
         const std::uint64_t word = words[k];
-        tied |= (word ^ before) >> kPositionBits == 0;
+        if ((word ^ before) >> kPositionBits == 0 && first_tie == count) first_tie = k;
         before = word;
         *to++ = entry(static_cast<std::size_t>(word & kPositionMask));
       }
-      if (tied) {
-        for (std::uint64_t* run = words; run != words + count;) {
-          const std::uint64_t line_and_x = *run >> kPositionBits;
-          std::uint64_t* const end = std::find_if_not(
-              run + 1, words + count, [line_and_x](std::uint64_t w) { return w >> kPositionBits == line_and_x; });
-          std::sort(run, end, [items](std::uint64_t a, std::uint64_t b) {
-            const std::uint32_t rank_a = items[a & kPositionMask].y_rank;
-            const std::uint32_t rank_b = items[b & kPositionMask].y_rank;
-            return rank_a != rank_b ? rank_a < rank_b : a < b;
-          });
-          run = end;
-        }
-        to = upright_to;
-        for (std::size_t k = 0; k < count; ++k) *to++ = entry(static_cast<std::size_t>(words[k] & kPositionMask));
+      for (std::size_t k = first_tie; k < count; ++k) {
+        const std::uint64_t line_and_x = words[k] >> kPositionBits;
+        if (line_and_x != words[k - 1] >> kPositionBits) continue;
+        const std::size_t begin = k - 1;
+        std::size_t end = k + 1;
+        while (end < count && words[end] >> kPositionBits == line_and_x) ++end;
+        std::sort(words + begin, words + end, [items](std::uint64_t a, std::uint64_t b) {
+          const std::uint32_t rank_a = items[a & kPositionMask].y_rank;
+          const std::uint32_t rank_b = items[b & kPositionMask].y_rank;
+          return rank_a != rank_b ? rank_a < rank_b : a < b;
+        });
+        for (std::size_t j = begin; j < end; ++j) upright_to[j] = entry(static_cast<std::size_t>(words[j] & kPositionMask));
+        k = end - 1;  // the word at `end` starts no run with the one before
       }
     } else {
       std::vector<unsigned __int128>& upright = scratch.upright;
