@@ -146,10 +146,12 @@ struct QuadrantMemo {
 }
 
 // Either side: an Item or a line member's extent. The limit is NaN or at
-// least the floor, so an overlap past it is positive too.
+// least the floor, so an overlap past it is positive too, and one of at
+// most the floor, as most members' are, is told without it.
 template <typename S, typename M>
 bool overlap_vetoes(const S& s, const M& m) {
   const float overlap = std::min(s.right, m.right) - std::max(s.x, m.x);
+  if (!(overlap > kOverlapFloor)) return false;
   const float limit = std::max(kOverlapShare * std::max(std::min(s.width, m.width), 0.0f), kOverlapFloor);
   return overlap > limit;
 }
@@ -1242,13 +1244,6 @@ template <typename SpanAt>
   return summary;
 }
 
-// Whether every item shares the first one's quadrant.
-bool one_quadrant(std::span<const Item> items) {
-  for (const Item& it : items)
-    if (it.quadrant != items[0].quadrant) return false;
-  return true;
-}
-
 // Whether a body anchor (positions of `items`, their bottoms and tops
 // descending) lies within join reach of `s` by bottom or by top: the
 // nearest of each lies either side of where the span's would go.
@@ -1463,11 +1458,11 @@ enum class RowJoin { joined, opened, too_far_back };
 // the nearest of them, the oldest of equal ones, vetoed or not by its
 // members, is what the search of every line finds. Leaves
 // scratch.anchor_of as the assigners do; false, with nothing decided, when
-// the rows do not descend so or a line's members lie too far back.
+// the rows do not descend so or a line's members lie too far back. The
+// items share one quadrant: the caller tells so from their listing.
 bool assign_descending_rows(std::span<const Item> items, const std::uint64_t* visit, std::uint64_t mask,
                             std::size_t body_count, Scratch& scratch) {
   const std::size_t n = items.size();
-  if (!one_quadrant(items)) return false;
   scratch.anchor_of.resize(n);
   std::size_t* const anchor_of = scratch.anchor_of.data();
   std::vector<std::size_t>& body_anchors = scratch.row_anchors;
@@ -1480,7 +1475,9 @@ bool assign_descending_rows(std::span<const Item> items, const std::uint64_t* vi
     lines.clear();
     wide.clear();
     std::size_t live = 0;  // lines before it lie out of reach for good
-    const Item* before = nullptr;
+    // The top of the span before, +inf before the first: no finite top
+    // passes it.
+    float top_before = std::numeric_limits<float>::infinity();
     for (std::size_t k = begin; k < end; ++k) {
       const auto p = static_cast<std::size_t>(visit[k] & mask);
       const Item& s = items[p];
@@ -1488,8 +1485,8 @@ bool assign_descending_rows(std::span<const Item> items, const std::uint64_t* vi
         anchor_of[p] = p;  // keyed by its own y, as the assigners leave it
         continue;
       }
-      if (!std::isfinite(s.top) || (before != nullptr && s.top > before->top)) return false;
-      before = &s;
+      if (!std::isfinite(s.top) || s.top > top_before) return false;
+      top_before = s.top;
       if (!body && near_a_body_line(items, body_anchors, s)) return false;
       // The nearest line within reach, as the search picks it: its best
       // distance starts at the reach, and the older of equal ones wins.
@@ -1503,7 +1500,8 @@ bool assign_descending_rows(std::span<const Item> items, const std::uint64_t* vi
           if (l == live) ++live;  // and so for every later span
           continue;
         }
-        if (by_top <= kJoinDistance && compares_tops(s.extent, a.extent)) d = std::min(d, by_top);
+        // The top only counts when nearer than the bottom.
+        if (by_top < d && by_top <= kJoinDistance && compares_tops(s.extent, a.extent)) d = by_top;
         if (d < best || (d == best && nearest == lines.size())) {
           best = d;
           nearest = l;
@@ -1952,33 +1950,33 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
       short_words.resize(static_cast<std::size_t>(short_at - short_words.data()));
       sort_from_drawing_order(short_words, scratch.ranked_buffer);
       // Words of one line and x stand in position order, where the y rank
-      // goes first: such ties are told as the order is written, and are
-      // then put in order and all written again.
+      // goes first: such ties are told as the order is written, from the
+      // first one on, and only their runs are then put in order and
+      // written again (a wrapped page ties a few of its many words).
       std::uint64_t* const words = short_words.data();
       const std::size_t count = short_words.size();
       std::size_t* const upright_to = to;
-      bool tied = false;
+      std::size_t first_tie = count;
       std::uint64_t before = count > 0 ? ~words[0] : 0;  // differs from the first above the position
       for (std::size_t k = 0; k < count; ++k) {
         const std::uint64_t word = words[k];
-        tied |= (word ^ before) >> kPositionBits == 0;
+        if ((word ^ before) >> kPositionBits == 0 && first_tie == count) first_tie = k;
         before = word;
         *to++ = entry(static_cast<std::size_t>(word & kPositionMask));
       }
-      if (tied) {
-        for (std::uint64_t* run = words; run != words + count;) {
-          const std::uint64_t line_and_x = *run >> kPositionBits;
-          std::uint64_t* const end = std::find_if_not(
-              run + 1, words + count, [line_and_x](std::uint64_t w) { return w >> kPositionBits == line_and_x; });
-          std::sort(run, end, [items](std::uint64_t a, std::uint64_t b) {
-            const std::uint32_t rank_a = items[a & kPositionMask].y_rank;
-            const std::uint32_t rank_b = items[b & kPositionMask].y_rank;
-            return rank_a != rank_b ? rank_a < rank_b : a < b;
-          });
-          run = end;
-        }
-        to = upright_to;
-        for (std::size_t k = 0; k < count; ++k) *to++ = entry(static_cast<std::size_t>(words[k] & kPositionMask));
+      for (std::size_t k = first_tie; k < count; ++k) {
+        const std::uint64_t line_and_x = words[k] >> kPositionBits;
+        if (line_and_x != words[k - 1] >> kPositionBits) continue;
+        const std::size_t begin = k - 1;
+        std::size_t end = k + 1;
+        while (end < count && words[end] >> kPositionBits == line_and_x) ++end;
+        std::sort(words + begin, words + end, [items](std::uint64_t a, std::uint64_t b) {
+          const std::uint32_t rank_a = items[a & kPositionMask].y_rank;
+          const std::uint32_t rank_b = items[b & kPositionMask].y_rank;
+          return rank_a != rank_b ? rank_a < rank_b : a < b;
+        });
+        for (std::size_t j = begin; j < end; ++j) upright_to[j] = entry(static_cast<std::size_t>(words[j] & kPositionMask));
+        k = end - 1;  // the word at `end` starts no run with the one before
       }
     } else {
       std::vector<unsigned __int128>& upright = scratch.upright;

@@ -292,6 +292,27 @@ TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
       EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list))
           << far << ", " << stacked << " stacked, reversed";
     }
+  // Ties only here and there, as a page wrapped once has them where its
+  // second sweep starts lines at the first's left edges: a word stacked
+  // half a point above another at the front of the order, at its end, or
+  // now and then among words of no tie. Drawn lowest first, and backwards.
+  for (const int where : {0, 1, 2}) {
+    std::vector<TextSpan> spans;
+    for (int line = 0; line < 6; ++line)
+      for (int word = 0; word < 5; ++word) {
+        const float x = 36.0f + 50.0f * static_cast<float>(word);
+        const float y = 700.0f - 14.0f * static_cast<float>(line);
+        spans.push_back(at("word", x, y, 40));
+        const bool stacked = where == 0   ? line == 0 && word == 0
+                             : where == 1 ? line == 5 && word == 4
+                                          : (line + word) % 4 == 1;
+        if (stacked) spans.push_back(at("word", x, y + 0.5f, 40));
+      }
+    auto list = all_of(spans);
+    EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << where << ": ties here and there";
+    std::reverse(list.begin(), list.end());
+    EXPECT_EQ(sort_by_line_keys(spans, list), reference(spans, list)) << where << ": ties here and there, reversed";
+  }
   // Drawn in `passes` sweeps down the page, each taking every passes-th
   // line: that many ascending runs, around the most a merge takes. One
   // word moved to the front or the back adds a run of one.
