@@ -25,7 +25,7 @@ const Rect& box_of(const Rect& b) { return b; }
 
 // The descending top rank over the x rank, so that integers compare as the
 // floats do.
-std::uint64_t position_key(const Rect& b) {
+[[gnu::always_inline]] inline std::uint64_t position_key(const Rect& b) {
   return std::uint64_t{~platform::f32_nan_greatest_rank(b.y + b.height)} << 32 | platform::f32_nan_greatest_rank(b.x);
 }
 
@@ -39,7 +39,7 @@ struct KeyedList {
 class KeyWatch {
  public:
   void add(std::uint64_t key) {
-    sorted_ = sorted_ && last_ <= key;
+    sorted_ &= last_ <= key;
     last_ = key;
     any_ |= key;
     every_ &= key;
@@ -149,12 +149,15 @@ void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<
 
 template <typename BoxAt>
 void PositionOrder::key_entries(std::size_t n, BoxAt box_at) {
-  keys_.reserve(n);
+  // Every key is written before it is read.
+  keys_ = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+  size_ = n;
+  std::uint64_t* keys = keys_.get();
   KeyWatch watch;
   for (std::size_t e = 0; e < n; ++e) {
     const std::uint64_t key = position_key(box_at(e));
     watch.add(key);
-    keys_.push_back(key);
+    keys[e] = key;
   }
   const KeyedList seen = watch.seen();
   differing_ = seen.differing;
@@ -172,7 +175,7 @@ PositionOrder::PositionOrder(std::span<const TextSpan> spans) {
 
 void PositionOrder::settle_all_in_order() {
   if (listed_.empty()) {
-    order_.resize(keys_.size());
+    order_.resize(size_);
     std::iota(order_.begin(), order_.end(), std::size_t{0});
   } else {
     order_ = std::move(listed_);
@@ -180,7 +183,7 @@ void PositionOrder::settle_all_in_order() {
 }
 
 std::span<const std::size_t> PositionOrder::settled_through(std::size_t count) {
-  const std::size_t n = keys_.size();
+  const std::size_t n = size_;
   const std::size_t settled = order_.size();
   if (count > settled && settled < n) {
     // Asked for a small share of the rest: the entries with keys up to a
@@ -191,13 +194,15 @@ std::span<const std::size_t> PositionOrder::settled_through(std::size_t count) {
     const std::size_t unsettled = n - settled;
     const std::size_t wanted = count - settled;
     const FrontBound bound = wanted < unsettled / 4
-                                 ? front_bound(keys_, unsettled_from_, unsettled, wanted, differing_)
+                                 ? front_bound({keys_.get(), n}, unsettled_from_, unsettled, wanted, differing_)
                                  : FrontBound{kAll, unsettled};
     std::vector<Keyed> front;
     front.reserve(bound.count);
+    // Unsettled and within the bound, in one unsigned comparison.
+    const std::uint64_t from = unsettled_from_, span = bound.key - from;
+    const std::uint64_t* keys = keys_.get();
     for (std::size_t e = 0; e < n; ++e) {
-      const std::uint64_t key = keys_[e];
-      if (key >= unsettled_from_ && key <= bound.key) front.push_back({key, index_at(e)});
+      if (keys[e] - from <= span) front.push_back({keys[e], index_at(e)});
     }
     sort_keyed(front);
     if (order_.capacity() == 0) order_.reserve(n);

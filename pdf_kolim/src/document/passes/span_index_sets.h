@@ -4,6 +4,7 @@
 // width the set spans, and the number of distinct line tops in it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -25,7 +26,7 @@ class PositionOrder {
   PositionOrder(std::span<const TextSpan> spans, std::vector<std::size_t> indices);
   // Every span of the list, in list order, with no index list to build.
   explicit PositionOrder(std::span<const TextSpan> spans);
-  std::size_t size() const { return keys_.size(); }
+  std::size_t size() const { return size_; }
   // The order with at least its first `count` entries (all of them past the
   // end) settled; the rest are not yet in place.
   std::span<const std::size_t> settled_through(std::size_t count);
@@ -45,7 +46,8 @@ class PositionOrder {
   std::vector<std::size_t> listed_;  // the list's indices; empty when it is every span in order
   // One key per entry, in list order. The settled entries are those with
   // keys below `unsettled_from_`, which the order holds them in.
-  std::vector<std::uint64_t> keys_;
+  std::size_t size_ = 0;
+  std::unique_ptr<std::uint64_t[]> keys_;
   std::uint64_t differing_ = 0;  // bits in which any two keys of the list differ
   std::uint64_t unsettled_from_ = 0;
   std::vector<std::size_t> order_;
