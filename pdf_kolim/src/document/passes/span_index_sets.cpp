@@ -105,7 +105,9 @@ FrontBound front_bound(std::span<const std::uint64_t> keys, std::uint64_t lowest
   for (unsigned shift = high_bit >= kRadixBits ? high_bit + 1 - kRadixBits : 0;;
        shift = shift > kRadixBits ? shift - kRadixBits : 0) {
     std::array<std::size_t, kRadixBuckets> count{};
-    if (all) {
+    if (all && lowest == 0) {  // nothing settled yet, as most pages ask once
+      for (const std::uint64_t key : keys) ++count[(key >> shift) & kDigit];
+    } else if (all) {
       for (const std::uint64_t key : keys) count[(key >> shift) & kDigit] += key >= lowest;
     } else {
       for (const std::uint64_t key : shared) ++count[(key >> shift) & kDigit];
@@ -201,12 +203,19 @@ std::span<const std::size_t> PositionOrder::settled_through(std::size_t count) {
     // Unsettled and within the bound, in one unsigned comparison.
     const std::uint64_t from = unsettled_from_, span = bound.key - from;
     const std::uint64_t* keys = keys_.get();
+    // Taken with their entry numbers: keys and numbers together order
+    // them totally, ties as listed, so a short front needs no stable sort.
     for (std::size_t e = 0; e < n; ++e) {
-      if (keys[e] - from <= span) front.push_back({keys[e], index_at(e)});
+      if (keys[e] - from <= span) front.push_back({keys[e], e});
     }
-    sort_keyed(front);
+    if (front.size() >= kRadixSortFrom) {
+      sort_keyed(front);
+    } else {
+      std::sort(front.begin(), front.end(),
+                [](const Keyed& a, const Keyed& b) { return a.key < b.key || (a.key == b.key && a.index < b.index); });
+    }
     if (order_.capacity() == 0) order_.reserve(n);
-    for (const Keyed& k : front) order_.push_back(k.index);
+    for (const Keyed& k : front) order_.push_back(index_at(k.index));
     // The bound takes every key up to it, so past the greatest key all are settled.
     if (bound.key != kAll) unsettled_from_ = bound.key + 1;
   }
