@@ -203,19 +203,12 @@ std::span<const std::size_t> PositionOrder::settled_through(std::size_t count) {
     // Unsettled and within the bound, in one unsigned comparison.
     const std::uint64_t from = unsettled_from_, span = bound.key - from;
     const std::uint64_t* keys = keys_.get();
-    // Taken with their entry numbers: keys and numbers together order
-    // them totally, ties as listed, so a short front needs no stable sort.
     for (std::size_t e = 0; e < n; ++e) {
-      if (keys[e] - from <= span) front.push_back({keys[e], e});
+      if (keys[e] - from <= span) front.push_back({keys[e], index_at(e)});
     }
-    if (front.size() >= kRadixSortFrom) {
-      sort_keyed(front);
-    } else {
-      std::sort(front.begin(), front.end(),
-                [](const Keyed& a, const Keyed& b) { return a.key < b.key || (a.key == b.key && a.index < b.index); });
-    }
+    sort_keyed(front);
     if (order_.capacity() == 0) order_.reserve(n);
-    for (const Keyed& k : front) order_.push_back(index_at(k.index));
+    for (const Keyed& k : front) order_.push_back(k.index);
     // The bound takes every key up to it, so past the greatest key all are settled.
     if (bound.key != kAll) unsettled_from_ = bound.key + 1;
   }
