@@ -352,15 +352,21 @@ bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::opt
   if (!clustered) return false;
   if (!shows_two_columns(spans, *clustered, tk, gutter)) return false;
 
-  Indices order;
-  order.reserve(spans.size());
-  Indices members;
-  for (const std::size_t k : block_order(clustered->blocks, tk)) {
-    const std::span<const std::size_t> block = clustered->members_of(clustered->blocks[k]);
-    members.assign(block.begin(), block.end());
-    sort_span_indices_by_position(members, spans);
-    order.insert(order.end(), members.begin(), members.end());
+  // Each block's spans in position order, ties as listed, are the page's
+  // position order cut by block: one walk over it places them all.
+  const std::vector<Block>& blocks = clustered->blocks;
+  std::vector<std::size_t> next(blocks.size());  // where each block's next span goes
+  std::size_t placed = 0;
+  for (const std::size_t k : block_order(blocks, tk)) {
+    next[k] = placed;
+    placed += blocks[k].size;
   }
+  std::vector<std::size_t> block_of(spans.size());
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    for (const std::size_t i : clustered->members_of(blocks[k])) block_of[i] = k;
+  }
+  Indices order(spans.size());
+  for (const std::size_t i : position_order.settled_through(spans.size())) order[next[block_of[i]]++] = i;
   spans = apply_permutation(std::move(spans), order);
   return true;
 }
