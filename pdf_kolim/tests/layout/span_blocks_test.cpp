@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,22 @@ TEST(SpanBlocks, HeadingThenLeftThenRight) {
   for (const char* side : {"L", "R"}) {
     for (int k = 0; k < 20; ++k) expected.push_back(side + std::to_string(k) + kText);
   }
+  EXPECT_EQ(texts_of(spans), expected);
+}
+
+TEST(SpanBlocks, BlockSpansInPositionOrderTiesAsListed) {
+  // Listed bottom up, with a second span on each left line's very box
+  // listed last: each block reads top down, the copy right after its line.
+  std::vector<TextSpan> spans = two_columns(12);
+  std::reverse(spans.begin(), spans.end());
+  for (int k = 0; k < 12; ++k) spans.push_back(at("D" + std::to_string(k) + kText, 50, 700 - 12.0f * k, 240));
+  ASSERT_TRUE(order_span_blocks(spans, 10, std::nullopt));
+  std::vector<std::string> expected;
+  for (int k = 0; k < 12; ++k) {
+    expected.push_back("L" + std::to_string(k) + kText);
+    expected.push_back("D" + std::to_string(k) + kText);
+  }
+  for (int k = 0; k < 12; ++k) expected.push_back("R" + std::to_string(k) + kText);
   EXPECT_EQ(texts_of(spans), expected);
 }
 

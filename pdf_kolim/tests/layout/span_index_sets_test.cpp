@@ -134,16 +134,26 @@ TEST(SpanIndexSets, PositionOrderSettledFromTheFront) {
   std::vector<TextSpan> line, same;
   for (int k = 0; k < 30000; ++k) line.push_back(at("w", static_cast<float>((k * 7919) % 997) * 0.25f, 500));
   for (int k = 0; k < 20000; ++k) same.push_back(at("s", 40, 300));
-  for (const std::vector<TextSpan>* page : {&line, &same}) {
+  // A page listed bottom up, so that later fronts start past settled keys.
+  std::vector<TextSpan> rising = testing::RandomPages(7).page(30000, 0);
+  std::sort(rising.begin(), rising.end(), [](const TextSpan& a, const TextSpan& b) {
+    return a.bbox.y + a.bbox.height < b.bbox.y + b.bbox.height;
+  });
+  for (const std::vector<TextSpan>* page : {&line, &same, &rising}) {
     const std::vector<std::size_t> all_idx = testing::all_of(*page);
     const std::vector<std::size_t> in_order = comparator_position_order(all_idx, *page);
     for (const std::size_t first : {std::size_t{1}, std::size_t{31}, std::size_t{4176}}) {
-      PositionOrder order(*page, all_idx);
-      const std::span<const std::size_t> front = order.settled_through(first);
-      ASSERT_GE(front.size(), first);
-      ASSERT_TRUE(std::equal(front.begin(), front.end(), in_order.begin())) << first;
-      const std::span<const std::size_t> whole = order.settled_through(page->size());
-      ASSERT_TRUE(std::equal(whole.begin(), whole.end(), in_order.begin(), in_order.end())) << first;
+      // Given the whole list or no list (every span in order) alike.
+      for (const bool listed : {true, false}) {
+        PositionOrder order = listed ? PositionOrder(*page, all_idx) : PositionOrder(*page);
+        const std::span<const std::size_t> front = order.settled_through(first);
+        ASSERT_GE(front.size(), first);
+        ASSERT_TRUE(std::equal(front.begin(), front.end(), in_order.begin())) << first;
+        const std::span<const std::size_t> more = order.settled_through(front.size() + first);
+        ASSERT_TRUE(std::equal(more.begin(), more.end(), in_order.begin())) << first;
+        const std::span<const std::size_t> whole = order.settled_through(page->size());
+        ASSERT_TRUE(std::equal(whole.begin(), whole.end(), in_order.begin(), in_order.end())) << first;
+      }
     }
   }
 }

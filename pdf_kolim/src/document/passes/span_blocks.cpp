@@ -54,7 +54,12 @@ Box box_of(const TextSpan& s) {
 // second.
 class Forest {
  public:
-  explicit Forest(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), std::size_t{0}); }
+  // Grown as more members come in, each its own tree.
+  void resize(std::size_t n) {
+    const std::size_t had = parent_.size();
+    parent_.resize(n);
+    std::iota(parent_.begin() + static_cast<std::ptrdiff_t>(had), parent_.end(), had);
+  }
   std::size_t find(std::size_t i) {
     while (parent_[i] != i) {
       parent_[i] = parent_[parent_[i]];
@@ -157,13 +162,16 @@ struct Blocks {
 // The blocks, or none when there are more than kMaxOrderedBlocks.
 std::optional<Blocks> cluster_blocks(std::span<const TextSpan> spans, PositionOrder& order, float tk,
                                                  std::optional<float> gutter) {
-  Forest forest(spans.size());
+  // Over positions in the order, so that it grows with the settled order:
+  // the same joins in the same order shape the trees as over the spans.
+  Forest forest;
   const std::size_t n = order.size();
   // Boxes are read just ahead of the window, and the order settled just
   // ahead of them, so that a page given up early neither reads nor sorts
   // every span.
   std::span<const std::size_t> sorted = order.settled_through(kMaxOrderedBlocks + 2 * kNeighbours);
   Columns columns(sorted.size());
+  forest.resize(sorted.size());
   std::size_t filled = 0;
   std::size_t joins = 0;
   for (std::size_t p = 0; p < n; ++p) {
@@ -174,6 +182,7 @@ std::optional<Blocks> cluster_blocks(std::span<const TextSpan> spans, PositionOr
     if (end > sorted.size()) {
       sorted = order.settled_through(n);
       columns.resize(n);
+      forest.resize(n);
     }
     for (; filled < end; ++filled) {
       const Box b = box_of(spans[sorted[filled]]);
@@ -182,14 +191,14 @@ std::optional<Blocks> cluster_blocks(std::span<const TextSpan> spans, PositionOr
     }
     // Joined nearest first, as the window lists them.
     for (std::uint64_t hits = neighbour_hits(columns, p, tk, gutter); hits != 0; hits &= hits - 1)
-      joins += forest.join(sorted[p], sorted[p + 1 + static_cast<std::size_t>(std::countr_zero(hits))]);
+      joins += forest.join(p, p + 1 + static_cast<std::size_t>(std::countr_zero(hits)));
   }
   // Each join that met two blocks made one of them.
   if (spans.size() - joins > kMaxOrderedBlocks) return std::nullopt;
   // Blocks by root index, members ascending.
   std::vector<std::size_t> block_of_root(spans.size(), SIZE_MAX);
   std::vector<std::size_t> roots(spans.size());
-  for (std::size_t i = 0; i < spans.size(); ++i) roots[i] = forest.find(i);
+  for (std::size_t p = 0; p < n; ++p) roots[sorted[p]] = sorted[forest.find(p)];
   std::vector<std::size_t> root_order;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     if (roots[i] == i) root_order.push_back(i);
@@ -338,22 +347,26 @@ std::vector<std::size_t> block_order(const std::vector<Block>& blocks, float tk)
 
 bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::optional<float> gutter) {
   const float tk = text_height;
-  Indices all(spans.size());
-  std::iota(all.begin(), all.end(), std::size_t{0});
-  PositionOrder position_order(spans, std::move(all));
+  PositionOrder position_order(spans);
   const std::optional<Blocks> clustered = cluster_blocks(spans, position_order, tk, gutter);
   if (!clustered) return false;
   if (!shows_two_columns(spans, *clustered, tk, gutter)) return false;
 
-  Indices order;
-  order.reserve(spans.size());
-  Indices members;
-  for (const std::size_t k : block_order(clustered->blocks, tk)) {
-    const std::span<const std::size_t> block = clustered->members_of(clustered->blocks[k]);
-    members.assign(block.begin(), block.end());
-    sort_span_indices_by_position(members, spans);
-    order.insert(order.end(), members.begin(), members.end());
+  // Each block's spans in position order, ties as listed, are the page's
+  // position order cut by block: one walk over it places them all.
+  const std::vector<Block>& blocks = clustered->blocks;
+  std::vector<std::size_t> next(blocks.size());  // where each block's next span goes
+  std::size_t placed = 0;
+  for (const std::size_t k : block_order(blocks, tk)) {
+    next[k] = placed;
+    placed += blocks[k].size;
   }
+  std::vector<std::size_t> block_of(spans.size());
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    for (const std::size_t i : clustered->members_of(blocks[k])) block_of[i] = k;
+  }
+  Indices order(spans.size());
+  for (const std::size_t i : position_order.settled_through(spans.size())) order[next[block_of[i]]++] = i;
   spans = apply_permutation(std::move(spans), order);
   return true;
 }

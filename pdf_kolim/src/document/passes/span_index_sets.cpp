@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 #include "document/spans/span_text.h"
@@ -22,32 +23,47 @@ using Keyed = PositionOrder::Keyed;
 const Rect& box_of(const TextSpan& s) { return s.bbox; }
 const Rect& box_of(const Rect& b) { return b; }
 
-// What keying a list learnt of it: whether the keys came in order, and
-// the bits in which any two of them differ.
+// The descending top rank over the x rank, so that integers compare as the
+// floats do.
+[[gnu::always_inline]] inline std::uint64_t position_key(const Rect& b) {
+  return std::uint64_t{~platform::f32_nan_greatest_rank(b.y + b.height)} << 32 | platform::f32_nan_greatest_rank(b.x);
+}
+
+// What keying a list learns of it: whether the keys come in order, and the
+// bits in which any two of them differ.
 struct KeyedList {
   bool sorted;
   std::uint64_t differing;
 };
 
-// The descending top rank over the x rank, so that integers compare as the
-// floats do. Keys beside their index, for the listed entries only: a short
-// list of a long page costs its own length.
+class KeyWatch {
+ public:
+  void add(std::uint64_t key) {
+    sorted_ &= last_ <= key;
+    last_ = key;
+    any_ |= key;
+    every_ &= key;
+  }
+  KeyedList seen() const { return {sorted_, any_ ^ every_}; }
+
+ private:
+  bool sorted_ = true;
+  std::uint64_t last_ = 0, any_ = 0, every_ = ~std::uint64_t{0};
+};
+
+// Keys beside their index, for the listed entries only: a short list of a
+// long page costs its own length.
 template <typename Item>
 KeyedList key_positions(std::span<const Item> items, std::span<const std::size_t> indices, std::vector<Keyed>& keyed) {
   keyed.clear();
   keyed.reserve(indices.size());
-  bool sorted = true;
-  std::uint64_t any = 0, every = ~std::uint64_t{0};
+  KeyWatch watch;
   for (const std::size_t i : indices) {
-    const Rect& b = box_of(spans::at_position(items, i));
-    const std::uint64_t key = std::uint64_t{~platform::f32_nan_greatest_rank(b.y + b.height)} << 32 |
-                              platform::f32_nan_greatest_rank(b.x);
-    sorted = sorted && (keyed.empty() || keyed.back().key <= key);
-    any |= key;
-    every &= key;
+    const std::uint64_t key = position_key(box_of(spans::at_position(items, i)));
+    watch.add(key);
     keyed.push_back({key, i});
   }
-  return {sorted, any ^ every};
+  return watch.seen();
 }
 
 // Stable by key: ties keep list order.
@@ -73,8 +89,9 @@ struct FrontBound {
   std::size_t count;
 };
 
-FrontBound front_bound(std::span<const Keyed> keyed, std::size_t wanted, std::uint64_t differing) {
-  if (differing == 0) return {keyed.front().key, keyed.size()};
+FrontBound front_bound(std::span<const std::uint64_t> keys, std::uint64_t lowest, std::size_t unsettled,
+                       std::size_t wanted, std::uint64_t differing) {
+  if (differing == 0) return {keys.front(), unsettled};
   constexpr std::uint64_t kDigit = kRadixBuckets - 1;
   const auto high_bit = static_cast<unsigned>(63 - std::countl_zero(differing));
   std::vector<std::uint64_t> shared;  // keys under `prefix`, once fewer than all
@@ -82,14 +99,16 @@ FrontBound front_bound(std::span<const Keyed> keyed, std::size_t wanted, std::ui
   // The digits taken and their bits; the bits above the first digit are
   // the same in every key.
   std::uint64_t fixed = high_bit == 63 ? 0 : ~std::uint64_t{0} << (high_bit + 1);
-  std::uint64_t prefix = keyed.front().key & fixed;
+  std::uint64_t prefix = keys.front() & fixed;
   std::size_t below = 0;  // keys under a smaller prefix
   // The last digit may overlap the one before: bits every key left shares.
   for (unsigned shift = high_bit >= kRadixBits ? high_bit + 1 - kRadixBits : 0;;
        shift = shift > kRadixBits ? shift - kRadixBits : 0) {
     std::array<std::size_t, kRadixBuckets> count{};
-    if (all) {
-      for (const Keyed& k : keyed) ++count[(k.key >> shift) & kDigit];
+    if (all && lowest == 0) {  // nothing settled yet, as most pages ask once
+      for (const std::uint64_t key : keys) ++count[(key >> shift) & kDigit];
+    } else if (all) {
+      for (const std::uint64_t key : keys) count[(key >> shift) & kDigit] += key >= lowest;
     } else {
       for (const std::uint64_t key : shared) ++count[(key >> shift) & kDigit];
     }
@@ -100,10 +119,10 @@ FrontBound front_bound(std::span<const Keyed> keyed, std::size_t wanted, std::ui
     const std::size_t in_bucket = count[digit];
     if (in_bucket <= wanted || shift == 0) return {prefix | ~fixed, below + in_bucket};
     const auto under_prefix = [&](std::uint64_t key) { return (key & fixed) == prefix; };
-    if (all && in_bucket < keyed.size()) {
+    if (all && in_bucket < unsettled) {
       shared.reserve(in_bucket);
-      for (const Keyed& k : keyed) {
-        if (under_prefix(k.key)) shared.push_back(k.key);
+      for (const std::uint64_t key : keys) {
+        if (key >= lowest && under_prefix(key)) shared.push_back(key);
       }
       all = false;
     } else if (!all && in_bucket < shared.size()) {
@@ -130,44 +149,70 @@ void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<
   sort_indices_by_position(indices, boxes);
 }
 
+template <typename BoxAt>
+void PositionOrder::key_entries(std::size_t n, BoxAt box_at) {
+  // Every key is written before it is read.
+  keys_ = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+  size_ = n;
+  std::uint64_t* keys = keys_.get();
+  KeyWatch watch;
+  for (std::size_t e = 0; e < n; ++e) {
+    const std::uint64_t key = position_key(box_at(e));
+    watch.add(key);
+    keys[e] = key;
+  }
+  const KeyedList seen = watch.seen();
+  differing_ = seen.differing;
+  if (seen.sorted) settle_all_in_order();
+}
+
 PositionOrder::PositionOrder(std::span<const TextSpan> spans, std::vector<std::size_t> indices)
-    : order_(std::move(indices)) {
-  const KeyedList keyed = key_positions(spans, std::span<const std::size_t>(order_), rest_);
-  differing_ = keyed.differing;
-  if (keyed.sorted) {
-    settled_ = order_.size();
-    rest_.clear();
+    : listed_(std::move(indices)) {
+  key_entries(listed_.size(), [&](std::size_t e) -> const Rect& { return spans::at_position(spans, listed_[e]).bbox; });
+}
+
+PositionOrder::PositionOrder(std::span<const TextSpan> spans) {
+  key_entries(spans.size(), [&](std::size_t e) -> const Rect& { return spans[e].bbox; });
+}
+
+void PositionOrder::settle_all_in_order() {
+  if (listed_.empty()) {
+    order_.resize(size_);
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+  } else {
+    order_ = std::move(listed_);
   }
 }
 
 std::span<const std::size_t> PositionOrder::settled_through(std::size_t count) {
-  const std::size_t n = order_.size();
-  if (count > settled_ && settled_ < n) {
-    std::vector<Keyed>& rest = rest_;
+  const std::size_t n = size_;
+  const std::size_t settled = order_.size();
+  if (count > settled && settled < n) {
     // Asked for a small share of the rest: the entries with keys up to a
     // bound that at least the wanted ones lie under come first in the
-    // order, and a stable split keeps both parts in list order, so sorting
-    // the front settles it.
-    const std::size_t wanted = count - settled_;
-    if (wanted < rest.size() / 4) {
-      const FrontBound bound = front_bound(rest, wanted, differing_);
-      std::vector<Keyed> front;
-      front.reserve(bound.count);
-      std::size_t back = 0;
-      for (const Keyed& k : rest) {
-        if (k.key <= bound.key) front.push_back(k);
-        else rest[back++] = k;
-      }
-      rest.resize(back);
-      sort_keyed(front);
-      for (const Keyed& k : front) order_[settled_++] = k.index;
-    } else {
-      sort_keyed(rest);
-      for (const Keyed& k : rest) order_[settled_++] = k.index;
-      rest.clear();
+    // order, and taking them in list order keeps ties as listed, so
+    // sorting them settles the front.
+    constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
+    const std::size_t unsettled = n - settled;
+    const std::size_t wanted = count - settled;
+    const FrontBound bound = wanted < unsettled / 4
+                                 ? front_bound({keys_.get(), n}, unsettled_from_, unsettled, wanted, differing_)
+                                 : FrontBound{kAll, unsettled};
+    std::vector<Keyed> front;
+    front.reserve(bound.count);
+    // Unsettled and within the bound, in one unsigned comparison.
+    const std::uint64_t from = unsettled_from_, span = bound.key - from;
+    const std::uint64_t* keys = keys_.get();
+    for (std::size_t e = 0; e < n; ++e) {
+      if (keys[e] - from <= span) front.push_back({keys[e], index_at(e)});
     }
+    sort_keyed(front);
+    if (order_.capacity() == 0) order_.reserve(n);
+    for (const Keyed& k : front) order_.push_back(k.index);
+    // The bound takes every key up to it, so past the greatest key all are settled.
+    if (bound.key != kAll) unsettled_from_ = bound.key + 1;
   }
-  return std::span<const std::size_t>(order_).first(settled_);
+  return order_;
 }
 
 float span_set_width(std::span<const TextSpan> spans, std::span<const std::size_t> indices) {

@@ -4,6 +4,7 @@
 // width the set spans, and the number of distinct line tops in it.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -23,7 +24,9 @@ void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<
 class PositionOrder {
  public:
   PositionOrder(std::span<const TextSpan> spans, std::vector<std::size_t> indices);
-  std::size_t size() const { return order_.size(); }
+  // Every span of the list, in list order, with no index list to build.
+  explicit PositionOrder(std::span<const TextSpan> spans);
+  std::size_t size() const { return size_; }
   // The order with at least its first `count` entries (all of them past the
   // end) settled; the rest are not yet in place.
   std::span<const std::size_t> settled_through(std::size_t count);
@@ -34,10 +37,20 @@ class PositionOrder {
   };
 
  private:
-  std::vector<Keyed> rest_;  // the unsettled entries, in list order
+  std::size_t index_at(std::size_t entry) const { return listed_.empty() ? entry : listed_[entry]; }
+  // Keys entries 0 to n - 1, the boxes given by position in the list.
+  template <typename BoxAt>
+  void key_entries(std::size_t n, BoxAt box_at);
+  void settle_all_in_order();
+
+  std::vector<std::size_t> listed_;  // the list's indices; empty when it is every span in order
+  // One key per entry, in list order. The settled entries are those with
+  // keys below `unsettled_from_`, which the order holds them in.
+  std::size_t size_ = 0;
+  std::unique_ptr<std::uint64_t[]> keys_;
   std::uint64_t differing_ = 0;  // bits in which any two keys of the list differ
+  std::uint64_t unsettled_from_ = 0;
   std::vector<std::size_t> order_;
-  std::size_t settled_ = 0;
 };
 
 // Largest right edge minus smallest x over the set (NaN values ignored), at
