@@ -2,8 +2,9 @@
 // file go through the span ordering passes; span extraction and the copies
 // the passes work on are not timed. The margin column's measurement is
 // handed on to the column channel, and the channel's answer and
-// measurement to the span blocks and the gutter detector, as the page
-// text hands them on.
+// measurement to the span blocks and the gutter detector, and the margin
+// column's position keys to the span blocks, as the page text hands them
+// on.
 //
 //   bench_pdf_span_passes ROUNDS FILE...
 // prints one line per file: "<pages> <spans> <seconds>" and then, per pass,
@@ -55,6 +56,8 @@ struct Page {
   std::vector<TextSpan> scratch;
   std::optional<ColumnTextMeasure> body_measure;  // from the margin_column pass
   std::optional<ColumnTextMeasure> measure;
+  std::optional<PositionKeys> body_keys;  // from the margin_column pass
+  std::optional<PositionKeys> keys;
   ColumnChannel channel;  // from the column_channel pass
   NarrowIntervals narrow;
   std::size_t sink = 0;
@@ -76,6 +79,10 @@ void copy_extracted(Page& p) {
 void copy_upright(Page& p) { p.scratch = p.upright; }
 void copy_margin_measurement(Page& p) { p.measure = p.body_measure; }
 void copy_channel_measurement(Page& p) { p.narrow = p.channel.narrow; }
+void copy_upright_and_keys(Page& p) {
+  copy_upright(p);
+  p.keys = p.body_keys;
+}
 
 const std::vector<Pass>& passes() {
   static const std::vector<Pass> all = {
@@ -95,6 +102,7 @@ const std::vector<Pass>& passes() {
          p.sink += split.margin.size();
          p.scratch = std::move(split.body);
          p.body_measure = std::move(split.body_measure);
+         p.body_keys = std::move(split.body_keys);
        }, copy_upright},
       // The margin column's body is the upright list when it took no span
       // out, and only then hands its measurement on.
@@ -113,12 +121,14 @@ const std::vector<Pass>& passes() {
          const auto turned = p.doc->page_rotation(p.index);
          if (auto lines = rotated_run_line_texts(p.upright, page, turned && *turned != 0)) p.sink += lines->size();
        }},
-      // The blocks take the column_channel pass's answer.
+      // The blocks take the column_channel pass's answer, and the margin
+      // column's keys when it left the list whole.
       {"span_blocks", [](Page& p) {
          if (p.scratch.size() <= 7) return;
          const ColumnChannel& channel = p.channel;
-         if (channel.text_height) p.sink += order_span_blocks(p.scratch, *channel.text_height, channel.gutter);
-       }, copy_upright},
+         if (channel.text_height)
+           p.sink += order_span_blocks(p.scratch, *channel.text_height, channel.gutter, std::move(p.keys));
+       }, copy_upright_and_keys},
   };
   return all;
 }
@@ -154,7 +164,7 @@ int main(int argc, char** argv) {
         auto spans = extract_page_spans(ex, *content);
         if (!spans) continue;
         span_count += spans->size();
-        Page p{doc->get(), i, std::move(*spans), {}, {}, {}, {}, {}, {}, 0};
+        Page p{doc->get(), i, std::move(*spans), {}, {}, {}, {}, {}, {}, {}, {}, 0};
         for (std::size_t k = 0; k < passes().size(); ++k) {
           double best = 1e30;
           for (int r = 0; r < rounds; ++r) {

@@ -1,10 +1,12 @@
 // What one pass measures of a page and hands on to the next, which would
 // measure the same list itself: the margin column's measure to the column
-// channel, the channel's narrow intervals to the gutter detector. Each
+// channel and its position keys to the span blocks, the channel's narrow
+// intervals to the gutter detector. Each
 // hand-over must be bit for bit what the next pass measures, and give the
 // same answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -13,6 +15,9 @@
 #include "document/passes/column_channel.h"
 #include "document/passes/column_gutter.h"
 #include "document/passes/margin_column.h"
+#include "document/passes/position_keys.h"
+#include "document/passes/span_blocks.h"
+#include "document/passes/span_index_sets.h"
 #include "document/spans/column_gutter_inputs.h"
 #include "span_builders.h"
 
@@ -102,12 +107,13 @@ TEST(MeasureHandoff, ChannelToGutter) {
 
 TEST(MeasureHandoff, MarginColumnToChannel) {
   testing::RandomPages pages(134);
-  std::size_t handed = 0, split = 0, gutters = 0;
+  std::size_t handed = 0, split = 0, gutters = 0, blocks = 0;
   for (int round = 0; round < 600; ++round) {
     const std::vector<TextSpan> spans = handoff_page(pages, round);
     MarginSplit margin = split_margin_column(spans);
     // Handed on exactly when the body is the whole list.
     ASSERT_EQ(margin.body_measure.has_value(), margin.margin.empty()) << round;
+    ASSERT_EQ(margin.body_keys.has_value(), margin.margin.empty()) << round;
     if (!margin.body_measure) {
       ++split;
       continue;
@@ -126,8 +132,31 @@ TEST(MeasureHandoff, MarginColumnToChannel) {
     ASSERT_TRUE(same(from_margin.gutter, alone.gutter)) << round;
     ASSERT_TRUE(same_bits(from_margin.narrow, alone.narrow)) << round;
     gutters += alone.gutter.has_value();
+
+    // The keys are those the position order builds of the list, and the
+    // blocks come out the same from them.
+    const PositionKeys own_keys = key_span_positions(spans);
+    const PositionKeys& given_keys = *margin.body_keys;
+    ASSERT_TRUE(std::ranges::equal(given_keys.keys(), own_keys.keys())) << round;
+    ASSERT_EQ(given_keys.seen().sorted, own_keys.seen().sorted) << round;
+    ASSERT_EQ(given_keys.seen().differing, own_keys.seen().differing) << round;
+    PositionOrder from_keys(given_keys);
+    PositionOrder own_order(spans);
+    ASSERT_TRUE(std::ranges::equal(from_keys.settled_through(spans.size()), own_order.settled_through(spans.size())))
+        << round;
+    if (alone.text_height) {
+      std::vector<TextSpan> keyed = spans, plain = spans;
+      const bool keyed_ordered = order_span_blocks(keyed, *alone.text_height, alone.gutter, *margin.body_keys);
+      ASSERT_EQ(keyed_ordered, order_span_blocks(plain, *alone.text_height, alone.gutter)) << round;
+      blocks += keyed_ordered;
+      for (std::size_t k = 0; k < spans.size(); ++k) {
+        ASSERT_EQ(keyed[k].text, plain[k].text) << round;
+        ASSERT_TRUE(std::memcmp(&keyed[k].bbox, &plain[k].bbox, sizeof(Rect)) == 0) << round;
+      }
+    }
   }
   EXPECT_GT(handed, 100u);
+  EXPECT_GT(blocks, 20u);
   EXPECT_GT(split, 50u);
   EXPECT_GT(gutters, 20u);
 }

@@ -43,11 +43,13 @@ constexpr std::string_view kEncryptedMessage = "PDF is encrypted and could not b
 // list reaches the gutter as the channel measured it (blocks and sidebar
 // leave it as it was when they decline), so the gutter takes over the
 // channel's measurement; the channel takes over the margin column's when
-// that left the list whole.
-void order_columns(std::vector<TextSpan>& spans, std::optional<ColumnTextMeasure> measured) {
+// that left the list whole, and the blocks its position keys.
+void order_columns(std::vector<TextSpan>& spans, std::optional<ColumnTextMeasure> measured,
+                   std::optional<PositionKeys> keys) {
   ColumnChannel channel =
       measured ? find_column_gutter(spans, std::move(*measured)) : find_column_gutter(spans);
-  if (channel.text_height && order_span_blocks(spans, *channel.text_height, channel.gutter)) return;
+  if (channel.text_height && order_span_blocks(spans, *channel.text_height, channel.gutter, std::move(keys)))
+    return;
   if (auto reordered = reorder_multi_column_spans(spans)) {
     spans = std::move(*reordered);
     return;
@@ -108,7 +110,7 @@ PdfResult<std::string> PdfDocument::extract_page_text(std::uint64_t index, std::
     if (!tables.empty()) spans = suppress_table_spans(std::move(spans), tables);
     MarginSplit split = split_margin_column(std::move(spans));
     spans = std::move(split.body);
-    order_columns(spans, std::move(split.body_measure));
+    order_columns(spans, std::move(split.body_measure), std::move(split.body_keys));
     for (TextSpan& s : split.margin) spans.push_back(std::move(s));
     if (!options.include_artifacts) drop_artifact_spans(spans);
     fix_rtl_and_markers(spans);

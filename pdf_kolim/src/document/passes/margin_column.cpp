@@ -76,8 +76,8 @@ Extent vertical_extent(const std::vector<TextSpan>& spans, const Indices& set) {
 }
 
 // The margin items, or nothing; `measure` gets what the column channel
-// measures of the spans.
-Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure& measure) {
+// measures of the spans and `keys` their position keys.
+Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure& measure, PositionKeys& keys) {
   // One walk reads what the first tests measure: each span's right edge
   // (NaN for one not measurable, so that it is never an item), the text's
   // extent and the font sizes, and the channel's measure beside them. Every
@@ -89,7 +89,9 @@ Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure&
   float* right_out = rights.data();
   float* size_out = sizes.data();
   std::size_t measurable = 0;
+  PositionKeys::Writer key_out = keys.writer();
   measure = measure_column_text(spans, [&](const TextSpan& s, bool is_measurable) {
+    key_out.add(s.bbox);
     if (!is_measurable) {
       *right_out++ = std::numeric_limits<float>::quiet_NaN();
       return;
@@ -99,6 +101,7 @@ Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure&
     if (has_word_font_size(s)) *size_out++ = s.font_size;
   });
   sizes.resize(static_cast<std::size_t>(size_out - sizes.data()));
+  keys.take(key_out);
   if (measurable < kMinMeasurable) return {};
   // Searchable: the text is 100 units across or more.
   if (!measure.narrow.searchable) return {};
@@ -160,7 +163,8 @@ Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure&
 MarginSplit split_margin_column(std::vector<TextSpan> spans) {
   MarginSplit out;
   ColumnTextMeasure measure;
-  const Indices items = find_margin_items(spans, measure);
+  PositionKeys keys(spans.size());
+  const Indices items = find_margin_items(spans, measure, keys);
   if (!items.empty()) {
     for (const std::size_t i : items) out.margin.push_back(spans[i]);
     std::size_t position = 0;
@@ -168,6 +172,7 @@ MarginSplit split_margin_column(std::vector<TextSpan> spans) {
     sort_spans_in_band_order(out.margin);
   } else {
     out.body_measure = std::move(measure);
+    out.body_keys = std::move(keys);
   }
   out.body = std::move(spans);
   return out;

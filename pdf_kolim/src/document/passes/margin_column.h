@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "document/passes/position_keys.h"
 #include "document/spans/column_gutter_inputs.h"
 #include "pdf_kolim/text_span.h"
 
@@ -17,6 +18,9 @@ struct MarginSplit {
   // What the column channel measures of `body`, taken in the same walk;
   // only when no span was taken out, so that `body` is the list measured.
   std::optional<ColumnTextMeasure> body_measure;
+  // The position keys of `body`, built in the same walk and handed on the
+  // same way to the span blocks.
+  std::optional<PositionKeys> body_keys;
 };
 
 MarginSplit split_margin_column(std::vector<TextSpan> spans);

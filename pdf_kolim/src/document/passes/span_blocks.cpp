@@ -345,9 +345,10 @@ std::vector<std::size_t> block_order(const std::vector<Block>& blocks, float tk)
 
 }  // namespace
 
-bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::optional<float> gutter) {
+bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::optional<float> gutter,
+                       std::optional<PositionKeys> keys) {
   const float tk = text_height;
-  PositionOrder position_order(spans);
+  PositionOrder position_order = keys ? PositionOrder(std::move(*keys)) : PositionOrder(spans);
   const std::optional<Blocks> clustered = cluster_blocks(spans, position_order, tk, gutter);
   if (!clustered) return false;
   if (!shows_two_columns(spans, *clustered, tk, gutter)) return false;

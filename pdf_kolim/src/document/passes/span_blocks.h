@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "document/passes/position_keys.h"
 #include "pdf_kolim/text_span.h"
 
 namespace pdf_kolim {
@@ -19,7 +20,9 @@ inline constexpr std::size_t kMaxOrderedBlocks = 4096;
 // the page does not show two side-by-side columns of text the list is left
 // as it was and the result is false. `text_height` is the page's median
 // span height (at least 1); no block joins two spans on one line across
-// `gutter`.
-bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::optional<float> gutter);
+// `gutter`. `keys`, when given, are the position keys of `spans` as listed,
+// built by a pass that walked them before.
+bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::optional<float> gutter,
+                       std::optional<PositionKeys> keys = std::nullopt);
 
 }  // namespace pdf_kolim

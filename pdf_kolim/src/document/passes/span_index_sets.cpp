@@ -23,34 +23,6 @@ using Keyed = PositionOrder::Keyed;
 const Rect& box_of(const TextSpan& s) { return s.bbox; }
 const Rect& box_of(const Rect& b) { return b; }
 
-// The descending top rank over the x rank, so that integers compare as the
-// floats do.
-[[gnu::always_inline]] inline std::uint64_t position_key(const Rect& b) {
-  return std::uint64_t{~platform::f32_nan_greatest_rank(b.y + b.height)} << 32 | platform::f32_nan_greatest_rank(b.x);
-}
-
-// What keying a list learns of it: whether the keys come in order, and the
-// bits in which any two of them differ.
-struct KeyedList {
-  bool sorted;
-  std::uint64_t differing;
-};
-
-class KeyWatch {
- public:
-  void add(std::uint64_t key) {
-    sorted_ &= last_ <= key;
-    last_ = key;
-    any_ |= key;
-    every_ &= key;
-  }
-  KeyedList seen() const { return {sorted_, any_ ^ every_}; }
-
- private:
-  bool sorted_ = true;
-  std::uint64_t last_ = 0, any_ = 0, every_ = ~std::uint64_t{0};
-};
-
 // Keys beside their index, for the listed entries only: a short list of a
 // long page costs its own length.
 template <typename Item>
@@ -149,35 +121,27 @@ void sort_span_indices_by_position(std::vector<std::size_t>& indices, std::span<
   sort_indices_by_position(indices, boxes);
 }
 
-template <typename BoxAt>
-void PositionOrder::key_entries(std::size_t n, BoxAt box_at) {
-  // Every key is written before it is read.
-  keys_ = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-  size_ = n;
-  std::uint64_t* keys = keys_.get();
-  KeyWatch watch;
-  for (std::size_t e = 0; e < n; ++e) {
-    const std::uint64_t key = position_key(box_at(e));
-    watch.add(key);
-    keys[e] = key;
-  }
-  const KeyedList seen = watch.seen();
+void PositionOrder::keyed() {
+  const KeyedList seen = keys_.seen();
   differing_ = seen.differing;
   if (seen.sorted) settle_all_in_order();
 }
 
 PositionOrder::PositionOrder(std::span<const TextSpan> spans, std::vector<std::size_t> indices)
-    : listed_(std::move(indices)) {
-  key_entries(listed_.size(), [&](std::size_t e) -> const Rect& { return spans::at_position(spans, listed_[e]).bbox; });
+    : listed_(std::move(indices)), keys_(listed_.size()) {
+  PositionKeys::Writer writer = keys_.writer();
+  for (const std::size_t i : listed_) writer.add(spans::at_position(spans, i).bbox);
+  keys_.take(writer);
+  keyed();
 }
 
-PositionOrder::PositionOrder(std::span<const TextSpan> spans) {
-  key_entries(spans.size(), [&](std::size_t e) -> const Rect& { return spans[e].bbox; });
-}
+PositionOrder::PositionOrder(std::span<const TextSpan> spans) : PositionOrder(key_span_positions(spans)) {}
+
+PositionOrder::PositionOrder(PositionKeys keys) : keys_(std::move(keys)) { keyed(); }
 
 void PositionOrder::settle_all_in_order() {
   if (listed_.empty()) {
-    order_.resize(size_);
+    order_.resize(size());
     std::iota(order_.begin(), order_.end(), std::size_t{0});
   } else {
     order_ = std::move(listed_);
@@ -185,7 +149,8 @@ void PositionOrder::settle_all_in_order() {
 }
 
 std::span<const std::size_t> PositionOrder::settled_through(std::size_t count) {
-  const std::size_t n = size_;
+  const std::span<const std::uint64_t> keys = keys_.keys();
+  const std::size_t n = keys.size();
   const std::size_t settled = order_.size();
   if (count > settled && settled < n) {
     // Asked for a small share of the rest: the entries with keys up to a
@@ -196,13 +161,12 @@ std::span<const std::size_t> PositionOrder::settled_through(std::size_t count) {
     const std::size_t unsettled = n - settled;
     const std::size_t wanted = count - settled;
     const FrontBound bound = wanted < unsettled / 4
-                                 ? front_bound({keys_.get(), n}, unsettled_from_, unsettled, wanted, differing_)
+                                 ? front_bound(keys, unsettled_from_, unsettled, wanted, differing_)
                                  : FrontBound{kAll, unsettled};
     std::vector<Keyed> front;
     front.reserve(bound.count);
     // Unsettled and within the bound, in one unsigned comparison.
     const std::uint64_t from = unsettled_from_, span = bound.key - from;
-    const std::uint64_t* keys = keys_.get();
     for (std::size_t e = 0; e < n; ++e) {
       if (keys[e] - from <= span) front.push_back({keys[e], index_at(e)});
     }

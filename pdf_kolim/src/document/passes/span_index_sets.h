@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "document/passes/position_keys.h"
 #include "pdf_kolim/text_span.h"
 
 namespace pdf_kolim {
@@ -26,7 +27,10 @@ class PositionOrder {
   PositionOrder(std::span<const TextSpan> spans, std::vector<std::size_t> indices);
   // Every span of the list, in list order, with no index list to build.
   explicit PositionOrder(std::span<const TextSpan> spans);
-  std::size_t size() const { return size_; }
+  // The same with the keys of every span in list order taken over from a
+  // pass that built them (key_span_positions(spans) would give the same).
+  explicit PositionOrder(PositionKeys keys);
+  std::size_t size() const { return keys_.keys().size(); }
   // The order with at least its first `count` entries (all of them past the
   // end) settled; the rest are not yet in place.
   std::span<const std::size_t> settled_through(std::size_t count);
@@ -38,16 +42,14 @@ class PositionOrder {
 
  private:
   std::size_t index_at(std::size_t entry) const { return listed_.empty() ? entry : listed_[entry]; }
-  // Keys entries 0 to n - 1, the boxes given by position in the list.
-  template <typename BoxAt>
-  void key_entries(std::size_t n, BoxAt box_at);
+  // Takes what keying the entries learnt.
+  void keyed();
   void settle_all_in_order();
 
   std::vector<std::size_t> listed_;  // the list's indices; empty when it is every span in order
   // One key per entry, in list order. The settled entries are those with
   // keys below `unsettled_from_`, which the order holds them in.
-  std::size_t size_ = 0;
-  std::unique_ptr<std::uint64_t[]> keys_;
+  PositionKeys keys_{0};
   std::uint64_t differing_ = 0;  // bits in which any two keys of the list differ
   std::uint64_t unsettled_from_ = 0;
   std::vector<std::size_t> order_;
