@@ -358,7 +358,7 @@ struct RowMember {
 
 // A list sized and then written whole: not cleared as it grows.
 template <typename T>
-using Unset = std::vector<T, platform::DefaultInitAllocator<T>>;
+using Unset = platform::UnsetVector<T>;
 
 // What the line keys of one thread reuse from call to call: a page orders
 // many blocks, most of them small, and fresh buffers for each cost more
@@ -2035,7 +2035,7 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
   return indices;
 }
 
-std::vector<std::size_t, platform::DefaultInitAllocator<std::size_t>> sort_by_line_keys(std::span<const TextSpan> spans) {
+platform::UnsetVector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans) {
   ScratchLease scratch;
   Unset<std::size_t> order(spans.size());
   line_order(

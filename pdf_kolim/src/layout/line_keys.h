@@ -34,6 +34,6 @@ std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan>
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices);
 // The same for every span of `spans`: the positions 0, 1, ... in line order,
 // in a list written whole and so not cleared first.
-std::vector<std::size_t, platform::DefaultInitAllocator<std::size_t>> sort_by_line_keys(std::span<const TextSpan> spans);
+platform::UnsetVector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans);
 
 }  // namespace pdf_kolim

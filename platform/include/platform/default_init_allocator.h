@@ -7,6 +7,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -27,5 +28,9 @@ struct DefaultInitAllocator : std::allocator<T> {
     std::construct_at(p, std::forward<Args>(args)...);
   }
 };
+
+// A vector whose resize() leaves new elements unset.
+template <typename T>
+using UnsetVector = std::vector<T, DefaultInitAllocator<T>>;
 
 }  // namespace platform

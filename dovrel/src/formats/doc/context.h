@@ -44,7 +44,7 @@ struct ListCounters {
 
 struct WordTextContext {
   // Sized for a piece, then every character written: a resize leaves them unset.
-  std::vector<DocChar, platform::DefaultInitAllocator<DocChar>> chars;
+  platform::UnsetVector<DocChar> chars;
   // Per assembled piece: the index of its first character, its character
   // position there and its piece index, in order; pieces that produced
   // nothing are left out.

@@ -40,7 +40,7 @@ constexpr float kMinClearance = 18.0f;
 float upper_median(std::vector<float> values) { return upper_median_of_positive(values); }
 
 // Sized for every span and cut to those kept: unset until written.
-using Measures = std::vector<float, platform::DefaultInitAllocator<float>>;
+using Measures = platform::UnsetVector<float>;
 
 bool is_short_item(std::string_view text) {
   text = platform::unicode::trim_white_space(text);

@@ -73,7 +73,7 @@ class PositionKeys {
 
  private:
   // Sized for every span: unset until written.
-  std::vector<std::uint64_t, platform::DefaultInitAllocator<std::uint64_t>> keys_;
+  platform::UnsetVector<std::uint64_t> keys_;
   std::size_t size_ = 0;
   KeyWatch watch_;
 };

@@ -55,7 +55,7 @@ struct MeasuredIntervals {
   std::vector<SpanInterval> intervals;
   // Sized for every span and cut to the measurable ones: unset until
   // written.
-  std::vector<float, platform::DefaultInitAllocator<float>> widths;
+  platform::UnsetVector<float> widths;
   float left = 0;        // least x; 0 when none
   float right = 0;       // greatest right edge; 0 when none
   float last_start = 0;  // greatest x
@@ -132,7 +132,7 @@ inline NarrowIntervals measure_narrow_intervals(std::span<const TextSpan> spans)
 // seeing every span, and hands it on for a body it left whole.
 struct ColumnTextMeasure {
   // Sized for every span and cut to those measured: unset until written.
-  std::vector<float, platform::DefaultInitAllocator<float>> heights;
+  platform::UnsetVector<float> heights;
   NarrowIntervals narrow;
 };
 template <typename EachSpan>

@@ -123,7 +123,7 @@ void append_xycut_order(const XYCutParameters& params, std::vector<TextSpan> spa
   if (each_once) {
     // Blocks that list each span once are the order as they stand.
     // Written for every span, so not cleared first.
-    std::vector<std::uint64_t, platform::DefaultInitAllocator<std::uint64_t>> block_of(spans.size());
+    platform::UnsetVector<std::uint64_t> block_of(spans.size());
     for (std::size_t b = 0; b < blocks.size(); ++b)
       for (const std::size_t i : blocks.block(b)) block_of[i] = b;
     append_records_in_order(out, spans, blocks.indices, source, block_of);

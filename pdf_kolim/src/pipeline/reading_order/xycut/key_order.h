@@ -10,7 +10,7 @@
 namespace pdf_kolim::xycut {
 
 // A list of positions, written whole and so not cleared first.
-using Positions = std::vector<std::uint32_t, platform::DefaultInitAllocator<std::uint32_t>>;
+using Positions = platform::UnsetVector<std::uint32_t>;
 
 // Positions 0..n-1 of `keys` by ascending key, equal keys in position
 // order: counted out when the keys span few values, as a page's baselines

@@ -26,7 +26,7 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   const std::size_t n = region.size();
   // Region positions by key, region order within a line.
   // Written whole, so not cleared first, nor grown key by key.
-  std::vector<std::uint32_t, platform::DefaultInitAllocator<std::uint32_t>> keys(n);
+  platform::UnsetVector<std::uint32_t> keys(n);
   for (std::size_t k = 0; k < n; ++k) keys[k] = page.line_key_bits(region[k]);
   const Positions by_key = positions_by_key(keys);
   store_ = std::make_unique_for_overwrite<std::size_t[]>(4 * n + 1);
