@@ -162,6 +162,18 @@ bool compares_tops(float extent_s, float extent_a) {
   return !(extent_s > 0.0f && extent_a > 0.0f && std::max(extent_s, extent_a) > 2.0f * std::min(extent_s, extent_a));
 }
 
+// A span's distance to a line anchored at `a` (its y, top and extent): by
+// bottom, or by top where that is within join reach and counts. Both are
+// numbers, so offering the line once at the nearer picks as offering it at
+// each; a top that is not finite, on either side, puts the distance by top
+// at infinity or NaN, past join reach.
+template <typename S, typename A>
+float join_distance(const S& s, const A& a) {
+  const float d = std::fabs(s.y - a.y);
+  const float by_top = std::fabs(s.top - a.top);
+  return by_top <= kJoinDistance && compares_tops(s.extent, a.extent) ? std::min(d, by_top) : d;
+}
+
 // Every line whose anchor can be compared by top, for spans whose nearby
 // tops belong to many lines of other heights or to many tied lines: a
 // static two-dimensional tree over the listed spans of one quadrant (split
@@ -727,13 +739,7 @@ class LineAssigner {
     ClosestLine pick;
     std::size_t budget = kWindowBudget;
     auto look = [&](const Opened& a) {
-      // Both distances are numbers, so offering the line once at the nearer
-      // picks as offering it at each. A top that is not finite, on either
-      // side, puts the distance by top at infinity or NaN, past join reach.
-      float d = std::fabs(s.y - a.y);
-      if (const float by_top = std::fabs(s.top - a.top); by_top <= kJoinDistance && compares_tops(s.extent, a.extent))
-        d = std::min(d, by_top);
-      pick.consider(d, a.line);
+      pick.consider(join_distance(s, a), a.line);
       return budget-- > 0;
     };
     const auto& runs = opened_[static_cast<std::size_t>(s.quadrant)];
@@ -1554,11 +1560,7 @@ bool assign_few_lines(std::span<const Item> items, const std::uint64_t* visit, s
     ClosestLine pick;
     std::size_t budget = kFewLinesWindow;
     const auto look = [&](std::size_t l) {
-      const RowLine& a = lines[l];
-      float d = std::fabs(s.y - a.y);
-      if (const float by_top = std::fabs(s.top - a.top); by_top <= kJoinDistance && compares_tops(s.extent, a.extent))
-        d = std::min(d, by_top);
-      pick.consider(d, l);
+      pick.consider(join_distance(s, lines[l]), l);
       return budget-- > 0;
     };
     // The pass's own lines from the newest up, stopped where

@@ -88,6 +88,14 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
   return bits;
 }
 
+// Whether the span's glyphs share a row the clustering keeps in order: a
+// finite centre and a positive size (every glyph box has the row's y and
+// height).
+inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
+  const float cy = row.y + 0.5f * row.height;
+  return 0.5f * row.font_size > std::fabs(cy - cy);
+}
+
 // The words of one span whose glyphs the clustering would keep in their
 // own order: they stand left to right by centre and by left edge (none of
 // them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
@@ -100,10 +108,8 @@ std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::siz
 [[gnu::flatten]] bool in_order_words(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
                                      bool abutting, std::size_t ascii_lead, const char* lead_bytes, WordGap& gap,
                                      PageWordRuns& out) {
-  // Every glyph box of the span has the row's y and height.
+  if (!is_ordered_row(row)) return false;
   const float y = row.y, height = row.height, size = row.font_size;
-  const float cy = y + 0.5f * height;
-  if (!(0.5f * size > std::fabs(cy - cy))) return false;
   const std::size_t words_before = out.words.size();
   // The open word: the glyphs from `opened` to the one met, its left edge,
   // greatest right edge and summed sizes (no edge is NaN once a second
@@ -216,10 +222,8 @@ inline bool short_solid_word(std::size_t s, const PageGlyphs::SpanRow& row, std:
                              PageWordRuns& out) {
   const std::size_t n = glyphs.size();
   if constexpr (std::endian::native != std::endian::little) return false;
-  if (!abutting || n < 2 || n > 8 || ascii_lead != n) return false;
+  if (!abutting || n < 2 || n > 8 || ascii_lead != n || !is_ordered_row(row)) return false;
   const float y = row.y, height = row.height, size = row.font_size;
-  const float cy = y + 0.5f * height;
-  if (!(0.5f * size > std::fabs(cy - cy))) return false;
   if (platform::lanes::bytes_ascii_white_space(platform::lanes::load_up_to8(lead_bytes, n)) != 0) return false;
   if (gap.cuts_at(0.0f)) return false;
   float size_sum = 0;

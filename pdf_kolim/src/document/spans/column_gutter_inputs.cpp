@@ -79,11 +79,14 @@ bool MeasuredIntervals::keep_up_to(float limit) {
 }
 
 NarrowIntervals narrow_intervals(MeasuredIntervals measured) {
+  constexpr std::size_t kMinSpans = 8;
+  constexpr float kMinExtent = 100.0f;
+  constexpr float kNarrowShare = 0.6f;  // of the extent, at most
   NarrowIntervals out;
-  if (measured.intervals.size() < 8) return out;
+  if (measured.intervals.size() < kMinSpans) return out;
   const float extent = measured.right - measured.left;
-  if (!(extent >= 100.0f)) return out;
-  out.all_narrow = measured.keep_up_to(0.6f * extent);
+  if (!(extent >= kMinExtent)) return out;
+  out.all_narrow = measured.keep_up_to(kNarrowShare * extent);
   out.intervals = std::move(measured.intervals);
   out.left = measured.left;
   out.extent = extent;
