@@ -11,6 +11,7 @@
 #include "document/spans/result_lists.h"
 #include "layout/column_content.h"
 #include "pdf_kolim/page_joins.h"
+#include "platform/read_ahead.h"
 
 namespace pdf_kolim {
 
@@ -37,11 +38,13 @@ struct TextExtent {
 // The measurable spans with a finite y as the region classes read them,
 // and their extent as text_extent takes it, in the one walk over the spans:
 // every later step reads these few words a span instead of a line of the
-// span record.
+// span record, and the walk asks for the records ahead of it.
 std::vector<RegionItem> swept_items(std::span<const TextSpan> spans, TextExtent& e) {
   std::vector<RegionItem> out;
   out.reserve(spans.size());
-  for (const TextSpan& s : spans) {
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
+    const TextSpan& s = spans[i];
     if (!is_measurable_span_with_y(s)) continue;
     const Rect& b = s.bbox;
     if (out.empty()) e = TextExtent{b.x, b.x + b.width, b.y, b.y};

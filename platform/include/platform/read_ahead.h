@@ -1,0 +1,31 @@
+#pragma once
+// Asking early for the records a walk reads next. A walk over a long list
+// of large records that reads a few fields of each lands on lines further
+// apart than the hardware's own read-ahead runs, so it waits on memory at
+// every record; asking for a record's lines some records before the walk
+// reaches it hides that wait. The request is a hint: it reads nothing a
+// caller sees and cannot fault.
+#include <cstddef>
+#include <span>
+
+namespace platform {
+
+// How many records ahead a walk asks: far enough to cover the memory's
+// latency for records of a few hundred bytes read with little work each,
+// near enough that the lines are still cached when the walk gets there.
+inline constexpr std::size_t kReadAheadRecords = 128;
+
+// Asks for the lines holding the bytes from the field `First` to the end
+// of the field `Last` (members of T, `First` declared first, together at
+// most a cache line long, so on at most two lines) of the record
+// kReadAheadRecords after position `i`, when there is one. Called by a walk
+// at each position it reads.
+template <auto First, auto Last = First, typename T>
+inline void read_ahead(std::span<const T> records, std::size_t i) {
+  if (records.size() - i <= kReadAheadRecords) return;
+  const T& record = records[i + kReadAheadRecords];
+  __builtin_prefetch(&(record.*First));
+  __builtin_prefetch(reinterpret_cast<const char*>(&(record.*Last) + 1) - 1);
+}
+
+}  // namespace platform
