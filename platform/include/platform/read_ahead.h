@@ -15,17 +15,18 @@ namespace platform {
 // near enough that the lines are still cached when the walk gets there.
 inline constexpr std::size_t kReadAheadRecords = 128;
 
-// Asks for the lines holding the bytes from the field `First` to the end
-// of the field `Last` (members of T, `First` declared first, together at
-// most a cache line long, so on at most two lines) of the record
-// kReadAheadRecords after position `i`, when there is one. Called by a walk
-// at each position it reads.
-template <auto First, auto Last = First, typename T>
-inline void read_ahead(std::span<const T> records, std::size_t i) {
+// Asks for the lines holding the fields `Fields` (members of T) of the
+// record kReadAheadRecords after position `i`, when there is one: the
+// first and the last byte of each, so a field that crosses a line is
+// asked for whole. Called by a walk at each position it reads, with the
+// fields it reads. Always inlined, and the requests spelled out: a call
+// that does nothing the compiler can see would be dropped.
+template <auto... Fields, typename T>
+[[gnu::always_inline]] inline void read_ahead(std::span<const T> records, std::size_t i) {
   if (records.size() - i <= kReadAheadRecords) return;
   const T& record = records[i + kReadAheadRecords];
-  __builtin_prefetch(&(record.*First));
-  __builtin_prefetch(reinterpret_cast<const char*>(&(record.*Last) + 1) - 1);
+  (__builtin_prefetch(&(record.*Fields)), ...);
+  (__builtin_prefetch(reinterpret_cast<const char*>(&(record.*Fields) + 1) - 1), ...);
 }
 
 }  // namespace platform

@@ -4,9 +4,11 @@
 #include <bit>
 #include <cstdint>
 #include <numeric>
+#include <type_traits>
 
 #include "layout/rank_words.h"
 #include "platform/float_order.h"
+#include "platform/read_ahead.h"
 
 namespace pdf_kolim {
 
@@ -63,8 +65,10 @@ std::optional<std::vector<std::size_t>> counted_group_sizes(std::span<const Item
   const int shift = 64 - std::countr_zero(slots);
   std::vector<Slot> table(slots);
   std::size_t distinct = 0;
-  for (const Item& item : items) {
-    const float x = x_of(item);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    // Span records lie far apart: the walk asks for those ahead of it.
+    if constexpr (std::is_same_v<Item, TextSpan>) platform::read_ahead<&TextSpan::bbox>(items, i);
+    const float x = x_of(items[i]);
     const std::uint32_t rank = platform::f32_nan_greatest_rank(x);
     std::size_t h = static_cast<std::size_t>((std::uint64_t{rank} * 0x9E3779B97F4A7C15ull) >> shift);
     while (table[h].count != 0 && table[h].rank != rank) h = (h + 1) & (slots - 1);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <utility>
 
 #include "layout/stable_sort_unless_sorted.h"
 #include "platform/float_order.h"
+#include "platform/read_ahead.h"
 
 namespace pdf_kolim {
 
@@ -126,6 +128,7 @@ void order_spans_within_lines(std::vector<TextSpan>& spans) {
     float prev_y = first_y;
     std::size_t end = start + 1;
     for (; end < n; ++end) {
+      platform::read_ahead<&TextSpan::bbox>(std::span<const TextSpan>(spans), end);
       const float y = spans[end].bbox.y;
       const auto with_last = [&] { return std::pair(spans[end - 1].font_size, spans[end].font_size); };
       const auto with_first = [&] { return std::pair(spans[start].font_size, spans[end].font_size); };

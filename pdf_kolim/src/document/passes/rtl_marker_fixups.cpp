@@ -14,6 +14,7 @@
 #include "document/spans/span_text.h"
 #include "pdf_kolim/bidi.h"
 #include "platform/float_order.h"
+#include "platform/read_ahead.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
@@ -321,6 +322,7 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
   // span list's bounds read again for every span.
   const std::span<const TextSpan> list(spans);
   for (std::size_t i = 0; i < list.size(); ++i) {
+    platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size>(list, i);
     const TextSpan& s = list[i];
     if (!spans::is_ascii_text(s.text)) {
       any_non_ascii = true;

@@ -13,6 +13,7 @@
 #include "document/passes/position_rows.h"
 #include "document/passes/span_index_sets.h"
 #include "platform/float_order.h"
+#include "platform/read_ahead.h"
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
 
@@ -70,8 +71,9 @@ std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const 
   std::vector<Rect> boxes;
   boxes.reserve(spans.size());
   platform::F32BoxExtent page(kInf, kInf, -kInf, -kInf);
-  for (const TextSpan& s : spans) {
-    const Rect& b = boxes.emplace_back(s.bbox);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    platform::read_ahead<&TextSpan::bbox>(spans, i);
+    const Rect& b = boxes.emplace_back(spans[i].bbox);
     page.add(left_of(b), b.y, right_of(b), top_of(b));
   }
   float left, bottom, right, top;

@@ -13,6 +13,7 @@
 #include "document/spans/span_text.h"
 #include "pdf_kolim/text_span.h"
 #include "platform/default_init_allocator.h"
+#include "platform/read_ahead.h"
 
 namespace pdf_kolim {
 
@@ -82,7 +83,9 @@ MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSp
   // and maximum; the first edges pass every test.
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float left = kInf, right = -kInf, last_start = -kInf, widest = 0;
-  for (const TextSpan& s : spans) {
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
+    const TextSpan& s = spans[i];
     const bool measurable = is_measurable_span(s);
     each(s, measurable);
     if (!measurable) continue;

@@ -5,6 +5,7 @@
 
 #include "document/spans/short_text.h"
 #include "document/spans/span_text.h"
+#include "platform/read_ahead.h"
 #include "platform/utf8.h"
 
 namespace pdf_kolim {
@@ -239,7 +240,9 @@ bool is_cjk_span_char(char32_t c) {
 
 std::vector<const TextSpan*> collect_cjk_spans(std::span<const TextSpan> spans) {
   std::vector<const TextSpan*> out;
-  for (const TextSpan& span : spans) {
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    platform::read_ahead<&TextSpan::text>(spans, i);
+    const TextSpan& span = spans[i];
     const std::string_view text = span.text;
     // ASCII is never CJK: a text all of it, as most are, is told so from a
     // word or two of its bytes, and the rest is stepped over a block of
