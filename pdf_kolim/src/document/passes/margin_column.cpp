@@ -90,7 +90,7 @@ Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure&
   float* size_out = sizes.data();
   std::size_t measurable = 0;
   PositionKeys::Writer key_out = keys.writer();
-  measure = measure_column_text(spans, [&](const TextSpan& s, bool is_measurable) {
+  measure = measure_column_text<&TextSpan::font_size>(spans, [&](const TextSpan& s, bool is_measurable) {
     key_out.add(s.bbox);
     if (!is_measurable) {
       *right_out++ = std::numeric_limits<float>::quiet_NaN();

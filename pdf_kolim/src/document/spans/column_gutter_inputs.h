@@ -69,8 +69,9 @@ struct MeasuredIntervals {
 };
 
 // `each(span, measurable)` sees every span, for a caller that measures
-// more in the same walk.
-template <typename EachSpan>
+// more in the same walk; `AlsoRead` are the fields it reads beyond the
+// text and the box, which the walk asks for ahead with those.
+template <auto... AlsoRead, typename EachSpan>
 MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSpan&& each) {
   MeasuredIntervals out;
   // Written through plain pointers into lists sized for every span, then
@@ -84,7 +85,7 @@ MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSp
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float left = kInf, right = -kInf, last_start = -kInf, widest = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
+    platform::read_ahead<&TextSpan::text, &TextSpan::bbox, AlsoRead...>(spans, i);
     const TextSpan& s = spans[i];
     const bool measurable = is_measurable_span(s);
     each(s, measurable);
@@ -132,18 +133,19 @@ inline NarrowIntervals measure_narrow_intervals(std::span<const TextSpan> spans)
 // What the column channel measures of a page: the heights of the spans
 // whose height is finite and non-zero, and the narrow intervals. The
 // margin column measures it in its own walk, with `each(span, measurable)`
-// seeing every span, and hands it on for a body it left whole.
+// seeing every span (and reading the fields `AlsoRead` beyond the text and
+// the box), and hands it on for a body it left whole.
 struct ColumnTextMeasure {
   // Sized for every span and cut to those measured: unset until written.
   platform::UnsetVector<float> heights;
   NarrowIntervals narrow;
 };
-template <typename EachSpan>
+template <auto... AlsoRead, typename EachSpan>
 ColumnTextMeasure measure_column_text(std::span<const TextSpan> spans, EachSpan&& each) {
   ColumnTextMeasure out;
   out.heights.resize(spans.size());
   float* height = out.heights.data();
-  MeasuredIntervals measured = measure_span_intervals(spans, [&](const TextSpan& s, bool measurable) {
+  MeasuredIntervals measured = measure_span_intervals<AlsoRead...>(spans, [&](const TextSpan& s, bool measurable) {
     const float h = s.bbox.height;
     if (is_positive_height(h)) *height++ = std::fabs(h);
     each(s, measurable);
