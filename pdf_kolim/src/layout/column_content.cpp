@@ -96,8 +96,13 @@ RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<con
   return classify_region_items(items);
 }
 
-RegionClass classify_region_items(std::span<const RegionItem> region) {
-  if (region.size() < 6) return RegionClass::Undetermined;
+namespace {
+
+// The classes of the items `keep(item)` accepts, in list order; the
+// positions in `items` stand for them. A side of a split is classified in
+// place, without a list of its own.
+template <typename Keep>
+RegionClass classify_kept_items(std::span<const RegionItem> items, Keep keep) {
   // Top-then-left order as integer keys, ties in region order: the position
   // breaks them, so a plain sort gives the stable order. The keys are taken
   // in the same walk as the extent and heights, so each box is read once
@@ -106,20 +111,24 @@ RegionClass classify_region_items(std::span<const RegionItem> region) {
     std::uint64_t key;
     std::size_t pos;
   };
-  std::vector<Keyed> order(region.size());
+  std::vector<Keyed> order(items.size());
   float min_x = std::numeric_limits<float>::infinity(), max_right = -std::numeric_limits<float>::infinity();
   // Every height is written and only those neither 0 nor NaN are counted:
   // no branch and no growth check a box.
-  std::vector<float> heights(region.size());
+  std::vector<float> heights(items.size());
   std::size_t kept_heights = 0;
-  for (std::size_t p = 0; p < region.size(); ++p) {
-    const Rect& b = region[p].box;
+  std::size_t kept = 0;
+  for (std::size_t p = 0; p < items.size(); ++p) {
+    const Rect& b = items[p].box;
+    if (!keep(items[p])) continue;
     min_x = std::min(min_x, b.x);
     max_right = std::max(max_right, b.x + b.width);
     heights[kept_heights] = std::fabs(b.height);
     kept_heights += b.height != 0 && !std::isnan(b.height);
-    order[p] = {(std::uint64_t{platform::f32_nan_greatest_rank(b.y)} << 32) | platform::f32_nan_greatest_rank(b.x), p};
+    order[kept++] = {(std::uint64_t{platform::f32_nan_greatest_rank(b.y)} << 32) | platform::f32_nan_greatest_rank(b.x), p};
   }
+  if (kept < 6) return RegionClass::Undetermined;
+  order.resize(kept);
   heights.resize(kept_heights);
   const float w = max_right - min_x;
   if (!(w > 10)) return RegionClass::Undetermined;
@@ -147,16 +156,16 @@ RegionClass classify_region_items(std::span<const RegionItem> region) {
   }
   // At most a line a span: sized once instead of grown through copies.
   std::vector<Line> lines;
-  lines.reserve(region.size());
+  lines.reserve(kept);
   // Members of a line are consecutive in the order, so their extents are
   // too: the j-th in the order writes extents[j].
-  std::vector<std::pair<float, float>> extents(region.size());
+  std::vector<std::pair<float, float>> extents(kept);
   // The open line is kept apart from the lists: written through them, each
   // extent's store made every field of the line be read again.
   Line open;
   // Takes the j-th record of the sorted order.
   const auto take = [&](std::size_t j, const Keyed& o) {
-    const RegionItem& s = region[o.pos];
+    const RegionItem& s = items[o.pos];
     const Rect& b = s.box;
     const float right = b.x + b.width;
     extents[j] = {b.x, right};
@@ -219,6 +228,17 @@ RegionClass classify_region_items(std::span<const RegionItem> region) {
   if (a > 12 && (static_cast<float>(m) / n >= 0.3f || hanging_indents(lines, k))) return RegionClass::List;
   if (static_cast<float>(d) > n / 2 && a > 20) return RegionClass::Prose;
   return RegionClass::Undetermined;
+}
+
+}  // namespace
+
+RegionClass classify_region_items(std::span<const RegionItem> region) {
+  if (region.size() < 6) return RegionClass::Undetermined;
+  return classify_kept_items(region, [](const RegionItem&) { return true; });
+}
+
+RegionClass classify_region_side(std::span<const RegionItem> items, float split, bool left) {
+  return classify_kept_items(items, [&](const RegionItem& m) { return is_left_of_split(m.box, split) == left; });
 }
 
 }  // namespace pdf_kolim

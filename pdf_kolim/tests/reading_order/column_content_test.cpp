@@ -253,6 +253,56 @@ TEST(ColumnContent, ShuffledLongRegions) {
   }
 }
 
+// A side of a split read in place classifies as the list of that side's
+// items would: boxes centred on the split (the right side's), NaN edges
+// (on neither left), sides under six items, falling and shuffled listings,
+// and lists each side of the radix sort's start.
+TEST(ColumnContent, SidesClassifiedInPlaceAsTheirOwnLists) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Each seed draws from two of these, so that every class turns up.
+  const char* const texts[] = {"1.", "a few words of running text", "cellvalue", "x", "(2) item of a list"};
+  const float split = 300.0f;
+  for (unsigned seed = 0; seed < 200; ++seed) {
+    std::mt19937 draw(seed);
+    const std::size_t n = seed % 50 == 0 ? kRadixSortFrom + draw() % 40 : 4 + draw() % 60;
+    // Scattered boxes, or rows of two wide boxes (prose each side), or of
+    // four narrow cells (tables each side).
+    const unsigned layout = seed / 2 % 3;
+    std::vector<RegionItem> items;
+    for (std::size_t i = 0; i < n; ++i) {
+      float y = 700.0f - 14.0f * static_cast<float>(i / (1 + draw() % 4));
+      float x = 40.0f * static_cast<float>(draw() % 14);
+      float width = 10.0f * static_cast<float>(1 + draw() % 20);
+      if (layout == 1) {
+        y = 700.0f - 14.0f * static_cast<float>(i / 2);
+        x = i % 2 == 0 ? 20.0f : 320.0f;
+        width = 250.0f;
+      } else if (layout == 2) {
+        y = 700.0f - 14.0f * static_cast<float>(i / 4);
+        x = 150.0f * static_cast<float>(i % 4) + static_cast<float>(draw() % 3);
+        width = 40.0f;
+      }
+      switch (draw() % 12) {
+        case 0: x = split - width / 2.0f; break;  // centred on the split
+        case 1: x = nan; break;
+        case 2: width = nan; break;
+        default: break;
+      }
+      const char* text = texts[(seed + (draw() % 2) * (1 + seed / 5 % 4)) % 5];
+      items.push_back(region_item(at(layout == 1 && draw() % 8 != 0 ? texts[1] : text, x, y, width)));
+    }
+    if (seed % 3 == 1) std::reverse(items.begin(), items.end());
+    if (seed % 3 == 2) std::shuffle(items.begin(), items.end(), draw);
+    for (const bool left : {true, false}) {
+      std::vector<RegionItem> side;
+      for (const RegionItem& m : items)
+        if (is_left_of_split(m.box, split) == left) side.push_back(m);
+      EXPECT_EQ(classify_region_side(items, split, left), classify_region_items(side))
+          << "seed " << seed << (left ? " left" : " right");
+    }
+  }
+}
+
 // Each span's item against its text read a code point at a time: random
 // texts of every length up to twenty bytes (each side of the one-word
 // count), of ASCII letters, digits, marker punctuation, ASCII and other

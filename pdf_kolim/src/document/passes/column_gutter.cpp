@@ -152,29 +152,24 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   if (best_width < kMinFreeStretch) return std::nullopt;
   const float gutter = best_start + best_width / 2.0f;
 
-  // The left side taken out in order, sized for every narrow span; the
-  // right side kept in order in the narrow list's front.
+  // The sides are counted and measured here and classified in place: no
+  // list of either is made.
   const std::size_t narrow_count = narrow.size();
-  std::vector<RegionItem> left_side;
-  left_side.reserve(narrow_count);
-  std::size_t right_count = 0;
+  std::size_t left_count = 0;
   float left_lo = INFINITY, left_hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
   for (const RegionItem& m : narrow) {
     const Rect& b = m.box;
-    if (gutter > b.x + b.width / 2.0f) {
-      left_side.push_back(m);
+    if (is_left_of_split(b, gutter)) {
+      ++left_count;
       left_lo = std::min(left_lo, b.y);
       left_hi = std::max(left_hi, b.y);
     } else {
-      narrow[right_count++] = m;
       right_lo = std::min(right_lo, b.y);
       right_hi = std::max(right_hi, b.y);
     }
   }
-  narrow.resize(right_count);
-  const std::vector<RegionItem>& right_side = narrow;
   const float min_share = 0.3f * static_cast<float>(narrow_count);
-  if (static_cast<float>(left_side.size()) < min_share || static_cast<float>(right_side.size()) < min_share) {
+  if (static_cast<float>(left_count) < min_share || static_cast<float>(narrow_count - left_count) < min_share) {
     return std::nullopt;
   }
   const float left_range = left_hi - left_lo;
@@ -185,9 +180,9 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
 
   auto rejects = [](RegionClass c) { return c == RegionClass::Sparse || c == RegionClass::Tabular; };
   // A side that rejects decides: the other is not classified.
-  const RegionClass left_class = classify_region_items(left_side);
+  const RegionClass left_class = classify_region_side(narrow, gutter, true);
   if (rejects(left_class)) return std::nullopt;
-  const RegionClass right_class = classify_region_items(right_side);
+  const RegionClass right_class = classify_region_side(narrow, gutter, false);
   if (rejects(right_class)) return std::nullopt;
   if (left_class == RegionClass::Undetermined && right_class == RegionClass::Undetermined) return std::nullopt;
   return gutter;
