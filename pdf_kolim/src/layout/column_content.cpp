@@ -12,6 +12,7 @@
 #include "layout/major_runs_sort.h"
 #include "layout/positive_median.h"
 #include "platform/byte_lanes.h"
+#include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
@@ -19,16 +20,24 @@
 namespace pdf_kolim {
 namespace {
 
+// Plain fields, so that a list of lines sized for every item is left unset
+// until written.
 struct Line {
-  float y = 0;
-  float left = 0;
-  float right = 0;
-  float opener_x = 0;
-  std::size_t chars = 0;
-  bool marker = false;  // of the line's opening text
+  float y;
+  float left;
+  float right;
+  float opener_x;
+  std::size_t chars;
+  bool marker;  // of the line's opening text
   // This line's run of the one extents list.
-  std::size_t extents_begin = 0;
-  std::size_t extents_end = 0;
+  std::size_t extents_begin;
+  std::size_t extents_end;
+};
+
+// A member's left and right edge.
+struct Extent {
+  float first;
+  float second;
 };
 
 }  // namespace
@@ -73,7 +82,7 @@ std::size_t non_space_chars_of_longer(std::string_view text) {
 
 namespace {
 
-bool hanging_indents(const std::vector<Line>& lines, float k) {
+bool hanging_indents(std::span<const Line> lines, float k) {
   if (lines.size() < 6) return false;
   float m = std::numeric_limits<float>::infinity();
   for (const Line& l : lines) m = std::min(m, l.left);
@@ -111,11 +120,12 @@ RegionClass classify_kept_items(std::span<const RegionItem> items, Keep keep) {
     std::uint64_t key;
     std::size_t pos;
   };
-  std::vector<Keyed> order(items.size());
+  // Sized for every item and cut to those kept: unset until written.
+  platform::UnsetVector<Keyed> order(items.size());
   float min_x = std::numeric_limits<float>::infinity(), max_right = -std::numeric_limits<float>::infinity();
   // Every height is written and only those neither 0 nor NaN are counted:
   // no branch and no growth check a box.
-  std::vector<float> heights(items.size());
+  platform::UnsetVector<float> heights(items.size());
   std::size_t kept_heights = 0;
   std::size_t kept = 0;
   for (std::size_t p = 0; p < items.size(); ++p) {
@@ -154,15 +164,16 @@ RegionClass classify_kept_items(std::span<const RegionItem> items, Keep keep) {
                 [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.pos < b.pos; });
     }
   }
-  // At most a line a span: sized once instead of grown through copies.
-  std::vector<Line> lines;
-  lines.reserve(kept);
+  // At most a line a span: sized once and written through, so that no
+  // call in the walk takes the open line's address and keeps it in memory.
+  platform::UnsetVector<Line> lines(kept);
+  std::size_t line_count = 0;
   // Members of a line are consecutive in the order, so their extents are
   // too: the j-th in the order writes extents[j].
-  std::vector<std::pair<float, float>> extents(kept);
+  platform::UnsetVector<Extent> extents(kept);
   // The open line is kept apart from the lists: written through them, each
   // extent's store made every field of the line be read again.
-  Line open;
+  Line open{};
   // Takes the j-th record of the sorted order.
   const auto take = [&](std::size_t j, const Keyed& o) {
     const RegionItem& s = items[o.pos];
@@ -178,7 +189,7 @@ RegionClass classify_kept_items(std::span<const RegionItem> items, Keep keep) {
     }
     if (j > 0) {
       open.extents_end = j;
-      lines.push_back(open);
+      lines[line_count++] = open;
     }
     open = {b.y, b.x, right, b.x, s.chars, s.marker, j, j + 1};
   };
@@ -196,10 +207,11 @@ RegionClass classify_kept_items(std::span<const RegionItem> items, Keep keep) {
   }
   if (!order.empty()) {
     open.extents_end = order.size();
-    lines.push_back(open);
+    lines[line_count++] = open;
   }
+  lines.resize(line_count);
   if (lines.size() <= 5) return RegionClass::Undetermined;
-  const auto by_extent = [](const std::pair<float, float>& a, const std::pair<float, float>& b) {
+  const auto by_extent = [](const Extent& a, const Extent& b) {
     const auto by_left = platform::compare_f32_nan_greatest(a.first, b.first);
     if (by_left != 0) return by_left < 0;
     return platform::compare_f32_nan_greatest(a.second, b.second) < 0;

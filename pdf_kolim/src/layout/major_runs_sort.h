@@ -13,11 +13,12 @@
 
 namespace pdf_kolim {
 
-// `major(record)` an unsigned key below 2^major_bits, `minor(record)` any
-// key ordered by <.
-template <typename Record, typename Major, typename Minor>
-void sort_by_major_then_minor_runs(std::vector<Record>& records, unsigned major_bits, Major major, Minor minor) {
-  std::vector<Record> scratch(records.size());
+// `records` a std::vector of any allocator; `major(record)` an unsigned key
+// below 2^major_bits, `minor(record)` any key ordered by <.
+template <typename Records, typename Major, typename Minor>
+void sort_by_major_then_minor_runs(Records& records, unsigned major_bits, Major major, Minor minor) {
+  using Record = typename Records::value_type;
+  Records scratch(records.size());
   for (unsigned shift = 0; shift < major_bits; shift += kRadixBits)
     radix_pass(records, scratch, [&](const Record& r) { return (major(r) >> shift) & (kRadixBuckets - 1); });
   const auto by_minor = [&](const Record& a, const Record& b) { return minor(a) < minor(b); };
