@@ -7,6 +7,7 @@
 #include "document/spans/span_text.h"
 #include "pdf_kolim/document.h"
 #include "platform/log.h"
+#include "platform/read_ahead.h"
 
 namespace pdf_kolim {
 
@@ -29,7 +30,9 @@ std::optional<float> dominant_span_rotation(std::span<const TextSpan> spans) {
   // votes: the vote reads the angles and the turned spans' texts, and the
   // count reads the texts afterwards, on a page that has votes.
   std::vector<RotationBucket> buckets;
-  for (const TextSpan& span : spans) {
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    platform::read_ahead<&TextSpan::rotation_degrees>(spans, i);
+    const TextSpan& span = spans[i];
     const float angle = span.rotation_degrees;
     if (angle == 0.0f) continue;  // NaN is not 0 and opens its own buckets
     if (spans::is_blank_text(span.text)) continue;
