@@ -322,7 +322,7 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
   // span list's bounds read again for every span.
   const std::span<const TextSpan> list(spans);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size>(list, i);
+    platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size, &TextSpan::text_rise>(list, i);
     const TextSpan& s = list[i];
     if (!spans::is_ascii_text(s.text)) {
       any_non_ascii = true;
