@@ -87,6 +87,25 @@ std::vector<TextSpan> fallback_page(float right_x) {
   return spans;
 }
 
+// Lines across both columns (wider than 0.6 of the text) are left out of
+// the sweep and the sides: five such headings above the columns would
+// cross the gutter far past the budget of one crossing.
+TEST(ColumnGutter, FallbackLeavesWideLinesOut) {
+  std::vector<TextSpan> plain;
+  add_column(plain, 50, 240, 20);
+  add_column(plain, 320, 60, 20);
+  add_column(plain, 400, 160, 20);
+  const auto expected = detect_column_gutter_fallback(plain);
+  ASSERT_TRUE(expected.has_value());
+  for (const bool headings_first : {true, false}) {
+    std::vector<TextSpan> spans;
+    if (!headings_first) spans = plain;
+    add_column(spans, 50, 510, 5, 770);
+    if (headings_first) spans.insert(spans.end(), plain.begin(), plain.end());
+    EXPECT_EQ(detect_column_gutter_fallback(spans), expected) << headings_first;
+  }
+}
+
 TEST(ColumnGutter, FallbackNeedsSixUnitsOfFreeStretch) {
   EXPECT_FALSE(detect_column_gutter_fallback(fallback_page(93.0f)).has_value());  // 90 to 95.5: 5.5 wide
   EXPECT_EQ(detect_column_gutter_fallback(fallback_page(93.5f)), 93.0f);          // 90 to 96: middle 93

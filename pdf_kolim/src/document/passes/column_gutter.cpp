@@ -30,29 +30,46 @@ constexpr float kMinFreeStretch = 6.0f;
 
 bool region_is_unclear(RegionClass c) { return static_cast<int>(c) >= 2; }
 
-struct TextExtent {
-  float left, right;  // of the boxes
-  float top, bottom;  // of their y
+// The measurable spans with a finite y as the region classes read them,
+// their intervals, their extent as text_extent takes it and the widest
+// box, in the one walk over the spans: every later step reads these few
+// words a span instead of a line of the span record, and the walk asks
+// for the records ahead of it.
+struct SweptItems {
+  std::vector<RegionItem> items;
+  std::vector<SpanInterval> intervals;  // of the items, in their order
+  float left = 0, right = 0;            // of the boxes
+  float top = 0, bottom = 0;            // of their y
+  float widest = 0;
 };
 
-// The measurable spans with a finite y as the region classes read them,
-// and their extent as text_extent takes it, in the one walk over the spans:
-// every later step reads these few words a span instead of a line of the
-// span record, and the walk asks for the records ahead of it.
-std::vector<RegionItem> swept_items(std::span<const TextSpan> spans, TextExtent& e) {
-  std::vector<RegionItem> out;
-  out.reserve(spans.size());
+SweptItems swept_items(std::span<const TextSpan> spans) {
+  SweptItems out;
+  out.items.reserve(spans.size());
+  out.intervals.reserve(spans.size());
+  // Every edge read is finite (a right edge at most infinite), so the
+  // infinite starts give way to the first box.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float left = kInf, right = -kInf, top = -kInf, bottom = kInf, widest = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
     const TextSpan& s = spans[i];
     if (!is_measurable_span_with_y(s)) continue;
     const Rect& b = s.bbox;
-    if (out.empty()) e = TextExtent{b.x, b.x + b.width, b.y, b.y};
-    e.left = std::min(e.left, b.x);
-    e.right = std::max(e.right, b.x + b.width);
-    e.top = std::max(e.top, b.y);
-    e.bottom = std::min(e.bottom, b.y);
-    out.push_back(region_item(s));
+    left = std::min(left, b.x);
+    right = std::max(right, b.x + b.width);
+    top = std::max(top, b.y);
+    bottom = std::min(bottom, b.y);
+    widest = std::max(widest, b.width);
+    out.items.push_back(region_item(s));
+    out.intervals.emplace_back(b.x, b.x + b.width);
+  }
+  if (!out.items.empty()) {
+    out.left = left;
+    out.right = right;
+    out.top = top;
+    out.bottom = bottom;
+    out.widest = widest;
   }
   return out;
 }
@@ -104,25 +121,29 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, Narro
 }
 
 std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans) {
-  TextExtent text{};
+  SweptItems swept = swept_items(spans);
   // Every measurable box, until the wide ones are dropped below.
-  std::vector<RegionItem> narrow = swept_items(spans, text);
+  std::vector<RegionItem>& narrow = swept.items;
+  std::vector<SpanInterval>& intervals = swept.intervals;
   if (narrow.size() < kMinSweepSpans) return std::nullopt;
-  const auto [left, right, top, bottom] = text;
-  const float extent = right - left;
+  const float left = swept.left;
+  const float extent = swept.right - left;
   if (!std::isfinite(extent) || extent < kMinExtent || extent > kMaxExtent) return std::nullopt;
-  const float vertical_extent = top - bottom;
+  const float vertical_extent = swept.top - swept.bottom;
 
   const float narrow_limit = kNarrowShare * extent;
-  std::erase_if(narrow, [&](const RegionItem& m) { return !(m.box.width <= narrow_limit); });
+  // Widths are finite: with the widest within the limit, as on most pages,
+  // none is dropped.
+  if (!(swept.widest <= narrow_limit)) {
+    std::erase_if(narrow, [&](const RegionItem& m) { return !(m.box.width <= narrow_limit); });
+    intervals.clear();
+    for (const RegionItem& m : narrow) intervals.emplace_back(m.box.x, m.box.x + m.box.width);
+  }
   if (narrow.size() < kMinSweepSpans) return std::nullopt;
   const auto budget = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(narrow.size())));
   const float step = std::clamp(extent / 400.0f, 0.5f, 3.0f);
 
   const float sweep_end = left + kMiddleHigh * extent;
-  std::vector<SpanInterval> intervals;
-  intervals.reserve(narrow.size());
-  for (const RegionItem& m : narrow) intervals.emplace_back(m.box.x, m.box.x + m.box.width);
   // Two points off each side so that touching neighbours do not cross.
   const IntervalSweep sweep = sweep_interval_crossings(intervals, 2.0f, left + kMiddleLow * extent, step, sweep_end);
 
