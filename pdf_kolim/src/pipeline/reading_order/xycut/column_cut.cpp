@@ -24,6 +24,8 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // Narrowest side that still counts as a column.
 constexpr float kMinSideWidth = 60.0f;
+// Regions at least this wide are not checked for room for two sides.
+constexpr float kRoomyWidth = 4 * kMinSideWidth;
 // Spans wider than this share of the region stay out of the profile.
 constexpr float kWideShare = 0.55f;
 // How far a straddler reaches past the split on either side.
@@ -472,6 +474,27 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
   }
   result.bridged = tally_bands(entries, rank_of, split, gutter_left, gutter_right).bridged;
   return result;
+}
+
+bool no_room_for_columns(const XYCutPage& page, std::span<const std::size_t> region, const RegionExtent& extent) {
+  // Wider regions nearly always have room, and the pass would be wasted.
+  if (!(extent.width < kRoomyWidth) || cells_up(extent.width) > limits::MAX_PROJECTION_SIZE) return false;
+  // A cut that keeps its sides needs a left span x_j whose right edge lies
+  // a side's width past the region's left edge, and the right side starts
+  // after x_j and ends by the region's right edge, a side's width further
+  // on: so the region's right edge lies a side's width past the least x of
+  // the spans reaching that far.
+  const float left = extent.x_min;
+  float right_edge = -kInf;
+  float least_reaching = kInf;
+  for (const std::size_t i : region) {
+    const float x = page.box(i).x;
+    const float right = page.right(i);
+    if (std::isinf(x) || std::isinf(right)) return false;
+    right_edge = greatest_of(right_edge, right);
+    if (right - left >= kMinSideWidth) least_reaching = least_of(least_reaching, x);
+  }
+  return !(right_edge - least_reaching >= kMinSideWidth);
 }
 
 RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region, float split) {

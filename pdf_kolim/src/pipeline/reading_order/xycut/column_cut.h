@@ -23,6 +23,13 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
 std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
                                               std::span<const std::size_t> region, const RegionExtent& extent);
 
+// True when the cut can tell from the spans' edges alone that it refuses
+// the region: no split leaves both sides a column's width wide. A region as
+// wide as several columns is taken to have room (none is looked at), as is
+// one with an infinite edge or a profile too wide to build, which the cut
+// reports itself.
+bool no_room_for_columns(const XYCutPage& page, std::span<const std::size_t> region, const RegionExtent& extent);
+
 // Each cell the mean of the cells within `half` of it (the window clipped
 // at both ends), summed left to right. True when every cell was a whole
 // number and the sums exact: then no output cell is NaN.

@@ -1,6 +1,8 @@
 #include "pipeline/reading_order/xycut/partition.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -10,14 +12,80 @@
 #include "pipeline/reading_order/xycut/projection.h"
 #include "pipeline/reading_order/xycut/prose.h"
 #include "pipeline/reading_order/xycut/single_block.h"
+#include "platform/saturate.h"
 
 namespace pdf_kolim::xycut {
 
 namespace {
 
+// Coordinates of at most this magnitude lose less than a quarter cell
+// between them to rounding.
+constexpr float kModerate = 1048576.0f;  // 2^20
+
+// A profile's cells over the extent from `least` to `greatest`: at most the
+// largest profile built, as every part's extent lies inside.
+std::uint64_t profile_cells(float least, float greatest) {
+  const float extent = greatest - least;
+  if (!(extent >= 0.0f) || std::isinf(extent)) return limits::MAX_PROJECTION_SIZE;
+  return std::min<std::uint64_t>(cells_up(extent), limits::MAX_PROJECTION_SIZE);
+}
+
+}  // namespace
+
+// The partition's regions number at most 2n - 1 (each cut has two parts), a
+// span lies in one per level, and each region builds at most one column
+// profile (with its narrow-gutter smoothing) and two band profiles.
+double partition_charge_bound(const XYCutParameters& params, const XYCutPage& page,
+                              std::span<const std::size_t> region, std::uint32_t depth) {
+  const std::size_t n = region.size();
+  if (n == 0) return 0;
+  float x_least = std::numeric_limits<float>::infinity();
+  float y_least = x_least;
+  float right_greatest = -x_least;
+  float top_greatest = -x_least;
+  float end_greatest = -x_least;
+  // A span's range from low to high covers at most high - low + 2 cells of
+  // any profile when both are moderate; none when either is NaN or high is
+  // not past low (std::max keeps the 0 for a NaN).
+  double column_ranges = 0;
+  double band_ranges = 0;
+  for (const std::size_t i : region) {
+    const Rect& b = page.box(i);
+    const float end = page.text_end(i);
+    const float top = page.top(i);
+    x_least = least_of(x_least, b.x);
+    y_least = least_of(y_least, b.y);
+    right_greatest = greatest_of(right_greatest, page.right(i));
+    top_greatest = greatest_of(top_greatest, top);
+    end_greatest = greatest_of(end_greatest, end);
+    column_ranges += std::max(0.0f, end - b.x);
+    band_ranges += std::max(0.0f, top - b.y);
+  }
+  const auto columns = static_cast<double>(profile_cells(x_least, right_greatest));
+  const auto bands = static_cast<double>(profile_cells(y_least, top_greatest));
+  const bool moderate = x_least >= -kModerate && y_least >= -kModerate && end_greatest <= kModerate &&
+                        top_greatest <= kModerate && std::isfinite(column_ranges) && std::isfinite(band_ranges);
+  if (moderate) {
+    column_ranges += 2.0 * static_cast<double>(n);
+    band_ranges += 2.0 * static_cast<double>(n);
+  } else {
+    column_ranges = columns * static_cast<double>(n);
+    band_ranges = bands * static_cast<double>(n);
+  }
+  const std::uint64_t half = std::max<std::uint64_t>(platform::saturating_cast<std::uint64_t>(params.min_gap), 3) / 2;
+  const double window = std::min(2.0 * static_cast<double>(half) + 1.0, columns);
+  const double regions = 2.0 * static_cast<double>(n) - 1.0;
+  const double levels =
+      std::min(static_cast<double>(n), depth >= kMaxDepth ? 1.0 : static_cast<double>(kMaxDepth - depth) + 1.0);
+  return regions * (columns * (1.0 + window) + 2.0 * bands) + levels * (column_ranges + 2.0 * band_ranges);
+}
+
+namespace {
+
 class Partitioner {
  public:
-  Partitioner(const XYCutParameters& params, XYCutPage& page) : params_(params), page_(page) {}
+  Partitioner(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> root, std::uint32_t depth)
+      : params_(params), page_(page), root_(root), root_depth_(depth) {}
 
   // `inherited`: the region's line map when its parent had one to filter.
   void run(std::span<const std::size_t> region, std::uint32_t depth, std::optional<LineMap> inherited = {}) {
@@ -28,7 +96,7 @@ class Partitioner {
     if (n < params_.min_region_spans) {
       // A small region with a column structure keeps the order in which
       // its spans were drawn.
-      if (!xycut_horizontal_cut(params_, page_, region)) return leaf(region);
+      if (!columns(region, region_extent(page_, region))) return leaf(region);
       std::vector<std::size_t> drawn(region.begin(), region.end());
       std::stable_sort(drawn.begin(), drawn.end(),
                        [&](std::size_t a, std::size_t b) { return page_.span(a).sequence < page_.span(b).sequence; });
@@ -60,14 +128,11 @@ class Partitioner {
     }
 
     // A line map's extent is the region's, worked out once.
-    const auto columns = [&] {
-      return lines ? xycut_horizontal_cut(params_, page_, region, lines->extent())
-                   : xycut_horizontal_cut(params_, page_, region);
-    };
+    const RegionExtent extent = lines ? lines->extent() : region_extent(page_, region);
     const auto bands = [&] { return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap); };
     for (int attempt = 0; attempt < 2; ++attempt) {
       const bool column_cut = (attempt == 0) == params_.columns_first;
-      if (auto cut = column_cut ? columns() : bands()) return recurse(*cut, depth, std::move(lines));
+      if (auto cut = column_cut ? columns(region, extent) : bands()) return recurse(*cut, depth, std::move(lines));
       if (page_.spent()) break;
     }
     leaf(region);
@@ -114,6 +179,21 @@ class Partitioner {
     run(cut.first, depth + 1, std::move(first));
     run(cut.second, depth + 1, std::move(second));
   }
+  // The column cut, unless the region has no room for columns and the
+  // budget outlasts the partition: then its profile, which could only be
+  // paid for, is not built.
+  std::optional<RegionCut> columns(std::span<const std::size_t> region, const RegionExtent& extent) {
+    if (no_room_for_columns(page_, region, extent) && budget_holds()) return std::nullopt;
+    return xycut_horizontal_cut(params_, page_, region, extent);
+  }
+  bool budget_holds() {
+    if (!budget_holds_) {
+      // A margin for the rounding of the bound's sums.
+      const double most = partition_charge_bound(params_, page_, root_, root_depth_);
+      budget_holds_ = !page_.spent() && most * (1.0 + 1e-9) + 1.0 <= static_cast<double>(page_.budget_left());
+    }
+    return *budget_holds_;
+  }
   // The leaves' orders go through one list: a list per leaf cost an
   // allocation and a copy more.
   void leaf(std::span<const std::size_t> region) {
@@ -127,6 +207,10 @@ class Partitioner {
 
   const XYCutParameters& params_;
   XYCutPage& page_;
+  std::span<const std::size_t> root_;
+  std::uint32_t root_depth_;
+  // Worked out the first time a profile could be left unbuilt.
+  std::optional<bool> budget_holds_;
   XYCutBlocks blocks_;
   // Per span: which part of the last cut that held it it fell in.
   std::vector<std::uint8_t> side_;
@@ -145,7 +229,7 @@ bool is_whole_page(const XYCutPage& page, std::span<const std::size_t> region) {
 
 XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> region,
                             std::uint32_t depth) {
-  Partitioner partitioner(params, page);
+  Partitioner partitioner(params, page, region, depth);
   partitioner.reserve(region.size());
   partitioner.run(region, depth);
   return partitioner.take();
