@@ -218,6 +218,30 @@ TEST(XYCutSingleBlock, KeepsNarrowRaggedAndDenseRegionsWhole) {
   EXPECT_TRUE(single(aligned_lines(5)));
 }
 
+// A short passage of six sparse lines is kept when ragged: when fewer than
+// half its lines start within 10 of one start. Half the lines at one x is
+// not ragged, whether they share the x exactly or only nearly, nor are
+// more than half at one x; -0 and +0 are one start.
+TEST(XYCutSingleBlock, RaggedStartsAreFewerThanHalfAtOneEdge) {
+  const struct {
+    std::vector<float> starts;
+    bool ragged;
+  } cases[] = {
+      {{0, 40, 80, 120, 160, 200}, true},    {{0, 0, 40, 80, 120, 160}, true},
+      {{0, 5, 40, 80, 120, 160}, true},      {{0, 0, 0, 40, 80, 120}, false},
+      {{40, 0, 80, 0, 120, 0}, false},       {{0, 4, 8, 40, 80, 120}, false},
+      {{0, 0, 0, 0, 80, 120}, false},        {{-0.0f, 0, 0, 40, 80, 120}, false},
+      {{0, 10, 20, 40, 80, 120}, false},     {{0, 10.5f, 21, 40, 80, 120}, true},
+      {{120, 80, 40, 0, 0, 0}, false},       {{testing::kNaN, 0, 0, 0, 80, 120}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextSpan> spans;
+    for (std::size_t r = 0; r < c.starts.size(); ++r)
+      spans.push_back(text_span(20, c.starts[r], line_y(static_cast<int>(r)), 300));
+    EXPECT_EQ(single(spans), c.ragged) << c.starts[0] << " " << c.starts[1] << " " << c.starts[2];
+  }
+}
+
 TEST(XYCutSingleBlock, ASharedInternalGapOffersTheRegion) {
   // Ten aligned, dense lines with a gap of 20 near x 300 on every line.
   std::vector<TextSpan> spans;
