@@ -270,6 +270,7 @@ std::vector<float> sorted_positions(RandomPages& rng, std::size_t n) {
 
 TEST(XYCutDifferential, WindowsMatchTheirDefinition) {
   RandomPages rng(11);
+  std::size_t bounded = 0;
   for (int round = 0; round < 3000; ++round) {
     const auto values = sorted_positions(rng, rng.below(60));
     const float tolerance = rng.pick({10.0f, 20.0f, 0.0f});
@@ -291,6 +292,14 @@ TEST(XYCutDifferential, WindowsMatchTheirDefinition) {
     }
     const Window window = densest_window(values, tolerance);
     ASSERT_EQ(window.count, best) << round;
+    // The bound from the values in another order holds the densest count,
+    // and often tells that fewer than all lie in one window.
+    std::vector<float> unsorted(values.rbegin(), values.rend());
+    std::rotate(unsorted.begin(), unsorted.begin() + static_cast<std::ptrdiff_t>(unsorted.size() / 3), unsorted.end());
+    if (const auto most = densest_window_bound(unsorted, tolerance)) {
+      ASSERT_GE(*most, best) << round;
+      if (*most < values.size()) ++bounded;
+    }
     if (best > 0) {
       ASSERT_TRUE(same_float(window_mean(values, window), best_sum / static_cast<float>(best))) << round;
     }
@@ -307,6 +316,7 @@ TEST(XYCutDifferential, WindowsMatchTheirDefinition) {
     }
     ASSERT_EQ(densest_window_count(positions, values, tolerance, start), literal) << round;
   }
+  EXPECT_GT(bounded, 500u);
   const std::vector<float> spaced{0, 5, 10, 30};
   EXPECT_EQ(densest_window_count(spaced, spaced, 10, 0), 3u);
   EXPECT_EQ(densest_window_count({}, spaced, 10, 2), 2u);

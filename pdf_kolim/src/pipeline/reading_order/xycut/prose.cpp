@@ -68,10 +68,14 @@ bool two_column_evidence(const XYCutPage& page, const LineMap& lines) {
   const float w = extent.width;
   std::vector<float> midpoints = half_line_midpoints(page, lines);
   if (midpoints.empty()) return false;
+  const auto too_few = [&](std::size_t count) {
+    return count == 0 || count * 10 < 6 * lines.size() || count * 10 < 7 * midpoints.size();
+  };
+  // Most regions fail on the count: a bound on it spares the sort.
+  if (const auto most = densest_window_bound(midpoints, kGutterTolerance); most && too_few(*most)) return false;
   midpoints = sorted_midpoints(std::move(midpoints));
   const Window best = densest_window(midpoints, kGutterTolerance);
-  if (best.count == 0) return false;
-  if (best.count * 10 < 6 * lines.size() || best.count * 10 < 7 * midpoints.size()) return false;
+  if (too_few(best.count)) return false;
   const float gutter = window_mean(midpoints, best);
   if (!within(gutter - extent.x_min, 0.3f * w, 0.7f * w)) return false;
 
@@ -221,10 +225,14 @@ std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std:
   if (lines.size() <= 11) return std::nullopt;
   std::vector<float> midpoints = half_line_midpoints(page, lines);
   if (midpoints.size() < 12) return std::nullopt;
+  const auto too_few = [&](std::size_t count) {
+    return count < 12 || 10 * count < 7 * midpoints.size() || 5 * count < lines.size();
+  };
+  // Most regions fail on the count: a bound on it spares the sort.
+  if (const auto most = densest_window_bound(midpoints, kGutterTolerance); most && too_few(*most)) return std::nullopt;
   midpoints = sorted_midpoints(std::move(midpoints));
   const Window best = densest_window(midpoints, kGutterTolerance);
-  if (best.count < 12 || 10 * best.count < 7 * midpoints.size() || 5 * best.count < lines.size())
-    return std::nullopt;
+  if (too_few(best.count)) return std::nullopt;
   const float mean = window_mean(midpoints, best);
   if (!within(mean - extent.x_min, 0.2f * w, 0.8f * w)) return std::nullopt;
   RegionCut columns = split_by_x(page, region, mean);
