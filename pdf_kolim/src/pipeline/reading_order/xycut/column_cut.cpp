@@ -81,15 +81,6 @@ BandEntry band_entry(const XYCutPage& page, std::size_t i) {
   return BandEntry{page.box(i).x, page.text_end(i), page.counts(i).has_letter, page.font_size(i)};
 }
 
-// A word inside the gutter other than a straddler: without one no band is
-// bridged.
-bool has_gutter_word(const XYCutPage& page, std::span<const std::size_t> region, std::span<const std::uint8_t> straddler,
-                     float gutter_left, float gutter_right) {
-  for (std::size_t k = 0; k < region.size(); ++k)
-    if (straddler[k] == 0 && inside_gutter(band_entry(page, region[k]), gutter_left, gutter_right)) return true;
-  return false;
-}
-
 bool band_is_bridged_pairwise(std::span<const BandEntry> band, float gutter_left, float gutter_right) {
   for (const BandEntry& r : band) {
     if (!inside_gutter(r, gutter_left, gutter_right)) continue;
@@ -313,17 +304,6 @@ std::optional<float> find_narrow_gutter(std::span<const float> profile, std::uin
   const auto margin = platform::saturating_cast<std::uint64_t>(min_gap);
   if (g < margin || margin > size - g) return std::nullopt;
   return static_cast<float>(g) + x_min;
-}
-
-std::vector<std::uint8_t> mark_gutter_straddlers(const XYCutPage& page, std::span<const std::size_t> region,
-                                                 float total_width, float split) {
-  std::vector<std::uint8_t> flags(region.size(), 0);
-  for (std::size_t k = 0; k < region.size(); ++k) {
-    const std::size_t i = region[k];
-    flags[k] = page.width(i) > kWideShare * total_width && page.box(i).x < split - kStraddleMargin &&
-               page.text_end(i) > split + kStraddleMargin;
-  }
-  return flags;
 }
 
 std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std::size_t> left,
@@ -565,13 +545,16 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
 
   // Both sides must be wide enough to be columns. Each side's bounds are
   // kept apart from the other's, not in a list indexed by side: each span's
-  // update then waited on the store of the span before it.
+  // update then waited on the store of the span before it. The right
+  // side's greatest edge and tallest box are the label test's.
   float least0 = kInf;
   float least1 = kInf;
   float greatest0 = -kInf;
   float greatest1 = -kInf;
+  float tallest = 0;
   for (const std::size_t i : region) {
-    const float x = page.box(i).x;
+    const Rect& b = page.box(i);
+    const float x = b.x;
     const float right = page.right(i);
     if (split > x) {
       least0 = least_of(least0, x);
@@ -579,18 +562,47 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     } else {
       least1 = least_of(least1, x);
       greatest1 = greatest_of(greatest1, right);
+      tallest = greatest_of(tallest, std::fabs(b.height));
     }
   }
   if (greatest1 - least1 < kMinSideWidth || greatest0 - least0 < kMinSideWidth) return std::nullopt;
   const float total_width = max_of(max_of(greatest0, greatest1) - min_of(least0, least1), 1.0f);
+  // A label column runs across to the right column's edge when its text
+  // reaches within a line's height of it.
+  const float right_edge = greatest1;
+  const float tolerance = max_of(tallest, 10.0f);
+  const float reach = right_edge - tolerance;
 
-  const std::vector<std::uint8_t> straddler = mark_gutter_straddlers(page, region, total_width, split);
-  const auto straddlers = static_cast<std::size_t>(std::count(straddler.begin(), straddler.end(), std::uint8_t{1}));
+  // One pass sorts the spans into the sides and marks straddlers, gutter
+  // words and left spans reaching the right edge: every test below reads
+  // some of them.
+  RegionCut cut;
+  cut.first.reserve(n);
+  cut.second.reserve(n);
+  std::vector<std::uint8_t> straddler(n);
+  std::size_t straddlers = 0;
+  bool gutter_word = false;
+  std::size_t reaching = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = region[k];
+    const float x = page.box(i).x;
+    const bool straddles = page.width(i) > kWideShare * total_width && x < split - kStraddleMargin &&
+                           page.text_end(i) > split + kStraddleMargin;
+    straddler[k] = straddles;
+    straddlers += straddles;
+    gutter_word = gutter_word || (!straddles && inside_gutter(band_entry(page, i), gutter_left, gutter_right));
+    if (x < split) {
+      cut.first.push_back(i);
+      reaching += text_reaches(page, i, reach);
+    } else {
+      cut.second.push_back(i);
+    }
+  }
 
   // Bands bridged across the gutter by a word inside it are prose lines
   // running through: most cuts have no such word, and their bands are not
   // grouped.
-  if (has_gutter_word(page, region, straddler, gutter_left, gutter_right)) {
+  if (gutter_word) {
     const GutterBridges bridges = count_gutter_bridges(page, region, straddler, split, gutter_left, gutter_right);
     if (bridges.bridged >= 2 && 2 * bridges.bridged >= bridges.two_sided) return std::nullopt;
   }
@@ -625,27 +637,15 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     if (!(shorter >= 0.5f * max_of(whole, 1.0f))) return std::nullopt;
   }
 
-  RegionCut cut = split_by_x(page, region, split);
   const std::size_t least_side = std::max<std::size_t>(n / 10, 2);
   if (cut.first.size() < least_side || cut.second.size() < least_side) return std::nullopt;
 
   // A label column whose labels run across to the right column's edge.
-  float right_edge = -kInf;
-  float tallest = 0;
-  for (const std::size_t i : cut.second) {
-    const Rect& b = page.box(i);
-    right_edge = greatest_of(right_edge, page.right(i));
-    tallest = greatest_of(tallest, std::fabs(b.height));
-  }
-  const float tolerance = max_of(tallest, 10.0f);
+  // Rowmates are among the left spans whose text reaches the edge: when
+  // too few reach it, as in most cuts, the bands are not grouped.
   const auto labels_run_across = [&](std::size_t rowmates) {
     return rowmates >= 3 && static_cast<float>(rowmates) >= 0.1f * static_cast<float>(cut.first.size());
   };
-  // Rowmates are among the left spans whose text reaches the edge: when
-  // too few reach it, as in most cuts, the bands are not grouped.
-  const float reach = right_edge - tolerance;
-  std::size_t reaching = 0;
-  for (const std::size_t i : cut.first) reaching += text_reaches(page, i, reach);
   if (labels_run_across(reaching) &&
       labels_run_across(count_full_width_rowmates(page, cut.first, cut.second, right_edge, tolerance)))
     return std::nullopt;

@@ -41,12 +41,6 @@ bool smooth_profile(std::span<const float> profile, std::uint64_t half, std::vec
 std::optional<float> find_narrow_gutter(std::span<const float> profile, std::uint64_t half, float min_gap,
                                         float x_min);
 
-// Per region position: 1 when the span runs across most of the region from
-// well left of `split` to well right of it, else 0 (bytes: bit tests cost
-// more, and every cut stage reads them).
-std::vector<std::uint8_t> mark_gutter_straddlers(const XYCutPage& page, std::span<const std::size_t> region,
-                                         float total_width, float split);
-
 // Left spans that share their row band with a right span, or stand right
 // of another left span of their band, and whose text would reach within
 // `tolerance` of `right_edge`.
