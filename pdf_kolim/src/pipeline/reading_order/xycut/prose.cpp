@@ -153,15 +153,22 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
   if (!wide_enough_for_columns(lines)) return std::nullopt;
   if (lines.size() <= 5) return std::nullopt;
 
-  std::vector<float> starts;
-  starts.reserve(2 * lines.size());  // two a line at most
+  // The line starts go straight into the clusters: a third cluster refuses
+  // the region whatever the lines after it hold.
+  StartClusters clusters;
+  std::size_t starts = 0;
+  const auto add_start = [&](float x) {
+    clusters.add(x);
+    ++starts;
+    return clusters.size() <= 2;
+  };
   std::size_t counted = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const auto line = lines.line(k);
     if (line.size() == 1) {
       const Rect& b = page.box(line[0]);
       if (max_of(right_of(b) - b.x, 0.0f) < kLongLineShare * w) {
-        starts.push_back(b.x);
+        if (!add_start(b.x)) return std::nullopt;
         ++counted;
       }
       continue;
@@ -170,26 +177,19 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
     const InLineGap& gap = lines.widest_gap(page, k);
     const float first_x = page.box(sorted.front()).x;
     if (gap.width > 0.0f && gap.width >= 10.0f) {
-      starts.push_back(first_x);
-      starts.push_back(page.box(sorted[gap.after]).x);
+      if (!add_start(first_x) || !add_start(page.box(sorted[gap.after]).x)) return std::nullopt;
       ++counted;
     } else if (max_of(right_of(page.box(sorted.back())) - first_x, 0.0f) < kLongLineShare * w) {
-      starts.push_back(first_x);
+      if (!add_start(first_x)) return std::nullopt;
       ++counted;
     }
   }
   if (2 * counted < lines.size()) return std::nullopt;
-
-  StartClusters clusters;
-  for (const float x : starts) {
-    clusters.add(x);
-    if (clusters.size() > 2) return std::nullopt;
-  }
   if (clusters.size() != 2) return std::nullopt;
   std::size_t c0 = 0;
   std::size_t c1 = 1;
   if (platform::compare_f32_nan_greatest(clusters.centre(1), clusters.centre(0)) < 0) std::swap(c0, c1);
-  const std::size_t least = std::max<std::size_t>(starts.size() / 5, 3);
+  const std::size_t least = std::max<std::size_t>(starts / 5, 3);
   if (clusters.members(c0) < least || clusters.members(c1) < least) return std::nullopt;
   const float left_start = clusters.centre(c0);
   const float right_start = clusters.centre(c1);
