@@ -73,7 +73,7 @@ bool inside_gutter(const BandEntry& r, float gutter_left, float gutter_right) {
 }
 
 // The span's text would reach `reach` at the least width per character.
-bool text_reaches(const XYCutPage& page, std::size_t i, float reach) {
+[[gnu::always_inline]] inline bool text_reaches(const XYCutPage& page, std::size_t i, float reach) {
   return clipped_text_end(page.box(i), page.font_size(i), std::max<std::uint64_t>(page.counts(i).chars, 1)) >= reach;
 }
 

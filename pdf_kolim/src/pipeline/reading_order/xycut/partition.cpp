@@ -36,41 +36,44 @@ std::uint64_t profile_cells(float least, float greatest) {
 // span lies in one per level, and each region builds at most one column
 // profile (with its narrow-gutter smoothing) and two band profiles.
 double partition_charge_bound(const XYCutParameters& params, const XYCutPage& page,
-                              std::span<const std::size_t> region, std::uint32_t depth) {
+                              std::span<const std::size_t> region, std::uint32_t depth, ChargeBound kind) {
   const std::size_t n = region.size();
   if (n == 0) return 0;
   float x_least = std::numeric_limits<float>::infinity();
   float y_least = x_least;
   float right_greatest = -x_least;
   float top_greatest = -x_least;
-  float end_greatest = -x_least;
-  // A span's range from low to high covers at most high - low + 2 cells of
-  // any profile when both are moderate; none when either is NaN or high is
-  // not past low (std::max keeps the 0 for a NaN).
-  double column_ranges = 0;
-  double band_ranges = 0;
   for (const std::size_t i : region) {
-    const Rect& b = page.box(i);
-    const float end = page.text_end(i);
-    const float top = page.top(i);
-    x_least = least_of(x_least, b.x);
-    y_least = least_of(y_least, b.y);
+    x_least = least_of(x_least, page.box(i).x);
+    y_least = least_of(y_least, page.box(i).y);
     right_greatest = greatest_of(right_greatest, page.right(i));
-    top_greatest = greatest_of(top_greatest, top);
-    end_greatest = greatest_of(end_greatest, end);
-    column_ranges += std::max(0.0f, end - b.x);
-    band_ranges += std::max(0.0f, top - b.y);
+    top_greatest = greatest_of(top_greatest, page.top(i));
   }
   const auto columns = static_cast<double>(profile_cells(x_least, right_greatest));
   const auto bands = static_cast<double>(profile_cells(y_least, top_greatest));
-  const bool moderate = x_least >= -kModerate && y_least >= -kModerate && end_greatest <= kModerate &&
-                        top_greatest <= kModerate && std::isfinite(column_ranges) && std::isfinite(band_ranges);
-  if (moderate) {
-    column_ranges += 2.0 * static_cast<double>(n);
-    band_ranges += 2.0 * static_cast<double>(n);
-  } else {
-    column_ranges = columns * static_cast<double>(n);
-    band_ranges = bands * static_cast<double>(n);
+  // A range covers at most its whole profile.
+  double column_ranges = columns * static_cast<double>(n);
+  double band_ranges = bands * static_cast<double>(n);
+  if (kind == ChargeBound::PerSpan) {
+    // A span's range from low to high covers at most high - low + 2 cells
+    // of any profile when both are moderate; none when either is NaN or
+    // high is not past low (a running greatest from 0 ignores a NaN).
+    float end_greatest = -std::numeric_limits<float>::infinity();
+    double column_cells = 2.0 * static_cast<double>(n);
+    double band_cells = column_cells;
+    for (const std::size_t i : region) {
+      const Rect& b = page.box(i);
+      const float end = page.text_end(i);
+      end_greatest = greatest_of(end_greatest, end);
+      column_cells += greatest_of(0.0f, end - b.x);
+      band_cells += greatest_of(0.0f, page.top(i) - b.y);
+    }
+    const bool moderate = x_least >= -kModerate && y_least >= -kModerate && end_greatest <= kModerate &&
+                          top_greatest <= kModerate && std::isfinite(column_cells) && std::isfinite(band_cells);
+    if (moderate) {
+      column_ranges = std::min(column_ranges, column_cells);
+      band_ranges = std::min(band_ranges, band_cells);
+    }
   }
   const std::uint64_t half = std::max<std::uint64_t>(platform::saturating_cast<std::uint64_t>(params.min_gap), 3) / 2;
   const double window = std::min(2.0 * static_cast<double>(half) + 1.0, columns);
@@ -188,9 +191,13 @@ class Partitioner {
   }
   bool budget_holds() {
     if (!budget_holds_) {
-      // A margin for the rounding of the bound's sums.
-      const double most = partition_charge_bound(params_, page_, root_, root_depth_);
-      budget_holds_ = !page_.spent() && most * (1.0 + 1e-9) + 1.0 <= static_cast<double>(page_.budget_left());
+      // A margin for the rounding of the bound's sums. The bound from the
+      // extents alone serves most pages; the finer one needs a pass more.
+      const auto fits = [&](ChargeBound kind) {
+        const double most = partition_charge_bound(params_, page_, root_, root_depth_, kind);
+        return most * (1.0 + 1e-9) + 1.0 <= static_cast<double>(page_.budget_left());
+      };
+      budget_holds_ = !page_.spent() && (fits(ChargeBound::Extents) || fits(ChargeBound::PerSpan));
     }
     return *budget_holds_;
   }
