@@ -250,6 +250,14 @@ TEST(XYCutSingleBlock, ASharedInternalGapOffersTheRegion) {
     spans.push_back(text_span(40, 310, line_y(r), 180));
   }
   EXPECT_FALSE(single(spans));
+  // The gap shared by the upper five lines offers the region too, though
+  // the lower five, dense and read first, already make half the lines dense.
+  std::vector<TextSpan> above_dense = aligned_lines(10);
+  for (int r = 0; r < 5; ++r) {
+    above_dense[static_cast<std::size_t>(r)] = text_span(65, 0, line_y(r), 290);
+    above_dense.push_back(text_span(40, 310, line_y(r), 180));
+  }
+  EXPECT_FALSE(single(above_dense));
   // Overlapping boxes measure from the estimated text end: a box drawn
   // past its neighbour's start still shows the gap after its text.
   for (std::size_t k = 0; k < spans.size(); k += 2) spans[k].bbox.width = 320;

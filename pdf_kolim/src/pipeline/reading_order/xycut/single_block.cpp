@@ -87,9 +87,10 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   if (ragged) return true;
 
   // Dense lines are counted until too few lines are left to make half of
-  // them dense: a table's rows are none, and the rest decide nothing.
+  // them dense (a table's rows are none), or until half of them are: the
+  // rest decide nothing either way.
   std::size_t dense = 0;
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t k = 0; k < n && 2 * dense < n; ++k) {
     if (2 * (dense + (n - k)) < n) return false;
     const auto line = lines.line_by_x(k);
     float right = -std::numeric_limits<float>::infinity();

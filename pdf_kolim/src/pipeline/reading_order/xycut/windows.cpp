@@ -25,8 +25,8 @@ Window densest_window(std::span<const float> sorted, float tolerance) {
 
 namespace {
 
-// Positions of at most this magnitude, and tolerances, lose less than a
-// sixteenth to rounding.
+// A window's ends about positions and tolerances of at most this
+// magnitude lie within an eighth of a unit of their exact values.
 constexpr float kModerate = 1048576.0f;  // 2^20
 // Buckets counted on the stack.
 constexpr std::size_t kBuckets = 64;
