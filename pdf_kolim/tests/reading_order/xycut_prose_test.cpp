@@ -113,6 +113,24 @@ TEST(XYCutTwoColumnProse, CutsBetweenTheTwoLineStarts) {
   EXPECT_FALSE(detect_two_column_prose(XYCutParameters{}, page, all_of(spans), false));
 }
 
+// Half the lines must show a column start: full-width lines below the
+// columns, read first, leave the region cut while they are at most as
+// many as the column lines.
+TEST(XYCutTwoColumnProse, HalfTheLinesMustShowAStart) {
+  const struct {
+    int full_lines;
+    bool cut;
+  } cases[] = {{0, true}, {19, true}, {20, true}, {21, false}};
+  for (const auto& c : cases) {
+    auto spans = two_column_page(20, false);
+    for (int r = 0; r < c.full_lines; ++r) spans.push_back(text_span(90, 72, line_y(20 + r), 480));
+    XYCutPage page(spans);
+    const auto split = detect_two_column_prose(XYCutParameters{}, page, all_of(spans), true);
+    ASSERT_EQ(split.has_value(), c.cut) << c.full_lines;
+    if (split) EXPECT_EQ(split->kind, ProseSplit::Kind::Columns) << c.full_lines;
+  }
+}
+
 TEST(XYCutTwoColumnProse, PeelsAFullWidthBandFirst) {
   const auto spans = two_column_page(20, true);
   XYCutPage page(spans);

@@ -164,6 +164,9 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
   };
   std::size_t counted = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
+    // Half the lines must be counted: once the lines left cannot make that
+    // up, the rest decide nothing.
+    if (2 * (counted + (lines.size() - k)) < lines.size()) return std::nullopt;
     const auto line = lines.line(k);
     if (line.size() == 1) {
       const Rect& b = page.box(line[0]);
