@@ -244,22 +244,18 @@ TEST(XYCutDifferential, PartitionChargesStayWithinTheirBound) {
     const std::uint32_t depth = round % 10 == 0 ? static_cast<std::uint32_t>(rng.pick({0.0f, 60.0f, 64.0f, 70.0f})) : 0;
     const auto region = testing::all_of(spans);
     const XYCutPage measure(spans);
-    const double coarse = partition_charge_bound(params, measure, region, depth, ChargeBound::Extents);
-    const double fine = partition_charge_bound(params, measure, region, depth, ChargeBound::PerSpan);
-    ASSERT_LE(fine, coarse) << round;
-    for (const double bound : {fine, coarse}) {
-      ASSERT_GE(bound, 0.0);
-      ASSERT_LT(bound, 1e18);
-      const auto budget = static_cast<std::uint64_t>(bound);
-      XYCutPage exact(spans, budget);
-      const XYCutBlocks built = xycut_partition(params, exact, region, depth);
-      ASSERT_FALSE(exact.spent()) << round << " " << budget;
-      if (bound == fine && exact.budget_left() < budget) ++charged;
-      XYCutPage roomy(spans, 4 * budget + 1000);
-      const XYCutBlocks skipped = xycut_partition(params, roomy, region, depth);
-      ASSERT_EQ(built.indices, skipped.indices) << round;
-      ASSERT_EQ(built.ends, skipped.ends) << round;
-    }
+    const double bound = partition_charge_bound(params, measure, region, depth);
+    ASSERT_GE(bound, 0.0);
+    ASSERT_LT(bound, 1e18);
+    const auto budget = static_cast<std::uint64_t>(bound);
+    XYCutPage exact(spans, budget);
+    const XYCutBlocks built = xycut_partition(params, exact, region, depth);
+    ASSERT_FALSE(exact.spent()) << round << " " << budget;
+    if (exact.budget_left() < budget) ++charged;
+    XYCutPage roomy(spans, 4 * budget + 1000);
+    const XYCutBlocks skipped = xycut_partition(params, roomy, region, depth);
+    ASSERT_EQ(built.indices, skipped.indices) << round;
+    ASSERT_EQ(built.ends, skipped.ends) << round;
   }
   EXPECT_GT(charged, 1000u);
 }

@@ -456,9 +456,11 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
   return result;
 }
 
+bool may_lack_room_for_columns(const RegionExtent& extent) { return extent.width < kRoomyWidth; }
+
 bool no_room_for_columns(const XYCutPage& page, std::span<const std::size_t> region, const RegionExtent& extent) {
   // Wider regions nearly always have room, and the pass would be wasted.
-  if (!(extent.width < kRoomyWidth) || cells_up(extent.width) > limits::MAX_PROJECTION_SIZE) return false;
+  if (!may_lack_room_for_columns(extent) || cells_up(extent.width) > limits::MAX_PROJECTION_SIZE) return false;
   // A cut that keeps its sides needs a left span x_j whose right edge lies
   // a side's width past the region's left edge, and the right side starts
   // after x_j and ends by the region's right edge, a side's width further
@@ -573,30 +575,18 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   const float tolerance = max_of(tallest, 10.0f);
   const float reach = right_edge - tolerance;
 
-  // One pass sorts the spans into the sides and marks straddlers, gutter
-  // words and left spans reaching the right edge: every test below reads
-  // some of them.
-  RegionCut cut;
-  cut.first.reserve(n);
-  cut.second.reserve(n);
+  // One pass marks straddlers and finds a gutter word, which the bridge
+  // and height tests read.
   std::vector<std::uint8_t> straddler(n);
   std::size_t straddlers = 0;
   bool gutter_word = false;
-  std::size_t reaching = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = region[k];
-    const float x = page.box(i).x;
-    const bool straddles = page.width(i) > kWideShare * total_width && x < split - kStraddleMargin &&
+    const bool straddles = page.width(i) > kWideShare * total_width && page.box(i).x < split - kStraddleMargin &&
                            page.text_end(i) > split + kStraddleMargin;
     straddler[k] = straddles;
     straddlers += straddles;
     gutter_word = gutter_word || (!straddles && inside_gutter(band_entry(page, i), gutter_left, gutter_right));
-    if (x < split) {
-      cut.first.push_back(i);
-      reaching += text_reaches(page, i, reach);
-    } else {
-      cut.second.push_back(i);
-    }
   }
 
   // Bands bridged across the gutter by a word inside it are prose lines
@@ -637,6 +627,19 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     if (!(shorter >= 0.5f * max_of(whole, 1.0f))) return std::nullopt;
   }
 
+  // The sides, and the left spans reaching the right edge, in one pass.
+  RegionCut cut;
+  cut.first.reserve(n);
+  cut.second.reserve(n);
+  std::size_t reaching = 0;
+  for (const std::size_t i : region) {
+    if (page.box(i).x < split) {
+      cut.first.push_back(i);
+      reaching += text_reaches(page, i, reach);
+    } else {
+      cut.second.push_back(i);
+    }
+  }
   const std::size_t least_side = std::max<std::size_t>(n / 10, 2);
   if (cut.first.size() < least_side || cut.second.size() < least_side) return std::nullopt;
 

@@ -29,6 +29,8 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
 // one with an infinite edge or a profile too wide to build, which the cut
 // reports itself.
 bool no_room_for_columns(const XYCutPage& page, std::span<const std::size_t> region, const RegionExtent& extent);
+// Whether a region of this extent is narrow enough to be looked at.
+bool may_lack_room_for_columns(const RegionExtent& extent);
 
 // Each cell the mean of the cells within `half` of it (the window clipped
 // at both ends), summed left to right. True when every cell was a whole

@@ -18,16 +18,23 @@ namespace pdf_kolim::xycut {
 
 namespace {
 
-// Coordinates of at most this magnitude lose less than a quarter cell
-// between them to rounding.
-constexpr float kModerate = 1048576.0f;  // 2^20
-
 // A profile's cells over the extent from `least` to `greatest`: at most the
 // largest profile built, as every part's extent lies inside.
-std::uint64_t profile_cells(float least, float greatest) {
+double profile_cells(float least, float greatest) {
   const float extent = greatest - least;
-  if (!(extent >= 0.0f) || std::isinf(extent)) return limits::MAX_PROJECTION_SIZE;
-  return std::min<std::uint64_t>(cells_up(extent), limits::MAX_PROJECTION_SIZE);
+  if (!(extent >= 0.0f) || std::isinf(extent)) return static_cast<double>(limits::MAX_PROJECTION_SIZE);
+  return static_cast<double>(std::min<std::uint64_t>(cells_up(extent), limits::MAX_PROJECTION_SIZE));
+}
+
+// The bound for n spans from `depth` whose column and band profiles are
+// at most `columns` and `bands` cells.
+double charge_bound(const XYCutParameters& params, std::size_t n, std::uint32_t depth, double columns, double bands) {
+  const std::uint64_t half = std::max<std::uint64_t>(platform::saturating_cast<std::uint64_t>(params.min_gap), 3) / 2;
+  const double window = std::min(2.0 * static_cast<double>(half) + 1.0, columns);
+  const double regions = 2.0 * static_cast<double>(n) - 1.0;
+  const double levels =
+      std::min(static_cast<double>(n), depth >= kMaxDepth ? 1.0 : static_cast<double>(kMaxDepth - depth) + 1.0);
+  return regions * (columns * (1.0 + window) + 2.0 * bands) + levels * static_cast<double>(n) * (columns + 2.0 * bands);
 }
 
 }  // namespace
@@ -36,7 +43,7 @@ std::uint64_t profile_cells(float least, float greatest) {
 // span lies in one per level, and each region builds at most one column
 // profile (with its narrow-gutter smoothing) and two band profiles.
 double partition_charge_bound(const XYCutParameters& params, const XYCutPage& page,
-                              std::span<const std::size_t> region, std::uint32_t depth, ChargeBound kind) {
+                              std::span<const std::size_t> region, std::uint32_t depth) {
   const std::size_t n = region.size();
   if (n == 0) return 0;
   float x_least = std::numeric_limits<float>::infinity();
@@ -49,38 +56,9 @@ double partition_charge_bound(const XYCutParameters& params, const XYCutPage& pa
     right_greatest = greatest_of(right_greatest, page.right(i));
     top_greatest = greatest_of(top_greatest, page.top(i));
   }
-  const auto columns = static_cast<double>(profile_cells(x_least, right_greatest));
-  const auto bands = static_cast<double>(profile_cells(y_least, top_greatest));
-  // A range covers at most its whole profile.
-  double column_ranges = columns * static_cast<double>(n);
-  double band_ranges = bands * static_cast<double>(n);
-  if (kind == ChargeBound::PerSpan) {
-    // A span's range from low to high covers at most high - low + 2 cells
-    // of any profile when both are moderate; none when either is NaN or
-    // high is not past low (a running greatest from 0 ignores a NaN).
-    float end_greatest = -std::numeric_limits<float>::infinity();
-    double column_cells = 2.0 * static_cast<double>(n);
-    double band_cells = column_cells;
-    for (const std::size_t i : region) {
-      const Rect& b = page.box(i);
-      const float end = page.text_end(i);
-      end_greatest = greatest_of(end_greatest, end);
-      column_cells += greatest_of(0.0f, end - b.x);
-      band_cells += greatest_of(0.0f, page.top(i) - b.y);
-    }
-    const bool moderate = x_least >= -kModerate && y_least >= -kModerate && end_greatest <= kModerate &&
-                          top_greatest <= kModerate && std::isfinite(column_cells) && std::isfinite(band_cells);
-    if (moderate) {
-      column_ranges = std::min(column_ranges, column_cells);
-      band_ranges = std::min(band_ranges, band_cells);
-    }
-  }
-  const std::uint64_t half = std::max<std::uint64_t>(platform::saturating_cast<std::uint64_t>(params.min_gap), 3) / 2;
-  const double window = std::min(2.0 * static_cast<double>(half) + 1.0, columns);
-  const double regions = 2.0 * static_cast<double>(n) - 1.0;
-  const double levels =
-      std::min(static_cast<double>(n), depth >= kMaxDepth ? 1.0 : static_cast<double>(kMaxDepth - depth) + 1.0);
-  return regions * (columns * (1.0 + window) + 2.0 * bands) + levels * (column_ranges + 2.0 * band_ranges);
+  // A profile is at most as large as the region's, and a range at most
+  // as long as its profile.
+  return charge_bound(params, n, depth, profile_cells(x_least, right_greatest), profile_cells(y_least, top_greatest));
 }
 
 namespace {
@@ -114,6 +92,8 @@ class Partitioner {
         lines = std::move(inherited);
       } else {
         lines.emplace(page_, region);
+        // Only the partition's first region builds its map: the others filter it.
+        root_width_ = lines->extent().width;
       }
       if (n >= 8) {
         // Only the two-column stages read the prose test, and only for a
@@ -186,18 +166,22 @@ class Partitioner {
   // budget outlasts the partition: then its profile, which could only be
   // paid for, is not built.
   std::optional<RegionCut> columns(std::span<const std::size_t> region, const RegionExtent& extent) {
-    if (no_room_for_columns(page_, region, extent) && budget_holds()) return std::nullopt;
+    // The budget first: where it does not hold, no region is looked at.
+    if (may_lack_room_for_columns(extent) && budget_holds() && no_room_for_columns(page_, region, extent))
+      return std::nullopt;
     return xycut_horizontal_cut(params_, page_, region, extent);
   }
   bool budget_holds() {
     if (!budget_holds_) {
-      // A margin for the rounding of the bound's sums. The bound from the
-      // extents alone serves most pages; the finer one needs a pass more.
-      const auto fits = [&](ChargeBound kind) {
-        const double most = partition_charge_bound(params_, page_, root_, root_depth_, kind);
+      // A margin for the rounding of the bound's sums.
+      const auto fits = [&](double most) {
         return most * (1.0 + 1e-9) + 1.0 <= static_cast<double>(page_.budget_left());
       };
-      budget_holds_ = !page_.spent() && (fits(ChargeBound::Extents) || fits(ChargeBound::PerSpan));
+      // The column profiles alone, from the first region's width, tell
+      // most large pages without a pass over the spans.
+      const bool may_fit = !root_width_ || fits(charge_bound(params_, root_.size(), root_depth_,
+                                                             profile_cells(0.0f, *root_width_), 0.0));
+      budget_holds_ = !page_.spent() && may_fit && fits(partition_charge_bound(params_, page_, root_, root_depth_));
     }
     return *budget_holds_;
   }
@@ -218,6 +202,8 @@ class Partitioner {
   std::uint32_t root_depth_;
   // Worked out the first time a profile could be left unbuilt.
   std::optional<bool> budget_holds_;
+  // The first region's width, when it built a line map.
+  std::optional<float> root_width_;
   XYCutBlocks blocks_;
   // Per span: which part of the last cut that held it it fell in.
   std::vector<std::uint8_t> side_;

@@ -35,11 +35,8 @@ XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std:
 // `depth` charge the page's budget. A partition whose bound fits in what
 // is left of the budget can never spend it, so it neither builds nor
 // charges the profiles it has no use for beyond their charge.
-// Extents: from the region's extents alone; PerSpan: from each span's
-// extents too, a pass more for a bound that holds for larger pages.
-enum class ChargeBound { Extents, PerSpan };
 double partition_charge_bound(const XYCutParameters& params, const XYCutPage& page,
-                              std::span<const std::size_t> region, std::uint32_t depth, ChargeBound kind);
+                              std::span<const std::size_t> region, std::uint32_t depth);
 
 // The order inside a block: line by line, left to right.
 std::vector<std::size_t> xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region);
