@@ -164,6 +164,102 @@ TEST(XYCutDifferential, BridgesAndRowmatesMatchThePairwiseScans) {
   EXPECT_GT(rowmates_found, 300u);
 }
 
+// Two columns of a few lines near the narrowest the column cut keeps: the
+// left at x 50 about `width` wide, the right `offset` further, now and then
+// a line across both or a span drawn in the gutter.
+std::vector<TextSpan> column_pair(RandomPages& rng, float width, float offset) {
+  std::vector<TextSpan> spans;
+  const std::size_t rows = 2 + rng.below(12);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const float y = 700.0f - 14.0f * static_cast<float>(r);
+    for (const float x : {50.0f, 50.0f + offset}) {
+      const float w = width - rng.pick({0.0f, 0.0f, 0.5f, 3.0f, 12.0f});
+      spans.push_back(testing::text_span(static_cast<std::size_t>(w / 5), x + rng.pick({0.0f, 0.0f, 2.5f}), y, w));
+    }
+    if (rng.chance(10)) spans.push_back(testing::text_span(30, 50, y - 7, offset + width));
+    if (rng.chance(10)) spans.push_back(testing::text_span(2, 50 + width + 1, y, 8));
+  }
+  return spans;
+}
+
+// A region said to have no room for columns is one the column cut refuses:
+// on random regions, odd values included, and on column pairs on both
+// sides of the narrowest sides and gutters the cut keeps.
+TEST(XYCutDifferential, NoRoomForColumnsOnlyWhereTheColumnCutRefuses) {
+  RandomPages rng(31);
+  std::size_t without_room = 0;
+  std::size_t narrow_cuts = 0;
+  for (int round = 0; round < 6000; ++round) {
+    std::vector<TextSpan> spans;
+    if (round % 3 == 0) {
+      spans = column_pair(rng, rng.pick({55.0f, 59.5f, 60.0f, 61.0f, 70.0f, 90.0f}),
+                          rng.pick({62.0f, 70.0f, 80.0f, 100.0f, 150.0f}));
+    } else {
+      spans = round % 3 == 1 ? rng.page(1 + rng.below(80), round % 2 == 0 ? 10 : 0) : crowded_region(rng, 1 + rng.below(60));
+    }
+    const XYCutPage page(spans);
+    // The spans starting in a window of the page, a few others too.
+    const float from = round % 3 == 0 ? 0.0f : static_cast<float>(rng.below(40)) * 25.0f;
+    const float width = round % 3 == 0 ? 1000.0f : rng.pick({70.0f, 130.0f, 200.0f, 2000.0f});
+    std::vector<std::size_t> region;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      const float x = spans[i].bbox.x;
+      if ((from <= x && x <= from + width) || rng.chance(5)) region.push_back(i);
+    }
+    if (region.empty()) continue;
+    const RegionExtent extent = region_extent(page, region);
+    XYCutPage cut_page(spans);
+    const bool cut = xycut_horizontal_cut(XYCutParameters{}, cut_page, region, extent).has_value();
+    if (cut && extent.width < 240.0f) ++narrow_cuts;
+    if (!no_room_for_columns(page, region, extent)) continue;
+    ++without_room;
+    ASSERT_FALSE(cut) << round;
+  }
+  EXPECT_GT(without_room, 1000u);
+  EXPECT_GT(narrow_cuts, 200u);
+}
+
+// The charges of a partition stay within their bound: a page whose budget
+// is the bound is never spent, odd values and deep starts included. A
+// partition that skips the profiles it has no use for (the budget well
+// above the bound) gives the blocks of one that builds them all.
+TEST(XYCutDifferential, PartitionChargesStayWithinTheirBound) {
+  RandomPages rng(37);
+  std::size_t charged = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::vector<TextSpan> spans;
+    if (round % 3 == 0) {
+      spans = column_pair(rng, rng.pick({55.0f, 61.0f, 90.0f}), rng.pick({70.0f, 100.0f}));
+      const auto more = column_pair(rng, 61, 70);
+      for (TextSpan s : more) {
+        s.bbox.x += 300;
+        spans.push_back(std::move(s));
+      }
+    } else {
+      spans = rng.page(1 + rng.below(round < 1400 ? 60 : 300), round % 3 == 1 ? 10 : 0);
+    }
+    XYCutParameters params;
+    params.min_gap = rng.pick({15.0f, 15.0f, 3.0f, 40.0f});
+    params.columns_first = !rng.chance(20);
+    const std::uint32_t depth = round % 10 == 0 ? static_cast<std::uint32_t>(rng.pick({0.0f, 60.0f, 64.0f, 70.0f})) : 0;
+    const auto region = testing::all_of(spans);
+    const XYCutPage measure(spans);
+    const double bound = partition_charge_bound(params, measure, region, depth);
+    ASSERT_GE(bound, 0.0);
+    ASSERT_LT(bound, 1e18);
+    const auto budget = static_cast<std::uint64_t>(bound);
+    XYCutPage exact(spans, budget);
+    const XYCutBlocks built = xycut_partition(params, exact, region, depth);
+    ASSERT_FALSE(exact.spent()) << round << " " << budget;
+    if (exact.budget_left() < budget) ++charged;
+    XYCutPage roomy(spans, 4 * budget + 1000);
+    const XYCutBlocks skipped = xycut_partition(params, roomy, region, depth);
+    ASSERT_EQ(built.indices, skipped.indices) << round;
+    ASSERT_EQ(built.ends, skipped.ends) << round;
+  }
+  EXPECT_GT(charged, 1000u);
+}
+
 std::vector<float> sorted_positions(RandomPages& rng, std::size_t n) {
   std::vector<float> values;
   for (std::size_t k = 0; k < n; ++k) values.push_back(rng.salt(static_cast<float>(rng.below(60)) * rng.pick({1.0f, 2.5f, 10.0f}), 4));
@@ -174,6 +270,7 @@ std::vector<float> sorted_positions(RandomPages& rng, std::size_t n) {
 
 TEST(XYCutDifferential, WindowsMatchTheirDefinition) {
   RandomPages rng(11);
+  std::size_t bounded = 0;
   for (int round = 0; round < 3000; ++round) {
     const auto values = sorted_positions(rng, rng.below(60));
     const float tolerance = rng.pick({10.0f, 20.0f, 0.0f});
@@ -195,6 +292,14 @@ TEST(XYCutDifferential, WindowsMatchTheirDefinition) {
     }
     const Window window = densest_window(values, tolerance);
     ASSERT_EQ(window.count, best) << round;
+    // The bound from the values in another order holds the densest count,
+    // and often tells that fewer than all lie in one window.
+    std::vector<float> unsorted(values.rbegin(), values.rend());
+    std::rotate(unsorted.begin(), unsorted.begin() + static_cast<std::ptrdiff_t>(unsorted.size() / 3), unsorted.end());
+    if (const auto most = densest_window_bound(unsorted, tolerance)) {
+      ASSERT_GE(*most, best) << round;
+      if (*most < values.size()) ++bounded;
+    }
     if (best > 0) {
       ASSERT_TRUE(same_float(window_mean(values, window), best_sum / static_cast<float>(best))) << round;
     }
@@ -211,6 +316,7 @@ TEST(XYCutDifferential, WindowsMatchTheirDefinition) {
     }
     ASSERT_EQ(densest_window_count(positions, values, tolerance, start), literal) << round;
   }
+  EXPECT_GT(bounded, 500u);
   const std::vector<float> spaced{0, 5, 10, 30};
   EXPECT_EQ(densest_window_count(spaced, spaced, 10, 0), 3u);
   EXPECT_EQ(densest_window_count({}, spaced, 10, 2), 2u);

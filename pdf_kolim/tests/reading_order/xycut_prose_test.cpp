@@ -113,6 +113,24 @@ TEST(XYCutTwoColumnProse, CutsBetweenTheTwoLineStarts) {
   EXPECT_FALSE(detect_two_column_prose(XYCutParameters{}, page, all_of(spans), false));
 }
 
+// Half the lines must show a column start: full-width lines below the
+// columns, read first, leave the region cut while they are at most as
+// many as the column lines.
+TEST(XYCutTwoColumnProse, HalfTheLinesMustShowAStart) {
+  const struct {
+    int full_lines;
+    bool cut;
+  } cases[] = {{0, true}, {19, true}, {20, true}, {21, false}};
+  for (const auto& c : cases) {
+    auto spans = two_column_page(20, false);
+    for (int r = 0; r < c.full_lines; ++r) spans.push_back(text_span(90, 72, line_y(20 + r), 480));
+    XYCutPage page(spans);
+    const auto split = detect_two_column_prose(XYCutParameters{}, page, all_of(spans), true);
+    ASSERT_EQ(split.has_value(), c.cut) << c.full_lines;
+    if (split) EXPECT_EQ(split->kind, ProseSplit::Kind::Columns) << c.full_lines;
+  }
+}
+
 TEST(XYCutTwoColumnProse, PeelsAFullWidthBandFirst) {
   const auto spans = two_column_page(20, true);
   XYCutPage page(spans);
@@ -218,6 +236,30 @@ TEST(XYCutSingleBlock, KeepsNarrowRaggedAndDenseRegionsWhole) {
   EXPECT_TRUE(single(aligned_lines(5)));
 }
 
+// A short passage of six sparse lines is kept when ragged: when fewer than
+// half its lines start within 10 of one start. Half the lines at one x is
+// not ragged, whether they share the x exactly or only nearly, nor are
+// more than half at one x; -0 and +0 are one start.
+TEST(XYCutSingleBlock, RaggedStartsAreFewerThanHalfAtOneEdge) {
+  const struct {
+    std::vector<float> starts;
+    bool ragged;
+  } cases[] = {
+      {{0, 40, 80, 120, 160, 200}, true},    {{0, 0, 40, 80, 120, 160}, true},
+      {{0, 5, 40, 80, 120, 160}, true},      {{0, 0, 0, 40, 80, 120}, false},
+      {{40, 0, 80, 0, 120, 0}, false},       {{0, 4, 8, 40, 80, 120}, false},
+      {{0, 0, 0, 0, 80, 120}, false},        {{-0.0f, 0, 0, 40, 80, 120}, false},
+      {{0, 10, 20, 40, 80, 120}, false},     {{0, 10.5f, 21, 40, 80, 120}, true},
+      {{120, 80, 40, 0, 0, 0}, false},       {{testing::kNaN, 0, 0, 0, 80, 120}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextSpan> spans;
+    for (std::size_t r = 0; r < c.starts.size(); ++r)
+      spans.push_back(text_span(20, c.starts[r], line_y(static_cast<int>(r)), 300));
+    EXPECT_EQ(single(spans), c.ragged) << c.starts[0] << " " << c.starts[1] << " " << c.starts[2];
+  }
+}
+
 TEST(XYCutSingleBlock, ASharedInternalGapOffersTheRegion) {
   // Ten aligned, dense lines with a gap of 20 near x 300 on every line.
   std::vector<TextSpan> spans;
@@ -226,6 +268,14 @@ TEST(XYCutSingleBlock, ASharedInternalGapOffersTheRegion) {
     spans.push_back(text_span(40, 310, line_y(r), 180));
   }
   EXPECT_FALSE(single(spans));
+  // The gap shared by the upper five lines offers the region too, though
+  // the lower five, dense and read first, already make half the lines dense.
+  std::vector<TextSpan> above_dense = aligned_lines(10);
+  for (int r = 0; r < 5; ++r) {
+    above_dense[static_cast<std::size_t>(r)] = text_span(65, 0, line_y(r), 290);
+    above_dense.push_back(text_span(40, 310, line_y(r), 180));
+  }
+  EXPECT_FALSE(single(above_dense));
   // Overlapping boxes measure from the estimated text end: a box drawn
   // past its neighbour's start still shows the gap after its text.
   for (std::size_t k = 0; k < spans.size(); k += 2) spans[k].bbox.width = 320;

@@ -24,6 +24,8 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // Narrowest side that still counts as a column.
 constexpr float kMinSideWidth = 60.0f;
+// Regions at least this wide are not checked for room for two sides.
+constexpr float kRoomyWidth = 4 * kMinSideWidth;
 // Spans wider than this share of the region stay out of the profile.
 constexpr float kWideShare = 0.55f;
 // How far a straddler reaches past the split on either side.
@@ -71,21 +73,12 @@ bool inside_gutter(const BandEntry& r, float gutter_left, float gutter_right) {
 }
 
 // The span's text would reach `reach` at the least width per character.
-bool text_reaches(const XYCutPage& page, std::size_t i, float reach) {
+[[gnu::always_inline]] inline bool text_reaches(const XYCutPage& page, std::size_t i, float reach) {
   return clipped_text_end(page.box(i), page.font_size(i), std::max<std::uint64_t>(page.counts(i).chars, 1)) >= reach;
 }
 
 BandEntry band_entry(const XYCutPage& page, std::size_t i) {
   return BandEntry{page.box(i).x, page.text_end(i), page.counts(i).has_letter, page.font_size(i)};
-}
-
-// A word inside the gutter other than a straddler: without one no band is
-// bridged.
-bool has_gutter_word(const XYCutPage& page, std::span<const std::size_t> region, std::span<const std::uint8_t> straddler,
-                     float gutter_left, float gutter_right) {
-  for (std::size_t k = 0; k < region.size(); ++k)
-    if (straddler[k] == 0 && inside_gutter(band_entry(page, region[k]), gutter_left, gutter_right)) return true;
-  return false;
 }
 
 bool band_is_bridged_pairwise(std::span<const BandEntry> band, float gutter_left, float gutter_right) {
@@ -313,17 +306,6 @@ std::optional<float> find_narrow_gutter(std::span<const float> profile, std::uin
   return static_cast<float>(g) + x_min;
 }
 
-std::vector<std::uint8_t> mark_gutter_straddlers(const XYCutPage& page, std::span<const std::size_t> region,
-                                                 float total_width, float split) {
-  std::vector<std::uint8_t> flags(region.size(), 0);
-  for (std::size_t k = 0; k < region.size(); ++k) {
-    const std::size_t i = region[k];
-    flags[k] = page.width(i) > kWideShare * total_width && page.box(i).x < split - kStraddleMargin &&
-               page.text_end(i) > split + kStraddleMargin;
-  }
-  return flags;
-}
-
 std::size_t count_full_width_rowmates(const XYCutPage& page, std::span<const std::size_t> left,
                                       std::span<const std::size_t> right, float right_edge, float tolerance) {
   const float reach = right_edge - tolerance;
@@ -474,6 +456,29 @@ GutterBridges count_gutter_bridges(const XYCutPage& page, std::span<const std::s
   return result;
 }
 
+bool may_lack_room_for_columns(const RegionExtent& extent) { return extent.width < kRoomyWidth; }
+
+bool no_room_for_columns(const XYCutPage& page, std::span<const std::size_t> region, const RegionExtent& extent) {
+  // Wider regions nearly always have room, and the pass would be wasted.
+  if (!may_lack_room_for_columns(extent) || cells_up(extent.width) > limits::MAX_PROJECTION_SIZE) return false;
+  // A cut that keeps its sides needs a left span x_j whose right edge lies
+  // a side's width past the region's left edge, and the right side starts
+  // after x_j and ends by the region's right edge, a side's width further
+  // on: so the region's right edge lies a side's width past the least x of
+  // the spans reaching that far.
+  const float left = extent.x_min;
+  float right_edge = -kInf;
+  float least_reaching = kInf;
+  for (const std::size_t i : region) {
+    const float x = page.box(i).x;
+    const float right = page.right(i);
+    if (std::isinf(x) || std::isinf(right)) return false;
+    right_edge = greatest_of(right_edge, right);
+    if (right - left >= kMinSideWidth) least_reaching = least_of(least_reaching, x);
+  }
+  return !(right_edge - least_reaching >= kMinSideWidth);
+}
+
 RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region, float split) {
   RegionCut cut;
   cut.first.reserve(region.size());
@@ -542,13 +547,16 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
 
   // Both sides must be wide enough to be columns. Each side's bounds are
   // kept apart from the other's, not in a list indexed by side: each span's
-  // update then waited on the store of the span before it.
+  // update then waited on the store of the span before it. The right
+  // side's greatest edge and tallest box are the label test's.
   float least0 = kInf;
   float least1 = kInf;
   float greatest0 = -kInf;
   float greatest1 = -kInf;
+  float tallest = 0;
   for (const std::size_t i : region) {
-    const float x = page.box(i).x;
+    const Rect& b = page.box(i);
+    const float x = b.x;
     const float right = page.right(i);
     if (split > x) {
       least0 = least_of(least0, x);
@@ -556,18 +564,35 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     } else {
       least1 = least_of(least1, x);
       greatest1 = greatest_of(greatest1, right);
+      tallest = greatest_of(tallest, std::fabs(b.height));
     }
   }
   if (greatest1 - least1 < kMinSideWidth || greatest0 - least0 < kMinSideWidth) return std::nullopt;
   const float total_width = max_of(max_of(greatest0, greatest1) - min_of(least0, least1), 1.0f);
+  // A label column runs across to the right column's edge when its text
+  // reaches within a line's height of it.
+  const float right_edge = greatest1;
+  const float tolerance = max_of(tallest, 10.0f);
+  const float reach = right_edge - tolerance;
 
-  const std::vector<std::uint8_t> straddler = mark_gutter_straddlers(page, region, total_width, split);
-  const auto straddlers = static_cast<std::size_t>(std::count(straddler.begin(), straddler.end(), std::uint8_t{1}));
+  // One pass marks straddlers and finds a gutter word, which the bridge
+  // and height tests read.
+  std::vector<std::uint8_t> straddler(n);
+  std::size_t straddlers = 0;
+  bool gutter_word = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = region[k];
+    const bool straddles = page.width(i) > kWideShare * total_width && page.box(i).x < split - kStraddleMargin &&
+                           page.text_end(i) > split + kStraddleMargin;
+    straddler[k] = straddles;
+    straddlers += straddles;
+    gutter_word = gutter_word || (!straddles && inside_gutter(band_entry(page, i), gutter_left, gutter_right));
+  }
 
   // Bands bridged across the gutter by a word inside it are prose lines
   // running through: most cuts have no such word, and their bands are not
   // grouped.
-  if (has_gutter_word(page, region, straddler, gutter_left, gutter_right)) {
+  if (gutter_word) {
     const GutterBridges bridges = count_gutter_bridges(page, region, straddler, split, gutter_left, gutter_right);
     if (bridges.bridged >= 2 && 2 * bridges.bridged >= bridges.two_sided) return std::nullopt;
   }
@@ -602,27 +627,28 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     if (!(shorter >= 0.5f * max_of(whole, 1.0f))) return std::nullopt;
   }
 
-  RegionCut cut = split_by_x(page, region, split);
+  // The sides, and the left spans reaching the right edge, in one pass.
+  RegionCut cut;
+  cut.first.reserve(n);
+  cut.second.reserve(n);
+  std::size_t reaching = 0;
+  for (const std::size_t i : region) {
+    if (page.box(i).x < split) {
+      cut.first.push_back(i);
+      reaching += text_reaches(page, i, reach);
+    } else {
+      cut.second.push_back(i);
+    }
+  }
   const std::size_t least_side = std::max<std::size_t>(n / 10, 2);
   if (cut.first.size() < least_side || cut.second.size() < least_side) return std::nullopt;
 
   // A label column whose labels run across to the right column's edge.
-  float right_edge = -kInf;
-  float tallest = 0;
-  for (const std::size_t i : cut.second) {
-    const Rect& b = page.box(i);
-    right_edge = greatest_of(right_edge, page.right(i));
-    tallest = greatest_of(tallest, std::fabs(b.height));
-  }
-  const float tolerance = max_of(tallest, 10.0f);
+  // Rowmates are among the left spans whose text reaches the edge: when
+  // too few reach it, as in most cuts, the bands are not grouped.
   const auto labels_run_across = [&](std::size_t rowmates) {
     return rowmates >= 3 && static_cast<float>(rowmates) >= 0.1f * static_cast<float>(cut.first.size());
   };
-  // Rowmates are among the left spans whose text reaches the edge: when
-  // too few reach it, as in most cuts, the bands are not grouped.
-  const float reach = right_edge - tolerance;
-  std::size_t reaching = 0;
-  for (const std::size_t i : cut.first) reaching += text_reaches(page, i, reach);
   if (labels_run_across(reaching) &&
       labels_run_across(count_full_width_rowmates(page, cut.first, cut.second, right_edge, tolerance)))
     return std::nullopt;

@@ -23,6 +23,15 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
 std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
                                               std::span<const std::size_t> region, const RegionExtent& extent);
 
+// True when the cut can tell from the spans' edges alone that it refuses
+// the region: no split leaves both sides a column's width wide. A region as
+// wide as several columns is taken to have room (none is looked at), as is
+// one with an infinite edge or a profile too wide to build, which the cut
+// reports itself.
+bool no_room_for_columns(const XYCutPage& page, std::span<const std::size_t> region, const RegionExtent& extent);
+// Whether a region of this extent is narrow enough to be looked at.
+bool may_lack_room_for_columns(const RegionExtent& extent);
+
 // Each cell the mean of the cells within `half` of it (the window clipped
 // at both ends), summed left to right. True when every cell was a whole
 // number and the sums exact: then no output cell is NaN.
@@ -33,12 +42,6 @@ bool smooth_profile(std::span<const float> profile, std::uint64_t half, std::vec
 // both ends: its cell number plus x_min.
 std::optional<float> find_narrow_gutter(std::span<const float> profile, std::uint64_t half, float min_gap,
                                         float x_min);
-
-// Per region position: 1 when the span runs across most of the region from
-// well left of `split` to well right of it, else 0 (bytes: bit tests cost
-// more, and every cut stage reads them).
-std::vector<std::uint8_t> mark_gutter_straddlers(const XYCutPage& page, std::span<const std::size_t> region,
-                                         float total_width, float split);
 
 // Left spans that share their row band with a right span, or stand right
 // of another left span of their band, and whose text would reach within

@@ -81,6 +81,8 @@ class XYCutPage {
   // (one warning per page) and the caller builds nothing.
   bool charge(std::uint64_t cells);
   bool spent() const { return spent_; }
+  // Cells the budget still holds.
+  std::uint64_t budget_left() const { return spent_ ? 0 : left_; }
   // Set with every warning the cut logs of the page: an order reused
   // instead of cut again would not log it again.
   void note_warning() { warned_ = true; }

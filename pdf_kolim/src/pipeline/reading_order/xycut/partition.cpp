@@ -1,6 +1,8 @@
 #include "pipeline/reading_order/xycut/partition.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -10,14 +12,61 @@
 #include "pipeline/reading_order/xycut/projection.h"
 #include "pipeline/reading_order/xycut/prose.h"
 #include "pipeline/reading_order/xycut/single_block.h"
+#include "platform/saturate.h"
 
 namespace pdf_kolim::xycut {
 
 namespace {
 
+// A profile's cells over the extent from `least` to `greatest`: at most the
+// largest profile built, as every part's extent lies inside.
+double profile_cells(float least, float greatest) {
+  const float extent = greatest - least;
+  if (!(extent >= 0.0f) || std::isinf(extent)) return static_cast<double>(limits::MAX_PROJECTION_SIZE);
+  return static_cast<double>(std::min<std::uint64_t>(cells_up(extent), limits::MAX_PROJECTION_SIZE));
+}
+
+// The bound for n spans from `depth` whose column and band profiles are
+// at most `columns` and `bands` cells.
+double charge_bound(const XYCutParameters& params, std::size_t n, std::uint32_t depth, double columns, double bands) {
+  const std::uint64_t half = std::max<std::uint64_t>(platform::saturating_cast<std::uint64_t>(params.min_gap), 3) / 2;
+  const double window = std::min(2.0 * static_cast<double>(half) + 1.0, columns);
+  const double regions = 2.0 * static_cast<double>(n) - 1.0;
+  const double levels =
+      std::min(static_cast<double>(n), depth >= kMaxDepth ? 1.0 : static_cast<double>(kMaxDepth - depth) + 1.0);
+  return regions * (columns * (1.0 + window) + 2.0 * bands) + levels * static_cast<double>(n) * (columns + 2.0 * bands);
+}
+
+}  // namespace
+
+// The partition's regions number at most 2n - 1 (each cut has two parts), a
+// span lies in one per level, and each region builds at most one column
+// profile (with its narrow-gutter smoothing) and two band profiles.
+double partition_charge_bound(const XYCutParameters& params, const XYCutPage& page,
+                              std::span<const std::size_t> region, std::uint32_t depth) {
+  const std::size_t n = region.size();
+  if (n == 0) return 0;
+  float x_least = std::numeric_limits<float>::infinity();
+  float y_least = x_least;
+  float right_greatest = -x_least;
+  float top_greatest = -x_least;
+  for (const std::size_t i : region) {
+    x_least = least_of(x_least, page.box(i).x);
+    y_least = least_of(y_least, page.box(i).y);
+    right_greatest = greatest_of(right_greatest, page.right(i));
+    top_greatest = greatest_of(top_greatest, page.top(i));
+  }
+  // A profile is at most as large as the region's, and a range at most
+  // as long as its profile.
+  return charge_bound(params, n, depth, profile_cells(x_least, right_greatest), profile_cells(y_least, top_greatest));
+}
+
+namespace {
+
 class Partitioner {
  public:
-  Partitioner(const XYCutParameters& params, XYCutPage& page) : params_(params), page_(page) {}
+  Partitioner(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> root, std::uint32_t depth)
+      : params_(params), page_(page), root_(root), root_depth_(depth) {}
 
   // `inherited`: the region's line map when its parent had one to filter.
   void run(std::span<const std::size_t> region, std::uint32_t depth, std::optional<LineMap> inherited = {}) {
@@ -28,7 +77,7 @@ class Partitioner {
     if (n < params_.min_region_spans) {
       // A small region with a column structure keeps the order in which
       // its spans were drawn.
-      if (!xycut_horizontal_cut(params_, page_, region)) return leaf(region);
+      if (!columns(region, region_extent(page_, region))) return leaf(region);
       std::vector<std::size_t> drawn(region.begin(), region.end());
       std::stable_sort(drawn.begin(), drawn.end(),
                        [&](std::size_t a, std::size_t b) { return page_.span(a).sequence < page_.span(b).sequence; });
@@ -43,6 +92,8 @@ class Partitioner {
         lines = std::move(inherited);
       } else {
         lines.emplace(page_, region);
+        // Only the partition's first region builds its map: the others filter it.
+        root_width_ = lines->extent().width;
       }
       if (n >= 8) {
         // Only the two-column stages read the prose test, and only for a
@@ -60,14 +111,11 @@ class Partitioner {
     }
 
     // A line map's extent is the region's, worked out once.
-    const auto columns = [&] {
-      return lines ? xycut_horizontal_cut(params_, page_, region, lines->extent())
-                   : xycut_horizontal_cut(params_, page_, region);
-    };
+    const RegionExtent extent = lines ? lines->extent() : region_extent(page_, region);
     const auto bands = [&] { return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap); };
     for (int attempt = 0; attempt < 2; ++attempt) {
       const bool column_cut = (attempt == 0) == params_.columns_first;
-      if (auto cut = column_cut ? columns() : bands()) return recurse(*cut, depth, std::move(lines));
+      if (auto cut = column_cut ? columns(region, extent) : bands()) return recurse(*cut, depth, std::move(lines));
       if (page_.spent()) break;
     }
     leaf(region);
@@ -114,6 +162,29 @@ class Partitioner {
     run(cut.first, depth + 1, std::move(first));
     run(cut.second, depth + 1, std::move(second));
   }
+  // The column cut, unless the region has no room for columns and the
+  // budget outlasts the partition: then its profile, which could only be
+  // paid for, is not built.
+  std::optional<RegionCut> columns(std::span<const std::size_t> region, const RegionExtent& extent) {
+    // The budget first: where it does not hold, no region is looked at.
+    if (may_lack_room_for_columns(extent) && budget_holds() && no_room_for_columns(page_, region, extent))
+      return std::nullopt;
+    return xycut_horizontal_cut(params_, page_, region, extent);
+  }
+  bool budget_holds() {
+    if (!budget_holds_) {
+      // A margin for the rounding of the bound's sums.
+      const auto fits = [&](double most) {
+        return most * (1.0 + 1e-9) + 1.0 <= static_cast<double>(page_.budget_left());
+      };
+      // The column profiles alone, from the first region's width, tell
+      // most large pages without a pass over the spans.
+      const bool may_fit = !root_width_ || fits(charge_bound(params_, root_.size(), root_depth_,
+                                                             profile_cells(0.0f, *root_width_), 0.0));
+      budget_holds_ = !page_.spent() && may_fit && fits(partition_charge_bound(params_, page_, root_, root_depth_));
+    }
+    return *budget_holds_;
+  }
   // The leaves' orders go through one list: a list per leaf cost an
   // allocation and a copy more.
   void leaf(std::span<const std::size_t> region) {
@@ -127,6 +198,12 @@ class Partitioner {
 
   const XYCutParameters& params_;
   XYCutPage& page_;
+  std::span<const std::size_t> root_;
+  std::uint32_t root_depth_;
+  // Worked out the first time a profile could be left unbuilt.
+  std::optional<bool> budget_holds_;
+  // The first region's width, when it built a line map.
+  std::optional<float> root_width_;
   XYCutBlocks blocks_;
   // Per span: which part of the last cut that held it it fell in.
   std::vector<std::uint8_t> side_;
@@ -145,7 +222,7 @@ bool is_whole_page(const XYCutPage& page, std::span<const std::size_t> region) {
 
 XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> region,
                             std::uint32_t depth) {
-  Partitioner partitioner(params, page);
+  Partitioner partitioner(params, page, region, depth);
   partitioner.reserve(region.size());
   partitioner.run(region, depth);
   return partitioner.take();

@@ -31,6 +31,13 @@ struct XYCutBlocks {
 XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> region,
                             std::uint32_t depth);
 
+// At least the cells all profiles of one partition of `region` from
+// `depth` charge the page's budget. A partition whose bound fits in what
+// is left of the budget can never spend it, so it neither builds nor
+// charges the profiles it has no use for beyond their charge.
+double partition_charge_bound(const XYCutParameters& params, const XYCutPage& page,
+                              std::span<const std::size_t> region, std::uint32_t depth);
+
 // The order inside a block: line by line, left to right.
 std::vector<std::size_t> xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region);
 // The same written over `order`, whose storage is reused.

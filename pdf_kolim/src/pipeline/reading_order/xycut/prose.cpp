@@ -68,10 +68,14 @@ bool two_column_evidence(const XYCutPage& page, const LineMap& lines) {
   const float w = extent.width;
   std::vector<float> midpoints = half_line_midpoints(page, lines);
   if (midpoints.empty()) return false;
+  const auto too_few = [&](std::size_t count) {
+    return count == 0 || count * 10 < 6 * lines.size() || count * 10 < 7 * midpoints.size();
+  };
+  // Most regions fail on the count: a bound on it spares the sort.
+  if (const auto most = densest_window_bound(midpoints, kGutterTolerance); most && too_few(*most)) return false;
   midpoints = sorted_midpoints(std::move(midpoints));
   const Window best = densest_window(midpoints, kGutterTolerance);
-  if (best.count == 0) return false;
-  if (best.count * 10 < 6 * lines.size() || best.count * 10 < 7 * midpoints.size()) return false;
+  if (too_few(best.count)) return false;
   const float gutter = window_mean(midpoints, best);
   if (!within(gutter - extent.x_min, 0.3f * w, 0.7f * w)) return false;
 
@@ -149,15 +153,25 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
   if (!wide_enough_for_columns(lines)) return std::nullopt;
   if (lines.size() <= 5) return std::nullopt;
 
-  std::vector<float> starts;
-  starts.reserve(2 * lines.size());  // two a line at most
+  // The line starts go straight into the clusters: a third cluster refuses
+  // the region whatever the lines after it hold.
+  StartClusters clusters;
+  std::size_t starts = 0;
+  const auto add_start = [&](float x) {
+    clusters.add(x);
+    ++starts;
+    return clusters.size() <= 2;
+  };
   std::size_t counted = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
+    // Half the lines must be counted: once the lines left cannot make that
+    // up, the rest decide nothing.
+    if (2 * (counted + (lines.size() - k)) < lines.size()) return std::nullopt;
     const auto line = lines.line(k);
     if (line.size() == 1) {
       const Rect& b = page.box(line[0]);
       if (max_of(right_of(b) - b.x, 0.0f) < kLongLineShare * w) {
-        starts.push_back(b.x);
+        if (!add_start(b.x)) return std::nullopt;
         ++counted;
       }
       continue;
@@ -166,26 +180,19 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
     const InLineGap& gap = lines.widest_gap(page, k);
     const float first_x = page.box(sorted.front()).x;
     if (gap.width > 0.0f && gap.width >= 10.0f) {
-      starts.push_back(first_x);
-      starts.push_back(page.box(sorted[gap.after]).x);
+      if (!add_start(first_x) || !add_start(page.box(sorted[gap.after]).x)) return std::nullopt;
       ++counted;
     } else if (max_of(right_of(page.box(sorted.back())) - first_x, 0.0f) < kLongLineShare * w) {
-      starts.push_back(first_x);
+      if (!add_start(first_x)) return std::nullopt;
       ++counted;
     }
   }
   if (2 * counted < lines.size()) return std::nullopt;
-
-  StartClusters clusters;
-  for (const float x : starts) {
-    clusters.add(x);
-    if (clusters.size() > 2) return std::nullopt;
-  }
   if (clusters.size() != 2) return std::nullopt;
   std::size_t c0 = 0;
   std::size_t c1 = 1;
   if (platform::compare_f32_nan_greatest(clusters.centre(1), clusters.centre(0)) < 0) std::swap(c0, c1);
-  const std::size_t least = std::max<std::size_t>(starts.size() / 5, 3);
+  const std::size_t least = std::max<std::size_t>(starts / 5, 3);
   if (clusters.members(c0) < least || clusters.members(c1) < least) return std::nullopt;
   const float left_start = clusters.centre(c0);
   const float right_start = clusters.centre(c1);
@@ -221,10 +228,14 @@ std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std:
   if (lines.size() <= 11) return std::nullopt;
   std::vector<float> midpoints = half_line_midpoints(page, lines);
   if (midpoints.size() < 12) return std::nullopt;
+  const auto too_few = [&](std::size_t count) {
+    return count < 12 || 10 * count < 7 * midpoints.size() || 5 * count < lines.size();
+  };
+  // Most regions fail on the count: a bound on it spares the sort.
+  if (const auto most = densest_window_bound(midpoints, kGutterTolerance); most && too_few(*most)) return std::nullopt;
   midpoints = sorted_midpoints(std::move(midpoints));
   const Window best = densest_window(midpoints, kGutterTolerance);
-  if (best.count < 12 || 10 * best.count < 7 * midpoints.size() || 5 * best.count < lines.size())
-    return std::nullopt;
+  if (too_few(best.count)) return std::nullopt;
   const float mean = window_mean(midpoints, best);
   if (!within(mean - extent.x_min, 0.2f * w, 0.8f * w)) return std::nullopt;
   RegionCut columns = split_by_x(page, region, mean);

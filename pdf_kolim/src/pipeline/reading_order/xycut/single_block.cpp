@@ -38,10 +38,29 @@ std::vector<float> line_start_xs(const XYCutPage& page, const LineMap& lines) {
 
 namespace {
 
+// Whether more than half the lines start at one x: a start the window
+// about it shares with all its equals. Found by a majority vote, with no
+// list of starts to sort.
+bool most_lines_share_a_start(const XYCutPage& page, const LineMap& lines) {
+  const auto start = [&](std::size_t k) { return least_of(std::numeric_limits<float>::max(), lines.least_x(page, k)); };
+  float candidate = 0;
+  std::size_t lead = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const float x = start(k);
+    if (lead == 0) candidate = x;
+    lead += x == candidate ? 1 : -1;
+  }
+  std::size_t equal = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) equal += start(k) == candidate;
+  return 2 * equal > lines.size();
+}
+
 // Fewer than half the lines start at one left edge.
 bool ragged_starts(const XYCutPage& page, const LineMap& lines) {
+  if (lines.size() < 2) return false;
+  // Its window holds at least those lines, so the densest one does too.
+  if (most_lines_share_a_start(page, lines)) return false;
   std::vector<float> starts = line_start_xs(page, lines);
-  if (starts.size() < 2) return false;
   sort_nan_last(starts);
   // The sorted starts' densest window: one sweep, no search per start.
   const std::size_t best = densest_window(starts, kEdgeTolerance).count;
@@ -68,9 +87,10 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   if (ragged) return true;
 
   // Dense lines are counted until too few lines are left to make half of
-  // them dense: a table's rows are none, and the rest decide nothing.
+  // them dense (a table's rows are none), or until half of them are: the
+  // rest decide nothing either way.
   std::size_t dense = 0;
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t k = 0; k < n && 2 * dense < n; ++k) {
     if (2 * (dense + (n - k)) < n) return false;
     const auto line = lines.line_by_x(k);
     float right = -std::numeric_limits<float>::infinity();
