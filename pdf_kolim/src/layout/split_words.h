@@ -1,13 +1,16 @@
 #pragma once
 // A span split into its characters with a box each, from the span's own
 // glyph positions where it has trustworthy ones.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include "layout/clustering.h"
+#include "platform/default_init_allocator.h"
 #include "pdf_kolim/text_span.h"
 
 #if defined(__SSE2__)
@@ -101,7 +104,7 @@ struct PageGlyphs {
   std::vector<std::size_t> starts;
   // Span i's first ascii_leads[i] glyphs are the ASCII bytes its text
   // starts with, one a byte.
-  std::vector<std::size_t> ascii_leads;
+  platform::UnsetVector<std::size_t> ascii_leads;
   // Those bytes, span i's from lead_bytes[starts[i]] on, when the cut was
   // asked to keep them: a pass that reads them again reads this short list
   // rather than each span's record.
@@ -111,7 +114,7 @@ struct PageGlyphs {
   // ends (the same sum), by finite widths without a sign bit, at finite
   // positions: left edges and centres never step back, and every step
   // from a glyph's right edge to the next one's left edge is exactly 0.
-  std::vector<std::uint8_t> abutting;
+  platform::UnsetVector<std::uint8_t> abutting;
   // Of the glyph boxes' widths: the least (infinity for none) and whether
   // any is NaN, which bound the word gap.
   float least_width = 0;
@@ -125,12 +128,67 @@ struct PageGlyphs {
     float font_size;
     float rotation;
   };
-  std::vector<SpanRow> rows;
+  platform::UnsetVector<SpanRow> rows;
   std::span<const SplitGlyph> of_span(std::size_t i) const {
     return {glyphs.data() + starts[i], starts[i + 1] - starts[i]};
   }
 };
 PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans, bool keep_lead_bytes = false);
+// The same cut a span at a time, in order, so that a caller reads each
+// span's glyphs while its record is still in cache rather than walking
+// the page again. page() holds the lists of the spans cut so far; the page
+// measures (ascii, least_width, any_nan_width) come with finish().
+class PageGlyphCut {
+ public:
+  PageGlyphCut(std::span<const TextSpan> spans, bool keep_lead_bytes);
+  // The next span's glyphs and what the page's lists hold of it.
+  struct Span {
+    std::span<const SplitGlyph> glyphs;
+    std::size_t ascii_lead;
+    const char* lead_bytes;  // null unless kept
+    bool abutting;
+    PageGlyphs::SpanRow row;
+  };
+  Span next();
+  const PageGlyphs& page() const { return page_; }
+  // The bytes of the spans' texts, which bound the glyph count.
+  std::size_t bytes() const { return bytes_; }
+  PageGlyphs finish() &&;
+
+  // What the cut learns of the glyphs as it writes them.
+  struct Measures {
+    bool ascii = true;
+    std::size_t lead = 0;  // the last span's ASCII lead run, in glyphs
+    bool abutting = false;  // the last span's, as PageGlyphs::abutting
+    float least_width = std::numeric_limits<float>::infinity();
+    float width_sum = 0;  // of the box widths: NaN exactly when one is NaN
+#if defined(__SSE2__)
+    // The same of the widths measured four at a time, lane by lane, folded
+    // into the two above once: spans are mostly short, and a fold a span
+    // cost more than its widths.
+    __m128 least4 = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 sum4 = _mm_setzero_ps();
+#endif
+    void fold_lanes() {
+#if defined(__SSE2__)
+      alignas(16) float l[4], m[4];
+      _mm_store_ps(l, least4);
+      _mm_store_ps(m, sum4);
+      for (int k = 0; k < 4; ++k) least_width = std::min(least_width, l[k]), width_sum += m[k];
+      least4 = _mm_set1_ps(std::numeric_limits<float>::infinity());
+      sum4 = _mm_setzero_ps();
+#endif
+    }
+  };
+
+ private:
+  std::span<const TextSpan> spans_;
+  PageGlyphs page_;
+  Measures measures_;
+  std::size_t span_ = 0;  // the next one
+  std::size_t count_ = 0;
+  std::size_t bytes_ = 0;
+};
 // The boxes of one span's glyphs as split_words gives them, each with the
 // span's size, written over `out`.
 void span_glyph_boxes(const TextSpan& span, std::span<const SplitGlyph> glyphs, std::vector<ClusterBox>& out);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "span_builders.h"
@@ -242,6 +243,61 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
               << name << " word " << k;
       }
     }
+  }
+}
+
+// A page mixing spans laid by widths, whose words are listed as the page
+// is cut, with spans placed by offsets, rotated ones and ones out of
+// order, whose words wait for the page's gap: the same lines, words and
+// order as the page with every span placed. Pairs of spans share a spot,
+// so that the words' order shows in the lines. A NaN width has every
+// span's words wait; NaN widths on most glyphs make the gap cut at every
+// step, also between glyphs side by side.
+TEST(RotatedRunLines, WordsListedAsCutMergeWithTheRest) {
+  enum class Nan { none, one, most };
+  const std::vector<std::pair<std::string, Nan>> cases = {
+      {"no NaN width", Nan::none}, {"one NaN width", Nan::one}, {"NaN widths on most glyphs", Nan::most}};
+  const std::vector<std::string> texts = {"ab", "cd ef", "ghij", "k", "lmnopqr stu", "vw", "xyz"};
+  const float angles[] = {0, 0, 90, 0, -90, 0, 0, 45, 0, 0};
+  const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
+  for (const auto& [name, nan] : cases) {
+    std::vector<TextSpan> mixed, placed;
+    for (std::size_t i = 0; i < 40; ++i) {
+      const std::string& text = texts[i % texts.size()];
+      const std::size_t spot = i / 2;
+      TextSpan s = drawn(text, 40.0f + static_cast<float>(spot % 5) * 90.0f, 700.0f - static_cast<float>(spot / 5) * 14.0f,
+                         angles[i % std::size(angles)], (i * 13) % 41);
+      s.char_widths = std::vector<float>(text.size(), 4.0f + static_cast<float>(spot % 3));
+      s.bbox.width = static_cast<float>(text.size()) * s.char_widths[0];
+      TextSpan p = s;
+      float x = s.bbox.x;
+      for (const float w : s.char_widths) p.char_x_offsets.push_back(x), x += w;
+      // Some spans' glyphs step back, which the clustering sorts.
+      if (i % 6 == 5 && text.size() > 1) std::swap(p.char_x_offsets[0], p.char_x_offsets[1]);
+      if (nan == Nan::one && i == 17) s.char_widths[0] = p.char_widths[0] = testing::kNaN;
+      mixed.push_back(i % 3 == 1 || i % 6 == 5 ? p : s);
+      placed.push_back(std::move(p));
+    }
+    if (nan == Nan::most) {
+      TextSpan odd = drawn(std::string(200, 'n'), 40, 100, 0, 99);
+      odd.char_widths = std::vector<float>(200, testing::kNaN);
+      mixed.push_back(odd);
+      placed.push_back(odd);
+    }
+    auto got = group_spans_into_rotated_runs(mixed, kPage, false);
+    auto want = group_spans_into_rotated_runs(placed, kPage, false);
+    ASSERT_TRUE(got && want) << name;
+    ASSERT_EQ(line_texts(*got), line_texts(*want)) << name;
+    for (std::size_t i = 0; i < got->size(); ++i) {
+      const auto& words = (*got)[i].words;
+      const auto& wanted = (*want)[i].words;
+      ASSERT_EQ(words.size(), wanted.size()) << name << " line " << i;
+      for (std::size_t k = 0; k < words.size(); ++k) {
+        EXPECT_EQ(bits(words[k].bbox), bits(wanted[k].bbox)) << name << " line " << i << " word " << k;
+        EXPECT_EQ(words[k].sequence, wanted[k].sequence) << name << " line " << i << " word " << k;
+      }
+    }
+    expect_line_texts_match(mixed, false, name);
   }
 }
 

@@ -96,19 +96,84 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
   return 0.5f * row.font_size > std::fabs(cy - cy);
 }
 
+// The words of a span whose glyphs abut (PageGlyphs::abutting), more than
+// one, on a row the clustering keeps in order, where a zero step leaves
+// glyphs in one word: every step is exactly 0, so white space alone ends a
+// word, and its greatest right edge is its last glyph's, taken when the
+// word closes rather than at every glyph. Within the ASCII lead the glyphs
+// are the text's bytes, whose white space is found a block at a time.
+// Flattened: left to itself, g++ 12 keeps the word list's push out of line,
+// a call for every word.
+[[gnu::flatten]] void abutting_words(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
+                                     std::size_t ascii_lead, const char* lead_bytes, PageWordRuns& out) {
+  const float y = row.y, height = row.height, size = row.font_size;
+  bool open = false;
+  std::size_t opened = 0;
+  float x0 = 0;
+  // Blocks, and the sums below, pay only over a lead of a few words.
+  const std::size_t lead = std::endian::native == std::endian::little && ascii_lead >= 16 ? ascii_lead : 0;
+  // The size summed a glyph at a time, for every word length up to the
+  // longest met in a span of a few words (sums[k] for k < summed): its
+  // words repeat their lengths, and each summed its glyphs over again.
+  float sums[64];
+  sums[0] = 0;
+  std::size_t summed = 1;
+  // Inlined where it is called: as a call of its own it cost a span of
+  // short words more than its body.
+  const auto close_at = [&] [[gnu::always_inline]] (std::size_t end) {
+    if (!open) return;
+    open = false;
+    const float x1 = glyphs[end - 1].x + glyphs[end - 1].width;
+    const std::size_t count = end - opened;
+    float size_sum = 0;
+    if (lead != 0 && count < std::size(sums)) {
+      for (; summed <= count; ++summed) sums[summed] = sums[summed - 1] + size;
+      size_sum = sums[count];
+    } else {
+      for (std::size_t k = 0; k < count; ++k) size_sum += size;
+    }
+    out.words.push_back(RunWord::kept_in_place(s, opened, count, WordExtent::of_row(x0, x1, y, height, size_sum, count)));
+  };
+  for (std::size_t base = 0; base < lead; base += 64) {
+    const std::size_t count = std::min<std::size_t>(64, lead - base);
+    const std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    const std::uint64_t solid = ~white_space_bits({lead_bytes, lead}, base, count) & valid;
+    // Where a glyph differs from the one before in being white space, a
+    // word opens or closes.
+    std::uint64_t edges = (solid ^ (solid << 1 | std::uint64_t{open})) & valid;
+    while (edges != 0) {
+      const std::size_t j = base + static_cast<std::size_t>(std::countr_zero(edges));
+      edges &= edges - 1;
+      if (open) close_at(j);
+      else open = true, opened = j, x0 = glyphs[j].x;
+    }
+  }
+  for (std::size_t j = lead; j < glyphs.size(); ++j) {
+    if (is_white(glyphs[j].ch)) {
+      close_at(j);
+      continue;
+    }
+    if (!open) open = true, opened = j, x0 = glyphs[j].x;
+  }
+  close_at(glyphs.size());
+}
+
 // The words of one span whose glyphs the clustering would keep in their
 // own order: they stand left to right by centre and by left edge (none of
 // them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
 // cuts at wide steps, and this does the same in one pass, reading the boxes
 // as it goes. False, with nothing written, for any other span. `row`,
 // `abutting` and `ascii_lead` are the span's PageGlyphs::rows, abutting
-// and ascii_leads, `lead_bytes` its lead's bytes there.
-// Flattened: left to itself, g++ 12 keeps the word list's push out of line,
-// a call for every word.
+// and ascii_leads, `lead_bytes` its lead's bytes there; `zero_step_joins`
+// whether the gap leaves glyphs a step of 0 apart in one word.
 [[gnu::flatten]] bool in_order_words(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
-                                     bool abutting, std::size_t ascii_lead, const char* lead_bytes, WordGap& gap,
-                                     PageWordRuns& out) {
+                                     bool abutting, std::size_t ascii_lead, const char* lead_bytes,
+                                     bool zero_step_joins, WordGap& gap, PageWordRuns& out) {
   if (!is_ordered_row(row)) return false;
+  if (abutting && glyphs.size() > 1 && zero_step_joins) {
+    abutting_words(s, row, glyphs, ascii_lead, lead_bytes, out);
+    return true;
+  }
   const float y = row.y, height = row.height, size = row.font_size;
   const std::size_t words_before = out.words.size();
   // The open word: the glyphs from `opened` to the one met, its left edge,
@@ -117,66 +182,12 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
   bool open = false;
   std::size_t opened = 0;
   float x0 = 0, x1 = 0, size_sum = 0;
-  // Inlined where it is called: as a call of its own it cost a span of
-  // short words more than its body.
   const auto close = [&] [[gnu::always_inline]] (std::size_t end) {
     if (!open) return;
     open = false;
     const std::size_t count = end - opened;
     out.words.push_back(RunWord::kept_in_place(s, opened, count, WordExtent::of_row(x0, x1, y, height, size_sum, count)));
   };
-  // Glyphs side by side pass every order test and step by exactly 0, which
-  // the gap cuts at everywhere or nowhere: where nowhere, white space alone
-  // ends a word, and its greatest right edge is its last glyph's, taken
-  // when the word closes rather than at every glyph. Within the ASCII lead
-  // the glyphs are the text's bytes, whose white space is found a block
-  // at a time.
-  if (abutting && glyphs.size() > 1 && !gap.cuts_at(0.0f)) {
-    // Blocks, and the sums below, pay only over a lead of a few words.
-    const std::size_t lead = std::endian::native == std::endian::little && ascii_lead >= 16 ? ascii_lead : 0;
-    // The size summed a glyph at a time, for every word length up to the
-    // longest met in a span of a few words (sums[k] for k < summed): its
-    // words repeat their lengths, and each summed its glyphs over again.
-    float sums[64];
-    sums[0] = 0;
-    std::size_t summed = 1;
-    const auto close_at = [&] [[gnu::always_inline]] (std::size_t end) {
-      if (!open) return;
-      x1 = glyphs[end - 1].x + glyphs[end - 1].width;
-      const std::size_t count = end - opened;
-      if (lead != 0 && count < std::size(sums)) {
-        for (; summed <= count; ++summed) sums[summed] = sums[summed - 1] + size;
-        size_sum = sums[count];
-      } else {
-        size_sum = 0;
-        for (std::size_t k = 0; k < count; ++k) size_sum += size;
-      }
-      close(end);
-    };
-    for (std::size_t base = 0; base < lead; base += 64) {
-      const std::size_t count = std::min<std::size_t>(64, lead - base);
-      const std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-      const std::uint64_t solid = ~white_space_bits({lead_bytes, lead}, base, count) & valid;
-      // Where a glyph differs from the one before in being white space, a
-      // word opens or closes.
-      std::uint64_t edges = (solid ^ (solid << 1 | std::uint64_t{open})) & valid;
-      while (edges != 0) {
-        const std::size_t j = base + static_cast<std::size_t>(std::countr_zero(edges));
-        edges &= edges - 1;
-        if (open) close_at(j);
-        else open = true, opened = j, x0 = glyphs[j].x;
-      }
-    }
-    for (std::size_t j = lead; j < glyphs.size(); ++j) {
-      if (is_white(glyphs[j].ch)) {
-        close_at(j);
-        continue;
-      }
-      if (!open) open = true, opened = j, x0 = glyphs[j].x;
-    }
-    close_at(glyphs.size());
-    return true;
-  }
   // The glyph before: its left edge, centre and right edge, each taken
   // once a glyph.
   float before_x = 0, before_centre = 0, before_right = 0;
@@ -217,15 +228,15 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
 // looked at but the ends. False, with nothing written, for any other span.
 // Apart from in_order_words, whose many live values cost this common case
 // a few dozen instructions of spills a span.
-inline bool short_solid_word(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
-                             bool abutting, std::size_t ascii_lead, const char* lead_bytes, WordGap& gap,
+[[gnu::always_inline]] inline bool short_solid_word(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
+                             bool abutting, std::size_t ascii_lead, const char* lead_bytes, bool zero_step_joins,
                              PageWordRuns& out) {
   const std::size_t n = glyphs.size();
   if constexpr (std::endian::native != std::endian::little) return false;
   if (!abutting || n < 2 || n > 8 || ascii_lead != n || !is_ordered_row(row)) return false;
   const float y = row.y, height = row.height, size = row.font_size;
   if (platform::lanes::bytes_ascii_white_space(platform::lanes::load_up_to8(lead_bytes, n)) != 0) return false;
-  if (gap.cuts_at(0.0f)) return false;
+  if (!zero_step_joins) return false;
   float size_sum = 0;
   for (std::size_t k = 0; k < n; ++k) size_sum += size;
   const float right = glyphs[n - 1].x + glyphs[n - 1].width;
@@ -256,35 +267,94 @@ void clustered_words(std::size_t s, const TextSpan& span, std::span<const SplitG
   });
 }
 
-// Each span's own glyphs clustered into words; white space ends a word and
-// is dropped, so a span's words never mix with another span's. Then the
-// upright words' boxes, in lists sized once the words are counted: sized
-// for every word expected, they had the allocator hand the heap's top back
-// after each call, and every call took its page faults again.
-PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, WordGap& gap) {
+// Word w among the upright ones, with its box and mean size for the line
+// clustering.
+inline void push_upright(std::size_t w, PageWordRuns& out) {
+  const WordExtent& extent = out.words[w].extent;
+  out.upright.push_back(w);
+  out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
+}
+
+// The words of spans `which` (ascending), each span's own glyphs clustered
+// into words; white space ends a word and is dropped, so a span's words
+// never mix with another span's.
+void list_words(std::span<const TextSpan> spans, const PageGlyphs& page, std::span<const std::uint32_t> which,
+                WordGap& gap, PageWordRuns& out) {
+  const bool zero_step_joins = !gap.cuts_at(0.0f);
+  IndexRuns runs;
+  std::vector<ClusterBox> boxes;
+  for (const std::size_t s : which) {
+    const std::span<const SplitGlyph> glyphs = page.of_span(s);
+    const char* lead_bytes = page.lead_bytes.get() + page.starts[s];
+    const PageGlyphs::SpanRow& row = page.rows[s];
+    if (short_solid_word(s, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, out))
+      continue;
+    if (!in_order_words(s, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, gap, out))
+      clustered_words(s, spans[s], glyphs, gap, runs, boxes, out);
+  }
+}
+
+// A page's glyphs cut and its words listed in one walk over the spans:
+// most spans' glyphs abut, and their words need nothing of the page but
+// that a zero step joins, which holds wherever no glyph width is NaN. The
+// words of the other spans, which read the page's word gap, are listed
+// once the cut is done and merged in span order; on a page with a NaN
+// width every span's are.
+struct CutWords {
+  PageGlyphs glyphs;
+  PageWordRuns words;
+};
+CutWords cut_and_list_words(std::span<const TextSpan> spans) {
+  // The line texts read the ASCII leads again.
+  PageGlyphCut cut(spans, true);
   PageWordRuns out;
   // Most spans hold a word or more, and words of text run at about one a
   // handful of glyphs: sized once for that, not grown through copies.
-  out.words.reserve(spans.size() + page.glyphs.size() / 4);
-  IndexRuns runs;
-  std::vector<ClusterBox> boxes;
+  const std::size_t expected = spans.size() + cut.bytes() / 4;
+  out.words.reserve(expected);
+  out.upright.reserve(expected);
+  out.upright_boxes.reserve(expected);
+  std::vector<std::uint32_t> later;
   for (std::size_t s = 0; s < spans.size(); ++s) {
-    const std::span<const SplitGlyph> glyphs = page.of_span(s);
+    const PageGlyphCut::Span cut_span = cut.next();
+    const std::span<const SplitGlyph> glyphs = cut_span.glyphs;
     if (glyphs.empty()) continue;
-    const char* lead_bytes = page.lead_bytes.get() + page.starts[s];
-    if (short_solid_word(s, page.rows[s], glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, gap, out)) continue;
-    if (!in_order_words(s, page.rows[s], glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, gap, out))
-      clustered_words(s, spans[s], glyphs, gap, runs, boxes, out);
+    const PageGlyphs::SpanRow& row = cut_span.row;
+    const std::size_t before = out.words.size();
+    if (!short_solid_word(s, row, glyphs, cut_span.abutting, cut_span.ascii_lead, cut_span.lead_bytes, true, out)) {
+      if (!cut_span.abutting || glyphs.size() < 2 || !is_ordered_row(row)) {
+        later.push_back(static_cast<std::uint32_t>(s));
+        continue;
+      }
+      abutting_words(s, row, glyphs, cut_span.ascii_lead, cut_span.lead_bytes, out);
+    }
+    if (row.rotation != 0.0f) continue;  // NaN included
+    for (std::size_t w = before; w < out.words.size(); ++w) push_upright(w, out);
   }
-  out.upright.reserve(out.words.size());
-  out.upright_boxes.reserve(out.words.size());
-  for (std::size_t w = 0; w < out.words.size(); ++w) {
-    if (is_rotated(page, out.words[w].span)) continue;
-    const WordExtent& extent = out.words[w].extent;
-    out.upright.push_back(w);
-    out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
+  CutWords done{std::move(cut).finish(), {}};
+  if (done.glyphs.any_nan_width) {
+    out.words.clear();
+    later.clear();
+    for (std::size_t s = 0; s < spans.size(); ++s)
+      if (!done.glyphs.of_span(s).empty()) later.push_back(static_cast<std::uint32_t>(s));
   }
-  return out;
+  if (later.empty()) {
+    done.words = std::move(out);
+    return done;
+  }
+  WordGap gap(spans, done.glyphs);
+  PageWordRuns rest;
+  list_words(spans, done.glyphs, later, gap, rest);
+  // Each list holds whole spans in order, and no span is in both.
+  done.words.words.reserve(out.words.size() + rest.words.size());
+  std::merge(out.words.begin(), out.words.end(), rest.words.begin(), rest.words.end(),
+             std::back_inserter(done.words.words), [](const RunWord& a, const RunWord& b) { return a.span < b.span; });
+  done.words.glyph_order = std::move(rest.glyph_order);
+  done.words.upright.reserve(done.words.words.size());
+  done.words.upright_boxes.reserve(done.words.words.size());
+  for (std::size_t w = 0; w < done.words.words.size(); ++w)
+    if (!is_rotated(done.glyphs, done.words.words[w].span)) push_upright(w, done.words);
+  return done;
 }
 
 // Word w with its character records: the span's shared fields, each
@@ -335,8 +405,9 @@ struct PageRunWords {
 PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
   PageRunWords out;
   if (spans.empty()) return out;
-  // The words and line texts read the ASCII leads again.
-  out.glyphs = cut_page_glyphs(spans, true);
+  CutWords cut = cut_and_list_words(spans);
+  out.glyphs = std::move(cut.glyphs);
+  out.words = std::move(cut.words);
   auto stats = page_glyph_medians(spans, out.glyphs);
   if (!stats) return std::unexpected(std::move(stats.error()));
 
@@ -344,8 +415,6 @@ PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
   const float by_size = 0.8f * stats->median_font_size;
   const float line_gap = std::isnan(by_spacing) ? by_size : std::isnan(by_size) ? by_spacing : std::min(by_spacing, by_size);
 
-  WordGap word_gap(spans, out.glyphs);
-  out.words = words_of(spans, out.glyphs, word_gap);
   out.count = out.words.words.size();
   if (out.count == 0) return out;
   cluster_boxes_into_lines(out.words.upright_boxes, line_gap, out.lines);
