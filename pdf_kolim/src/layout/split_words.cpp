@@ -88,10 +88,8 @@ bool measure_widths(const float* widths, std::size_t n, float& least, float& sum
   return bad == 0;
 }
 
-// The glyphs of `span` written from `glyphs`, which has room for one a
-// byte of its text (bytes bound the code points); returns their count.
-// `ascii` is cleared for a text with a byte past 0x7F (an ill-formed byte
-// is one glyph too, so the count alone cannot tell).
+}  // namespace
+
 std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, PageGlyphCut::Measures& measures) {
   // The code points first; their count decides which positions to trust.
   // Most text is ASCII: its leading run is one glyph a byte.
@@ -202,7 +200,6 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, P
   return n;
 }
 
-}  // namespace
 
 void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out) {
   const std::size_t first = out.size();
@@ -246,28 +243,6 @@ PageGlyphCut::PageGlyphCut(std::span<const TextSpan> spans, bool keep_lead_bytes
   page_.ascii_leads.resize(spans.size());
   page_.abutting.resize(spans.size());
   page_.rows.resize(spans.size());
-}
-
-PageGlyphCut::Span PageGlyphCut::next() {
-  const std::size_t s = span_++;
-  const TextSpan& span = spans_[s];
-  const std::size_t first = count_;
-  page_.starts[s] = first;
-  count_ += write_split_glyphs(span, page_.storage.get() + first, measures_);
-  const std::size_t lead = measures_.lead;
-  page_.ascii_leads[s] = lead;
-  char* lead_bytes = nullptr;
-  if (page_.lead_bytes) {
-    // Most leads are a short word: a few fixed stores, not a library call.
-    lead_bytes = page_.lead_bytes.get() + first;
-    if (lead <= 32) platform::copy_short_bytes(lead_bytes, span.text.data(), lead);
-    else std::memcpy(lead_bytes, span.text.data(), lead);
-  }
-  page_.abutting[s] = measures_.abutting;
-  const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
-  const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
-  page_.rows[s] = row;
-  return {{page_.storage.get() + first, count_ - first}, lead, lead_bytes, measures_.abutting, row};
 }
 
 PageGlyphs PageGlyphCut::finish() && {

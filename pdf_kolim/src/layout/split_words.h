@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
@@ -11,6 +12,7 @@
 
 #include "layout/clustering.h"
 #include "platform/default_init_allocator.h"
+#include "platform/short_copy.h"
 #include "pdf_kolim/text_span.h"
 
 #if defined(__SSE2__)
@@ -189,6 +191,36 @@ class PageGlyphCut {
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
 };
+// The glyphs of `span` written from `glyphs`, which has room for one a
+// byte of its text (bytes bound the code points); returns their count.
+// `ascii` is cleared for a text with a byte past 0x7F (an ill-formed byte
+// is one glyph too, so the count alone cannot tell).
+std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* glyphs, PageGlyphCut::Measures& measures);
+
+// Inline: the walks that cut a span at a time keep the span's facts in
+// registers rather than reading them back from a returned record.
+[[gnu::always_inline]] inline PageGlyphCut::Span PageGlyphCut::next() {
+  const std::size_t s = span_++;
+  const TextSpan& span = spans_[s];
+  const std::size_t first = count_;
+  page_.starts[s] = first;
+  count_ += write_split_glyphs(span, page_.storage.get() + first, measures_);
+  const std::size_t lead = measures_.lead;
+  page_.ascii_leads[s] = lead;
+  char* lead_bytes = nullptr;
+  if (page_.lead_bytes) {
+    // Most leads are a short word: a few fixed stores, not a library call.
+    lead_bytes = page_.lead_bytes.get() + first;
+    if (lead <= 32) platform::copy_short_bytes(lead_bytes, span.text.data(), lead);
+    else std::memcpy(lead_bytes, span.text.data(), lead);
+  }
+  page_.abutting[s] = measures_.abutting;
+  const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
+  const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
+  page_.rows[s] = row;
+  return {{page_.storage.get() + first, count_ - first}, lead, lead_bytes, measures_.abutting, row};
+}
+
 // The boxes of one span's glyphs as split_words gives them, each with the
 // span's size, written over `out`.
 void span_glyph_boxes(const TextSpan& span, std::span<const SplitGlyph> glyphs, std::vector<ClusterBox>& out);

@@ -303,6 +303,7 @@ void list_words(std::span<const TextSpan> spans, const PageGlyphs& page, std::sp
 struct CutWords {
   PageGlyphs glyphs;
   PageWordRuns words;
+  PdfResult<PageTextMedians> medians;
 };
 CutWords cut_and_list_words(std::span<const TextSpan> spans) {
   // The line texts read the ASCII leads again.
@@ -315,11 +316,13 @@ CutWords cut_and_list_words(std::span<const TextSpan> spans) {
   out.upright.reserve(expected);
   out.upright_boxes.reserve(expected);
   std::vector<std::uint32_t> later;
+  GlyphMedians medians(spans.size());
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const PageGlyphCut::Span cut_span = cut.next();
     const std::span<const SplitGlyph> glyphs = cut_span.glyphs;
     if (glyphs.empty()) continue;
     const PageGlyphs::SpanRow& row = cut_span.row;
+    medians.add(glyphs.size(), row);
     const std::size_t before = out.words.size();
     if (!short_solid_word(s, row, glyphs, cut_span.abutting, cut_span.ascii_lead, cut_span.lead_bytes, true, out)) {
       if (!cut_span.abutting || glyphs.size() < 2 || !is_ordered_row(row)) {
@@ -331,7 +334,7 @@ CutWords cut_and_list_words(std::span<const TextSpan> spans) {
     if (row.rotation != 0.0f) continue;  // NaN included
     for (std::size_t w = before; w < out.words.size(); ++w) push_upright(w, out);
   }
-  CutWords done{std::move(cut).finish(), {}};
+  CutWords done{std::move(cut).finish(), {}, std::move(medians).finish()};
   if (done.glyphs.any_nan_width) {
     out.words.clear();
     later.clear();
@@ -408,7 +411,7 @@ PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
   CutWords cut = cut_and_list_words(spans);
   out.glyphs = std::move(cut.glyphs);
   out.words = std::move(cut.words);
-  auto stats = page_glyph_medians(spans, out.glyphs);
+  const PdfResult<PageTextMedians>& stats = cut.medians;
   if (!stats) return std::unexpected(std::move(stats.error()));
 
   const float by_spacing = 1.3f * stats->line_spacing;
