@@ -255,6 +255,14 @@ PageGlyphs PageGlyphCut::finish() && {
   return std::move(page_);
 }
 
+void write_unwritten_glyphs(std::span<const TextSpan> spans, PageGlyphs& page) {
+  if (page.unwritten.empty()) return;
+  PageGlyphCut::Measures measures;
+  for (std::size_t s = 0; s < spans.size(); ++s)
+    if (page.unwritten[s]) write_split_glyphs(spans[s], page.storage.get() + page.starts[s], measures);
+  page.unwritten.clear();
+}
+
 PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans, bool keep_lead_bytes) {
   PageGlyphCut cut(spans, keep_lead_bytes);
   for (std::size_t s = 0; s < spans.size(); ++s) cut.next();

@@ -2,6 +2,8 @@
 // A span split into its characters with a box each, from the span's own
 // glyph positions where it has trustworthy ones.
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "layout/clustering.h"
+#include "platform/byte_lanes.h"
 #include "platform/default_init_allocator.h"
 #include "platform/short_copy.h"
 #include "pdf_kolim/text_span.h"
@@ -131,6 +134,13 @@ struct PageGlyphs {
     float rotation;
   };
   platform::UnsetVector<SpanRow> rows;
+  // Set for span i when the cut took it as one solid word
+  // (PageGlyphCut::next_solid) and left its glyphs in the list unwritten:
+  // they are its text's bytes laid side by side from its box's x by its
+  // widths. Empty when no span was taken so; write_unwritten_glyphs
+  // writes them.
+  std::vector<std::uint8_t> unwritten;
+  bool is_unwritten(std::size_t i) const { return !unwritten.empty() && unwritten[i] != 0; }
   std::span<const SplitGlyph> of_span(std::size_t i) const {
     return {glyphs.data() + starts[i], starts[i + 1] - starts[i]};
   }
@@ -152,6 +162,21 @@ class PageGlyphCut {
     PageGlyphs::SpanRow row;
   };
   Span next();
+  // The next span taken as one solid word without writing its glyphs,
+  // when its text is 2 to 8 ASCII bytes without white space whose glyphs
+  // the cut lays side by side by complete widths (no offsets of its own)
+  // and `accept(row)` holds for its row; false, with nothing taken, else.
+  // A word's glyphs are the common case of a page, and a caller that
+  // needs only the word's ends and bytes need not have them stored.
+  struct Solid {
+    std::size_t glyphs;
+    float left;   // the first glyph's left edge
+    float right;  // the last one's right edge
+    PageGlyphs::SpanRow row;
+    const char* lead_bytes;  // null unless kept
+  };
+  template <typename Accept>
+  bool next_solid(Accept accept, Solid& out);
   const PageGlyphs& page() const { return page_; }
   // The bytes of the spans' texts, which bound the glyph count.
   std::size_t bytes() const { return bytes_; }
@@ -220,6 +245,51 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* glyphs, PageGly
   page_.rows[s] = row;
   return {{page_.storage.get() + first, count_ - first}, lead, lead_bytes, measures_.abutting, row};
 }
+
+template <typename Accept>
+[[gnu::always_inline]] inline bool PageGlyphCut::next_solid(Accept accept, Solid& out) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const std::size_t s = span_;
+  const TextSpan& span = spans_[s];
+  const std::size_t n = span.text.size();
+  if (n < 2 || n > 8 || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
+  const std::uint64_t bytes = platform::lanes::load_up_to8(span.text.data(), n);
+  if ((bytes & 0x8080808080808080ull) != 0 || platform::lanes::bytes_ascii_white_space(bytes) != 0) return false;
+  const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
+  const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
+  if (!accept(row)) return false;
+  // As write_split_glyphs lays them and measures their widths: side by
+  // side only by widths without a sign bit, finite, to a finite end.
+  const float* const widths = span.char_widths.data();
+  float x = span.bbox.x, least = measures_.least_width;
+  std::uint32_t bad = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    x += widths[i];
+    least = std::min(least, widths[i]);
+    bad |= std::bit_cast<std::uint32_t>(widths[i]) >= 0x7F800000u;
+  }
+  if (bad != 0 || !std::isfinite(x)) return false;
+  // No width is NaN: the page's NaN measure is left as it is.
+  measures_.least_width = least;
+  ++span_;
+  if (page_.unwritten.empty()) page_.unwritten.resize(spans_.size());
+  page_.unwritten[s] = 1;
+  page_.starts[s] = count_;
+  page_.ascii_leads[s] = n;
+  page_.abutting[s] = 1;
+  page_.rows[s] = row;
+  char* lead_bytes = nullptr;
+  if (page_.lead_bytes) {
+    lead_bytes = page_.lead_bytes.get() + count_;
+    platform::copy_short_bytes(lead_bytes, span.text.data(), n);
+  }
+  count_ += n;
+  out = {n, span.bbox.x, x, row, lead_bytes};
+  return true;
+}
+
+// The glyphs the cut left unwritten (PageGlyphs::unwritten) written.
+void write_unwritten_glyphs(std::span<const TextSpan> spans, PageGlyphs& page);
 
 // The boxes of one span's glyphs as split_words gives them, each with the
 // span's size, written over `out`.

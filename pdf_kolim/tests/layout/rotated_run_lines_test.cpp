@@ -295,9 +295,43 @@ TEST(RotatedRunLines, WordsListedAsCutMergeWithTheRest) {
       for (std::size_t k = 0; k < words.size(); ++k) {
         EXPECT_EQ(bits(words[k].bbox), bits(wanted[k].bbox)) << name << " line " << i << " word " << k;
         EXPECT_EQ(words[k].sequence, wanted[k].sequence) << name << " line " << i << " word " << k;
+        // Every character record too, where a word's glyphs were left for
+        // later on one page and written at once on the other.
+        ASSERT_EQ(words[k].chars.size(), wanted[k].chars.size()) << name << " line " << i << " word " << k;
+        for (std::size_t c = 0; c < words[k].chars.size(); ++c) {
+          EXPECT_EQ(words[k].chars[c].ch, wanted[k].chars[c].ch) << name << " line " << i << " word " << k;
+          EXPECT_EQ(bits(words[k].chars[c].bbox), bits(wanted[k].chars[c].bbox))
+              << name << " line " << i << " word " << k << " char " << c;
+        }
       }
     }
     expect_line_texts_match(mixed, false, name);
+  }
+}
+
+// The word gap, 0.3 of the page's median glyph width, counts the glyphs
+// of words taken whole as the page is cut: a span placed by offsets 20
+// apart, its first glyph 4 wide, keeps its two glyphs in one word among
+// words of glyphs 60 wide (gap 18), and splits among ones 4 wide (gap 1.2).
+TEST(RotatedRunLines, WordGapCountsWordsTakenWhole) {
+  for (const float wide : {60.0f, 4.0f}) {
+    std::vector<TextSpan> spans;
+    for (std::size_t i = 0; i < 12; ++i) {
+      TextSpan s = drawn("abcd", 20, 700.0f - 14.0f * static_cast<float>(i), 0, i);
+      s.char_widths = {wide, wide, wide, wide};
+      s.bbox.width = 4 * wide;
+      spans.push_back(std::move(s));
+    }
+    TextSpan placed = drawn("xy", 20, 500, 0, 20);
+    placed.char_widths = {4, 4};
+    placed.char_x_offsets = {20, 40};
+    placed.bbox.width = 24;
+    spans.push_back(placed);
+    auto lines = rotated_run_line_texts(spans, kPage, false);
+    ASSERT_TRUE(lines) << wide;
+    ASSERT_EQ(lines->size(), 13u) << wide;
+    EXPECT_EQ(lines->back().text, wide == 60.0f ? "xy" : "x y") << wide;
+    expect_line_texts_match(spans, false, "glyphs " + std::to_string(wide) + " wide");
   }
 }
 

@@ -317,7 +317,21 @@ CutWords cut_and_list_words(std::span<const TextSpan> spans) {
   out.upright_boxes.reserve(expected);
   std::vector<std::uint32_t> later;
   GlyphMedians medians(spans.size());
+  // The common word of a page, taken whole: upright, on a row the
+  // clustering keeps in order.
+  const auto solid_row = [](const PageGlyphs::SpanRow& row) { return row.rotation == 0.0f && is_ordered_row(row); };
   for (std::size_t s = 0; s < spans.size(); ++s) {
+    PageGlyphCut::Solid solid;
+    if (cut.next_solid(solid_row, solid)) {
+      medians.add(solid.glyphs, solid.row);
+      float size_sum = 0;
+      for (std::size_t k = 0; k < solid.glyphs; ++k) size_sum += solid.row.font_size;
+      out.words.push_back(RunWord::kept_in_place(
+          s, 0, solid.glyphs,
+          WordExtent::of_row(solid.left, solid.right, solid.row.y, solid.row.height, size_sum, solid.glyphs)));
+      push_upright(out.words.size() - 1, out);
+      continue;
+    }
     const PageGlyphCut::Span cut_span = cut.next();
     const std::span<const SplitGlyph> glyphs = cut_span.glyphs;
     if (glyphs.empty()) continue;
@@ -336,6 +350,7 @@ CutWords cut_and_list_words(std::span<const TextSpan> spans) {
   }
   CutWords done{std::move(cut).finish(), {}, std::move(medians).finish()};
   if (done.glyphs.any_nan_width) {
+    write_unwritten_glyphs(spans, done.glyphs);
     out.words.clear();
     later.clear();
     for (std::size_t s = 0; s < spans.size(); ++s)
@@ -564,6 +579,8 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   static_cast<void>(page_box);  // no step reads it
   auto prepared = page_run_words(spans);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
+  // Every word's character records read its glyphs.
+  write_unwritten_glyphs(spans, prepared->glyphs);
   const PageRunWords& page = *prepared;
   if (page.count == 0) return std::vector<TextLine>{};
   WordMaker make(spans, page.glyphs, page.words);
