@@ -267,12 +267,15 @@ void clustered_words(std::size_t s, const TextSpan& span, std::span<const SplitG
   });
 }
 
-// Word w among the upright ones, with its box and mean size for the line
-// clustering.
-inline void push_upright(std::size_t w, PageWordRuns& out) {
-  const WordExtent& extent = out.words[w].extent;
-  out.upright.push_back(w);
-  out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
+// Words [from, end) among the upright ones, with their boxes and mean
+// sizes for the line clustering. Out of line, as one call a span: inlined,
+// the walk that lists the words spilled its loop state.
+[[gnu::noinline]] void push_upright(std::size_t from, std::size_t end, PageWordRuns& out) {
+  for (std::size_t w = from; w < end; ++w) {
+    const WordExtent& extent = out.words[w].extent;
+    out.upright.push_back(w);
+    out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
+  }
 }
 
 // The words of spans `which` (ascending), each span's own glyphs clustered
@@ -305,6 +308,42 @@ struct CutWords {
   PageWordRuns words;
   PdfResult<PageTextMedians> medians;
 };
+// The words of spans `later` listed once the page is cut and merged with
+// those listed as it was cut (`early`) into `done`. Out of line: kept
+// apart from the walk, whose loop it would crowd.
+[[gnu::noinline]] void list_later_words(std::span<const TextSpan> spans, std::vector<std::uint32_t> later,
+                                        PageWordRuns early, CutWords& done) {
+  if (done.glyphs.any_nan_width) {
+    write_unwritten_glyphs(spans, done.glyphs);
+    early.words.clear();
+    later.clear();
+    for (std::size_t s = 0; s < spans.size(); ++s)
+      if (!done.glyphs.of_span(s).empty()) later.push_back(static_cast<std::uint32_t>(s));
+  }
+  if (later.empty()) {
+    done.words = std::move(early);
+    return;
+  }
+  WordGap gap(spans, done.glyphs);
+  PageWordRuns rest;
+  list_words(spans, done.glyphs, later, gap, rest);
+  // Each list holds whole spans in order, and no span is in both.
+  done.words.words.reserve(early.words.size() + rest.words.size());
+  std::merge(early.words.begin(), early.words.end(), rest.words.begin(), rest.words.end(),
+             std::back_inserter(done.words.words), [](const RunWord& a, const RunWord& b) { return a.span < b.span; });
+  done.words.glyph_order = std::move(rest.glyph_order);
+  done.words.upright.reserve(done.words.words.size());
+  done.words.upright_boxes.reserve(done.words.words.size());
+  for (std::size_t w = 0; w < done.words.words.size();) {
+    // A span's words, which share its rotation.
+    const std::uint32_t span = done.words.words[w].span;
+    std::size_t end = w + 1;
+    while (end < done.words.words.size() && done.words.words[end].span == span) ++end;
+    if (!is_rotated(done.glyphs, span)) push_upright(w, end, done.words);
+    w = end;
+  }
+}
+
 CutWords cut_and_list_words(std::span<const TextSpan> spans) {
   // The line texts read the ASCII leads again.
   PageGlyphCut cut(spans, true);
@@ -326,10 +365,11 @@ CutWords cut_and_list_words(std::span<const TextSpan> spans) {
       medians.add(solid.glyphs, solid.row);
       float size_sum = 0;
       for (std::size_t k = 0; k < solid.glyphs; ++k) size_sum += solid.row.font_size;
-      out.words.push_back(RunWord::kept_in_place(
-          s, 0, solid.glyphs,
-          WordExtent::of_row(solid.left, solid.right, solid.row.y, solid.row.height, size_sum, solid.glyphs)));
-      push_upright(out.words.size() - 1, out);
+      const WordExtent extent =
+          WordExtent::of_row(solid.left, solid.right, solid.row.y, solid.row.height, size_sum, solid.glyphs);
+      out.upright.push_back(out.words.size());
+      out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
+      out.words.push_back(RunWord::kept_in_place(s, 0, solid.glyphs, extent));
       continue;
     }
     const PageGlyphCut::Span cut_span = cut.next();
@@ -346,32 +386,10 @@ CutWords cut_and_list_words(std::span<const TextSpan> spans) {
       abutting_words(s, row, glyphs, cut_span.ascii_lead, cut_span.lead_bytes, out);
     }
     if (row.rotation != 0.0f) continue;  // NaN included
-    for (std::size_t w = before; w < out.words.size(); ++w) push_upright(w, out);
+    push_upright(before, out.words.size(), out);
   }
   CutWords done{std::move(cut).finish(), {}, std::move(medians).finish()};
-  if (done.glyphs.any_nan_width) {
-    write_unwritten_glyphs(spans, done.glyphs);
-    out.words.clear();
-    later.clear();
-    for (std::size_t s = 0; s < spans.size(); ++s)
-      if (!done.glyphs.of_span(s).empty()) later.push_back(static_cast<std::uint32_t>(s));
-  }
-  if (later.empty()) {
-    done.words = std::move(out);
-    return done;
-  }
-  WordGap gap(spans, done.glyphs);
-  PageWordRuns rest;
-  list_words(spans, done.glyphs, later, gap, rest);
-  // Each list holds whole spans in order, and no span is in both.
-  done.words.words.reserve(out.words.size() + rest.words.size());
-  std::merge(out.words.begin(), out.words.end(), rest.words.begin(), rest.words.end(),
-             std::back_inserter(done.words.words), [](const RunWord& a, const RunWord& b) { return a.span < b.span; });
-  done.words.glyph_order = std::move(rest.glyph_order);
-  done.words.upright.reserve(done.words.words.size());
-  done.words.upright_boxes.reserve(done.words.words.size());
-  for (std::size_t w = 0; w < done.words.words.size(); ++w)
-    if (!is_rotated(done.glyphs, done.words.words[w].span)) push_upright(w, done.words);
+  list_later_words(spans, std::move(later), std::move(out), done);
   return done;
 }
 
