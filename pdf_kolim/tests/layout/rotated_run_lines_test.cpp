@@ -171,6 +171,8 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
       {"zero widths", "abc d", {0, 5, 0, 4, 2}},
       {"white space at the ends", " ab \t", {2, 5, 5, 2, 3}},
       {"one glyph", "a", {5}},
+      {"one white space glyph", "\t", {5}},
+      {"one glyph of no width", "a", {0}},
       {"wide and narrow", "aXbbW", {1, 9, 2, 2, 8}},
       // Widths are measured four at a time and the rest one by one: a
       // negative one in either part lays no glyphs side by side (a word

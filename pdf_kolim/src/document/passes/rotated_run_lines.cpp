@@ -96,8 +96,7 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
   return 0.5f * row.font_size > std::fabs(cy - cy);
 }
 
-// The words of a span whose glyphs abut (PageGlyphs::abutting), more than
-// one, on a row the clustering keeps in order, where a zero step leaves
+// The words of a span whose glyphs abut (PageGlyphs::abutting), on a row the clustering keeps in order, where a zero step leaves
 // glyphs in one word: every step is exactly 0, so white space alone ends a
 // word, and its greatest right edge is its last glyph's, taken when the
 // word closes rather than at every glyph. Within the ASCII lead the glyphs
@@ -379,7 +378,9 @@ CutWords cut_and_list_words(std::span<const TextSpan> spans) {
     medians.add(glyphs.size(), row);
     const std::size_t before = out.words.size();
     if (!short_solid_word(s, row, glyphs, cut_span.abutting, cut_span.ascii_lead, cut_span.lead_bytes, true, out)) {
-      if (!cut_span.abutting || glyphs.size() < 2 || !is_ordered_row(row)) {
+      // A lone glyph needs no gap either: abutting_words makes of it the
+      // word the general cut makes.
+      if (!cut_span.abutting || !is_ordered_row(row)) {
         later.push_back(static_cast<std::uint32_t>(s));
         continue;
       }
