@@ -106,7 +106,7 @@ inline void place_split_glyph(const TextSpan& span, const SplitGlyph& glyph, Tex
 struct PageGlyphs {
   std::unique_ptr<SplitGlyph[]> storage;
   std::span<SplitGlyph> glyphs;  // within storage
-  std::vector<std::size_t> starts;
+  platform::UnsetVector<std::size_t> starts;
   // Span i's first ascii_leads[i] glyphs are the ASCII bytes its text
   // starts with, one a byte.
   platform::UnsetVector<std::size_t> ascii_leads;

@@ -343,7 +343,34 @@ struct CutWords {
   }
 }
 
-CutWords cut_and_list_words(std::span<const TextSpan> spans) {
+// Cuts span s, the next one, that the cut did not take whole, and lists
+// its words unless they wait for the page's gap (then s joins `later`).
+// Out of line: the common word's loop keeps its state in registers.
+[[gnu::noinline]] void list_cut_span(std::size_t s, PageGlyphCut& cut, GlyphMedians& medians,
+                                     std::vector<std::uint32_t>& later, PageWordRuns& out) {
+  const PageGlyphCut::Span cut_span = cut.next();
+  const std::span<const SplitGlyph> glyphs = cut_span.glyphs;
+  if (glyphs.empty()) return;
+  const PageGlyphs::SpanRow& row = cut_span.row;
+  medians.add(glyphs.size(), row);
+  const std::size_t before = out.words.size();
+  if (!short_solid_word(s, row, glyphs, cut_span.abutting, cut_span.ascii_lead, cut_span.lead_bytes, true, out)) {
+    // A lone glyph needs no gap either: abutting_words makes of it the
+    // word the general cut makes.
+    if (!cut_span.abutting || !is_ordered_row(row)) {
+      later.push_back(static_cast<std::uint32_t>(s));
+      return;
+    }
+    abutting_words(s, row, glyphs, cut_span.ascii_lead, cut_span.lead_bytes, out);
+  }
+  if (row.rotation != 0.0f) return;  // NaN included
+  push_upright(before, out.words.size(), out);
+}
+
+// Flattened: left to itself, g++ 12 calls the word list's push and the
+// size tally out of line for every common word; the rarer spans' work
+// stays out of line in list_cut_span.
+[[gnu::flatten]] CutWords cut_and_list_words(std::span<const TextSpan> spans) {
   // The line texts read the ASCII leads again.
   PageGlyphCut cut(spans, true);
   PageWordRuns out;
@@ -371,23 +398,7 @@ CutWords cut_and_list_words(std::span<const TextSpan> spans) {
       out.words.push_back(RunWord::kept_in_place(s, 0, solid.glyphs, extent));
       continue;
     }
-    const PageGlyphCut::Span cut_span = cut.next();
-    const std::span<const SplitGlyph> glyphs = cut_span.glyphs;
-    if (glyphs.empty()) continue;
-    const PageGlyphs::SpanRow& row = cut_span.row;
-    medians.add(glyphs.size(), row);
-    const std::size_t before = out.words.size();
-    if (!short_solid_word(s, row, glyphs, cut_span.abutting, cut_span.ascii_lead, cut_span.lead_bytes, true, out)) {
-      // A lone glyph needs no gap either: abutting_words makes of it the
-      // word the general cut makes.
-      if (!cut_span.abutting || !is_ordered_row(row)) {
-        later.push_back(static_cast<std::uint32_t>(s));
-        continue;
-      }
-      abutting_words(s, row, glyphs, cut_span.ascii_lead, cut_span.lead_bytes, out);
-    }
-    if (row.rotation != 0.0f) continue;  // NaN included
-    push_upright(before, out.words.size(), out);
+    list_cut_span(s, cut, medians, later, out);
   }
   CutWords done{std::move(cut).finish(), {}, std::move(medians).finish()};
   list_later_words(spans, std::move(later), std::move(out), done);
