@@ -51,9 +51,21 @@ struct PageWordRuns {
   std::vector<RunWord> words;
   std::vector<std::uint32_t> glyph_order;  // positions within the span
   // The positions in `words` of the words not drawn at an angle, and their
-  // boxes and mean sizes, for the line clustering.
+  // boxes and mean sizes, for the line clustering. While every word is
+  // upright, as on most pages, upright word i is word i and no position
+  // is listed.
   std::vector<std::size_t> upright;
+  bool all_upright = true;
   std::vector<ClusterBox> upright_boxes;
+  std::size_t upright_word(std::size_t i) const { return all_upright ? i : upright[i]; }
+  // Words [from, end), just listed, are drawn at an angle: from the first
+  // of them on, the upright ones' positions are listed.
+  void take_rotated(std::size_t from, std::size_t end) {
+    if (from == end || !all_upright) return;
+    all_upright = false;
+    upright.resize(from);
+    for (std::size_t w = 0; w < from; ++w) upright[w] = w;
+  }
   // Glyph k of word w.
   const SplitGlyph& glyph(const PageGlyphs& page, const RunWord& w, std::size_t k) const {
     const SplitGlyph* g = page.glyphs.data() + page.starts[w.span];
@@ -272,7 +284,7 @@ void clustered_words(std::size_t s, const TextSpan& span, std::span<const SplitG
 [[gnu::noinline]] void push_upright(std::size_t from, std::size_t end, PageWordRuns& out) {
   for (std::size_t w = from; w < end; ++w) {
     const WordExtent& extent = out.words[w].extent;
-    out.upright.push_back(w);
+    if (!out.all_upright) out.upright.push_back(w);
     out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
   }
 }
@@ -331,14 +343,14 @@ struct CutWords {
   std::merge(early.words.begin(), early.words.end(), rest.words.begin(), rest.words.end(),
              std::back_inserter(done.words.words), [](const RunWord& a, const RunWord& b) { return a.span < b.span; });
   done.words.glyph_order = std::move(rest.glyph_order);
-  done.words.upright.reserve(done.words.words.size());
   done.words.upright_boxes.reserve(done.words.words.size());
   for (std::size_t w = 0; w < done.words.words.size();) {
     // A span's words, which share its rotation.
     const std::uint32_t span = done.words.words[w].span;
     std::size_t end = w + 1;
     while (end < done.words.words.size() && done.words.words[end].span == span) ++end;
-    if (!is_rotated(done.glyphs, span)) push_upright(w, end, done.words);
+    if (is_rotated(done.glyphs, span)) done.words.take_rotated(w, end);
+    else push_upright(w, end, done.words);
     w = end;
   }
 }
@@ -363,7 +375,10 @@ struct CutWords {
     }
     abutting_words(s, row, glyphs, cut_span.ascii_lead, cut_span.lead_bytes, out);
   }
-  if (row.rotation != 0.0f) return;  // NaN included
+  if (row.rotation != 0.0f) {  // NaN included
+    out.take_rotated(before, out.words.size());
+    return;
+  }
   push_upright(before, out.words.size(), out);
 }
 
@@ -378,7 +393,6 @@ struct CutWords {
   // handful of glyphs: sized once for that, not grown through copies.
   const std::size_t expected = spans.size() + cut.bytes() / 4;
   out.words.reserve(expected);
-  out.upright.reserve(expected);
   out.upright_boxes.reserve(expected);
   std::vector<std::uint32_t> later;
   GlyphMedians medians(spans.size());
@@ -393,7 +407,7 @@ struct CutWords {
       for (std::size_t k = 0; k < solid.glyphs; ++k) size_sum += solid.row.font_size;
       const WordExtent extent =
           WordExtent::of_row(solid.left, solid.right, solid.row.y, solid.row.height, size_sum, solid.glyphs);
-      out.upright.push_back(out.words.size());
+      if (!out.all_upright) out.upright.push_back(out.words.size());
       out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
       out.words.push_back(RunWord::kept_in_place(s, 0, solid.glyphs, extent));
       continue;
@@ -441,7 +455,7 @@ class WordMaker {
 };
 
 // A page's words ready for either entry: the upright ones clustered into
-// lines (runs of positions into `words.upright`), the line gap taken from
+// lines (runs of positions among `words`' upright ones), the line gap taken from
 // the page's own statistics. No words: `count` 0 and nothing else set.
 struct PageRunWords {
   PageGlyphs glyphs;
@@ -526,7 +540,7 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
   // An ASCII page needs no look at the line's glyphs for it.
   bool ascii = true;
   for (std::size_t pos = start; pos < end; ++pos) {
-    const RunWord& word = words.words[words.upright[page.lines.order[pos]]];
+    const RunWord& word = words.words[words.upright_word(page.lines.order[pos])];
     bytes += word.count;
     if (glyphs.ascii || !ascii || text_bytes(word)) continue;
     for (std::size_t k = 0; k < word.count; ++k) ascii &= words.glyph(glyphs, word, k).ch < 0x80;
@@ -536,7 +550,7 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
     // check per character. The size asked for is returned.
     line.text.resize_and_overwrite(bytes, [&](char* out, std::size_t) {
       for (std::size_t pos = start; pos < end; ++pos) {
-        const RunWord& word = words.words[words.upright[page.lines.order[pos]]];
+        const RunWord& word = words.words[words.upright_word(page.lines.order[pos])];
         if (pos > start) *out++ = ' ';
         if (text_bytes(word)) {
           // Most words fit the short copy's few fixed-size stores.
@@ -553,7 +567,7 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
   } else {
     line.text.reserve(bytes);
     for (std::size_t pos = start; pos < end; ++pos) {
-      const RunWord& word = words.words[words.upright[page.lines.order[pos]]];
+      const RunWord& word = words.words[words.upright_word(page.lines.order[pos])];
       if (pos > start) line.text += ' ';
       if (text_bytes(word)) {
         line.text.append(bytes_at(word), word.count);
@@ -620,11 +634,11 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   for (const std::size_t end : page.lines.ends) {
     WordGroup& line = candidates.emplace_back();
     line.reserve(end - start);
-    for (std::size_t pos = start; pos < end; ++pos) line.push_back(make(page.words.upright[page.lines.order[pos]]));
+    for (std::size_t pos = start; pos < end; ++pos) line.push_back(make(page.words.upright_word(page.lines.order[pos])));
     start = end;
   }
   // Upright pages keep the clustering's order.
-  if (page.words.upright.size() == page.count) return lines_from_word_groups(std::move(candidates));
+  if (page.words.upright_boxes.size() == page.count) return lines_from_word_groups(std::move(candidates));
   rotated_groups(spans, page, page_turned, make, candidates);
   std::stable_sort(candidates.begin(), candidates.end(), [](const WordGroup& a, const WordGroup& b) {
     return a.front().sequence < b.front().sequence;
@@ -647,7 +661,7 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
     lines.push_back(upright_line_text(page, start, end));
     start = end;
   }
-  if (page.words.upright.size() == page.count) return lines;
+  if (page.words.upright_boxes.size() == page.count) return lines;
 
   // Upright lines, then the rotated ones, put in the order of their first
   // word's creation as the full entry sorts its word groups.
@@ -655,7 +669,7 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
   firsts.reserve(lines.size());
   start = 0;
   for (const std::size_t end : page.lines.ends) {
-    firsts.push_back(spans[page.words.words[page.words.upright[page.lines.order[start]]].span].sequence);
+    firsts.push_back(spans[page.words.words[page.words.upright_word(page.lines.order[start])].span].sequence);
     start = end;
   }
   const auto make = [&](std::size_t w) { return text_only_word(spans, page.glyphs, page.words, w); };
