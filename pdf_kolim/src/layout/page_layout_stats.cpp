@@ -92,85 +92,6 @@ std::size_t estimate_columns(std::span<const TextChar> chars, float page_width) 
   return std::min(separators + 1, kMaxColumns);
 }
 
-// Counts of equal values (-0 and 0 are one value, so is every NaN), for
-// the median of a list that holds few distinct values many times.
-class FloatTally {
- public:
-  void add(float v, std::size_t count) {
-    const std::uint32_t key = std::isnan(v) ? 0x7FC00000u : v == 0.0f ? 0u : std::bit_cast<std::uint32_t>(v);
-    total_ += count;
-    // The last two values met answer most adds: text mostly keeps a size,
-    // or alternates between two, which missed the last one every time.
-    if (!entries_.empty()) {
-      if (entries_[last_].key == key) {
-        entries_[last_].count += count;
-        return;
-      }
-      if (entries_[before_].key == key) {
-        std::swap(last_, before_);
-        entries_[last_].count += count;
-        return;
-      }
-    }
-    if (2 * (entries_.size() + 1) > slots_.size()) grow();
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-      if (slots_[i] == 0) {
-        slots_[i] = static_cast<std::uint32_t>(entries_.size()) + 1;
-        before_ = last_;
-        last_ = entries_.size();
-        entries_.push_back({key, count});
-        return;
-      }
-      if (entries_[slots_[i] - 1].key == key) {
-        before_ = last_;
-        last_ = slots_[i] - 1;
-        entries_[last_].count += count;
-        return;
-      }
-    }
-  }
-
-  std::size_t total() const { return total_; }
-
-  // The value at index total / 2 of the ascending order (NaN last); the
-  // tally must not be empty.
-  float median() {
-    std::sort(entries_.begin(), entries_.end(),
-              [](const Entry& a, const Entry& b) { return less(value(a.key), value(b.key)); });
-    const std::size_t mid = total_ / 2;
-    std::size_t seen = 0;
-    for (const Entry& e : entries_) {
-      seen += e.count;
-      if (seen > mid) return value(e.key);
-    }
-    return value(entries_.back().key);
-  }
-
- private:
-  struct Entry {
-    std::uint32_t key;
-    std::size_t count;
-  };
-  static float value(std::uint32_t key) { return std::bit_cast<float>(key); }
-  static std::size_t hash(std::uint32_t key) { return (key * 0x9E3779B1u) >> 7; }
-  void grow() {
-    slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), 0);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t e = 0; e < entries_.size(); ++e) {
-      std::size_t i = hash(entries_[e].key) & mask;
-      while (slots_[i] != 0) i = (i + 1) & mask;
-      slots_[i] = static_cast<std::uint32_t>(e) + 1;
-    }
-  }
-
-  std::vector<Entry> entries_;
-  std::vector<std::uint32_t> slots_;  // entry position + 1, 0 when free
-  std::size_t last_ = 0;
-  std::size_t before_ = 0;  // the value met before the last one
-  std::size_t total_ = 0;
-};
-
 }  // namespace
 
 float median_char_width(std::vector<float> widths) {
@@ -210,31 +131,24 @@ PdfResult<PageLayoutStats> analyze_page_layout(std::span<const TextChar> chars, 
   return stats;
 }
 
-PdfResult<PageTextMedians> page_glyph_medians(std::span<const TextSpan> spans, const PageGlyphs& page) {
-  if (page.glyphs.empty()) return std::unexpected(PdfError(PdfError::LayoutAnalysis{"Cannot analyze empty page"}));
+void GlyphMedians::add_row(float y) {
+  have_y_ = true;
+  last_y_ = std::bit_cast<std::uint32_t>(y);
+  keys_.push_back(row_key(y));
+}
+
+PdfResult<PageTextMedians> GlyphMedians::finish() && {
+  if (sizes_.total() == 0) return std::unexpected(PdfError(PdfError::LayoutAnalysis{"Cannot analyze empty page"}));
   PageTextMedians out;
-  // Every character of a span has its size and row.
-  FloatTally sizes;
-  std::vector<std::int32_t> keys;
-  keys.reserve(spans.size());
-  // The spans of a row mostly follow one another: a y of the same bits as
-  // the one before repeats its key, which distinct_rows drops first anyway,
-  // so it is neither rounded nor listed.
-  bool have_y = false;
-  std::uint32_t last_y = 0;
-  for (std::size_t s = 0; s < spans.size(); ++s) {
-    const std::span<const SplitGlyph> glyphs = page.of_span(s);
-    if (glyphs.empty()) continue;
-    sizes.add(page.rows[s].font_size, glyphs.size());
-    const float y = page.rows[s].y;
-    if (have_y && std::bit_cast<std::uint32_t>(y) == last_y) continue;
-    have_y = true;
-    last_y = std::bit_cast<std::uint32_t>(y);
-    keys.push_back(row_key(y));
-  }
-  out.median_font_size = sizes.median();
-  out.line_spacing = line_spacing_of(row_positions(distinct_rows(std::move(keys))));
+  out.median_font_size = sizes_.median();
+  out.line_spacing = line_spacing_of(row_positions(distinct_rows(std::move(keys_))));
   return out;
+}
+
+PdfResult<PageTextMedians> page_glyph_medians(std::span<const TextSpan> spans, const PageGlyphs& page) {
+  GlyphMedians medians(spans.size());
+  for (std::size_t s = 0; s < spans.size(); ++s) medians.add(page.starts[s + 1] - page.starts[s], page.rows[s]);
+  return std::move(medians).finish();
 }
 
 }  // namespace pdf_kolim

@@ -1,10 +1,13 @@
 #pragma once
 // A page's characters measured once: the typical sizes the word and line
 // passes take their thresholds from, and a rough count of text columns.
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
+#include "layout/float_tally.h"
 #include "layout/split_words.h"
 #include "pdf_kolim/error.h"
 #include "pdf_kolim/text_span.h"
@@ -38,5 +41,28 @@ struct PageTextMedians {
   float line_spacing = 12;
 };
 PdfResult<PageTextMedians> page_glyph_medians(std::span<const TextSpan> spans, const PageGlyphs& page);
+// The same taken a span at a time, as a walk cuts the page: each span's
+// glyph count and row (PageGlyphs::rows) in page order.
+class GlyphMedians {
+ public:
+  explicit GlyphMedians(std::size_t spans) { keys_.reserve(spans); }
+  void add(std::size_t glyphs, const PageGlyphs::SpanRow& row) {
+    if (glyphs == 0) return;
+    // Every character of a span has its size and row.
+    sizes_.add(row.font_size, glyphs);
+    // The spans of a row mostly follow one another: a y of the same bits
+    // as the one before repeats its key, which the row count drops first
+    // anyway, so it is neither rounded nor listed.
+    if (!have_y_ || std::bit_cast<std::uint32_t>(row.y) != last_y_) add_row(row.y);
+  }
+  PdfResult<PageTextMedians> finish() &&;
+
+ private:
+  void add_row(float y);
+  FloatTally sizes_;
+  std::vector<std::int32_t> keys_;
+  bool have_y_ = false;
+  std::uint32_t last_y_ = 0;
+};
 
 }  // namespace pdf_kolim

@@ -50,37 +50,11 @@ bool offsets_usable(const TextSpan& span, std::size_t count) {
   return true;
 }
 
-// What the cut of a page learns of its glyphs as it writes them.
-struct CutMeasures {
-  bool ascii = true;
-  std::size_t lead = 0;  // the last span's ASCII lead run, in glyphs
-  bool abutting = false;  // the last span's, as PageGlyphs::abutting
-  float least_width = std::numeric_limits<float>::infinity();
-  float width_sum = 0;  // of the box widths: NaN exactly when one is NaN
-#if defined(__SSE2__)
-  // The same of the widths measured four at a time, lane by lane, folded
-  // into the two above once: spans are mostly short, and a fold a span
-  // cost more than its widths.
-  __m128 least4 = _mm_set1_ps(std::numeric_limits<float>::infinity());
-  __m128 sum4 = _mm_setzero_ps();
-#endif
-  void fold_lanes() {
-#if defined(__SSE2__)
-    alignas(16) float l[4], m[4];
-    _mm_store_ps(l, least4);
-    _mm_store_ps(m, sum4);
-    for (int k = 0; k < 4; ++k) least_width = std::min(least_width, l[k]), width_sum += m[k];
-    least4 = _mm_set1_ps(std::numeric_limits<float>::infinity());
-    sum4 = _mm_setzero_ps();
-#endif
-  }
-};
-
 // Complete advance widths taken into the least box width (a zero's sign
 // may be either) and the sum that is NaN exactly when one is NaN, apart
 // from the positions, whose running sum is serial: with SSE2 four a step.
 // Returns whether every width has its sign bit clear and is finite.
-bool measure_widths(const float* widths, std::size_t n, float& least, float& sum, CutMeasures& measures) {
+bool measure_widths(const float* widths, std::size_t n, float& least, float& sum, PageGlyphCut::Measures& measures) {
   std::uint32_t bad = 0;
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -114,11 +88,9 @@ bool measure_widths(const float* widths, std::size_t n, float& least, float& sum
   return bad == 0;
 }
 
-// The glyphs of `span` written from `glyphs`, which has room for one a
-// byte of its text (bytes bound the code points); returns their count.
-// `ascii` is cleared for a text with a byte past 0x7F (an ill-formed byte
-// is one glyph too, so the count alone cannot tell).
-std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, CutMeasures& measures) {
+}  // namespace
+
+std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, PageGlyphCut::Measures& measures) {
   // The code points first; their count decides which positions to trust.
   // Most text is ASCII: its leading run is one glyph a byte.
   const auto* bytes = reinterpret_cast<const unsigned char*>(span.text.data());
@@ -228,12 +200,11 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, C
   return n;
 }
 
-}  // namespace
 
 void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out) {
   const std::size_t first = out.size();
   out.resize(first + span.text.size());
-  CutMeasures measures;
+  PageGlyphCut::Measures measures;
   out.resize(first + write_split_glyphs(span, out.data() + first, measures));
 }
 
@@ -259,42 +230,43 @@ TextChar split_span_char(const TextSpan& span) {
   return c;
 }
 
-PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans, bool keep_lead_bytes) {
-  PageGlyphs page;
+PageGlyphCut::PageGlyphCut(std::span<const TextSpan> spans, bool keep_lead_bytes) : spans_(spans) {
   // Bytes bound the code points: sized once, left unwritten until each span
   // writes its glyphs in place.
   std::size_t bytes = 0;
   for (const TextSpan& span : spans) bytes += span.text.size();
-  page.storage = std::make_unique_for_overwrite<SplitGlyph[]>(bytes);
-  if (keep_lead_bytes) page.lead_bytes = std::make_unique_for_overwrite<char[]>(bytes);
-  page.starts.resize(spans.size() + 1);
-  page.ascii_leads.reserve(spans.size());
-  page.abutting.reserve(spans.size());
-  page.rows.reserve(spans.size());
-  CutMeasures measures;
-  std::size_t count = 0;
-  for (std::size_t s = 0; s < spans.size(); ++s) {
-    const TextSpan& span = spans[s];
-    page.starts[s] = count;
-    count += write_split_glyphs(span, page.storage.get() + count, measures);
-    page.ascii_leads.push_back(measures.lead);
-    if (keep_lead_bytes) {
-      // Most leads are a short word: a few fixed stores, not a library call.
-      char* to = page.lead_bytes.get() + page.starts[s];
-      if (measures.lead <= 32) platform::copy_short_bytes(to, span.text.data(), measures.lead);
-      else std::memcpy(to, span.text.data(), measures.lead);
-    }
-    page.abutting.push_back(measures.abutting);
-    const Rect row = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
-    page.rows.push_back({row.y, row.height, span.font_size, span.rotation_degrees});
-  }
-  measures.fold_lanes();
-  page.starts[spans.size()] = count;
-  page.glyphs = {page.storage.get(), count};
-  page.ascii = measures.ascii;
-  page.least_width = measures.least_width;
-  page.any_nan_width = std::isnan(measures.width_sum);
-  return page;
+  bytes_ = bytes;
+  page_.storage = std::make_unique_for_overwrite<SplitGlyph[]>(bytes);
+  if (keep_lead_bytes) page_.lead_bytes = std::make_unique_for_overwrite<char[]>(bytes);
+  page_.starts.resize(spans.size() + 1);
+  // Written by index as each span is cut.
+  page_.ascii_leads.resize(spans.size());
+  page_.abutting.resize(spans.size());
+  page_.rows.resize(spans.size());
+}
+
+PageGlyphs PageGlyphCut::finish() && {
+  measures_.fold_lanes();
+  page_.starts[spans_.size()] = count_;
+  page_.glyphs = {page_.storage.get(), count_};
+  page_.ascii = measures_.ascii;
+  page_.least_width = measures_.least_width;
+  page_.any_nan_width = std::isnan(measures_.width_sum);
+  return std::move(page_);
+}
+
+void write_unwritten_glyphs(std::span<const TextSpan> spans, PageGlyphs& page) {
+  if (page.unwritten.empty()) return;
+  PageGlyphCut::Measures measures;
+  for (std::size_t s = 0; s < spans.size(); ++s)
+    if (page.unwritten[s]) write_split_glyphs(spans[s], page.storage.get() + page.starts[s], measures);
+  page.unwritten.clear();
+}
+
+PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans, bool keep_lead_bytes) {
+  PageGlyphCut cut(spans, keep_lead_bytes);
+  for (std::size_t s = 0; s < spans.size(); ++s) cut.next();
+  return std::move(cut).finish();
 }
 
 void span_glyph_boxes(const TextSpan& span, std::span<const SplitGlyph> glyphs, std::vector<ClusterBox>& out) {

@@ -1,13 +1,21 @@
 #pragma once
 // A span split into its characters with a box each, from the span's own
 // glyph positions where it has trustworthy ones.
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include "layout/clustering.h"
+#include "platform/byte_lanes.h"
+#include "platform/default_init_allocator.h"
+#include "platform/short_copy.h"
 #include "pdf_kolim/text_span.h"
 
 #if defined(__SSE2__)
@@ -98,10 +106,10 @@ inline void place_split_glyph(const TextSpan& span, const SplitGlyph& glyph, Tex
 struct PageGlyphs {
   std::unique_ptr<SplitGlyph[]> storage;
   std::span<SplitGlyph> glyphs;  // within storage
-  std::vector<std::size_t> starts;
+  platform::UnsetVector<std::size_t> starts;
   // Span i's first ascii_leads[i] glyphs are the ASCII bytes its text
   // starts with, one a byte.
-  std::vector<std::size_t> ascii_leads;
+  platform::UnsetVector<std::size_t> ascii_leads;
   // Those bytes, span i's from lead_bytes[starts[i]] on, when the cut was
   // asked to keep them: a pass that reads them again reads this short list
   // rather than each span's record.
@@ -111,7 +119,7 @@ struct PageGlyphs {
   // ends (the same sum), by finite widths without a sign bit, at finite
   // positions: left edges and centres never step back, and every step
   // from a glyph's right edge to the next one's left edge is exactly 0.
-  std::vector<std::uint8_t> abutting;
+  platform::UnsetVector<std::uint8_t> abutting;
   // Of the glyph boxes' widths: the least (infinity for none) and whether
   // any is NaN, which bound the word gap.
   float least_width = 0;
@@ -125,12 +133,164 @@ struct PageGlyphs {
     float font_size;
     float rotation;
   };
-  std::vector<SpanRow> rows;
+  platform::UnsetVector<SpanRow> rows;
+  // Set for span i when the cut took it as one solid word
+  // (PageGlyphCut::next_solid) and left its glyphs in the list unwritten:
+  // they are its text's bytes laid side by side from its box's x by its
+  // widths. Empty when no span was taken so; write_unwritten_glyphs
+  // writes them.
+  std::vector<std::uint8_t> unwritten;
+  bool is_unwritten(std::size_t i) const { return !unwritten.empty() && unwritten[i] != 0; }
   std::span<const SplitGlyph> of_span(std::size_t i) const {
     return {glyphs.data() + starts[i], starts[i + 1] - starts[i]};
   }
 };
 PageGlyphs cut_page_glyphs(std::span<const TextSpan> spans, bool keep_lead_bytes = false);
+// The same cut a span at a time, in order, so that a caller reads each
+// span's glyphs while its record is still in cache rather than walking
+// the page again. page() holds the lists of the spans cut so far; the page
+// measures (ascii, least_width, any_nan_width) come with finish().
+class PageGlyphCut {
+ public:
+  PageGlyphCut(std::span<const TextSpan> spans, bool keep_lead_bytes);
+  // The next span's glyphs and what the page's lists hold of it.
+  struct Span {
+    std::span<const SplitGlyph> glyphs;
+    std::size_t ascii_lead;
+    const char* lead_bytes;  // null unless kept
+    bool abutting;
+    PageGlyphs::SpanRow row;
+  };
+  Span next();
+  // The next span taken as one solid word without writing its glyphs,
+  // when its text is 2 to 8 ASCII bytes without white space whose glyphs
+  // the cut lays side by side by complete widths (no offsets of its own)
+  // and `accept(row)` holds for its row; false, with nothing taken, else.
+  // A word's glyphs are the common case of a page, and a caller that
+  // needs only the word's ends and bytes need not have them stored.
+  struct Solid {
+    std::size_t glyphs;
+    float left;   // the first glyph's left edge
+    float right;  // the last one's right edge
+    PageGlyphs::SpanRow row;
+    const char* lead_bytes;  // null unless kept
+  };
+  template <typename Accept>
+  bool next_solid(Accept accept, Solid& out);
+  const PageGlyphs& page() const { return page_; }
+  // The bytes of the spans' texts, which bound the glyph count.
+  std::size_t bytes() const { return bytes_; }
+  PageGlyphs finish() &&;
+
+  // What the cut learns of the glyphs as it writes them.
+  struct Measures {
+    bool ascii = true;
+    std::size_t lead = 0;  // the last span's ASCII lead run, in glyphs
+    bool abutting = false;  // the last span's, as PageGlyphs::abutting
+    float least_width = std::numeric_limits<float>::infinity();
+    float width_sum = 0;  // of the box widths: NaN exactly when one is NaN
+#if defined(__SSE2__)
+    // The same of the widths measured four at a time, lane by lane, folded
+    // into the two above once: spans are mostly short, and a fold a span
+    // cost more than its widths.
+    __m128 least4 = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 sum4 = _mm_setzero_ps();
+#endif
+    void fold_lanes() {
+#if defined(__SSE2__)
+      alignas(16) float l[4], m[4];
+      _mm_store_ps(l, least4);
+      _mm_store_ps(m, sum4);
+      for (int k = 0; k < 4; ++k) least_width = std::min(least_width, l[k]), width_sum += m[k];
+      least4 = _mm_set1_ps(std::numeric_limits<float>::infinity());
+      sum4 = _mm_setzero_ps();
+#endif
+    }
+  };
+
+ private:
+  std::span<const TextSpan> spans_;
+  PageGlyphs page_;
+  Measures measures_;
+  std::size_t span_ = 0;  // the next one
+  std::size_t count_ = 0;
+  std::size_t bytes_ = 0;
+};
+// The glyphs of `span` written from `glyphs`, which has room for one a
+// byte of its text (bytes bound the code points); returns their count.
+// `ascii` is cleared for a text with a byte past 0x7F (an ill-formed byte
+// is one glyph too, so the count alone cannot tell).
+std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* glyphs, PageGlyphCut::Measures& measures);
+
+// Inline: the walks that cut a span at a time keep the span's facts in
+// registers rather than reading them back from a returned record.
+[[gnu::always_inline]] inline PageGlyphCut::Span PageGlyphCut::next() {
+  const std::size_t s = span_++;
+  const TextSpan& span = spans_[s];
+  const std::size_t first = count_;
+  page_.starts[s] = first;
+  count_ += write_split_glyphs(span, page_.storage.get() + first, measures_);
+  const std::size_t lead = measures_.lead;
+  page_.ascii_leads[s] = lead;
+  char* lead_bytes = nullptr;
+  if (page_.lead_bytes) {
+    // Most leads are a short word: a few fixed stores, not a library call.
+    lead_bytes = page_.lead_bytes.get() + first;
+    if (lead <= 32) platform::copy_short_bytes(lead_bytes, span.text.data(), lead);
+    else std::memcpy(lead_bytes, span.text.data(), lead);
+  }
+  page_.abutting[s] = measures_.abutting;
+  const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
+  const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
+  page_.rows[s] = row;
+  return {{page_.storage.get() + first, count_ - first}, lead, lead_bytes, measures_.abutting, row};
+}
+
+template <typename Accept>
+[[gnu::always_inline]] inline bool PageGlyphCut::next_solid(Accept accept, Solid& out) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  const std::size_t s = span_;
+  const TextSpan& span = spans_[s];
+  const std::size_t n = span.text.size();
+  if (n < 2 || n > 8 || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
+  const std::uint64_t bytes = platform::lanes::load_up_to8(span.text.data(), n);
+  if ((bytes & 0x8080808080808080ull) != 0 || platform::lanes::bytes_ascii_white_space(bytes) != 0) return false;
+  const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
+  const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
+  if (!accept(row)) return false;
+  // As write_split_glyphs lays them and measures their widths: side by
+  // side only by widths without a sign bit, finite, to a finite end.
+  const float* const widths = span.char_widths.data();
+  float x = span.bbox.x, least = measures_.least_width;
+  std::uint32_t bad = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    x += widths[i];
+    least = std::min(least, widths[i]);
+    bad |= std::bit_cast<std::uint32_t>(widths[i]) >= 0x7F800000u;
+  }
+  if (bad != 0 || !std::isfinite(x)) return false;
+  // No width is NaN: the page's NaN measure is left as it is.
+  measures_.least_width = least;
+  ++span_;
+  if (page_.unwritten.empty()) page_.unwritten.resize(spans_.size());
+  page_.unwritten[s] = 1;
+  page_.starts[s] = count_;
+  page_.ascii_leads[s] = n;
+  page_.abutting[s] = 1;
+  page_.rows[s] = row;
+  char* lead_bytes = nullptr;
+  if (page_.lead_bytes) {
+    lead_bytes = page_.lead_bytes.get() + count_;
+    platform::copy_short_bytes(lead_bytes, span.text.data(), n);
+  }
+  count_ += n;
+  out = {n, span.bbox.x, x, row, lead_bytes};
+  return true;
+}
+
+// The glyphs the cut left unwritten (PageGlyphs::unwritten) written.
+void write_unwritten_glyphs(std::span<const TextSpan> spans, PageGlyphs& page);
+
 // The boxes of one span's glyphs as split_words gives them, each with the
 // span's size, written over `out`.
 void span_glyph_boxes(const TextSpan& span, std::span<const SplitGlyph> glyphs, std::vector<ClusterBox>& out);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "span_builders.h"
@@ -170,6 +171,8 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
       {"zero widths", "abc d", {0, 5, 0, 4, 2}},
       {"white space at the ends", " ab \t", {2, 5, 5, 2, 3}},
       {"one glyph", "a", {5}},
+      {"one white space glyph", "\t", {5}},
+      {"one glyph of no width", "a", {0}},
       {"wide and narrow", "aXbbW", {1, 9, 2, 2, 8}},
       // Widths are measured four at a time and the rest one by one: a
       // negative one in either part lays no glyphs side by side (a word
@@ -242,6 +245,95 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
               << name << " word " << k;
       }
     }
+  }
+}
+
+// A page mixing spans laid by widths, whose words are listed as the page
+// is cut, with spans placed by offsets, rotated ones and ones out of
+// order, whose words wait for the page's gap: the same lines, words and
+// order as the page with every span placed. Pairs of spans share a spot,
+// so that the words' order shows in the lines. A NaN width has every
+// span's words wait; NaN widths on most glyphs make the gap cut at every
+// step, also between glyphs side by side.
+TEST(RotatedRunLines, WordsListedAsCutMergeWithTheRest) {
+  enum class Nan { none, one, most };
+  const std::vector<std::pair<std::string, Nan>> cases = {
+      {"no NaN width", Nan::none}, {"one NaN width", Nan::one}, {"NaN widths on most glyphs", Nan::most}};
+  const std::vector<std::string> texts = {"ab", "cd ef", "ghij", "k", "lmnopqr stu", "vw", "xyz"};
+  const float angles[] = {0, 0, 90, 0, -90, 0, 0, 45, 0, 0};
+  const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
+  for (const auto& [name, nan] : cases) {
+    std::vector<TextSpan> mixed, placed;
+    for (std::size_t i = 0; i < 40; ++i) {
+      const std::string& text = texts[i % texts.size()];
+      const std::size_t spot = i / 2;
+      TextSpan s = drawn(text, 40.0f + static_cast<float>(spot % 5) * 90.0f, 700.0f - static_cast<float>(spot / 5) * 14.0f,
+                         angles[i % std::size(angles)], (i * 13) % 41);
+      s.char_widths = std::vector<float>(text.size(), 4.0f + static_cast<float>(spot % 3));
+      s.bbox.width = static_cast<float>(text.size()) * s.char_widths[0];
+      TextSpan p = s;
+      float x = s.bbox.x;
+      for (const float w : s.char_widths) p.char_x_offsets.push_back(x), x += w;
+      // Some spans' glyphs step back, which the clustering sorts.
+      if (i % 6 == 5 && text.size() > 1) std::swap(p.char_x_offsets[0], p.char_x_offsets[1]);
+      if (nan == Nan::one && i == 17) s.char_widths[0] = p.char_widths[0] = testing::kNaN;
+      mixed.push_back(i % 3 == 1 || i % 6 == 5 ? p : s);
+      placed.push_back(std::move(p));
+    }
+    if (nan == Nan::most) {
+      TextSpan odd = drawn(std::string(200, 'n'), 40, 100, 0, 99);
+      odd.char_widths = std::vector<float>(200, testing::kNaN);
+      mixed.push_back(odd);
+      placed.push_back(odd);
+    }
+    auto got = group_spans_into_rotated_runs(mixed, kPage, false);
+    auto want = group_spans_into_rotated_runs(placed, kPage, false);
+    ASSERT_TRUE(got && want) << name;
+    ASSERT_EQ(line_texts(*got), line_texts(*want)) << name;
+    for (std::size_t i = 0; i < got->size(); ++i) {
+      const auto& words = (*got)[i].words;
+      const auto& wanted = (*want)[i].words;
+      ASSERT_EQ(words.size(), wanted.size()) << name << " line " << i;
+      for (std::size_t k = 0; k < words.size(); ++k) {
+        EXPECT_EQ(bits(words[k].bbox), bits(wanted[k].bbox)) << name << " line " << i << " word " << k;
+        EXPECT_EQ(words[k].sequence, wanted[k].sequence) << name << " line " << i << " word " << k;
+        // Every character record too, where a word's glyphs were left for
+        // later on one page and written at once on the other.
+        ASSERT_EQ(words[k].chars.size(), wanted[k].chars.size()) << name << " line " << i << " word " << k;
+        for (std::size_t c = 0; c < words[k].chars.size(); ++c) {
+          EXPECT_EQ(words[k].chars[c].ch, wanted[k].chars[c].ch) << name << " line " << i << " word " << k;
+          EXPECT_EQ(bits(words[k].chars[c].bbox), bits(wanted[k].chars[c].bbox))
+              << name << " line " << i << " word " << k << " char " << c;
+        }
+      }
+    }
+    expect_line_texts_match(mixed, false, name);
+  }
+}
+
+// The word gap, 0.3 of the page's median glyph width, counts the glyphs
+// of words taken whole as the page is cut: a span placed by offsets 20
+// apart, its first glyph 4 wide, keeps its two glyphs in one word among
+// words of glyphs 60 wide (gap 18), and splits among ones 4 wide (gap 1.2).
+TEST(RotatedRunLines, WordGapCountsWordsTakenWhole) {
+  for (const float wide : {60.0f, 4.0f}) {
+    std::vector<TextSpan> spans;
+    for (std::size_t i = 0; i < 12; ++i) {
+      TextSpan s = drawn("abcd", 20, 700.0f - 14.0f * static_cast<float>(i), 0, i);
+      s.char_widths = {wide, wide, wide, wide};
+      s.bbox.width = 4 * wide;
+      spans.push_back(std::move(s));
+    }
+    TextSpan placed = drawn("xy", 20, 500, 0, 20);
+    placed.char_widths = {4, 4};
+    placed.char_x_offsets = {20, 40};
+    placed.bbox.width = 24;
+    spans.push_back(placed);
+    auto lines = rotated_run_line_texts(spans, kPage, false);
+    ASSERT_TRUE(lines) << wide;
+    ASSERT_EQ(lines->size(), 13u) << wide;
+    EXPECT_EQ(lines->back().text, wide == 60.0f ? "xy" : "x y") << wide;
+    expect_line_texts_match(spans, false, "glyphs " + std::to_string(wide) + " wide");
   }
 }
 

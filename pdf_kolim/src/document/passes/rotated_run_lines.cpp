@@ -51,9 +51,21 @@ struct PageWordRuns {
   std::vector<RunWord> words;
   std::vector<std::uint32_t> glyph_order;  // positions within the span
   // The positions in `words` of the words not drawn at an angle, and their
-  // boxes and mean sizes, for the line clustering.
+  // boxes and mean sizes, for the line clustering. While every word is
+  // upright, as on most pages, upright word i is word i and no position
+  // is listed.
   std::vector<std::size_t> upright;
+  bool all_upright = true;
   std::vector<ClusterBox> upright_boxes;
+  std::size_t upright_word(std::size_t i) const { return all_upright ? i : upright[i]; }
+  // Words [from, end), just listed, are drawn at an angle: from the first
+  // of them on, the upright ones' positions are listed.
+  void take_rotated(std::size_t from, std::size_t end) {
+    if (from == end || !all_upright) return;
+    all_upright = false;
+    upright.resize(from);
+    for (std::size_t w = 0; w < from; ++w) upright[w] = w;
+  }
   // Glyph k of word w.
   const SplitGlyph& glyph(const PageGlyphs& page, const RunWord& w, std::size_t k) const {
     const SplitGlyph* g = page.glyphs.data() + page.starts[w.span];
@@ -96,19 +108,83 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
   return 0.5f * row.font_size > std::fabs(cy - cy);
 }
 
+// The words of a span whose glyphs abut (PageGlyphs::abutting), on a row the clustering keeps in order, where a zero step leaves
+// glyphs in one word: every step is exactly 0, so white space alone ends a
+// word, and its greatest right edge is its last glyph's, taken when the
+// word closes rather than at every glyph. Within the ASCII lead the glyphs
+// are the text's bytes, whose white space is found a block at a time.
+// Flattened: left to itself, g++ 12 keeps the word list's push out of line,
+// a call for every word.
+[[gnu::flatten]] void abutting_words(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
+                                     std::size_t ascii_lead, const char* lead_bytes, PageWordRuns& out) {
+  const float y = row.y, height = row.height, size = row.font_size;
+  bool open = false;
+  std::size_t opened = 0;
+  float x0 = 0;
+  // Blocks, and the sums below, pay only over a lead of a few words.
+  const std::size_t lead = std::endian::native == std::endian::little && ascii_lead >= 16 ? ascii_lead : 0;
+  // The size summed a glyph at a time, for every word length up to the
+  // longest met in a span of a few words (sums[k] for k < summed): its
+  // words repeat their lengths, and each summed its glyphs over again.
+  float sums[64];
+  sums[0] = 0;
+  std::size_t summed = 1;
+  // Inlined where it is called: as a call of its own it cost a span of
+  // short words more than its body.
+  const auto close_at = [&] [[gnu::always_inline]] (std::size_t end) {
+    if (!open) return;
+    open = false;
+    const float x1 = glyphs[end - 1].x + glyphs[end - 1].width;
+    const std::size_t count = end - opened;
+    float size_sum = 0;
+    if (lead != 0 && count < std::size(sums)) {
+      for (; summed <= count; ++summed) sums[summed] = sums[summed - 1] + size;
+      size_sum = sums[count];
+    } else {
+      for (std::size_t k = 0; k < count; ++k) size_sum += size;
+    }
+    out.words.push_back(RunWord::kept_in_place(s, opened, count, WordExtent::of_row(x0, x1, y, height, size_sum, count)));
+  };
+  for (std::size_t base = 0; base < lead; base += 64) {
+    const std::size_t count = std::min<std::size_t>(64, lead - base);
+    const std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    const std::uint64_t solid = ~white_space_bits({lead_bytes, lead}, base, count) & valid;
+    // Where a glyph differs from the one before in being white space, a
+    // word opens or closes.
+    std::uint64_t edges = (solid ^ (solid << 1 | std::uint64_t{open})) & valid;
+    while (edges != 0) {
+      const std::size_t j = base + static_cast<std::size_t>(std::countr_zero(edges));
+      edges &= edges - 1;
+      if (open) close_at(j);
+      else open = true, opened = j, x0 = glyphs[j].x;
+    }
+  }
+  for (std::size_t j = lead; j < glyphs.size(); ++j) {
+    if (is_white(glyphs[j].ch)) {
+      close_at(j);
+      continue;
+    }
+    if (!open) open = true, opened = j, x0 = glyphs[j].x;
+  }
+  close_at(glyphs.size());
+}
+
 // The words of one span whose glyphs the clustering would keep in their
 // own order: they stand left to right by centre and by left edge (none of
 // them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
 // cuts at wide steps, and this does the same in one pass, reading the boxes
 // as it goes. False, with nothing written, for any other span. `row`,
 // `abutting` and `ascii_lead` are the span's PageGlyphs::rows, abutting
-// and ascii_leads, `lead_bytes` its lead's bytes there.
-// Flattened: left to itself, g++ 12 keeps the word list's push out of line,
-// a call for every word.
+// and ascii_leads, `lead_bytes` its lead's bytes there; `zero_step_joins`
+// whether the gap leaves glyphs a step of 0 apart in one word.
 [[gnu::flatten]] bool in_order_words(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
-                                     bool abutting, std::size_t ascii_lead, const char* lead_bytes, WordGap& gap,
-                                     PageWordRuns& out) {
+                                     bool abutting, std::size_t ascii_lead, const char* lead_bytes,
+                                     bool zero_step_joins, WordGap& gap, PageWordRuns& out) {
   if (!is_ordered_row(row)) return false;
+  if (abutting && glyphs.size() > 1 && zero_step_joins) {
+    abutting_words(s, row, glyphs, ascii_lead, lead_bytes, out);
+    return true;
+  }
   const float y = row.y, height = row.height, size = row.font_size;
   const std::size_t words_before = out.words.size();
   // The open word: the glyphs from `opened` to the one met, its left edge,
@@ -117,66 +193,12 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
   bool open = false;
   std::size_t opened = 0;
   float x0 = 0, x1 = 0, size_sum = 0;
-  // Inlined where it is called: as a call of its own it cost a span of
-  // short words more than its body.
   const auto close = [&] [[gnu::always_inline]] (std::size_t end) {
     if (!open) return;
     open = false;
     const std::size_t count = end - opened;
     out.words.push_back(RunWord::kept_in_place(s, opened, count, WordExtent::of_row(x0, x1, y, height, size_sum, count)));
   };
-  // Glyphs side by side pass every order test and step by exactly 0, which
-  // the gap cuts at everywhere or nowhere: where nowhere, white space alone
-  // ends a word, and its greatest right edge is its last glyph's, taken
-  // when the word closes rather than at every glyph. Within the ASCII lead
-  // the glyphs are the text's bytes, whose white space is found a block
-  // at a time.
-  if (abutting && glyphs.size() > 1 && !gap.cuts_at(0.0f)) {
-    // Blocks, and the sums below, pay only over a lead of a few words.
-    const std::size_t lead = std::endian::native == std::endian::little && ascii_lead >= 16 ? ascii_lead : 0;
-    // The size summed a glyph at a time, for every word length up to the
-    // longest met in a span of a few words (sums[k] for k < summed): its
-    // words repeat their lengths, and each summed its glyphs over again.
-    float sums[64];
-    sums[0] = 0;
-    std::size_t summed = 1;
-    const auto close_at = [&] [[gnu::always_inline]] (std::size_t end) {
-      if (!open) return;
-      x1 = glyphs[end - 1].x + glyphs[end - 1].width;
-      const std::size_t count = end - opened;
-      if (lead != 0 && count < std::size(sums)) {
-        for (; summed <= count; ++summed) sums[summed] = sums[summed - 1] + size;
-        size_sum = sums[count];
-      } else {
-        size_sum = 0;
-        for (std::size_t k = 0; k < count; ++k) size_sum += size;
-      }
-      close(end);
-    };
-    for (std::size_t base = 0; base < lead; base += 64) {
-      const std::size_t count = std::min<std::size_t>(64, lead - base);
-      const std::uint64_t valid = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-      const std::uint64_t solid = ~white_space_bits({lead_bytes, lead}, base, count) & valid;
-      // Where a glyph differs from the one before in being white space, a
-      // word opens or closes.
-      std::uint64_t edges = (solid ^ (solid << 1 | std::uint64_t{open})) & valid;
-      while (edges != 0) {
-        const std::size_t j = base + static_cast<std::size_t>(std::countr_zero(edges));
-        edges &= edges - 1;
-        if (open) close_at(j);
-        else open = true, opened = j, x0 = glyphs[j].x;
-      }
-    }
-    for (std::size_t j = lead; j < glyphs.size(); ++j) {
-      if (is_white(glyphs[j].ch)) {
-        close_at(j);
-        continue;
-      }
-      if (!open) open = true, opened = j, x0 = glyphs[j].x;
-    }
-    close_at(glyphs.size());
-    return true;
-  }
   // The glyph before: its left edge, centre and right edge, each taken
   // once a glyph.
   float before_x = 0, before_centre = 0, before_right = 0;
@@ -217,15 +239,15 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
 // looked at but the ends. False, with nothing written, for any other span.
 // Apart from in_order_words, whose many live values cost this common case
 // a few dozen instructions of spills a span.
-inline bool short_solid_word(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
-                             bool abutting, std::size_t ascii_lead, const char* lead_bytes, WordGap& gap,
+[[gnu::always_inline]] inline bool short_solid_word(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
+                             bool abutting, std::size_t ascii_lead, const char* lead_bytes, bool zero_step_joins,
                              PageWordRuns& out) {
   const std::size_t n = glyphs.size();
   if constexpr (std::endian::native != std::endian::little) return false;
   if (!abutting || n < 2 || n > 8 || ascii_lead != n || !is_ordered_row(row)) return false;
   const float y = row.y, height = row.height, size = row.font_size;
   if (platform::lanes::bytes_ascii_white_space(platform::lanes::load_up_to8(lead_bytes, n)) != 0) return false;
-  if (gap.cuts_at(0.0f)) return false;
+  if (!zero_step_joins) return false;
   float size_sum = 0;
   for (std::size_t k = 0; k < n; ++k) size_sum += size;
   const float right = glyphs[n - 1].x + glyphs[n - 1].width;
@@ -256,35 +278,145 @@ void clustered_words(std::size_t s, const TextSpan& span, std::span<const SplitG
   });
 }
 
-// Each span's own glyphs clustered into words; white space ends a word and
-// is dropped, so a span's words never mix with another span's. Then the
-// upright words' boxes, in lists sized once the words are counted: sized
-// for every word expected, they had the allocator hand the heap's top back
-// after each call, and every call took its page faults again.
-PageWordRuns words_of(std::span<const TextSpan> spans, const PageGlyphs& page, WordGap& gap) {
+// Words [from, end) among the upright ones, with their boxes and mean
+// sizes for the line clustering. Out of line, as one call a span: inlined,
+// the walk that lists the words spilled its loop state.
+[[gnu::noinline]] void push_upright(std::size_t from, std::size_t end, PageWordRuns& out) {
+  for (std::size_t w = from; w < end; ++w) {
+    const WordExtent& extent = out.words[w].extent;
+    if (!out.all_upright) out.upright.push_back(w);
+    out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
+  }
+}
+
+// The words of spans `which` (ascending), each span's own glyphs clustered
+// into words; white space ends a word and is dropped, so a span's words
+// never mix with another span's.
+void list_words(std::span<const TextSpan> spans, const PageGlyphs& page, std::span<const std::uint32_t> which,
+                WordGap& gap, PageWordRuns& out) {
+  const bool zero_step_joins = !gap.cuts_at(0.0f);
+  IndexRuns runs;
+  std::vector<ClusterBox> boxes;
+  for (const std::size_t s : which) {
+    const std::span<const SplitGlyph> glyphs = page.of_span(s);
+    const char* lead_bytes = page.lead_bytes.get() + page.starts[s];
+    const PageGlyphs::SpanRow& row = page.rows[s];
+    if (short_solid_word(s, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, out))
+      continue;
+    if (!in_order_words(s, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, gap, out))
+      clustered_words(s, spans[s], glyphs, gap, runs, boxes, out);
+  }
+}
+
+// A page's glyphs cut and its words listed in one walk over the spans:
+// most spans' glyphs abut, and their words need nothing of the page but
+// that a zero step joins, which holds wherever no glyph width is NaN. The
+// words of the other spans, which read the page's word gap, are listed
+// once the cut is done and merged in span order; on a page with a NaN
+// width every span's are.
+struct CutWords {
+  PageGlyphs glyphs;
+  PageWordRuns words;
+  PdfResult<PageTextMedians> medians;
+};
+// The words of spans `later` listed once the page is cut and merged with
+// those listed as it was cut (`early`) into `done`. Out of line: kept
+// apart from the walk, whose loop it would crowd.
+[[gnu::noinline]] void list_later_words(std::span<const TextSpan> spans, std::vector<std::uint32_t> later,
+                                        PageWordRuns early, CutWords& done) {
+  if (done.glyphs.any_nan_width) {
+    write_unwritten_glyphs(spans, done.glyphs);
+    early.words.clear();
+    later.clear();
+    for (std::size_t s = 0; s < spans.size(); ++s)
+      if (!done.glyphs.of_span(s).empty()) later.push_back(static_cast<std::uint32_t>(s));
+  }
+  if (later.empty()) {
+    done.words = std::move(early);
+    return;
+  }
+  WordGap gap(spans, done.glyphs);
+  PageWordRuns rest;
+  list_words(spans, done.glyphs, later, gap, rest);
+  // Each list holds whole spans in order, and no span is in both.
+  done.words.words.reserve(early.words.size() + rest.words.size());
+  std::merge(early.words.begin(), early.words.end(), rest.words.begin(), rest.words.end(),
+             std::back_inserter(done.words.words), [](const RunWord& a, const RunWord& b) { return a.span < b.span; });
+  done.words.glyph_order = std::move(rest.glyph_order);
+  done.words.upright_boxes.reserve(done.words.words.size());
+  for (std::size_t w = 0; w < done.words.words.size();) {
+    // A span's words, which share its rotation.
+    const std::uint32_t span = done.words.words[w].span;
+    std::size_t end = w + 1;
+    while (end < done.words.words.size() && done.words.words[end].span == span) ++end;
+    if (is_rotated(done.glyphs, span)) done.words.take_rotated(w, end);
+    else push_upright(w, end, done.words);
+    w = end;
+  }
+}
+
+// Cuts span s, the next one, that the cut did not take whole, and lists
+// its words unless they wait for the page's gap (then s joins `later`).
+// Out of line: the common word's loop keeps its state in registers.
+[[gnu::noinline]] void list_cut_span(std::size_t s, PageGlyphCut& cut, GlyphMedians& medians,
+                                     std::vector<std::uint32_t>& later, PageWordRuns& out) {
+  const PageGlyphCut::Span cut_span = cut.next();
+  const std::span<const SplitGlyph> glyphs = cut_span.glyphs;
+  if (glyphs.empty()) return;
+  const PageGlyphs::SpanRow& row = cut_span.row;
+  medians.add(glyphs.size(), row);
+  const std::size_t before = out.words.size();
+  if (!short_solid_word(s, row, glyphs, cut_span.abutting, cut_span.ascii_lead, cut_span.lead_bytes, true, out)) {
+    // A lone glyph needs no gap either: abutting_words makes of it the
+    // word the general cut makes.
+    if (!cut_span.abutting || !is_ordered_row(row)) {
+      later.push_back(static_cast<std::uint32_t>(s));
+      return;
+    }
+    abutting_words(s, row, glyphs, cut_span.ascii_lead, cut_span.lead_bytes, out);
+  }
+  if (row.rotation != 0.0f) {  // NaN included
+    out.take_rotated(before, out.words.size());
+    return;
+  }
+  push_upright(before, out.words.size(), out);
+}
+
+// Flattened: left to itself, g++ 12 calls the word list's push and the
+// size tally out of line for every common word; the rarer spans' work
+// stays out of line in list_cut_span.
+[[gnu::flatten]] CutWords cut_and_list_words(std::span<const TextSpan> spans) {
+  // The line texts read the ASCII leads again.
+  PageGlyphCut cut(spans, true);
   PageWordRuns out;
   // Most spans hold a word or more, and words of text run at about one a
   // handful of glyphs: sized once for that, not grown through copies.
-  out.words.reserve(spans.size() + page.glyphs.size() / 4);
-  IndexRuns runs;
-  std::vector<ClusterBox> boxes;
+  const std::size_t expected = spans.size() + cut.bytes() / 4;
+  out.words.reserve(expected);
+  out.upright_boxes.reserve(expected);
+  std::vector<std::uint32_t> later;
+  GlyphMedians medians(spans.size());
+  // The common word of a page, taken whole: upright, on a row the
+  // clustering keeps in order.
+  const auto solid_row = [](const PageGlyphs::SpanRow& row) { return row.rotation == 0.0f && is_ordered_row(row); };
   for (std::size_t s = 0; s < spans.size(); ++s) {
-    const std::span<const SplitGlyph> glyphs = page.of_span(s);
-    if (glyphs.empty()) continue;
-    const char* lead_bytes = page.lead_bytes.get() + page.starts[s];
-    if (short_solid_word(s, page.rows[s], glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, gap, out)) continue;
-    if (!in_order_words(s, page.rows[s], glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, gap, out))
-      clustered_words(s, spans[s], glyphs, gap, runs, boxes, out);
+    PageGlyphCut::Solid solid;
+    if (cut.next_solid(solid_row, solid)) {
+      medians.add(solid.glyphs, solid.row);
+      float size_sum = 0;
+      for (std::size_t k = 0; k < solid.glyphs; ++k) size_sum += solid.row.font_size;
+      const WordExtent extent =
+          WordExtent::of_row(solid.left, solid.right, solid.row.y, solid.row.height, size_sum, solid.glyphs);
+      if (!out.all_upright) out.upright.push_back(out.words.size());
+      out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
+      out.words.push_back(RunWord::kept_in_place(s, 0, solid.glyphs, extent));
+      continue;
+    }
+    list_cut_span(s, cut, medians, later, out);
   }
-  out.upright.reserve(out.words.size());
-  out.upright_boxes.reserve(out.words.size());
-  for (std::size_t w = 0; w < out.words.size(); ++w) {
-    if (is_rotated(page, out.words[w].span)) continue;
-    const WordExtent& extent = out.words[w].extent;
-    out.upright.push_back(w);
-    out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
-  }
-  return out;
+  CutWords done{std::move(cut).finish(), {}, std::move(medians).finish()};
+  list_later_words(spans, std::move(later), std::move(out), done);
+  return done;
 }
 
 // Word w with its character records: the span's shared fields, each
@@ -323,7 +455,7 @@ class WordMaker {
 };
 
 // A page's words ready for either entry: the upright ones clustered into
-// lines (runs of positions into `words.upright`), the line gap taken from
+// lines (runs of positions among `words`' upright ones), the line gap taken from
 // the page's own statistics. No words: `count` 0 and nothing else set.
 struct PageRunWords {
   PageGlyphs glyphs;
@@ -335,17 +467,16 @@ struct PageRunWords {
 PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
   PageRunWords out;
   if (spans.empty()) return out;
-  // The words and line texts read the ASCII leads again.
-  out.glyphs = cut_page_glyphs(spans, true);
-  auto stats = page_glyph_medians(spans, out.glyphs);
+  CutWords cut = cut_and_list_words(spans);
+  out.glyphs = std::move(cut.glyphs);
+  out.words = std::move(cut.words);
+  const PdfResult<PageTextMedians>& stats = cut.medians;
   if (!stats) return std::unexpected(std::move(stats.error()));
 
   const float by_spacing = 1.3f * stats->line_spacing;
   const float by_size = 0.8f * stats->median_font_size;
   const float line_gap = std::isnan(by_spacing) ? by_size : std::isnan(by_size) ? by_spacing : std::min(by_spacing, by_size);
 
-  WordGap word_gap(spans, out.glyphs);
-  out.words = words_of(spans, out.glyphs, word_gap);
   out.count = out.words.words.size();
   if (out.count == 0) return out;
   cluster_boxes_into_lines(out.words.upright_boxes, line_gap, out.lines);
@@ -409,7 +540,7 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
   // An ASCII page needs no look at the line's glyphs for it.
   bool ascii = true;
   for (std::size_t pos = start; pos < end; ++pos) {
-    const RunWord& word = words.words[words.upright[page.lines.order[pos]]];
+    const RunWord& word = words.words[words.upright_word(page.lines.order[pos])];
     bytes += word.count;
     if (glyphs.ascii || !ascii || text_bytes(word)) continue;
     for (std::size_t k = 0; k < word.count; ++k) ascii &= words.glyph(glyphs, word, k).ch < 0x80;
@@ -419,7 +550,7 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
     // check per character. The size asked for is returned.
     line.text.resize_and_overwrite(bytes, [&](char* out, std::size_t) {
       for (std::size_t pos = start; pos < end; ++pos) {
-        const RunWord& word = words.words[words.upright[page.lines.order[pos]]];
+        const RunWord& word = words.words[words.upright_word(page.lines.order[pos])];
         if (pos > start) *out++ = ' ';
         if (text_bytes(word)) {
           // Most words fit the short copy's few fixed-size stores.
@@ -436,7 +567,7 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
   } else {
     line.text.reserve(bytes);
     for (std::size_t pos = start; pos < end; ++pos) {
-      const RunWord& word = words.words[words.upright[page.lines.order[pos]]];
+      const RunWord& word = words.words[words.upright_word(page.lines.order[pos])];
       if (pos > start) line.text += ' ';
       if (text_bytes(word)) {
         line.text.append(bytes_at(word), word.count);
@@ -492,6 +623,8 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   static_cast<void>(page_box);  // no step reads it
   auto prepared = page_run_words(spans);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
+  // Every word's character records read its glyphs.
+  write_unwritten_glyphs(spans, prepared->glyphs);
   const PageRunWords& page = *prepared;
   if (page.count == 0) return std::vector<TextLine>{};
   WordMaker make(spans, page.glyphs, page.words);
@@ -501,11 +634,11 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   for (const std::size_t end : page.lines.ends) {
     WordGroup& line = candidates.emplace_back();
     line.reserve(end - start);
-    for (std::size_t pos = start; pos < end; ++pos) line.push_back(make(page.words.upright[page.lines.order[pos]]));
+    for (std::size_t pos = start; pos < end; ++pos) line.push_back(make(page.words.upright_word(page.lines.order[pos])));
     start = end;
   }
   // Upright pages keep the clustering's order.
-  if (page.words.upright.size() == page.count) return lines_from_word_groups(std::move(candidates));
+  if (page.words.upright_boxes.size() == page.count) return lines_from_word_groups(std::move(candidates));
   rotated_groups(spans, page, page_turned, make, candidates);
   std::stable_sort(candidates.begin(), candidates.end(), [](const WordGroup& a, const WordGroup& b) {
     return a.front().sequence < b.front().sequence;
@@ -528,7 +661,7 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
     lines.push_back(upright_line_text(page, start, end));
     start = end;
   }
-  if (page.words.upright.size() == page.count) return lines;
+  if (page.words.upright_boxes.size() == page.count) return lines;
 
   // Upright lines, then the rotated ones, put in the order of their first
   // word's creation as the full entry sorts its word groups.
@@ -536,7 +669,7 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
   firsts.reserve(lines.size());
   start = 0;
   for (const std::size_t end : page.lines.ends) {
-    firsts.push_back(spans[page.words.words[page.words.upright[page.lines.order[start]]].span].sequence);
+    firsts.push_back(spans[page.words.words[page.words.upright_word(page.lines.order[start])].span].sequence);
     start = end;
   }
   const auto make = [&](std::size_t w) { return text_only_word(spans, page.glyphs, page.words, w); };
