@@ -172,9 +172,20 @@ RegionClass classify_members(std::span<const RegionItem> items, std::size_t coun
   // The open line is kept apart from the lists: written through them, each
   // extent's store made every field of the line be read again.
   Line open{};
-  // Takes the j-th record of the sorted order.
-  const auto take = [&](std::size_t j, const Keyed& o) {
-    const RegionItem& s = items[o.pos];
+  // One walk takes the records in sorted order, the j-th at i: as listed,
+  // or for a falling listing the runs of one top from the last to the
+  // first. One walk, so that its body is not made a call, which would keep
+  // the open line in memory.
+  std::size_t i = 0, run_end = 0, next_run_end = order.size();
+  for (std::size_t j = 0; j < order.size(); ++j) {
+    if (falling && i == run_end) {
+      run_end = next_run_end;
+      const std::uint64_t top = major(order[run_end - 1]);
+      i = run_end - 1;
+      while (i > 0 && major(order[i - 1]) == top) --i;
+      next_run_end = i;
+    }
+    const RegionItem& s = items[order[i++].pos];
     const Rect& b = s.box;
     const float right = b.x + b.width;
     extents[j] = {b.x, right};
@@ -183,25 +194,13 @@ RegionClass classify_members(std::span<const RegionItem> items, std::size_t coun
       open.right = std::max(open.right, right);
       open.chars += s.chars;
       if (b.x < open.opener_x) open.marker = s.marker;
-      return;
+      continue;
     }
     if (j > 0) {
       open.extents_end = j;
       lines[line_count++] = open;
     }
     open = {b.y, b.x, right, b.x, s.chars, s.marker, j, j + 1};
-  };
-  if (falling) {
-    std::size_t j = 0;
-    for (std::size_t end = order.size(); end > 0;) {
-      const std::uint64_t top = major(order[end - 1]);
-      std::size_t start = end - 1;
-      while (start > 0 && major(order[start - 1]) == top) --start;
-      for (std::size_t i = start; i < end; ++i) take(j++, order[i]);
-      end = start;
-    }
-  } else {
-    for (std::size_t j = 0; j < order.size(); ++j) take(j, order[j]);
   }
   if (!order.empty()) {
     open.extents_end = order.size();
