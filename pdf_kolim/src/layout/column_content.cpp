@@ -107,11 +107,12 @@ RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<con
 
 namespace {
 
-// The classes of the items `keep(item)` accepts, in list order; the
-// positions in `items` stand for them. A side of a split is classified in
-// place, without a list of its own.
-template <typename Keep>
-RegionClass classify_kept_items(std::span<const RegionItem> items, Keep keep) {
+// The classes of `count` members of `items`, the k-th at position
+// `position_at(k)`, positions rising; the positions stand for them. A side
+// of a split is classified in place, without a list of its own.
+template <typename PositionAt>
+RegionClass classify_members(std::span<const RegionItem> items, std::size_t count, PositionAt position_at) {
+  if (count < 6) return RegionClass::Undetermined;
   // Top-then-left order as integer keys, ties in region order: the position
   // breaks them, so a plain sort gives the stable order. The keys are taken
   // in the same walk as the extent and heights, so each box is read once
@@ -120,25 +121,22 @@ RegionClass classify_kept_items(std::span<const RegionItem> items, Keep keep) {
     std::uint64_t key;
     std::size_t pos;
   };
-  // Sized for every item and cut to those kept: unset until written.
-  platform::UnsetVector<Keyed> order(items.size());
+  // Written whole before they are read.
+  platform::UnsetVector<Keyed> order(count);
   float min_x = std::numeric_limits<float>::infinity(), max_right = -std::numeric_limits<float>::infinity();
   // Every height is written and only those neither 0 nor NaN are counted:
   // no branch and no growth check a box.
-  platform::UnsetVector<float> heights(items.size());
+  platform::UnsetVector<float> heights(count);
   std::size_t kept_heights = 0;
-  std::size_t kept = 0;
-  for (std::size_t p = 0; p < items.size(); ++p) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t p = position_at(k);
     const Rect& b = items[p].box;
-    if (!keep(items[p])) continue;
     min_x = std::min(min_x, b.x);
     max_right = std::max(max_right, b.x + b.width);
     heights[kept_heights] = std::fabs(b.height);
     kept_heights += b.height != 0 && !std::isnan(b.height);
-    order[kept++] = {(std::uint64_t{platform::f32_nan_greatest_rank(b.y)} << 32) | platform::f32_nan_greatest_rank(b.x), p};
+    order[k] = {(std::uint64_t{platform::f32_nan_greatest_rank(b.y)} << 32) | platform::f32_nan_greatest_rank(b.x), p};
   }
-  if (kept < 6) return RegionClass::Undetermined;
-  order.resize(kept);
   heights.resize(kept_heights);
   const float w = max_right - min_x;
   if (!(w > 10)) return RegionClass::Undetermined;
@@ -166,17 +164,28 @@ RegionClass classify_kept_items(std::span<const RegionItem> items, Keep keep) {
   }
   // At most a line a span: sized once and written through, so that no
   // call in the walk takes the open line's address and keeps it in memory.
-  platform::UnsetVector<Line> lines(kept);
+  platform::UnsetVector<Line> lines(count);
   std::size_t line_count = 0;
   // Members of a line are consecutive in the order, so their extents are
   // too: the j-th in the order writes extents[j].
-  platform::UnsetVector<Extent> extents(kept);
+  platform::UnsetVector<Extent> extents(count);
   // The open line is kept apart from the lists: written through them, each
   // extent's store made every field of the line be read again.
   Line open{};
-  // Takes the j-th record of the sorted order.
-  const auto take = [&](std::size_t j, const Keyed& o) {
-    const RegionItem& s = items[o.pos];
+  // One walk takes the records in sorted order, the j-th at i: as listed,
+  // or for a falling listing the runs of one top from the last to the
+  // first. One walk, so that its body is not made a call, which would keep
+  // the open line in memory.
+  std::size_t i = 0, run_end = 0, next_run_end = order.size();
+  for (std::size_t j = 0; j < order.size(); ++j) {
+    if (falling && i == run_end) {
+      run_end = next_run_end;
+      const std::uint64_t top = major(order[run_end - 1]);
+      i = run_end - 1;
+      while (i > 0 && major(order[i - 1]) == top) --i;
+      next_run_end = i;
+    }
+    const RegionItem& s = items[order[i++].pos];
     const Rect& b = s.box;
     const float right = b.x + b.width;
     extents[j] = {b.x, right};
@@ -185,25 +194,13 @@ RegionClass classify_kept_items(std::span<const RegionItem> items, Keep keep) {
       open.right = std::max(open.right, right);
       open.chars += s.chars;
       if (b.x < open.opener_x) open.marker = s.marker;
-      return;
+      continue;
     }
     if (j > 0) {
       open.extents_end = j;
       lines[line_count++] = open;
     }
     open = {b.y, b.x, right, b.x, s.chars, s.marker, j, j + 1};
-  };
-  if (falling) {
-    std::size_t j = 0;
-    for (std::size_t end = order.size(); end > 0;) {
-      const std::uint64_t top = major(order[end - 1]);
-      std::size_t start = end - 1;
-      while (start > 0 && major(order[start - 1]) == top) --start;
-      for (std::size_t i = start; i < end; ++i) take(j++, order[i]);
-      end = start;
-    }
-  } else {
-    for (std::size_t j = 0; j < order.size(); ++j) take(j, order[j]);
   }
   if (!order.empty()) {
     open.extents_end = order.size();
@@ -245,12 +242,11 @@ RegionClass classify_kept_items(std::span<const RegionItem> items, Keep keep) {
 }  // namespace
 
 RegionClass classify_region_items(std::span<const RegionItem> region) {
-  if (region.size() < 6) return RegionClass::Undetermined;
-  return classify_kept_items(region, [](const RegionItem&) { return true; });
+  return classify_members(region, region.size(), [](std::size_t k) { return k; });
 }
 
-RegionClass classify_region_side(std::span<const RegionItem> items, float split, bool left) {
-  return classify_kept_items(items, [&](const RegionItem& m) { return is_left_of_split(m.box, split) == left; });
+RegionClass classify_region_members(std::span<const RegionItem> items, std::span<const std::size_t> positions) {
+  return classify_members(items, positions.size(), [&](std::size_t k) { return positions[k]; });
 }
 
 }  // namespace pdf_kolim

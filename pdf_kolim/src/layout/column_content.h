@@ -64,11 +64,8 @@ inline RegionItem region_item(const TextSpan& span) {
 }
 // classify_page_regions over the items of the region's spans, in region order.
 RegionClass classify_region_items(std::span<const RegionItem> region);
-// Whether a box's centre lies left of x = split, which puts it on the left
-// side of a split.
-inline bool is_left_of_split(const Rect& box, float split) { return split > box.x + box.width / 2.0f; }
-// classify_region_items over the items of one side of x = split (`left`
-// or not), in list order, read in place.
-RegionClass classify_region_side(std::span<const RegionItem> items, float split, bool left);
+// classify_region_items over the items at `positions` (rising), read in
+// place.
+RegionClass classify_region_members(std::span<const RegionItem> items, std::span<const std::size_t> positions);
 
 }  // namespace pdf_kolim

@@ -59,7 +59,17 @@ TEST(LineRunOrder, Cases) {
     spans[1].font_size = left_size;
     return spans;
   };
+  // Two lines 1 apart listed left to right, each span overlapping the next
+  // by 1: the overlap counts where both sizes are 1 (so the run is two
+  // interleaved lines, sorted by line), not beside the first span's size 4.
+  auto overlaps_by_pair_sizes = [] {
+    auto spans = testing::numbered({at("A1", 100, 700), at("B1", 109, 699), at("A2", 118, 700), at("B2", 127, 699)});
+    for (TextSpan& s : spans) s.font_size = 1;
+    spans[0].font_size = 4;
+    return spans;
+  };
   const Case cases[] = {
+      {"overlaps read by each pair's sizes", overlaps_by_pair_sizes(), {"A1", "A2", "B1", "B2"}},
       {"gap past 3 scales", apart(1, 1), {"b", "a"}},
       {"gap within 3 scales", apart(2, 1), {"a", "b"}},
       {"NaN right size", apart(1, kNaN), {"b", "a"}},

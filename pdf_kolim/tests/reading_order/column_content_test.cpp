@@ -253,11 +253,12 @@ TEST(ColumnContent, ShuffledLongRegions) {
   }
 }
 
-// A side of a split read in place classifies as the list of that side's
-// items would: boxes centred on the split (the right side's), NaN edges
-// (on neither left), sides under six items, falling and shuffled listings,
-// and lists each side of the radix sort's start.
-TEST(ColumnContent, SidesClassifiedInPlaceAsTheirOwnLists) {
+// The items at some positions of a list, read in place, classify as the
+// list of those items would: the sides of a split, with boxes centred on it
+// (the right side's) and NaN edges (on neither left), sides under six
+// items, falling and shuffled listings, and lists each side of the radix
+// sort's start.
+TEST(ColumnContent, MembersClassifiedInPlaceAsTheirOwnList) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Each seed draws from two of these, so that every class turns up.
   const char* const texts[] = {"1.", "a few words of running text", "cellvalue", "x", "(2) item of a list"};
@@ -294,10 +295,14 @@ TEST(ColumnContent, SidesClassifiedInPlaceAsTheirOwnLists) {
     if (seed % 3 == 1) std::reverse(items.begin(), items.end());
     if (seed % 3 == 2) std::shuffle(items.begin(), items.end(), draw);
     for (const bool left : {true, false}) {
+      std::vector<std::size_t> positions;
       std::vector<RegionItem> side;
-      for (const RegionItem& m : items)
-        if (is_left_of_split(m.box, split) == left) side.push_back(m);
-      EXPECT_EQ(classify_region_side(items, split, left), classify_region_items(side))
+      for (std::size_t p = 0; p < items.size(); ++p) {
+        if ((split > items[p].box.x + items[p].box.width / 2.0f) != left) continue;
+        positions.push_back(p);
+        side.push_back(items[p]);
+      }
+      EXPECT_EQ(classify_region_members(items, positions), classify_region_items(side))
           << "seed " << seed << (left ? " left" : " right");
     }
   }

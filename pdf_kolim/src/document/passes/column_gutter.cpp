@@ -11,6 +11,7 @@
 #include "document/spans/result_lists.h"
 #include "layout/column_content.h"
 #include "pdf_kolim/page_joins.h"
+#include "platform/default_init_allocator.h"
 #include "platform/read_ahead.h"
 
 namespace pdf_kolim {
@@ -173,24 +174,29 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   if (best_width < kMinFreeStretch) return std::nullopt;
   const float gutter = best_start + best_width / 2.0f;
 
-  // The sides are counted and measured here and classified in place: no
-  // list of either is made.
+  // The sides as positions in the narrow list, in its order, written
+  // through lists sized for every item; the classes read the items in
+  // place.
   const std::size_t narrow_count = narrow.size();
-  std::size_t left_count = 0;
+  platform::UnsetVector<std::size_t> left_side(narrow_count), right_side(narrow_count);
+  std::size_t left_count = 0, right_count = 0;
   float left_lo = INFINITY, left_hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
-  for (const RegionItem& m : narrow) {
-    const Rect& b = m.box;
-    if (is_left_of_split(b, gutter)) {
-      ++left_count;
+  for (std::size_t k = 0; k < narrow_count; ++k) {
+    const Rect& b = narrow[k].box;
+    if (gutter > b.x + b.width / 2.0f) {
+      left_side[left_count++] = k;
       left_lo = std::min(left_lo, b.y);
       left_hi = std::max(left_hi, b.y);
     } else {
+      right_side[right_count++] = k;
       right_lo = std::min(right_lo, b.y);
       right_hi = std::max(right_hi, b.y);
     }
   }
+  left_side.resize(left_count);
+  right_side.resize(right_count);
   const float min_share = 0.3f * static_cast<float>(narrow_count);
-  if (static_cast<float>(left_count) < min_share || static_cast<float>(narrow_count - left_count) < min_share) {
+  if (static_cast<float>(left_count) < min_share || static_cast<float>(right_count) < min_share) {
     return std::nullopt;
   }
   const float left_range = left_hi - left_lo;
@@ -201,9 +207,9 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
 
   auto rejects = [](RegionClass c) { return c == RegionClass::Sparse || c == RegionClass::Tabular; };
   // A side that rejects decides: the other is not classified.
-  const RegionClass left_class = classify_region_side(narrow, gutter, true);
+  const RegionClass left_class = classify_region_members(narrow, left_side);
   if (rejects(left_class)) return std::nullopt;
-  const RegionClass right_class = classify_region_side(narrow, gutter, false);
+  const RegionClass right_class = classify_region_members(narrow, right_side);
   if (rejects(right_class)) return std::nullopt;
   if (left_class == RegionClass::Undetermined && right_class == RegionClass::Undetermined) return std::nullopt;
   return gutter;

@@ -81,13 +81,25 @@ struct Entry {
 
 // `entries` is the caller's buffer, kept across the runs of a page.
 void order_run(Iter first, Iter last, std::vector<Entry>& entries) {
-  entries.clear();
-  for (Iter it = first; it != last; ++it)
-    entries.push_back({it->bbox.x, it->bbox.x + it->bbox.width, static_cast<std::size_t>(it - first)});
+  const auto n = static_cast<std::size_t>(last - first);
   // A line's runs mostly come left to right already, which the sort would
-  // leave as they are.
-  const auto by_left = [](const Entry& a, const Entry& b) { return less_nan_last(a.left, b.left); };
-  stable_sort_unless_sorted(entries.begin(), entries.end(), by_left);
+  // leave as they are: those are read in place, and only the others are
+  // listed and sorted by their left edges.
+  const bool listed_in_order =
+      std::is_sorted(first, last, [](const TextSpan& a, const TextSpan& b) { return less_nan_last(a.bbox.x, b.bbox.x); });
+  if (!listed_in_order) {
+    entries.clear();
+    for (Iter it = first; it != last; ++it)
+      entries.push_back({it->bbox.x, it->bbox.x + it->bbox.width, static_cast<std::size_t>(it - first)});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return less_nan_last(a.left, b.left); });
+  }
+  // The k-th in the order of the left edges.
+  const auto entry = [&](std::size_t k) -> Entry {
+    if (!listed_in_order) return entries[k];
+    const Rect& b = first[static_cast<std::ptrdiff_t>(k)].bbox;
+    return {b.x, b.x + b.width, k};
+  };
   // The scale is at least 1 or NaN: a gap of 3 or less never parts
   // columns, an overlap of 0.5 or less never counts, and neither reads the
   // sizes.
@@ -95,8 +107,8 @@ void order_run(Iter first, Iter last, std::vector<Entry>& entries) {
     return std::max(std::max(first[a.index].font_size, first[b.index].font_size), 1.0f);
   };
   bool overlap = false;
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    const Entry &before = entries[i - 1], &here = entries[i];
+  for (std::size_t i = 1; i < n; ++i) {
+    const Entry before = entry(i - 1), here = entry(i);
     const float gap = here.left - before.right;
     if (gap > 3.0f) {
       if (gap > 3.0f * scale(before, here)) return;  // separate columns
@@ -104,7 +116,7 @@ void order_run(Iter first, Iter last, std::vector<Entry>& entries) {
       overlap = true;
     }
   }
-  if (overlap && entries.size() >= 4 && has_interleaved_lines(first, last)) {
+  if (overlap && n >= 4 && has_interleaved_lines(first, last)) {
     std::stable_sort(first, last, [](const TextSpan& a, const TextSpan& b) {
       if (auto c = platform::compare_f32_nan_greatest(b.bbox.y, a.bbox.y); c != 0) return c < 0;
       if (auto c = platform::compare_f32_nan_greatest(a.bbox.x, b.bbox.x); c != 0) return c < 0;
