@@ -1986,11 +1986,10 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
 namespace {
 
 // line_keys_and_positions of the `n` spans of `listed` (see compute_line_keys).
-std::vector<LineKeyedPosition> keyed_positions(std::span<const TextSpan> spans, const std::size_t* listed,
-                                               std::size_t n) {
+Unset<LineKeyedPosition> keyed_positions(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n) {
   ScratchLease scratch;
   compute_line_keys(spans, listed, n, *scratch, false);
-  std::vector<LineKeyedPosition> out(n);
+  Unset<LineKeyedPosition> out(n);
   if (n == 0) return out;
   const std::size_t* const anchor_of = scratch->anchor_of.data();
   const Item* const items = scratch->items.data();
@@ -2000,12 +1999,12 @@ std::vector<LineKeyedPosition> keyed_positions(std::span<const TextSpan> spans, 
 
 }  // namespace
 
-std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
-                                                       std::span<const std::size_t> indices) {
+platform::UnsetVector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
+                                                                 std::span<const std::size_t> indices) {
   return keyed_positions(spans, indices.data(), indices.size());
 }
 
-std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans) {
+platform::UnsetVector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans) {
   return keyed_positions(spans, nullptr, spans.size());
 }
 

@@ -9,6 +9,7 @@
 #include "layout/major_runs_sort.h"
 #include "layout/radix_pass.h"
 #include "layout/span_compare.h"
+#include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
@@ -30,7 +31,7 @@ struct Ranked {
 void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   if (spans.size() < 2) return;
   // The keys come with the boxes' x and y, so the spans are read once.
-  const std::vector<LineKeyedPosition> keyed = line_keys_and_positions(spans);
+  const platform::UnsetVector<LineKeyedPosition> keyed = line_keys_and_positions(spans);
   // The order as integer keys (the key's ranks, then higher y first), ties
   // kept in list order. Rotation is already folded into the line key:
   // every span compares in one class. The major rank reads only the line
