@@ -12,6 +12,7 @@
 #include <numeric>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "platform/default_init_allocator.h"
@@ -394,6 +395,11 @@ struct Scratch {
   // and a pass's lines and their wide members.
   std::vector<std::size_t> row_anchors;
   std::vector<std::array<float, 2>> row_edges;
+  // The walk apart: where each body line's run of visiting words starts,
+  // the second pass's spans that join body lines, and those lines' edges.
+  std::vector<std::size_t> row_starts;
+  std::vector<std::array<std::size_t, 2>> row_joins;
+  Unset<std::array<float, 2>> joined_edges;
   std::vector<RowLine> row_lines;
   std::vector<RowMember> row_wide;
 #if defined(__SIZEOF_INT128__)
@@ -1263,6 +1269,117 @@ bool near_a_body_line(std::span<const Item> items, const std::vector<std::size_t
   return within([](const Item& it) { return it.y; }) || within([](const Item& it) { return it.top; });
 }
 
+// The body lines of the walk apart that a span of the second pass can join
+// (anchors of `items`, their bottoms and tops descending, each more than
+// join reach below the one before by both) as the search of every line
+// picks among them: the nearest within join reach and the window, the
+// oldest of equal ones; body_anchors.size() when none, else `distance`
+// holds its distance. Such a line lies within join reach by bottom or by
+// top, so each of those is looked for from the first anchor not above the
+// span's by more: `from_y` and `from_top`, moved on as the spans descend.
+std::size_t nearest_body_line(std::span<const Item> items, const std::vector<std::size_t>& body_anchors,
+                              std::size_t& from_y, std::size_t& from_top, const Item& s, float max_extent,
+                              float& distance) {
+  // Whether `a` lies above `b` by more than join reach: so it stays as `b`
+  // descends (the rounded difference is monotone).
+  const auto above = [](float a, float b) { return a > b && std::fabs(b - a) > kJoinDistance; };
+  const float reach = s.extent + kJoinDistance + max_extent;
+  const float lo = s.y - reach;
+  const float hi = s.y + reach;
+  ClosestLine pick;
+  const auto look = [&](std::size_t& from, const auto coordinate) {
+    const std::size_t lines = body_anchors.size();
+    while (from < lines && above(coordinate(items[body_anchors[from]]), coordinate(s))) ++from;
+    for (std::size_t l = from; l < lines; ++l) {
+      const Item& a = items[body_anchors[l]];
+      if (above(coordinate(s), coordinate(a))) break;
+      if (lo <= a.y && a.y <= hi) pick.consider(join_distance(s, a), l);
+    }
+  };
+  look(from_y, [](const Item& it) { return it.y; });
+  look(from_top, [](const Item& it) { return it.top; });
+  distance = pick.best;
+  return pick.found ? pick.id : body_anchors.size();
+}
+
+// Whether two of `edges` (x, right edge; finite) overlap by more than the
+// overlap floor: sorted by x, each one's overlap with any before it is at
+// most that with the furthest right edge so far (the difference is
+// monotone).
+bool any_members_overlap(std::span<std::array<float, 2>> edges) {
+  // A row's words mostly come left to right.
+  const auto by_x = [](const std::array<float, 2>& a, const std::array<float, 2>& b) { return a[0] < b[0]; };
+  if (!std::is_sorted(edges.begin(), edges.end(), by_x)) std::sort(edges.begin(), edges.end(), by_x);
+  float reach = -std::numeric_limits<float>::infinity();
+  for (const auto& [x, right] : edges) {
+    if (std::min(reach, right) - x > kOverlapFloor) return true;
+    reach = std::max(reach, right);
+  }
+  return false;
+}
+
+// Whether a span of the second pass that joined a body line in the walk
+// apart overlaps a member of that line, or another span that joined it, by
+// more than the overlap floor (no veto limit is less). `joins`: (body
+// line, position) in visiting order; a body line's members are the words
+// of its run, [row_starts[line], the next line's start or `body_count`),
+// that it anchors. Members and joiners mostly come by ascending left edge,
+// each kind apart: the two are then swept in one merge, else sorted
+// together.
+bool joins_overlap(std::span<const Item> items, const std::uint64_t* visit, std::uint64_t mask,
+                   std::size_t body_count, Scratch& scratch) {
+  auto& joins = scratch.row_joins;
+  const auto by_line = [](const std::array<std::size_t, 2>& a, const std::array<std::size_t, 2>& b) {
+    return a[0] < b[0];
+  };
+  if (!std::is_sorted(joins.begin(), joins.end(), by_line)) std::stable_sort(joins.begin(), joins.end(), by_line);
+  const std::vector<std::size_t>& starts = scratch.row_starts;
+  const std::vector<std::size_t>& anchors = scratch.row_anchors;
+  const std::size_t* const anchor_of = scratch.anchor_of.data();
+  Unset<std::array<float, 2>>& edges = scratch.joined_edges;
+  for (std::size_t j = 0; j < joins.size();) {
+    const std::size_t line = joins[j][0];
+    const std::size_t begin = starts[line];
+    const std::size_t end = line + 1 < starts.size() ? starts[line + 1] : body_count;
+    std::size_t last_join = j;
+    while (last_join < joins.size() && joins[last_join][0] == line) ++last_join;
+    // Sized for them all, then written through a running pointer.
+    edges.resize(end - begin + last_join - j);
+    std::array<float, 2>* at = edges.data();
+    bool sorted = true;
+    float x_before = -std::numeric_limits<float>::infinity();
+    const auto put = [&](const Item& m) {
+      sorted &= x_before <= m.x;
+      x_before = m.x;
+      *at++ = {m.x, m.right};
+    };
+    for (std::size_t k = begin; k < end; ++k) {
+      const auto p = static_cast<std::size_t>(visit[k] & mask);
+      if (anchor_of[p] == anchors[line]) put(items[p]);  // else not finite, keyed by itself
+    }
+    const auto members = static_cast<std::size_t>(at - edges.data());
+    x_before = -std::numeric_limits<float>::infinity();
+    for (; j < last_join; ++j) put(items[joins[j][1]]);
+    edges.resize(static_cast<std::size_t>(at - edges.data()));
+    if (!sorted) {
+      if (any_members_overlap(edges)) return true;
+      continue;
+    }
+    const std::array<float, 2>* const first = edges.data();
+    const std::array<float, 2>* const last = first + edges.size();
+    const std::array<float, 2>* m = first;
+    const std::array<float, 2>* o = first + members;
+    const std::array<float, 2>* const members_end = o;
+    float reach = -std::numeric_limits<float>::infinity();
+    while (m != members_end || o != last) {
+      const std::array<float, 2>& e = o == last || (m != members_end && (*m)[0] <= (*o)[0]) ? *m++ : *o++;
+      if (std::min(reach, e[1]) - e[0] > kOverlapFloor) return true;
+      reach = std::max(reach, e[1]);
+    }
+  }
+  return false;
+}
+
 // Rows of up to this many members are checked pair by pair as they join.
 constexpr std::size_t kPairwiseRow = 32;
 
@@ -1307,30 +1424,18 @@ struct alignas(16) RowLanes {
   }
 };
 
-// For a longer row, the same over all its members: sorted by x, each one's
-// overlap with any before it is at most that with the furthest right edge
-// so far (the difference is monotone). Edges must be finite.
-bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
-  std::sort(edges.begin(), edges.end(),
-            [](const std::array<float, 2>& a, const std::array<float, 2>& b) { return a[0] < b[0]; });
-  float reach = -std::numeric_limits<float>::infinity();
-  for (const auto& [x, right] : edges) {
-    if (std::min(reach, right) - x > kOverlapFloor) return true;
-    reach = std::max(reach, right);
-  }
-  return false;
-}
-
 // The lines of the assigners when the visited rows stand apart, found in
 // one walk: spans of one quadrant whose tops descend with their bottoms in
-// visiting order within each pass, of extents within twice one another
-// (every pair then compared by top), no line's members overlapping by more
-// than the floor (no veto limit is less), and no span of the second pass
-// within join reach of a body line. Then the lines anchored before the
-// current one of a pass lie further than join reach from every later span
-// of that pass (bottoms and tops only move away), so each span joins the
-// current line exactly when it lies within reach of its anchor, and
-// otherwise opens a line: what the search of every line finds. Leaves
+// visiting order within each pass, the rows of a pass of extents within
+// twice one another (every pair then compared by top), and no line's
+// members overlapping by more than the floor (no veto limit is less).
+// Then the lines anchored before the current one of a pass lie further
+// than join reach from every later span of that pass (bottoms and tops
+// only move away), so each span joins the current line exactly when it
+// lies within reach of its anchor, and otherwise opens a line: what the
+// search of every line finds. A span of the second pass may join a body
+// line instead, as words of two sizes fill one row: the body lines stand
+// still, and the nearest of them is found as the search finds it. Leaves
 // scratch.anchor_of as the assigners do; false, with nothing decided, when
 // the rows do not stand apart so. `visit` holds `count` words, the first
 // `body_count` of them the body pass's; only their entries of anchor_of
@@ -1338,62 +1443,122 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
 // the others' (lines of other quadrants are never joined). Not inlined:
 // inside the caller, its loop ran slower.
 [[gnu::noinline]] bool assign_separated_rows(std::span<const Item> items, const std::uint64_t* visit, std::size_t count,
-                                             std::uint64_t mask, std::size_t body_count, Scratch& scratch,
-                                             bool* near_body_line = nullptr) {
-  const std::size_t n = count;
+                                             std::uint64_t mask, std::size_t body_count, float max_extent,
+                                             Scratch& scratch, bool* near_body_line = nullptr) {
   scratch.anchor_of.resize(items.size());
   std::size_t* const anchor_of = scratch.anchor_of.data();
+  std::vector<std::size_t>& body_starts = scratch.row_starts;
   std::vector<std::size_t>& body_anchors = scratch.row_anchors;
-  body_anchors.clear();
+  std::vector<std::array<std::size_t, 2>>& joins = scratch.row_joins;
+  body_starts.clear();
+  joins.clear();
+  // A span that joined a body line is met as near one by the walk over
+  // descending rows too, which then gives up as surely.
+  const auto fail = [&] {
+    if (near_body_line != nullptr && !joins.empty()) *near_body_line = true;
+    return false;
+  };
   std::vector<std::array<float, 2>>& edges = scratch.row_edges;
   RowLanes lanes;
-  for (const bool body : {true, false}) {
+  // One pass, the body pass or the other: each its own loop, so that the
+  // body pass carries none of the other's search.
+  const auto walk = [&](auto body_pass) {
+    constexpr bool body = decltype(body_pass)::value;
     const std::size_t begin = body ? 0 : body_count;
-    const std::size_t end = body ? body_count : n;
-    // The current row's anchor: its bottom and top, NaN before the first
-    // row opens, so that no span lies within reach of them.
-    float anchor_y = std::numeric_limits<float>::quiet_NaN();
-    float anchor_top = anchor_y;
+    const std::size_t end = body ? body_count : count;
+    // The current row's anchor: its bottom, top and extent, NaN before the
+    // first row opens, so that no span lies within reach of them.
+    Opened anchor{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                  std::numeric_limits<float>::quiet_NaN(), 0};
     std::size_t anchor_position = 0;
     // The top of the span before, +inf before the first: tops walked are
-    // finite, so no top passes it, and a finite one tells a span walked.
+    // finite, so no top passes it.
     float top_before = std::numeric_limits<float>::infinity();
     float least_extent = std::numeric_limits<float>::infinity();
     float greatest_extent = 0.0f;
     // The current row's members: the first kPairwiseRow in `lanes`, and
     // all of a longer one in `edges`.
     std::size_t members = 0;
+    // The other pass: the body lines' anchors, the first of them not above
+    // the span by more than join reach by bottom and by top, and the body
+    // line the span before joined (kNoBodyLine when none) beside what the
+    // search read of it.
+    constexpr std::size_t kNoBodyLine = std::numeric_limits<std::size_t>::max();
+    std::size_t body_from_y = 0;
+    std::size_t body_from_top = 0;
+    struct NearBody {
+      std::uint32_t y = 0, top = 0, extent = 0;
+      bool known = false;
+      std::size_t line = 0;
+      bool finds_for(const Item& s) const {
+        return known && std::bit_cast<std::uint32_t>(s.y) == y && std::bit_cast<std::uint32_t>(s.top) == top &&
+               std::bit_cast<std::uint32_t>(s.extent) == extent;
+      }
+      void remember(const Item& s) {
+        y = std::bit_cast<std::uint32_t>(s.y);
+        top = std::bit_cast<std::uint32_t>(s.top);
+        extent = std::bit_cast<std::uint32_t>(s.extent);
+        known = true;
+      }
+    } near_body;
+    if constexpr (!body) {
+      body_anchors.clear();
+      if (begin < end)
+        for (const std::size_t k : body_starts) body_anchors.push_back(static_cast<std::size_t>(visit[k] & mask));
+    }
     for (std::size_t k = begin; k < end; ++k) {
       const auto p = static_cast<std::size_t>(visit[k] & mask);
       const Item& s = items[p];
       // The top adds a number to y and the right edge a finite width to x:
       // both finite, they tell y and x finite too, told by one branch.
       if (!(std::isfinite(s.top) & std::isfinite(s.right))) [[unlikely]] {
-        if (std::isfinite(s.y)) return false;
+        if (std::isfinite(s.y)) return fail();
         anchor_of[p] = p;  // keyed by its own y, as the assigners leave it
         continue;
       }
-      if (s.top > top_before) return false;
+      if (s.top > top_before) return fail();
       top_before = s.top;
+      if constexpr (!body) {
+        // The body lines stand as every search finds them. One within
+        // reach that is no further than the current row (older, it wins a
+        // tie) takes the span, unless a member vetoes it: that is told
+        // once the pass is walked. A row's words mostly share their
+        // bottom, top and extent: while no row opens, the span before's
+        // choice is this one's too.
+        if (!near_body.finds_for(s)) {
+          near_body.remember(s);
+          float distance;
+          const std::size_t line =
+              nearest_body_line(items, body_anchors, body_from_y, body_from_top, s, max_extent, distance);
+          near_body.line = line < body_anchors.size() && !(join_distance(s, anchor) < distance) ? line : kNoBodyLine;
+        }
+        if (near_body.line != kNoBodyLine) {
+          if (joins.empty()) joins.reserve(end - k);  // grown by doubling, the list was copied over and over
+          joins.push_back({near_body.line, p});
+          anchor_of[p] = body_anchors[near_body.line];
+          continue;
+        }
+      }
+      // Only rows of extents within twice one another are joined by the
+      // test below.
       least_extent = std::min(least_extent, s.extent);
       greatest_extent = std::max(greatest_extent, s.extent);
-      if (!body && near_a_body_line(items, body_anchors, s)) {
-        // The body lines stand as every search finds them: a walk that
-        // finds them too meets this span as near.
-        if (near_body_line != nullptr) *near_body_line = true;
-        return false;
-      }
-      const bool joins =
-          std::fabs(s.y - anchor_y) <= kJoinDistance || std::fabs(s.top - anchor_top) <= kJoinDistance;
-      if (!joins) {
-        if (members > kPairwiseRow && any_members_overlap(edges)) return false;
+      const bool joins_row =
+          std::fabs(s.y - anchor.y) <= kJoinDistance || std::fabs(s.top - anchor.top) <= kJoinDistance;
+      if (!joins_row) {
+        if (members > kPairwiseRow && any_members_overlap(edges)) return fail();
         members = 0;
-        anchor_y = s.y;
-        anchor_top = s.top;
         anchor_position = p;
-        if (body) body_anchors.push_back(p);
+        if constexpr (body) {
+          anchor.y = s.y;
+          anchor.top = s.top;
+          body_starts.push_back(k);
+        } else {
+          anchor = {s.y, s.top, s.extent, 0};
+          near_body.known = false;
+        }
       } else if (members < kPairwiseRow) {
-        if (lanes.overlaps(members, s.x, s.right)) return false;
+        if (lanes.overlaps(members, s.x, s.right)) return fail();
       } else if (members == kPairwiseRow) {
         edges.clear();
         for (std::size_t m = 0; m < kPairwiseRow; ++m) edges.push_back({lanes.x[m], lanes.right[m]});
@@ -1405,9 +1570,13 @@ bool any_members_overlap(std::vector<std::array<float, 2>>& edges) {
         edges.push_back({s.x, s.right});
       ++members;
     }
-    if (members > kPairwiseRow && any_members_overlap(edges)) return false;
-    if (std::isfinite(top_before) && !(least_extent > 0.0f && greatest_extent <= 2.0f * least_extent)) return false;
-  }
+    if (members > kPairwiseRow && any_members_overlap(edges)) return fail();
+    // A finite least extent tells a span of the rows walked.
+    if (std::isfinite(least_extent) && !(least_extent > 0.0f && greatest_extent <= 2.0f * least_extent)) return fail();
+    return true;
+  };
+  if (!walk(std::true_type{}) || !walk(std::false_type{})) return false;
+  if (!joins.empty() && joins_overlap(items, visit, mask, body_count, scratch)) return fail();
   return true;
 }
 
@@ -1731,7 +1900,7 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
     // A span of the second pass near a body line ends the descending walk
     // as surely as the walk apart: it is not tried then.
     bool near_body_line = false;
-    if (assign_separated_rows(items, visit, n, position_mask, body_count, scratch, &near_body_line) ||
+    if (assign_separated_rows(items, visit, n, position_mask, body_count, max_extent, scratch, &near_body_line) ||
         (!near_body_line && assign_descending_rows(items, visit, position_mask, body_count, scratch))) {
       keys_from_anchors();
       return;
@@ -1757,7 +1926,7 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
       quadrant_counts[q] = static_cast<std::size_t>(end_of[q] - quadrant_visits[q]);
       if (quadrant_counts[q] != 0 &&
           (assign_separated_rows(items, quadrant_visits[q], quadrant_counts[q], position_mask, quadrant_bodies[q],
-                                 scratch) ||
+                                 max_extent, scratch) ||
            assign_few_lines(items, quadrant_visits[q], quadrant_counts[q], position_mask, quadrant_bodies[q],
                             max_extent, scratch)))
         settled |= std::uint32_t{1} << q;
@@ -1817,11 +1986,10 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
 namespace {
 
 // line_keys_and_positions of the `n` spans of `listed` (see compute_line_keys).
-std::vector<LineKeyedPosition> keyed_positions(std::span<const TextSpan> spans, const std::size_t* listed,
-                                               std::size_t n) {
+Unset<LineKeyedPosition> keyed_positions(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n) {
   ScratchLease scratch;
   compute_line_keys(spans, listed, n, *scratch, false);
-  std::vector<LineKeyedPosition> out(n);
+  Unset<LineKeyedPosition> out(n);
   if (n == 0) return out;
   const std::size_t* const anchor_of = scratch->anchor_of.data();
   const Item* const items = scratch->items.data();
@@ -1831,12 +1999,12 @@ std::vector<LineKeyedPosition> keyed_positions(std::span<const TextSpan> spans, 
 
 }  // namespace
 
-std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
-                                                       std::span<const std::size_t> indices) {
+platform::UnsetVector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
+                                                                 std::span<const std::size_t> indices) {
   return keyed_positions(spans, indices.data(), indices.size());
 }
 
-std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans) {
+platform::UnsetVector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans) {
   return keyed_positions(spans, nullptr, spans.size());
 }
 

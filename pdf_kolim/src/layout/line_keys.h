@@ -18,16 +18,16 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
 
 // order_spans_by_rotation's key of each listed span beside the span's x
 // and y, as the keys read them: a caller ordering by all three reads no
-// span again.
+// span again. The list is written whole, so not cleared first.
 struct LineKeyedPosition {
   float key;
   float x;
   float y;
 };
-std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
-                                                       std::span<const std::size_t> indices);
+platform::UnsetVector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
+                                                                 std::span<const std::size_t> indices);
 // The same for every span of `spans`, in order.
-std::vector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans);
+platform::UnsetVector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans);
 
 // `indices` in line order: rotation class, row band of the line key, x,
 // then higher y first (NaN first); equal spans keep list order.

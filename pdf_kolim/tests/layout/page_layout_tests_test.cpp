@@ -220,6 +220,31 @@ TEST(PageLayoutTests, RowOrderMatchesItsComparatorAroundTheRadixSize) {
   ASSERT_EQ(got, again);
 }
 
+TEST(PageLayoutTests, RowOrderOfPagesDrawnInAFewPassesMatchesItsComparator) {
+  // Columns drawn one after the other, top to bottom: as many passes over
+  // the page's height as the merge of runs takes and one more, the columns'
+  // rows level or a little apart (so that rows of two passes share a band
+  // and tie in key), and the passes' words at the same x or not (so that
+  // y, then the list order, tells them), either side of the radix length.
+  for (const std::size_t rows : {std::size_t{40}, kRadixSortFrom / 3})
+    for (const int passes : {2, 3, 4, 5})
+      for (const float lift : {0.0f, 0.4f, 6.0f})
+        for (const float stagger : {0.0f, 100.0f}) {
+          std::vector<TextSpan> page;
+          for (int pass = 0; pass < passes; ++pass)
+            for (std::size_t r = 0; r < rows; ++r)
+              page.push_back(at("w", 36 + stagger * static_cast<float>(pass),
+                                700 - 12.0f * static_cast<float>(r) + lift * static_cast<float>(pass % 2), 8));
+          for (std::size_t i = 0; i < page.size(); ++i) page[i].sequence = i;
+          const auto expected = row_order_by_comparator(page);
+          order_page_spans_by_rows(page);
+          std::vector<std::uint64_t> got;
+          for (const auto& s : page) got.push_back(s.sequence);
+          ASSERT_EQ(got, expected) << rows << " rows, " << passes << " passes, lift " << lift << ", stagger "
+                                   << stagger;
+        }
+}
+
 TEST(PageLayoutTests, HostileInputs) {
   testing::RandomPages pages(208);
   std::vector<TextSpan> odd = pages.page(100000, 30);

@@ -1052,6 +1052,98 @@ TEST(LineKeys, RowsStandingApartAndTheirNearMissesMatchTheLiteralRule) {
   }
 }
 
+TEST(LineKeys, WordsOfASecondSizeOnBodyRowsMatchTheLiteralRule) {
+  // Body rows of words standing apart (size 10, 12 apart), with words of
+  // another size placed after them: on a row between its words, laid over
+  // a word or over one another by about the overlap floor, between two
+  // rows nearer either or equally near both, about 3 from a row by bottom
+  // or by top alone (of extents about twice apart), in rows of their own
+  // near a body row, and of two extents. Each drawn as built, reversed
+  // and shuffled.
+  struct Case {
+    const char* what;
+    // The second size's words, given the body rows' bottoms (row 0 the
+    // highest) and the page's random source.
+    std::function<std::vector<SpanSpec>(RandomPages&, const std::vector<float>&)> extra;
+  };
+  const auto between_words = [](RandomPages& r, float y, float lift, float height, float size) {
+    std::vector<SpanSpec> out;
+    for (int w = 0; w < 6; ++w)
+      if (r.chance(70)) out.push_back({"s", 36 + 30.0f * static_cast<float>(w) + 21, y + lift, 8, height, size});
+    return out;
+  };
+  const std::vector<Case> cases = {
+      {"on a row between its words",
+       [&](RandomPages& r, const std::vector<float>& rows) {
+         std::vector<SpanSpec> out;
+         for (const float y : rows)
+           for (const SpanSpec& s : between_words(r, y, r.pick({0.0f, 0.5f, -0.5f}), 12, 12)) out.push_back(s);
+         return out;
+       }},
+      {"laid over a word by about the floor",
+       [&](RandomPages& r, const std::vector<float>& rows) {
+         // Over the right or the left end of a word on a row of its own.
+         auto out = between_words(r, rows[1], 0.3f, 12, 12);
+         const float overlap = r.pick({1.9f, 2.0f, 2.1f, 4.0f});
+         const float word = 36 + 30.0f * static_cast<float>(r.below(6));
+         out.push_back({"o", r.chance(50) ? word + 20 - overlap : word - 8 + overlap, rows[2] + 0.5f, 8, 12, 12});
+         return out;
+       }},
+      {"laid over one another by about the floor",
+       [&](RandomPages& r, const std::vector<float>& rows) {
+         const float overlap = r.pick({1.9f, 2.0f, 2.1f, 4.0f});
+         return std::vector<SpanSpec>{{"o", 57, rows[0] + 0.4f, 8, 12, 12}, {"p", 65 - overlap, rows[0] + 0.2f, 8, 12, 12}};
+       }},
+      {"between two rows",
+       [&](RandomPages& r, const std::vector<float>& rows) {
+         return between_words(r, rows[2], r.pick({6.0f, 5.0f, 7.0f, 4.0f}), 10, 12);
+       }},
+      {"about 3 from a row by bottom",
+       [&](RandomPages& r, const std::vector<float>& rows) {
+         return between_words(r, rows[1], r.pick({2.9f, 3.0f, 3.1f, -2.9f, -3.0f, -3.1f}), 10, 12);
+       }},
+      {"about 3 from a row by top alone",
+       [&](RandomPages& r, const std::vector<float>& rows) {
+         // Tops 10 above the row's bottom; a height of 19.9 to 20.1 puts
+         // the extents about twice apart.
+         const float height = r.pick({14.0f, 19.9f, 20.0f, 20.1f});
+         return between_words(r, rows[1], 10 - height + r.pick({0.0f, 2.9f, 3.1f}), height, 12);
+       }},
+      {"in a row of their own near a body row",
+       [&](RandomPages& r, const std::vector<float>& rows) {
+         const float lift = r.pick({4.0f, 6.0f, 8.0f});
+         std::vector<SpanSpec> out{{"own", 400, rows[1] + lift, 20, 12, 12}};
+         for (const SpanSpec& s : between_words(r, rows[1], lift - r.pick({1.0f, 2.0f, 3.0f}), 12, 12)) out.push_back(s);
+         return out;
+       }},
+      {"of two extents",
+       [&](RandomPages& r, const std::vector<float>& rows) {
+         std::vector<SpanSpec> out;
+         for (std::size_t k = 0; k < rows.size(); ++k)
+           for (const SpanSpec& s : between_words(r, rows[k], 0.25f, k % 2 == 0 ? 4.0f : 12.0f, 12)) out.push_back(s);
+         return out;
+       }},
+  };
+  RandomPages pages(1618);
+  for (const Case& c : cases) {
+    for (int round = 0; round < 40; ++round) {
+      std::vector<TextSpan> spans;
+      std::vector<float> rows;
+      const int row_count = 3 + static_cast<int>(pages.below(6));
+      for (int row = 0; row < row_count; ++row) {
+        rows.push_back(700 - 12.0f * static_cast<float>(row));
+        for (int w = 0; w < 6; ++w) spans.push_back(at("word", 36 + 30.0f * static_cast<float>(w), rows.back(), 20));
+      }
+      for (const SpanSpec& spec : c.extra(pages, rows)) spans.push_back(make_span(spec));
+      expect_matches_literal(spans, all_of(spans), c.what);
+      std::reverse(spans.begin(), spans.end());
+      expect_matches_literal(spans, all_of(spans), c.what);
+      for (std::size_t k = spans.size(); k > 1; --k) std::swap(spans[k - 1], spans[pages.below(k)]);
+      expect_matches_literal(spans, all_of(spans), c.what);
+    }
+  }
+}
+
 TEST(LineKeys, RowsWithOneWordLaidOverAnyMemberMatchTheLiteralRule) {
   // A row of words standing apart, as long as the pair-by-pair test reads
   // and either side of that, with one more word laid over any one member by

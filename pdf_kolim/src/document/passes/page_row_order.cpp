@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "layout/ascending_runs_merge.h"
 #include "layout/line_keys.h"
 #include "layout/major_runs_sort.h"
 #include "layout/radix_pass.h"
 #include "layout/span_compare.h"
+#include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
@@ -30,7 +32,7 @@ struct Ranked {
 void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   if (spans.size() < 2) return;
   // The keys come with the boxes' x and y, so the spans are read once.
-  const std::vector<LineKeyedPosition> keyed = line_keys_and_positions(spans);
+  const platform::UnsetVector<LineKeyedPosition> keyed = line_keys_and_positions(spans);
   // The order as integer keys (the key's ranks, then higher y first), ties
   // kept in list order. Rotation is already folded into the line key:
   // every span compares in one class. The major rank reads only the line
@@ -82,12 +84,18 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   // Listed into a list that is not cleared first.
   std::vector<Ranked> ranked(spans.size());
   for (std::size_t i = 0; i < spans.size(); ++i) ranked[i] = rank(i);
-  if (ranked.size() >= kRadixSortFrom) {
-    // A line's spans mostly come left to right already.
-    sort_by_major_then_minor_runs(
-        ranked, 64, [](const Ranked& r) { return r.major; }, [](const Ranked& r) { return r.minor; });
-  } else {
-    std::stable_sort(ranked.begin(), ranked.end(), by_rank);
+  // A page drawn in a few passes over its height, as one column after the
+  // other, is a few ascending runs of ranks.
+  constexpr std::size_t kMergedRuns = 4;
+  std::vector<Ranked> buffer;
+  if (!merge_ascending_runs<kMergedRuns>(ranked, buffer, by_rank)) {
+    if (ranked.size() >= kRadixSortFrom) {
+      // A line's spans mostly come left to right already.
+      sort_by_major_then_minor_runs(
+          ranked, 64, [](const Ranked& r) { return r.major; }, [](const Ranked& r) { return r.minor; });
+    } else {
+      std::stable_sort(ranked.begin(), ranked.end(), by_rank);
+    }
   }
   // Moved into place cycle by cycle: a second list of the page's spans
   // would cost as much fresh memory as the spans themselves.
