@@ -24,6 +24,7 @@
 #include "layout/span_compare.h"
 #include "layout/stable_sort_unless_sorted.h"
 #include "platform/float_order.h"
+#include "platform/read_ahead.h"
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
 
@@ -1773,9 +1774,21 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
   Unset<std::uint64_t>& ranked = scratch.ranked;
   if (worded) ranked.resize(n);
   std::uint64_t* const word = worded ? ranked.data() : nullptr;
-  // One loop for each kind of list, so that neither tests which it is per span.
+  // One loop for each kind of list, so that neither tests which it is per
+  // span. A long page's records lie further apart than the memory's own
+  // read-ahead runs: its walk asks for those ahead of it, which a short
+  // list, already cached, only pays for.
+  constexpr std::size_t kReadAheadFrom = 4096;
   const auto [max_extent, one_bucket, present] =
-      listed == nullptr
+      listed == nullptr && n >= kReadAheadFrom
+          ? list_items(
+                [spans](std::size_t k) -> const TextSpan& {
+                  platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size,
+                                       &TextSpan::rotation_degrees>(spans, k);
+                  return spans[k];
+                },
+                n, item, word, kPositionBits)
+      : listed == nullptr
           ? list_items([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, item, word, kPositionBits)
           : list_items(
                 [spans, listed](std::size_t k) -> const TextSpan& {
