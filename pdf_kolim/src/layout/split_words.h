@@ -15,6 +15,7 @@
 #include "layout/clustering.h"
 #include "platform/byte_lanes.h"
 #include "platform/default_init_allocator.h"
+#include "platform/read_ahead.h"
 #include "platform/short_copy.h"
 #include "pdf_kolim/text_span.h"
 
@@ -213,6 +214,14 @@ class PageGlyphCut {
   PageGlyphs page_;
   Measures measures_;
   std::size_t span_ = 0;  // the next one
+  // Asks for the fields a cut of span s reads, some spans ahead: the page
+  // is walked a span at a time over records far larger than those fields.
+  // The offsets' list lies between the widths and the rotation, whose
+  // lines cover it.
+  [[gnu::always_inline]] void read_ahead(std::size_t s) const {
+    platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size, &TextSpan::char_widths,
+                         &TextSpan::rotation_degrees>(spans_, s);
+  }
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
 };
@@ -226,6 +235,7 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* glyphs, PageGly
 // registers rather than reading them back from a returned record.
 [[gnu::always_inline]] inline PageGlyphCut::Span PageGlyphCut::next() {
   const std::size_t s = span_++;
+  read_ahead(s);
   const TextSpan& span = spans_[s];
   const std::size_t first = count_;
   page_.starts[s] = first;
@@ -250,6 +260,7 @@ template <typename Accept>
 [[gnu::always_inline]] inline bool PageGlyphCut::next_solid(Accept accept, Solid& out) {
   if constexpr (std::endian::native != std::endian::little) return false;
   const std::size_t s = span_;
+  read_ahead(s);
   const TextSpan& span = spans_[s];
   const std::size_t n = span.text.size();
   if (n < 2 || n > 8 || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
