@@ -270,18 +270,22 @@ template <typename Accept>
   const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
   if (!accept(row)) return false;
   // As write_split_glyphs lays them and measures their widths: side by
-  // side only by widths without a sign bit, finite, to a finite end.
+  // side only by widths without a sign bit, finite, to a finite end. Such
+  // widths order as their bits do: the greatest bits tell a bad width, the
+  // least bits are the least width, each an integer step a glyph. Taken
+  // into the page's least width once, as a width at a time would.
   const float* const widths = span.char_widths.data();
-  float x = span.bbox.x, least = measures_.least_width;
-  std::uint32_t bad = 0;
+  float x = span.bbox.x;
+  std::uint32_t most = 0, least = ~std::uint32_t{0};
   for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(widths[i]);
     x += widths[i];
-    least = std::min(least, widths[i]);
-    bad |= std::bit_cast<std::uint32_t>(widths[i]) >= 0x7F800000u;
+    most = std::max(most, bits);
+    least = std::min(least, bits);
   }
-  if (bad != 0 || !std::isfinite(x)) return false;
+  if (most >= 0x7F800000u || !std::isfinite(x)) return false;
   // No width is NaN: the page's NaN measure is left as it is.
-  measures_.least_width = least;
+  measures_.least_width = std::min(measures_.least_width, std::bit_cast<float>(least));
   ++span_;
   if (page_.unwritten.empty()) page_.unwritten.resize(spans_.size());
   page_.unwritten[s] = 1;
