@@ -317,7 +317,7 @@ void span_raw_words(const TextSpan& span, std::size_t si, std::span<const SplitG
   if (!in_order_raw_words(span, chars, ascii_lead, gap, buf, close)) {
     span_glyph_boxes(span, chars, buf.boxes);
     cluster_boxes_into_words(buf.boxes, gap.value(), buf.runs);
-    const std::vector<std::size_t>& order = buf.runs.order;
+    const auto& order = buf.runs.order;
     const auto white = [&](std::size_t j) { return is_space_char(chars[order[j]].ch); };
     for_each_unspaced_stretch(buf.runs, white, [&](std::size_t from, std::size_t to) {
       LeanRaw& r = raws.emplace_back();

@@ -15,7 +15,7 @@ namespace pdf_kolim {
 namespace {
 
 using platform::compare_f32_nan_greatest;
-using Indices = std::vector<std::size_t>;
+using Indices = platform::UnsetVector<std::size_t>;
 
 // Each run of `runs.order` as its own list of indexes.
 IndexGroups groups_of(const IndexRuns& runs) {
@@ -141,15 +141,20 @@ void cluster_boxes_into_words(std::span<const ClusterBox> chars, float gap, Inde
 
 namespace {
 
-// A stable sort that costs one pass over runs already in order: the
-// ascending runs found are merged pairwise. Words come in reading order,
-// so a page is mostly a few long runs.
+// `v` set to the positions 0 .. n - 1 stably sorted by `less`, at the
+// cost of one pass for runs already in order: the ascending runs, found
+// as the positions are written, are merged pairwise. Words come in
+// reading order, so a page is mostly a few long runs.
 template <typename Less>
-void stable_sort_by_runs(Indices& v, Less less) {
+void sort_positions_by_runs(std::size_t n, Indices& v, Less less) {
+  v.resize(n);
   std::vector<std::size_t> bounds = {0};
-  for (std::size_t i = 1; i < v.size(); ++i)
-    if (less(v[i], v[i - 1])) bounds.push_back(i);
-  bounds.push_back(v.size());
+  if (n != 0) v[0] = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    v[i] = i;
+    if (less(i, i - 1)) bounds.push_back(i);
+  }
+  bounds.push_back(n);
   if (bounds.size() <= 2) return;
   Indices buffer(v.size());
   while (bounds.size() > 2) {
@@ -172,13 +177,11 @@ template <typename Item>
 void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out) {
   Indices& order = out.order;
   out.ends.clear();
-  order.resize(words.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  if (words.empty()) return;
-  stable_sort_by_runs(order, [&](std::size_t a, std::size_t b) {
+  sort_positions_by_runs(words.size(), order, [&](std::size_t a, std::size_t b) {
     if (auto c = compare_f32_nan_greatest(words[b].bbox.y, words[a].bbox.y); c != 0) return c < 0;
     return compare_f32_nan_greatest(words[a].bbox.x, words[b].bbox.x) < 0;
   });
+  if (words.empty()) return;
   const auto by_x = [&](std::size_t a, std::size_t b) {
     return compare_f32_nan_greatest(words[a].bbox.x, words[b].bbox.x) < 0;
   };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdf_kolim/text_span.h"
+#include "platform/default_init_allocator.h"
 #include "pdf_kolim/words.h"
 
 namespace pdf_kolim {
@@ -28,7 +29,8 @@ struct ClusterBox {
 // order[ends[w - 1] .. ends[w]) (from 0 for the first). Reused between
 // calls so that a page of many spans allocates once.
 struct IndexRuns {
-  std::vector<std::size_t> order;
+  // Sized and then written whole by each call: not cleared first.
+  platform::UnsetVector<std::size_t> order;
   std::vector<std::size_t> ends;
 };
 void cluster_boxes_into_words(std::span<const ClusterBox> chars, float gap, IndexRuns& out);

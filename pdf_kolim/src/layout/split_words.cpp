@@ -234,7 +234,10 @@ PageGlyphCut::PageGlyphCut(std::span<const TextSpan> spans, bool keep_lead_bytes
   // Bytes bound the code points: sized once, left unwritten until each span
   // writes its glyphs in place.
   std::size_t bytes = 0;
-  for (const TextSpan& span : spans) bytes += span.text.size();
+  for (std::size_t s = 0; s < spans.size(); ++s) {
+    platform::read_ahead<&TextSpan::text>(spans, s);
+    bytes += spans[s].text.size();
+  }
   bytes_ = bytes;
   page_.storage = std::make_unique_for_overwrite<SplitGlyph[]>(bytes);
   if (keep_lead_bytes) page_.lead_bytes = std::make_unique_for_overwrite<char[]>(bytes);

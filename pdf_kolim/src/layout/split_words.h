@@ -15,6 +15,7 @@
 #include "layout/clustering.h"
 #include "platform/byte_lanes.h"
 #include "platform/default_init_allocator.h"
+#include "platform/read_ahead.h"
 #include "platform/short_copy.h"
 #include "pdf_kolim/text_span.h"
 
@@ -213,6 +214,14 @@ class PageGlyphCut {
   PageGlyphs page_;
   Measures measures_;
   std::size_t span_ = 0;  // the next one
+  // Asks for the fields a cut of span s reads, some spans ahead: the page
+  // is walked a span at a time over records far larger than those fields.
+  // The offsets' list lies between the widths and the rotation, whose
+  // lines cover it.
+  [[gnu::always_inline]] void read_ahead(std::size_t s) const {
+    platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size, &TextSpan::char_widths,
+                         &TextSpan::rotation_degrees>(spans_, s);
+  }
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
 };
@@ -226,6 +235,7 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* glyphs, PageGly
 // registers rather than reading them back from a returned record.
 [[gnu::always_inline]] inline PageGlyphCut::Span PageGlyphCut::next() {
   const std::size_t s = span_++;
+  read_ahead(s);
   const TextSpan& span = spans_[s];
   const std::size_t first = count_;
   page_.starts[s] = first;
@@ -250,6 +260,7 @@ template <typename Accept>
 [[gnu::always_inline]] inline bool PageGlyphCut::next_solid(Accept accept, Solid& out) {
   if constexpr (std::endian::native != std::endian::little) return false;
   const std::size_t s = span_;
+  read_ahead(s);
   const TextSpan& span = spans_[s];
   const std::size_t n = span.text.size();
   if (n < 2 || n > 8 || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
@@ -259,18 +270,22 @@ template <typename Accept>
   const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
   if (!accept(row)) return false;
   // As write_split_glyphs lays them and measures their widths: side by
-  // side only by widths without a sign bit, finite, to a finite end.
+  // side only by widths without a sign bit, finite, to a finite end. Such
+  // widths order as their bits do: the greatest bits tell a bad width, the
+  // least bits are the least width, each an integer step a glyph. Taken
+  // into the page's least width once, as a width at a time would.
   const float* const widths = span.char_widths.data();
-  float x = span.bbox.x, least = measures_.least_width;
-  std::uint32_t bad = 0;
+  float x = span.bbox.x;
+  std::uint32_t most = 0, least = ~std::uint32_t{0};
   for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(widths[i]);
     x += widths[i];
-    least = std::min(least, widths[i]);
-    bad |= std::bit_cast<std::uint32_t>(widths[i]) >= 0x7F800000u;
+    most = std::max(most, bits);
+    least = std::min(least, bits);
   }
-  if (bad != 0 || !std::isfinite(x)) return false;
+  if (most >= 0x7F800000u || !std::isfinite(x)) return false;
   // No width is NaN: the page's NaN measure is left as it is.
-  measures_.least_width = least;
+  measures_.least_width = std::min(measures_.least_width, std::bit_cast<float>(least));
   ++span_;
   if (page_.unwritten.empty()) page_.unwritten.resize(spans_.size());
   page_.unwritten[s] = 1;

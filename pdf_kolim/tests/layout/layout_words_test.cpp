@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -295,6 +296,56 @@ TEST(LayoutWords, GlyphCutTakesTheLeastWidthOfAnySpan) {
     const PageGlyphs page = cut_page_glyphs(spans);
     EXPECT_EQ(page.least_width, c.least) << c.name;
     EXPECT_EQ(page.any_nan_width, c.any_nan) << c.name;
+  }
+}
+
+TEST(LayoutWords, SolidWordCutMeasuresWidthsAsTheFullCut) {
+  // A span the cut takes as one solid word is measured without its glyphs
+  // written: the page's least width and NaN measure must come out as the
+  // glyph by glyph cut gives them, also after a span whose least width is
+  // a zero with its sign bit set, and a bad width refuses the solid cut.
+  struct SpanWidths {
+    std::vector<float> widths;
+    std::vector<float> offsets;  // none, or one a glyph
+  };
+  struct Case {
+    const char* name;
+    std::vector<SpanWidths> spans;
+    std::vector<bool> solid;  // whether each span is taken whole
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"solid words", {{{3, 2}}, {{1.5f, 4, 4}}}, {true, true}},
+      {"least in a later word", {{{3, 3, 3, 3, 3, 3, 3, 3}}, {{4, 0.5f}}}, {true, true}},
+      {"a zero width", {{{0, 2}}}, {true}},
+      {"a negative width", {{{3, -1}}, {{2, 2}}}, {false, true}},
+      {"a negative zero width", {{{3, -0.0f}}}, {false}},
+      {"a NaN width", {{{2, kNaN}}, {{5, 5}}}, {false, true}},
+      {"an infinite width", {{{2, inf}}}, {false}},
+      {"widths past the largest finite end", {{{3e38f, 3e38f}}}, {false}},
+      {"after a least width of negative zero", {{{1, -0.0f}, {0, 2}}, {{3, 3}}}, {false, true}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans;
+    for (const SpanWidths& w : c.spans) {
+      TextSpan& s = spans.emplace_back();
+      s.text.assign(w.widths.size(), 'a');
+      s.char_widths = w.widths;
+      s.char_x_offsets = w.offsets;
+      s.bbox = {0, 0, 100, 10};
+      s.font_size = 10;
+    }
+    PageGlyphCut cut(spans, false);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      PageGlyphCut::Solid solid;
+      const bool taken = cut.next_solid([](const PageGlyphs::SpanRow&) { return true; }, solid);
+      EXPECT_EQ(taken, c.solid[i]) << c.name << " span " << i;
+      if (!taken) cut.next();
+    }
+    const PageGlyphs got = std::move(cut).finish();
+    const PageGlyphs want = cut_page_glyphs(spans);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got.least_width), std::bit_cast<std::uint32_t>(want.least_width)) << c.name;
+    EXPECT_EQ(got.any_nan_width, want.any_nan_width) << c.name;
   }
 }
 
