@@ -72,7 +72,8 @@ inline RegionItem region_item(const TextSpan& span) {
 // classify_page_regions over the items of the region's spans, in region order.
 RegionClass classify_region_items(std::span<const RegionItem> region);
 // classify_region_items over the items at `positions` (rising), read in
-// place.
-RegionClass classify_region_members(std::span<const RegionItem> items, std::span<const std::size_t> positions);
+// place. Four-byte positions halve the lists a split of a large page
+// writes for its sides.
+RegionClass classify_region_members(std::span<const RegionItem> items, std::span<const std::uint32_t> positions);
 
 }  // namespace pdf_kolim

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -173,19 +174,20 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
 
   // The sides as positions in the narrow list, in its order, written
   // through lists sized for every item; the classes read the items in
-  // place.
+  // place. Four bytes a position: no page lists four thousand million
+  // spans.
   const std::size_t narrow_count = narrow.size();
-  platform::UnsetVector<std::size_t> left_side(narrow_count), right_side(narrow_count);
+  platform::UnsetVector<std::uint32_t> left_side(narrow_count), right_side(narrow_count);
   std::size_t left_count = 0, right_count = 0;
   float left_lo = INFINITY, left_hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
   for (std::size_t k = 0; k < narrow_count; ++k) {
     const Rect& b = narrow[k].box;
     if (gutter > b.x + b.width / 2.0f) {
-      left_side[left_count++] = k;
+      left_side[left_count++] = static_cast<std::uint32_t>(k);
       left_lo = std::min(left_lo, b.y);
       left_hi = std::max(left_hi, b.y);
     } else {
-      right_side[right_count++] = k;
+      right_side[right_count++] = static_cast<std::uint32_t>(k);
       right_lo = std::min(right_lo, b.y);
       right_hi = std::max(right_hi, b.y);
     }
