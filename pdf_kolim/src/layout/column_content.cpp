@@ -245,7 +245,7 @@ RegionClass classify_region_items(std::span<const RegionItem> region) {
   return classify_members(region, region.size(), [](std::size_t k) { return k; });
 }
 
-RegionClass classify_region_members(std::span<const RegionItem> items, std::span<const std::size_t> positions) {
+RegionClass classify_region_members(std::span<const RegionItem> items, std::span<const std::uint32_t> positions) {
   return classify_members(items, positions.size(), [&](std::size_t k) { return positions[k]; });
 }
 

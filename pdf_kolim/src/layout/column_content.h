@@ -2,10 +2,12 @@
 // What a candidate column of a page holds: running text, list items, sparse
 // labels, table rows, or nothing clear. The column detectors accept a
 // gutter only when the two sides hold text that reads as columns.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -24,9 +26,11 @@ RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<con
 // of characters that are not white space and whether it opens like a list
 // marker. A caller that walks the spans anyway takes these as it goes, and
 // the classes then read a few words a span instead of the span records.
+// Four bytes of count keep an item at 24 bytes: a list of them for every
+// span of a large page is written once and read twice.
 struct RegionItem {
   Rect box;
-  std::size_t chars = 0;
+  std::uint32_t chars = 0;
   bool marker = false;
 };
 // The characters of `text` that are not white space, counted over any
@@ -54,18 +58,22 @@ inline RegionItem region_item(const TextSpan& span) {
     if (size < 8) {
       const std::uint64_t w = lanes::load_up_to8(p, size);
       if ((w & lanes::kHigh) == 0) {
-        return RegionItem{span.bbox,
-                          size - static_cast<std::size_t>(lanes::count_marked(lanes::bytes_ascii_white_space(w))),
-                          marker()};
+        const auto white = static_cast<std::uint32_t>(lanes::count_marked(lanes::bytes_ascii_white_space(w)));
+        return RegionItem{span.bbox, static_cast<std::uint32_t>(size) - white, marker()};
       }
     }
   }
-  return RegionItem{span.bbox, non_space_chars_of_longer(text), marker()};
+  // No text holds four thousand million characters; the bound only keeps
+  // a count past the range from wrapping.
+  const std::size_t chars =
+      std::min<std::size_t>(non_space_chars_of_longer(text), std::numeric_limits<std::uint32_t>::max());
+  return RegionItem{span.bbox, static_cast<std::uint32_t>(chars), marker()};
 }
 // classify_page_regions over the items of the region's spans, in region order.
 RegionClass classify_region_items(std::span<const RegionItem> region);
 // classify_region_items over the items at `positions` (rising), read in
-// place.
-RegionClass classify_region_members(std::span<const RegionItem> items, std::span<const std::size_t> positions);
+// place. Four-byte positions halve the lists a split of a large page
+// writes for its sides.
+RegionClass classify_region_members(std::span<const RegionItem> items, std::span<const std::uint32_t> positions);
 
 }  // namespace pdf_kolim

@@ -295,9 +295,9 @@ TEST(ColumnContent, MembersClassifiedInPlaceAsTheirOwnList) {
     if (seed % 3 == 1) std::reverse(items.begin(), items.end());
     if (seed % 3 == 2) std::shuffle(items.begin(), items.end(), draw);
     for (const bool left : {true, false}) {
-      std::vector<std::size_t> positions;
+      std::vector<std::uint32_t> positions;
       std::vector<RegionItem> side;
-      for (std::size_t p = 0; p < items.size(); ++p) {
+      for (std::uint32_t p = 0; p < items.size(); ++p) {
         if ((split > items[p].box.x + items[p].box.width / 2.0f) != left) continue;
         positions.push_back(p);
         side.push_back(items[p]);

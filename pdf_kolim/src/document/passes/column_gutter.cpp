@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "document/passes/interval_order.h"
@@ -32,13 +34,12 @@ constexpr float kMinFreeStretch = 6.0f;
 bool region_is_unclear(RegionClass c) { return static_cast<int>(c) >= 2; }
 
 // The measurable spans with a finite y as the region classes read them,
-// their intervals, their extent as text_extent takes it and the widest
-// box, in the one walk over the spans: every later step reads these few
+// their extent as text_extent takes it and the widest box, in the one walk
+// over the spans: every later step, the sweep included, reads these few
 // words a span instead of a line of the span record, and the walk asks
 // for the records ahead of it.
 struct SweptItems {
   std::vector<RegionItem> items;
-  std::vector<SpanInterval> intervals;  // of the items, in their order
   float left = 0, right = 0;            // of the boxes
   float top = 0, bottom = 0;            // of their y
   float widest = 0;
@@ -47,7 +48,6 @@ struct SweptItems {
 SweptItems swept_items(std::span<const TextSpan> spans) {
   SweptItems out;
   out.items.reserve(spans.size());
-  out.intervals.reserve(spans.size());
   // Every edge read is finite (a right edge at most infinite), so the
   // infinite starts give way to the first box.
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -63,7 +63,6 @@ SweptItems swept_items(std::span<const TextSpan> spans) {
     bottom = std::min(bottom, b.y);
     widest = std::max(widest, b.width);
     out.items.push_back(region_item(s));
-    out.intervals.emplace_back(b.x, b.x + b.width);
   }
   if (!out.items.empty()) {
     out.left = left;
@@ -125,7 +124,6 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   SweptItems swept = swept_items(spans);
   // Every measurable box, until the wide ones are dropped below.
   std::vector<RegionItem>& narrow = swept.items;
-  std::vector<SpanInterval>& intervals = swept.intervals;
   if (narrow.size() < kMinSweepSpans) return std::nullopt;
   const float left = swept.left;
   const float extent = swept.right - left;
@@ -137,8 +135,6 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   // none is dropped.
   if (!(swept.widest <= narrow_limit)) {
     std::erase_if(narrow, [&](const RegionItem& m) { return !(m.box.width <= narrow_limit); });
-    intervals.clear();
-    for (const RegionItem& m : narrow) intervals.emplace_back(m.box.x, m.box.x + m.box.width);
   }
   if (narrow.size() < kMinSweepSpans) return std::nullopt;
   const auto budget = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(narrow.size())));
@@ -146,7 +142,9 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
 
   const float sweep_end = left + kMiddleHigh * extent;
   // Two points off each side so that touching neighbours do not cross.
-  const IntervalSweep sweep = sweep_interval_crossings(intervals, 2.0f, left + kMiddleLow * extent, step, sweep_end);
+  IntervalCrossings crossings(2.0f, left + kMiddleLow * extent, step, sweep_end);
+  for (const RegionItem& m : narrow) crossings.add(m.box.x, m.box.x + m.box.width);
+  const IntervalSweep sweep = std::move(crossings).finish();
 
   float best_start = 0.0f;
   float best_width = -1.0f;
@@ -176,19 +174,20 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
 
   // The sides as positions in the narrow list, in its order, written
   // through lists sized for every item; the classes read the items in
-  // place.
+  // place. Four bytes a position: no page lists four thousand million
+  // spans.
   const std::size_t narrow_count = narrow.size();
-  platform::UnsetVector<std::size_t> left_side(narrow_count), right_side(narrow_count);
+  platform::UnsetVector<std::uint32_t> left_side(narrow_count), right_side(narrow_count);
   std::size_t left_count = 0, right_count = 0;
   float left_lo = INFINITY, left_hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
   for (std::size_t k = 0; k < narrow_count; ++k) {
     const Rect& b = narrow[k].box;
     if (gutter > b.x + b.width / 2.0f) {
-      left_side[left_count++] = k;
+      left_side[left_count++] = static_cast<std::uint32_t>(k);
       left_lo = std::min(left_lo, b.y);
       left_hi = std::max(left_hi, b.y);
     } else {
-      right_side[right_count++] = k;
+      right_side[right_count++] = static_cast<std::uint32_t>(k);
       right_lo = std::min(right_lo, b.y);
       right_hi = std::max(right_hi, b.y);
     }

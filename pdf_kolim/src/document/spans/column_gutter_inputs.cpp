@@ -102,60 +102,37 @@ std::vector<float> interval_starts(std::span<const SpanInterval> intervals) {
   return out;
 }
 
-namespace {
-
-// The first position greater than `x` (`inclusive`: at or greater), found
-// from the step's estimate (through its inverse: any estimate will do) and
-// settled against the positions themselves.
-[[gnu::always_inline]] inline std::size_t first_position_past(std::span<const float> positions, float first,
-                                                              double per_step, float x, bool inclusive) {
-  const std::size_t n = positions.size();
-  const double guess = (static_cast<double>(x) - first) * per_step;
-  std::size_t k = !(guess > 0) ? 0 : guess >= static_cast<double>(n) ? n : static_cast<std::size_t>(guess);
-  const auto past = [&](std::size_t i) { return inclusive ? positions[i] >= x : positions[i] > x; };
-  while (k > 0 && past(k - 1)) --k;
-  while (k < n && !past(k)) ++k;
-  return k;
-}
-
-}  // namespace
-
-IntervalSweep sweep_interval_crossings(std::span<const SpanInterval> intervals, float inset, float first, float step,
-                                       float last) {
-  IntervalSweep out;
+IntervalCrossings::IntervalCrossings(float inset, float first, float step, float last)
+    : inset_(inset), first_(first), per_step_(1.0 / static_cast<double>(step)) {
   const auto position = [&](std::size_t k) { return first + static_cast<float>(k) * step; };
   // Counted first so that the list is sized once instead of grown.
   std::size_t n = 0;
   while (position(n) <= last) ++n;
-  out.positions.resize(n);
-  for (std::size_t k = 0; k < n; ++k) out.positions[k] = position(k);
-  // Counts as differences: +1 where an interval starts being crossed, -1 past its end.
-  std::vector<std::ptrdiff_t> change(n + 1, 0);
-  const double per_step = 1.0 / static_cast<double>(step);
-  // The positions only rise: an interval ending at or before the first
-  // crosses none, and one starting at or after the last crosses none. Most
-  // of a page lies outside the middle the sweep covers, and so is told by
-  // two comparisons instead of two searches.
-  const float lowest = n != 0 ? out.positions.front() : 0.0f;
-  const float highest = n != 0 ? out.positions.back() : 0.0f;
-  for (const auto& [start, end] : intervals) {
-    const float low = start + inset, high = end - inset;
-    // Too short to be crossed once shrunk (NaN ends included).
-    if (!(low < high)) continue;
-    if (!(high > lowest && low < highest)) continue;
-    const std::size_t from = first_position_past(out.positions, first, per_step, low, false);
-    const std::size_t to = first_position_past(out.positions, first, per_step, high, true);
-    if (from >= to) continue;
-    ++change[from];
-    --change[to];
+  out_.positions.resize(n);
+  for (std::size_t k = 0; k < n; ++k) out_.positions[k] = position(k);
+  change_.assign(n + 1, 0);
+  if (n != 0) {
+    lowest_ = out_.positions.front();
+    highest_ = out_.positions.back();
   }
-  out.crossings.resize(n);
+}
+
+IntervalSweep IntervalCrossings::finish() && {
+  const std::size_t n = out_.positions.size();
+  out_.crossings.resize(n);
   std::ptrdiff_t open = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    open += change[k];
-    out.crossings[k] = static_cast<std::size_t>(open);
+    open += change_[k];
+    out_.crossings[k] = static_cast<std::size_t>(open);
   }
-  return out;
+  return std::move(out_);
+}
+
+IntervalSweep sweep_interval_crossings(std::span<const SpanInterval> intervals, float inset, float first, float step,
+                                       float last) {
+  IntervalCrossings crossings(inset, first, step, last);
+  for (const auto& [start, end] : intervals) crossings.add(start, end);
+  return std::move(crossings).finish();
 }
 
 std::vector<SpanInterval> span_intervals_by_index(std::span<const TextSpan> spans,

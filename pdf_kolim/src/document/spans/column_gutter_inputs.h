@@ -178,6 +178,53 @@ struct IntervalSweep {
 IntervalSweep sweep_interval_crossings(std::span<const SpanInterval> intervals, float inset, float first, float step,
                                        float last);
 
+// The same sweep with the intervals handed in one at a time, so that a
+// caller holding them in records of its own need not list them first.
+class IntervalCrossings {
+ public:
+  IntervalCrossings(float inset, float first, float step, float last);
+  // Inline: it runs for every interval.
+  [[gnu::always_inline]] void add(float start, float end) {
+    const float low = start + inset_, high = end - inset_;
+    // Too short to be crossed once shrunk (NaN ends included).
+    if (!(low < high)) return;
+    // The positions only rise: an interval ending at or before the first
+    // crosses none, and one starting at or after the last crosses none.
+    // Most of a page lies outside the middle the sweep covers, and so is
+    // told by two comparisons instead of two searches.
+    if (!(high > lowest_ && low < highest_)) return;
+    const std::size_t from = first_position_past(low, false);
+    const std::size_t to = first_position_past(high, true);
+    if (from >= to) return;
+    ++change_[from];
+    --change_[to];
+  }
+  IntervalSweep finish() &&;
+
+ private:
+  // The first position greater than `x` (`inclusive`: at or greater),
+  // found from the step's estimate (through its inverse: any estimate will
+  // do) and settled against the positions themselves.
+  [[gnu::always_inline]] std::size_t first_position_past(float x, bool inclusive) const {
+    const std::vector<float>& positions = out_.positions;
+    const std::size_t n = positions.size();
+    const double guess = (static_cast<double>(x) - first_) * per_step_;
+    std::size_t k = !(guess > 0) ? 0 : guess >= static_cast<double>(n) ? n : static_cast<std::size_t>(guess);
+    const auto past = [&](std::size_t i) { return inclusive ? positions[i] >= x : positions[i] > x; };
+    while (k > 0 && past(k - 1)) --k;
+    while (k < n && !past(k)) ++k;
+    return k;
+  }
+
+  IntervalSweep out_;
+  // Counts as differences: +1 where an interval starts being crossed, -1
+  // past its end.
+  std::vector<std::ptrdiff_t> change_;
+  float inset_, first_;
+  double per_step_;
+  float lowest_ = 0, highest_ = 0;
+};
+
 // Positions (numbered from `position`, advanced for every span) of the
 // measurable spans whose centre lies left of `split_x` (`left`) or at or
 // right of it (!`left`).
