@@ -32,7 +32,13 @@ namespace {
 // costs more than the span's move.
 constexpr std::array<std::uint8_t, 2> kNoRole{255, 0};
 
-#if defined(__GLIBCXX__)
+// The library's checked containers keep their iterators' lists, which a
+// byte copy would not carry over: those builds move member-wise.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_DEBUG)
+#define KREL_RELOCATE_SPANS 1
+#endif
+
+#if defined(KREL_RELOCATE_SPANS)
 // A span's members own their storage through plain pointers, and only a
 // string holding a short text points into itself: a span moves as its
 // bytes, its strings' own-buffer pointers rebased, where a member-wise move
@@ -107,7 +113,7 @@ void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan
   TextSpan* const from = spans.data();
   std::uint64_t number = base;
   const auto append = [&](TextSpan& span, const auto group) {
-#if defined(__GLIBCXX__)
+#if defined(KREL_RELOCATE_SPANS)
     OrderedSpan& record = out.emplace_back(group, EmptySpan{}, std::nullopt, confidence, source, number++, nullptr,
                                            nullptr, kNoRole, false);
     relocate_span(record.span, span);
