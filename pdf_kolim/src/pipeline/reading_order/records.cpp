@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "layout/stable_sort_unless_sorted.h"
@@ -28,8 +31,54 @@ namespace {
 // the whole record with a string instruction before filling it, which
 // costs more than the span's move.
 constexpr std::array<std::uint8_t, 2> kNoRole{255, 0};
-// The longest text a string holds in its own buffer.
-constexpr std::size_t kShortText = std::string().capacity();
+
+// The library's checked containers keep their iterators' lists, which a
+// byte copy would not carry over: those builds move member-wise.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_DEBUG)
+#define KREL_RELOCATE_SPANS 1
+#endif
+
+#if defined(KREL_RELOCATE_SPANS)
+// A span's members own their storage through plain pointers, and only a
+// string holding a short text points into itself: a span moves as its
+// bytes, its strings' own-buffer pointers rebased, where a member-wise move
+// copies each field and each short text by its length. A new member must
+// relocate likewise and be left empty in the source below.
+static_assert(sizeof(TextSpan) == 240, "a TextSpan member was added or removed: check relocate_span");
+static_assert(std::is_trivially_copyable_v<McidScope>);
+
+// Points `to`, a byte copy of `from`, at its own buffer where `from` used its own.
+[[gnu::always_inline]] inline void rebase_short_string(std::string& to, const std::string& from) noexcept {
+  const auto* const self = reinterpret_cast<const char*>(&from);
+  const char* const data = from.data();
+  if (data < self || data >= self + sizeof(std::string)) return;
+  // The data pointer is the string's first member.
+  char* const own = reinterpret_cast<char*>(&to) + (data - self);
+  std::memcpy(static_cast<void*>(&to), &own, sizeof own);
+}
+
+// Made in place in the record, where a TextSpan{} argument would be moved in.
+struct EmptySpan {
+  // Default-initialised: a value-initialised span is first cleared whole.
+  operator TextSpan() const noexcept {
+    TextSpan span;
+    return span;
+  }
+};
+
+// Moves `from` into `to`, which owns nothing (a default span), and leaves
+// `from` empty-handed, so its destruction releases nothing.
+[[gnu::always_inline]] inline void relocate_span(TextSpan& to, TextSpan& from) noexcept {
+  std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(TextSpan));
+  rebase_short_string(to.text, from.text);
+  rebase_short_string(to.font_name, from.font_name);
+  // The owners are made anew over their relocated bytes, not destroyed.
+  std::construct_at(&from.text);
+  std::construct_at(&from.font_name);
+  std::construct_at(&from.char_widths);
+  std::construct_at(&from.char_x_offsets);
+}
+#endif
 
 }  // namespace
 
@@ -59,25 +108,19 @@ void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan
   const float confidence = order_source_confidence(source);
   out.reserve(out.size() + order.size());
   const std::size_t base = out.size();
-  // Each record is built in place: an optional group handed through a call
-  // per span costs a stalled reload of its flag. The spans and groups are
-  // read through local pointers and numbered by a running count, which
-  // keeps the loop's values out of the registers the string copies' calls
-  // clobber.
+  // The spans and groups are read through local pointers and numbered by a
+  // running count, which keeps the loop's values in registers.
   TextSpan* const from = spans.data();
   std::uint64_t number = base;
-  // A text short enough for the string's own buffer, as span texts mostly
-  // are, moves by a copy of at most that buffer: told its length is that
-  // short, the compiler copies it inline, where otherwise it calls memcpy.
-  // Longer texts take the general path.
   const auto append = [&](TextSpan& span, const auto group) {
-    if (span.text.size() > kShortText) {
-      append_ordered_span(out, std::move(span), number++, source, group);
-      return;
-    }
-    if (span.text.size() > kShortText) __builtin_unreachable();
+#if defined(KREL_RELOCATE_SPANS)
+    OrderedSpan& record = out.emplace_back(group, EmptySpan{}, std::nullopt, confidence, source, number++, nullptr,
+                                           nullptr, kNoRole, false);
+    relocate_span(record.span, span);
+#else
     out.emplace_back(group, std::move(span), std::nullopt, confidence, source, number++, nullptr, nullptr, kNoRole,
                      false);
+#endif
   };
   if (group_of.empty()) {
     for (const std::size_t i : order) append(from[i], std::nullopt);
