@@ -158,7 +158,9 @@ void sort_positions_by_runs(std::size_t n, Indices& v, Less less) {
   if (bounds.size() <= 2) return;
   Indices buffer(v.size());
   while (bounds.size() > 2) {
-    std::vector<std::size_t> merged = {0};
+    // A pass's merged bounds are written over the ones it has read, so no
+    // list is made for each pass.
+    std::size_t kept = 1;
     for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
       const auto first = v.begin() + static_cast<std::ptrdiff_t>(bounds[r]);
       const auto mid = v.begin() + static_cast<std::ptrdiff_t>(bounds[r + 1]);
@@ -166,10 +168,28 @@ void sort_positions_by_runs(std::size_t n, Indices& v, Less less) {
       const auto last = v.begin() + static_cast<std::ptrdiff_t>(end);
       // std::merge takes from the first range on ties, which keeps it stable.
       std::merge(first, mid, mid, last, buffer.begin() + static_cast<std::ptrdiff_t>(bounds[r]), less);
-      merged.push_back(end);
+      bounds[kept++] = end;
     }
     v.swap(buffer);
-    bounds = std::move(merged);
+    bounds.resize(kept);
+  }
+}
+
+// std::stable_sort, without the buffer it takes for even a few members:
+// a line's band is mostly short, and an insertion sort that moves a member
+// past strictly greater ones only keeps it stable.
+template <typename It, typename Less>
+void stable_sort_short(It first, It last, Less less) {
+  constexpr std::ptrdiff_t kShort = 16;
+  if (last - first > kShort) {
+    std::stable_sort(first, last, less);
+    return;
+  }
+  for (It i = first; i != last; ++i) {
+    const auto item = *i;
+    It j = i;
+    for (; j != first && less(item, *(j - 1)); --j) *j = *(j - 1);
+    *j = item;
   }
 }
 
@@ -191,7 +211,7 @@ void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out)
   const auto finish_band = [&](std::size_t band_end, bool in_x_order) {
     const auto first = order.begin() + static_cast<std::ptrdiff_t>(band_start);
     const auto last = order.begin() + static_cast<std::ptrdiff_t>(band_end);
-    if (!in_x_order) std::stable_sort(first, last, by_x);
+    if (!in_x_order) stable_sort_short(first, last, by_x);
     // The right edge of the word before, carried from one step to the next.
     float before_right = words[order[band_start]].bbox.x + words[order[band_start]].bbox.width;
     for (std::size_t pos = band_start + 1; pos < band_end; ++pos) {
