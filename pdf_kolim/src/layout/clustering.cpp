@@ -141,6 +141,10 @@ void cluster_boxes_into_words(std::span<const ClusterBox> chars, float gap, Inde
 
 namespace {
 
+// Room for the few runs or lines of a small page from the start, not grown
+// to it; a larger page grows from there.
+constexpr std::size_t kFewRuns = 64;
+
 // `v` set to the positions 0 .. n - 1 stably sorted by `less`, at the
 // cost of one pass for runs already in order: the ascending runs, found
 // as the positions are written, are merged pairwise. Words come in
@@ -148,7 +152,9 @@ namespace {
 template <typename Less>
 void sort_positions_by_runs(std::size_t n, Indices& v, Less less) {
   v.resize(n);
-  std::vector<std::size_t> bounds = {0};
+  std::vector<std::size_t> bounds;
+  bounds.reserve(std::min(n, kFewRuns) + 2);
+  bounds.push_back(0);
   if (n != 0) v[0] = 0;
   for (std::size_t i = 1; i < n; ++i) {
     v[i] = i;
@@ -197,6 +203,7 @@ template <typename Item>
 void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out) {
   Indices& order = out.order;
   out.ends.clear();
+  out.ends.reserve(std::min(words.size(), kFewRuns));
   sort_positions_by_runs(words.size(), order, [&](std::size_t a, std::size_t b) {
     if (auto c = compare_f32_nan_greatest(words[b].bbox.y, words[a].bbox.y); c != 0) return c < 0;
     return compare_f32_nan_greatest(words[a].bbox.x, words[b].bbox.x) < 0;
