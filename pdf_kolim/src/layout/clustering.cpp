@@ -141,6 +141,10 @@ void cluster_boxes_into_words(std::span<const ClusterBox> chars, float gap, Inde
 
 namespace {
 
+// Room for the few runs or lines of a small page from the start, not grown
+// to it; a larger page grows from there.
+constexpr std::size_t kFewRuns = 64;
+
 // `v` set to the positions 0 .. n - 1 stably sorted by `less`, at the
 // cost of one pass for runs already in order: the ascending runs, found
 // as the positions are written, are merged pairwise. Words come in
@@ -148,7 +152,9 @@ namespace {
 template <typename Less>
 void sort_positions_by_runs(std::size_t n, Indices& v, Less less) {
   v.resize(n);
-  std::vector<std::size_t> bounds = {0};
+  std::vector<std::size_t> bounds;
+  bounds.reserve(std::min(n, kFewRuns) + 2);
+  bounds.push_back(0);
   if (n != 0) v[0] = 0;
   for (std::size_t i = 1; i < n; ++i) {
     v[i] = i;
@@ -158,7 +164,9 @@ void sort_positions_by_runs(std::size_t n, Indices& v, Less less) {
   if (bounds.size() <= 2) return;
   Indices buffer(v.size());
   while (bounds.size() > 2) {
-    std::vector<std::size_t> merged = {0};
+    // A pass's merged bounds are written over the ones it has read, so no
+    // list is made for each pass.
+    std::size_t kept = 1;
     for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
       const auto first = v.begin() + static_cast<std::ptrdiff_t>(bounds[r]);
       const auto mid = v.begin() + static_cast<std::ptrdiff_t>(bounds[r + 1]);
@@ -166,10 +174,28 @@ void sort_positions_by_runs(std::size_t n, Indices& v, Less less) {
       const auto last = v.begin() + static_cast<std::ptrdiff_t>(end);
       // std::merge takes from the first range on ties, which keeps it stable.
       std::merge(first, mid, mid, last, buffer.begin() + static_cast<std::ptrdiff_t>(bounds[r]), less);
-      merged.push_back(end);
+      bounds[kept++] = end;
     }
     v.swap(buffer);
-    bounds = std::move(merged);
+    bounds.resize(kept);
+  }
+}
+
+// std::stable_sort, without the buffer it takes for even a few members:
+// a line's band is mostly short, and an insertion sort that moves a member
+// past strictly greater ones only keeps it stable.
+template <typename It, typename Less>
+void stable_sort_short(It first, It last, Less less) {
+  constexpr std::ptrdiff_t kShort = 16;
+  if (last - first > kShort) {
+    std::stable_sort(first, last, less);
+    return;
+  }
+  for (It i = first; i != last; ++i) {
+    const auto item = *i;
+    It j = i;
+    for (; j != first && less(item, *(j - 1)); --j) *j = *(j - 1);
+    *j = item;
   }
 }
 
@@ -177,6 +203,7 @@ template <typename Item>
 void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out) {
   Indices& order = out.order;
   out.ends.clear();
+  out.ends.reserve(std::min(words.size(), kFewRuns));
   sort_positions_by_runs(words.size(), order, [&](std::size_t a, std::size_t b) {
     if (auto c = compare_f32_nan_greatest(words[b].bbox.y, words[a].bbox.y); c != 0) return c < 0;
     return compare_f32_nan_greatest(words[a].bbox.x, words[b].bbox.x) < 0;
@@ -191,7 +218,7 @@ void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out)
   const auto finish_band = [&](std::size_t band_end, bool in_x_order) {
     const auto first = order.begin() + static_cast<std::ptrdiff_t>(band_start);
     const auto last = order.begin() + static_cast<std::ptrdiff_t>(band_end);
-    if (!in_x_order) std::stable_sort(first, last, by_x);
+    if (!in_x_order) stable_sort_short(first, last, by_x);
     // The right edge of the word before, carried from one step to the next.
     float before_right = words[order[band_start]].bbox.x + words[order[band_start]].bbox.width;
     for (std::size_t pos = band_start + 1; pos < band_end; ++pos) {

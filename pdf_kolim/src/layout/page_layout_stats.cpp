@@ -46,22 +46,32 @@ std::vector<std::int32_t> distinct_rows(std::vector<std::int32_t> keys) {
   return keys;
 }
 
-// Ascending row positions (a key times the row step; keys past 2^24 may
-// share a position) and the median gap between neighbours, 12 without one.
-float line_spacing_of(const std::vector<float>& rows) {
+// The median gap over 0.1 between neighbouring rows, 12 without one;
+// `row(k)` is the k-th ascending row position (a key times the row step;
+// keys past 2^24 may share a position). The gaps are listed in one
+// allocation, sized for the most there can be.
+template <class RowAt>
+float line_spacing_of(std::size_t count, RowAt row) {
+  if (count < 2) return 12.0f;
   std::vector<float> gaps;
-  for (std::size_t k = 1; k < rows.size(); ++k) {
-    const float d = std::fabs(rows[k - 1] - rows[k]);
+  gaps.reserve(count - 1);
+  float previous = row(0);
+  for (std::size_t k = 1; k < count; ++k) {
+    const float r = row(k);
+    const float d = std::fabs(previous - r);
+    previous = r;
     if (d > 0.1f) gaps.push_back(d);
   }
   return gaps.empty() ? 12.0f : median(std::move(gaps));
 }
 
+float row_position(std::int32_t key) { return static_cast<float>(key) * kRowStep; }
+
 std::vector<float> row_positions(const std::vector<std::int32_t>& keys) {
   // Converting and scaling keep the keys' order.
   std::vector<float> rows;
   rows.reserve(keys.size());
-  for (const std::int32_t k : keys) rows.push_back(static_cast<float>(k) * kRowStep);
+  for (const std::int32_t k : keys) rows.push_back(row_position(k));
   return rows;
 }
 
@@ -116,7 +126,7 @@ PdfResult<PageLayoutStats> analyze_page_layout(std::span<const TextChar> chars, 
   stats.median_char_width = median(std::move(widths));
 
   const std::vector<float> rows = row_positions(distinct_rows(std::move(keys)));
-  stats.line_spacing = line_spacing_of(rows);
+  stats.line_spacing = line_spacing_of(rows.size(), [&](std::size_t k) { return rows[k]; });
   stats.chars_per_row = static_cast<float>(chars.size()) / static_cast<float>(rows.size());
   float sum = 0.0f;
   for (const float r : rows) sum += r;
@@ -141,7 +151,9 @@ PdfResult<PageTextMedians> GlyphMedians::finish() && {
   if (sizes_.total() == 0) return std::unexpected(PdfError(PdfError::LayoutAnalysis{"Cannot analyze empty page"}));
   PageTextMedians out;
   out.median_font_size = sizes_.median();
-  out.line_spacing = line_spacing_of(row_positions(distinct_rows(std::move(keys_))));
+  // The row positions are read off the keys, not listed.
+  const std::vector<std::int32_t> keys = distinct_rows(std::move(keys_));
+  out.line_spacing = line_spacing_of(keys.size(), [&](std::size_t k) { return row_position(keys[k]); });
   return out;
 }
 
