@@ -128,15 +128,29 @@ RegionClass classify_members(std::span<const RegionItem> items, std::size_t coun
   // no branch and no growth check a box.
   platform::UnsetVector<float> heights(count);
   std::size_t kept_heights = 0;
+  // Whether the keys come sorted, or as runs of one top with the tops
+  // falling, is told against the key before in the same walk.
+  bool sorted = true, falling = true;
+  std::uint64_t before = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t p = position_at(k);
     const Rect& b = items[p].box;
     min_x = std::min(min_x, b.x);
     max_right = std::max(max_right, b.x + b.width);
-    heights[kept_heights] = std::fabs(b.height);
-    kept_heights += b.height != 0 && !std::isnan(b.height);
-    order[k] = {(std::uint64_t{platform::f32_nan_greatest_rank(b.y)} << 32) | platform::f32_nan_greatest_rank(b.x), p};
+    // Above zero is neither 0 nor NaN.
+    const float height = std::fabs(b.height);
+    heights[kept_heights] = height;
+    kept_heights += height > 0;
+    const std::uint64_t key =
+        (std::uint64_t{platform::f32_nan_greatest_rank(b.y)} << 32) | platform::f32_nan_greatest_rank(b.x);
+    if (k > 0) {
+      sorted &= key >= before;
+      falling &= (key >> 32) == (before >> 32) ? key >= before : (key >> 32) < (before >> 32);
+    }
+    before = key;
+    order[k] = {key, p};
   }
+  falling &= !sorted;
   heights.resize(kept_heights);
   const float w = max_right - min_x;
   if (!(w > 10)) return RegionClass::Undetermined;
@@ -150,9 +164,6 @@ RegionClass classify_members(std::span<const RegionItem> items, std::size_t coun
   // latter are read a top at a time from the last.
   const auto major = [](const Keyed& o) { return o.key >> 32; };
   const auto minor = [](const Keyed& o) { return o.key; };
-  const bool sorted =
-      std::is_sorted(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-  const bool falling = !sorted && falling_major_runs(order.begin(), order.end(), major, minor);
   if (!sorted && !falling) {
     if (order.size() >= kRadixSortFrom) {
       // Listed by position, and the spans of one top mostly come left to right.
