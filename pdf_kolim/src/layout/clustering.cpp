@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/float_order.h"
+#include "layout/run_merge_sort.h"
 #include "layout/stable_sort_unless_sorted.h"
 
 namespace pdf_kolim {
@@ -161,24 +162,7 @@ void sort_positions_by_runs(std::size_t n, Indices& v, Less less) {
     if (less(i, i - 1)) bounds.push_back(i);
   }
   bounds.push_back(n);
-  if (bounds.size() <= 2) return;
-  Indices buffer(v.size());
-  while (bounds.size() > 2) {
-    // A pass's merged bounds are written over the ones it has read, so no
-    // list is made for each pass.
-    std::size_t kept = 1;
-    for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
-      const auto first = v.begin() + static_cast<std::ptrdiff_t>(bounds[r]);
-      const auto mid = v.begin() + static_cast<std::ptrdiff_t>(bounds[r + 1]);
-      const std::size_t end = r + 2 < bounds.size() ? bounds[r + 2] : bounds[r + 1];
-      const auto last = v.begin() + static_cast<std::ptrdiff_t>(end);
-      // std::merge takes from the first range on ties, which keeps it stable.
-      std::merge(first, mid, mid, last, buffer.begin() + static_cast<std::ptrdiff_t>(bounds[r]), less);
-      bounds[kept++] = end;
-    }
-    v.swap(buffer);
-    bounds.resize(kept);
-  }
+  merge_runs(v, bounds, less);
 }
 
 // std::stable_sort, without the buffer it takes for even a few members:

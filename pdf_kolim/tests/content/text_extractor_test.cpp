@@ -11,7 +11,7 @@
 #include <map>
 #include <random>
 
-#include "extractors/text/run_merge_sort.h"
+#include "layout/run_merge_sort.h"
 #include "font_dict_builder.h"
 #include "pdf_kolim/bidi.h"
 #include "pdf_kolim/cmyk_color.h"

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "layout/ascending_runs_merge.h"
 #include "layout/line_keys.h"
 #include "layout/major_runs_sort.h"
 #include "layout/radix_pass.h"
+#include "layout/run_merge_sort.h"
 #include "layout/span_compare.h"
 #include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
@@ -87,8 +87,7 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   // A page drawn in a few passes over its height, as one column after the
   // other, is a few ascending runs of ranks.
   constexpr std::size_t kMergedRuns = 4;
-  std::vector<Ranked> buffer;
-  if (!merge_ascending_runs<kMergedRuns>(ranked, buffer, by_rank)) {
+  if (!merge_ascending_runs(ranked, by_rank, kMergedRuns)) {
     if (ranked.size() >= kRadixSortFrom) {
       // A line's spans mostly come left to right already.
       sort_by_major_then_minor_runs(

@@ -9,7 +9,7 @@
 #include <map>
 #include <numeric>
 
-#include "extractors/text/run_merge_sort.h"
+#include "layout/run_merge_sort.h"
 #include "layout/span_compare.h"
 #include "pdf_kolim/content/dispatch.h"
 #include "pdf_kolim/extractors/page_text.h"

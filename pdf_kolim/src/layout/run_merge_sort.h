@@ -59,43 +59,56 @@ Out merge_stretches(It a, It b, It c, Out out, Before before) {
 
 }  // namespace run_merge_detail
 
-// Sorts `order` stably by `before` (a strict weak order). Content drawn
-// column by column or block by block leaves a few ascending runs: those are
-// merged pairwise, which gives the stable sort's order in linear passes.
-// The first `ascending` entries are known to stand in order already.
-template <typename T, typename Before>
-inline void stable_sort_by_runs(std::vector<T>& order, Before before, std::size_t ascending = 1) {
-  std::vector<std::size_t> bounds{0};
-  for (std::size_t i = std::max<std::size_t>(ascending, 1); i < order.size(); ++i) {
-    if (before(order[i], order[i - 1])) {
-      bounds.push_back(i);
-      if (bounds.size() > kMaxMergedRuns) {
-        std::stable_sort(order.begin(), order.end(), before);
-        return;
-      }
-    }
-  }
-  bounds.push_back(order.size());
+// Merges the ascending runs of `order` stably by `before`: run k is
+// [bounds[k], bounds[k + 1]), the last bound being order.size().
+// Neighbouring runs are merged, earlier run first, until one is left; each
+// round writes the other list, and its bounds over the ones it has read.
+template <typename List, typename Before>
+void merge_runs(List& order, std::vector<std::size_t>& bounds, Before before) {
   if (bounds.size() <= 2) return;
-  // Neighbouring runs merged, earlier run first, until one is left; each
-  // round writes the other list.
-  std::vector<T> other(order.size());
+  List other(order.size());
   while (bounds.size() > 2) {
-    std::vector<std::size_t> next{0};
+    std::size_t kept = 1;
     for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
       const auto at = [&](std::size_t k) { return order.begin() + static_cast<std::ptrdiff_t>(bounds[k]); };
       const auto to = other.begin() + static_cast<std::ptrdiff_t>(bounds[r]);
       if (r + 2 < bounds.size()) {
         run_merge_detail::merge_stretches(at(r), at(r + 1), at(r + 2), to, before);
-        next.push_back(bounds[r + 2]);
+        bounds[kept++] = bounds[r + 2];
       } else {
         std::copy(at(r), at(r + 1), to);
-        next.push_back(bounds[r + 1]);
+        bounds[kept++] = bounds[r + 1];
       }
     }
     order.swap(other);
-    bounds = std::move(next);
+    bounds.resize(kept);
   }
+}
+
+// Sorts `order` stably by `before` (a strict weak order) when it comes as at
+// most `most_runs` ascending runs and answers true; else leaves it as it is
+// and answers false. The first `ascending` entries are known to stand in
+// order already.
+template <typename List, typename Before>
+bool merge_ascending_runs(List& order, Before before, std::size_t most_runs, std::size_t ascending = 1) {
+  std::vector<std::size_t> bounds{0};
+  for (std::size_t i = std::max<std::size_t>(ascending, 1); i < order.size(); ++i) {
+    if (before(order[i], order[i - 1])) {
+      if (bounds.size() == most_runs) return false;
+      bounds.push_back(i);
+    }
+  }
+  bounds.push_back(order.size());
+  merge_runs(order, bounds, before);
+  return true;
+}
+
+// Sorts `order` stably by `before`. Content drawn column by column or block
+// by block leaves a few ascending runs: those are merged pairwise, which
+// gives the stable sort's order in linear passes.
+template <typename T, typename Before>
+inline void stable_sort_by_runs(std::vector<T>& order, Before before, std::size_t ascending = 1) {
+  if (!merge_ascending_runs(order, before, kMaxMergedRuns, ascending)) std::stable_sort(order.begin(), order.end(), before);
 }
 
 }  // namespace pdf_kolim
