@@ -82,14 +82,14 @@ Word text_block_from_span_chars(const TextSpan& span, std::vector<TextChar> char
   if (chars.empty()) throw std::logic_error("Cannot create TextBlock from empty chars");
   WordExtent extent;
   for (const TextChar& c : chars) extent.add(c.bbox, c.font_size);
-  return text_block_from_span_chars(span, std::move(chars), extent);
+  return text_block_from_span_chars(span, std::move(chars), extent.box(), extent.mean_size());
 }
 
-Word text_block_from_span_chars(const TextSpan& span, std::vector<TextChar> chars, const WordExtent& extent) {
+Word text_block_from_span_chars(const TextSpan& span, std::vector<TextChar> chars, const Rect& bbox, float font_size) {
   if (chars.empty()) throw std::logic_error("Cannot create TextBlock from empty chars");
   Word w;
-  w.bbox = extent.box();
-  w.font_size = extent.mean_size();
+  w.bbox = bbox;
+  w.font_size = font_size;
   take_text(w, chars);
   w.font_name = span.font_name;
   w.mcid = span.mcid;

@@ -58,8 +58,9 @@ Word text_block_from_chars(std::vector<TextChar> chars);
 // name, size, id, rotation and flags in every one), which reads only their
 // boxes and code points; `sequence` is the span's.
 Word text_block_from_span_chars(const TextSpan& span, std::vector<TextChar> chars);
-// The same when the caller has already taken the characters' WordExtent.
-Word text_block_from_span_chars(const TextSpan& span, std::vector<TextChar> chars, const WordExtent& extent);
+// The same when the caller has already taken the characters' box and mean
+// size (their WordExtent's box() and mean_size()).
+Word text_block_from_span_chars(const TextSpan& span, std::vector<TextChar> chars, const Rect& bbox, float font_size);
 // `other` appended to `into` without a separator: boxes united, the font
 // size averaged by character counts, the font of the side with more
 // characters (`into` on a tie), the mcid kept only when both agree, the

@@ -297,6 +297,19 @@ TEST(RotatedRunLines, WordsListedAsCutMergeWithTheRest) {
       for (std::size_t k = 0; k < words.size(); ++k) {
         EXPECT_EQ(bits(words[k].bbox), bits(wanted[k].bbox)) << name << " line " << i << " word " << k;
         EXPECT_EQ(words[k].sequence, wanted[k].sequence) << name << " line " << i << " word " << k;
+        // A word's box is its own characters' whatever list it came from
+        // and whether it is drawn at an angle or not (a NaN edge yields to
+        // the other side's).
+        ASSERT_FALSE(words[k].chars.empty()) << name << " line " << i << " word " << k;
+        const Rect& first = words[k].chars[0].bbox;
+        float x0 = first.x, y0 = first.y, x1 = first.x + first.width, y1 = first.y + first.height;
+        const auto low = [](float a, float b) { return b < a || a != a ? b : a; };
+        const auto high = [](float a, float b) { return b > a || a != a ? b : a; };
+        for (const TextChar& c : words[k].chars) {
+          x0 = low(x0, c.bbox.x), y0 = low(y0, c.bbox.y);
+          x1 = high(x1, c.bbox.x + c.bbox.width), y1 = high(y1, c.bbox.y + c.bbox.height);
+        }
+        EXPECT_EQ(bits(words[k].bbox), bits(Rect{x0, y0, x1 - x0, y1 - y0})) << name << " line " << i << " word " << k;
         // Every character record too, where a word's glyphs were left for
         // later on one page and written at once on the other.
         ASSERT_EQ(words[k].chars.size(), wanted[k].chars.size()) << name << " line " << i << " word " << k;

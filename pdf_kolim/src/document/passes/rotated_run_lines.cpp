@@ -32,20 +32,24 @@ namespace {
 // A word of a page before its character records are made: `count` glyphs
 // of span `span`, from position `first` on in the span when `in_place`
 // (the words of spans kept in their own order), else at the positions
-// glyph_order[first ..) of its page; its box and mean size taken. Four
-// bytes a position, as the glyph order keeps them: a page lists a word for
-// every few glyphs, and the list is walked again.
+// glyph_order[first ..) of its page. Four bytes a position, as the glyph
+// order keeps them: a page lists a word for every few glyphs, and the list
+// is walked again. Its box and mean size are kept apart
+// (PageWordRuns::upright_boxes, rotated_boxes): the line texts read the
+// upright words' only in the clustering's order, from the clustering's list.
 struct RunWord {
   std::uint32_t span = 0;
   std::uint32_t first = 0;
   std::uint32_t count = 0;
   bool in_place = false;
-  WordExtent extent;
-  static RunWord kept_in_place(std::size_t span, std::size_t first, std::size_t count, const WordExtent& extent) {
+  static RunWord kept_in_place(std::size_t span, std::size_t first, std::size_t count) {
     return RunWord{static_cast<std::uint32_t>(span), static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
-                   true, extent};
+                   true};
   }
 };
+
+// The box and mean size a word takes from its extent.
+inline ClusterBox box_of(const WordExtent& extent) { return ClusterBox{extent.box(), extent.mean_size()}; }
 
 struct PageWordRuns {
   std::vector<RunWord> words;
@@ -57,7 +61,31 @@ struct PageWordRuns {
   std::vector<std::size_t> upright;
   bool all_upright = true;
   std::vector<ClusterBox> upright_boxes;
+  // The boxes and mean sizes of the words drawn at an angle, in word order.
+  std::vector<ClusterBox> rotated_boxes;
   std::size_t upright_word(std::size_t i) const { return all_upright ? i : upright[i]; }
+  // The box list of the words of a span on `row`; NaN counts as rotated.
+  std::vector<ClusterBox>& boxes_for(const PageGlyphs::SpanRow& row) {
+    return row.rotation != 0.0f ? rotated_boxes : upright_boxes;
+  }
+  // A word kept in place, its box to `boxes` (boxes_for its row). Inlined:
+  // as a call, and with the box's push left out of line within it, it cost
+  // a span of short words a few dozen instructions more.
+  [[gnu::always_inline]] void add_in_place(std::size_t span, std::size_t first, std::size_t count,
+                                           const WordExtent& extent, std::vector<ClusterBox>& boxes) {
+    words.push_back(RunWord::kept_in_place(span, first, count));
+    boxes.push_back(box_of(extent));
+  }
+  // Words [from, end) of one span, just listed with their boxes: their
+  // positions kept among the upright ones, or, for the first rotated word
+  // of the page, the upright ones' listed from then on.
+  void listed(std::size_t from, std::size_t end, bool rotated) {
+    if (rotated) {
+      take_rotated(from, end);
+    } else if (!all_upright) {
+      for (std::size_t w = from; w < end; ++w) upright.push_back(w);
+    }
+  }
   // Words [from, end), just listed, are drawn at an angle: from the first
   // of them on, the upright ones' positions are listed.
   void take_rotated(std::size_t from, std::size_t end) {
@@ -118,6 +146,7 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
 [[gnu::flatten]] void abutting_words(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
                                      std::size_t ascii_lead, const char* lead_bytes, PageWordRuns& out) {
   const float y = row.y, height = row.height, size = row.font_size;
+  std::vector<ClusterBox>& boxes = out.boxes_for(row);
   bool open = false;
   std::size_t opened = 0;
   float x0 = 0;
@@ -143,7 +172,7 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
     } else {
       for (std::size_t k = 0; k < count; ++k) size_sum += size;
     }
-    out.words.push_back(RunWord::kept_in_place(s, opened, count, WordExtent::of_row(x0, x1, y, height, size_sum, count)));
+    out.add_in_place(s, opened, count, WordExtent::of_row(x0, x1, y, height, size_sum, count), boxes);
   };
   for (std::size_t base = 0; base < lead; base += 64) {
     const std::size_t count = std::min<std::size_t>(64, lead - base);
@@ -186,7 +215,8 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
     return true;
   }
   const float y = row.y, height = row.height, size = row.font_size;
-  const std::size_t words_before = out.words.size();
+  std::vector<ClusterBox>& boxes = out.boxes_for(row);
+  const std::size_t words_before = out.words.size(), boxes_before = boxes.size();
   // The open word: the glyphs from `opened` to the one met, its left edge,
   // greatest right edge and summed sizes (no edge is NaN once a second
   // glyph passes the order test, and the row is the span's).
@@ -197,7 +227,7 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
     if (!open) return;
     open = false;
     const std::size_t count = end - opened;
-    out.words.push_back(RunWord::kept_in_place(s, opened, count, WordExtent::of_row(x0, x1, y, height, size_sum, count)));
+    out.add_in_place(s, opened, count, WordExtent::of_row(x0, x1, y, height, size_sum, count), boxes);
   };
   // The glyph before: its left edge, centre and right edge, each taken
   // once a glyph.
@@ -212,6 +242,7 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
       // call, g++ 12 spends about five instructions more a glyph here.
       if (!(centre >= before_centre && x >= before_x)) {
         out.words.resize(words_before);
+        boxes.resize(boxes_before);
         return false;
       }
       if (gap.cuts_at(x - before_right)) close(j);
@@ -251,7 +282,7 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
   float size_sum = 0;
   for (std::size_t k = 0; k < n; ++k) size_sum += size;
   const float right = glyphs[n - 1].x + glyphs[n - 1].width;
-  out.words.push_back(RunWord::kept_in_place(s, 0, n, WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n)));
+  out.add_in_place(s, 0, n, WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n), out.boxes_for(row));
   return true;
 }
 
@@ -260,33 +291,26 @@ bool is_rotated(const PageGlyphs& page, std::size_t s) { return page.rows[s].rot
 
 // The words of span s that in_order_words does not take: its glyph boxes
 // clustered, white space dropped. `runs` and `boxes` are scratch.
-void clustered_words(std::size_t s, const TextSpan& span, std::span<const SplitGlyph> glyphs, WordGap& gap,
-                     IndexRuns& runs, std::vector<ClusterBox>& boxes, PageWordRuns& out) {
+void clustered_words(std::size_t s, const TextSpan& span, const PageGlyphs::SpanRow& row,
+                     std::span<const SplitGlyph> glyphs, WordGap& gap, IndexRuns& runs,
+                     std::vector<ClusterBox>& boxes, PageWordRuns& out) {
   span_glyph_boxes(span, glyphs, boxes);
   cluster_boxes_into_words(boxes, gap.value(), runs);
+  std::vector<ClusterBox>& word_boxes = out.boxes_for(row);
   const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
   for_each_unspaced_stretch(runs, white, [&](std::size_t first, std::size_t last) {
     RunWord& word = out.words.emplace_back();
     word.span = static_cast<std::uint32_t>(s);
     word.first = static_cast<std::uint32_t>(out.glyph_order.size());
     word.count = static_cast<std::uint32_t>(last - first);
+    WordExtent extent;
     for (std::size_t j = first; j < last; ++j) {
       const std::size_t k = runs.order[j];
       out.glyph_order.push_back(static_cast<std::uint32_t>(k));
-      word.extent.add(boxes[k].bbox, boxes[k].font_size);
+      extent.add(boxes[k].bbox, boxes[k].font_size);
     }
+    word_boxes.push_back(box_of(extent));
   });
-}
-
-// Words [from, end) among the upright ones, with their boxes and mean
-// sizes for the line clustering. Out of line, as one call a span: inlined,
-// the walk that lists the words spilled its loop state.
-[[gnu::noinline]] void push_upright(std::size_t from, std::size_t end, PageWordRuns& out) {
-  for (std::size_t w = from; w < end; ++w) {
-    const WordExtent& extent = out.words[w].extent;
-    if (!out.all_upright) out.upright.push_back(w);
-    out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
-  }
 }
 
 // The words of spans `which` (ascending), each span's own glyphs clustered
@@ -304,7 +328,7 @@ void list_words(std::span<const TextSpan> spans, const PageGlyphs& page, std::sp
     if (short_solid_word(s, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, out))
       continue;
     if (!in_order_words(s, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, gap, out))
-      clustered_words(s, spans[s], glyphs, gap, runs, boxes, out);
+      clustered_words(s, spans[s], row, glyphs, gap, runs, boxes, out);
   }
 }
 
@@ -326,7 +350,7 @@ struct CutWords {
                                         PageWordRuns early, CutWords& done) {
   if (done.glyphs.any_nan_width) {
     write_unwritten_glyphs(spans, done.glyphs);
-    early.words.clear();
+    early = PageWordRuns{};
     later.clear();
     for (std::size_t s = 0; s < spans.size(); ++s)
       if (!done.glyphs.of_span(s).empty()) later.push_back(static_cast<std::uint32_t>(s));
@@ -338,27 +362,41 @@ struct CutWords {
   WordGap gap(spans, done.glyphs);
   PageWordRuns rest;
   list_words(spans, done.glyphs, later, gap, rest);
-  // Each list holds whole spans in order, and no span is in both.
-  done.words.words.reserve(early.words.size() + rest.words.size());
-  std::merge(early.words.begin(), early.words.end(), rest.words.begin(), rest.words.end(),
-             std::back_inserter(done.words.words), [](const RunWord& a, const RunWord& b) { return a.span < b.span; });
-  done.words.glyph_order = std::move(rest.glyph_order);
-  done.words.upright_boxes.reserve(done.words.words.size());
-  for (std::size_t w = 0; w < done.words.words.size();) {
+  // Each list holds whole spans in order, and no span is in both: the
+  // words merge a span at a time, each with its boxes from its own list.
+  PageWordRuns& into = done.words;
+  into.words.reserve(early.words.size() + rest.words.size());
+  into.upright_boxes.reserve(early.upright_boxes.size() + rest.upright_boxes.size());
+  into.rotated_boxes.reserve(early.rotated_boxes.size() + rest.rotated_boxes.size());
+  into.glyph_order = std::move(rest.glyph_order);
+  struct Source {
+    const PageWordRuns& runs;
+    std::size_t word = 0, upright = 0, rotated = 0;
+    bool more() const { return word < runs.words.size(); }
+  };
+  Source a{early}, b{rest};
+  while (a.more() || b.more()) {
+    Source& from = !b.more() || (a.more() && a.runs.words[a.word].span < b.runs.words[b.word].span) ? a : b;
     // A span's words, which share its rotation.
-    const std::uint32_t span = done.words.words[w].span;
-    std::size_t end = w + 1;
-    while (end < done.words.words.size() && done.words.words[end].span == span) ++end;
-    if (is_rotated(done.glyphs, span)) done.words.take_rotated(w, end);
-    else push_upright(w, end, done.words);
-    w = end;
+    const std::uint32_t span = from.runs.words[from.word].span;
+    const bool rotated = is_rotated(done.glyphs, span);
+    const std::vector<ClusterBox>& boxes = rotated ? from.runs.rotated_boxes : from.runs.upright_boxes;
+    std::size_t& box = rotated ? from.rotated : from.upright;
+    const std::size_t begin = into.words.size();
+    for (; from.more() && from.runs.words[from.word].span == span; ++from.word) {
+      into.words.push_back(from.runs.words[from.word]);
+      (rotated ? into.rotated_boxes : into.upright_boxes).push_back(boxes[box++]);
+    }
+    into.listed(begin, into.words.size(), rotated);
   }
 }
 
 // Cuts span s, the next one, that the cut did not take whole, and lists
 // its words unless they wait for the page's gap (then s joins `later`).
-// Out of line: the common word's loop keeps its state in registers.
-[[gnu::noinline]] void list_cut_span(std::size_t s, PageGlyphCut& cut, GlyphMedians& medians,
+// Out of line: the common word's loop keeps its state in registers. Flattened,
+// as abutting_words is on its own: g++ 12 keeps the box list's push out of
+// line, a call for every word.
+[[gnu::noinline, gnu::flatten]] void list_cut_span(std::size_t s, PageGlyphCut& cut, GlyphMedians& medians,
                                      std::vector<std::uint32_t>& later, PageWordRuns& out) {
   const PageGlyphCut::Span cut_span = cut.next();
   const std::span<const SplitGlyph> glyphs = cut_span.glyphs;
@@ -375,11 +413,7 @@ struct CutWords {
     }
     abutting_words(s, row, glyphs, cut_span.ascii_lead, cut_span.lead_bytes, out);
   }
-  if (row.rotation != 0.0f) {  // NaN included
-    out.take_rotated(before, out.words.size());
-    return;
-  }
-  push_upright(before, out.words.size(), out);
+  out.listed(before, out.words.size(), row.rotation != 0.0f);  // NaN included
 }
 
 // Flattened: left to itself, g++ 12 calls the word list's push and the
@@ -408,8 +442,7 @@ struct CutWords {
       const WordExtent extent =
           WordExtent::of_row(solid.left, solid.right, solid.row.y, solid.row.height, size_sum, solid.glyphs);
       if (!out.all_upright) out.upright.push_back(out.words.size());
-      out.upright_boxes.push_back(ClusterBox{extent.box(), extent.mean_size()});
-      out.words.push_back(RunWord::kept_in_place(s, 0, solid.glyphs, extent));
+      out.add_in_place(s, 0, solid.glyphs, extent, out.upright_boxes);
       continue;
     }
     list_cut_span(s, cut, medians, later, out);
@@ -422,13 +455,13 @@ struct CutWords {
 // Word w with its character records: the span's shared fields, each
 // glyph's own.
 Word make_word(std::span<const TextSpan> spans, const PageGlyphs& page, const PageWordRuns& words, std::size_t w,
-               const TextChar& shared) {
+               const ClusterBox& box, const TextChar& shared) {
   const RunWord& word = words.words[w];
   const TextSpan& span = spans[word.span];
   // Filled with the shared fields in one go, then each glyph's own.
   std::vector<TextChar> chars(word.count, shared);
   for (std::size_t k = 0; k < chars.size(); ++k) place_split_glyph(span, words.glyph(page, word, k), chars[k]);
-  return text_block_from_span_chars(span, std::move(chars), word.extent);
+  return text_block_from_span_chars(span, std::move(chars), box.bbox, box.font_size);
 }
 
 // Makes the words one at a time, keeping the shared character fields of
@@ -437,13 +470,13 @@ class WordMaker {
  public:
   WordMaker(std::span<const TextSpan> spans, const PageGlyphs& page, const PageWordRuns& words)
       : spans_(spans), page_(page), words_(words) {}
-  Word operator()(std::size_t w) {
+  Word operator()(std::size_t w, const ClusterBox& box) {
     const std::size_t s = words_.words[w].span;
     if (s != span_) {
       span_ = s;
       shared_ = split_span_char(spans_[s]);
     }
-    return make_word(spans_, page_, words_, w, shared_);
+    return make_word(spans_, page_, words_, w, box, shared_);
   }
 
  private:
@@ -490,6 +523,7 @@ void rotated_groups(std::span<const TextSpan> spans, const PageRunWords& page, b
                     std::vector<WordGroup>& groups) {
   const PageWordRuns& words = page.words;
   std::vector<RotatedPiece> pieces;
+  const ClusterBox* box = words.rotated_boxes.data();
   for (std::size_t w = 0; w < page.count;) {
     if (!is_rotated(page.glyphs, words.words[w].span)) {
       ++w;
@@ -500,7 +534,7 @@ void rotated_groups(std::span<const TextSpan> spans, const PageRunWords& page, b
     RotatedPiece& piece = pieces.emplace_back();
     piece.rotation = spans[words.words[w].span].rotation_degrees;
     piece.words.reserve(end - w);
-    for (std::size_t k = w; k < end; ++k) piece.words.push_back(make(k));
+    for (std::size_t k = w; k < end; ++k) piece.words.push_back(make(k, *box++));
     w = end;
   }
   std::vector<RotatedRun> runs;
@@ -511,11 +545,11 @@ void rotated_groups(std::span<const TextSpan> spans, const PageRunWords& page, b
 // Word w with only what the line texts read: its text, box, mean size and
 // the span's creation number; no character records.
 Word text_only_word(std::span<const TextSpan> spans, const PageGlyphs& glyphs, const PageWordRuns& words,
-                    std::size_t w) {
+                    std::size_t w, const ClusterBox& box) {
   const RunWord& word = words.words[w];
   Word out;
-  out.bbox = word.extent.box();
-  out.font_size = word.extent.mean_size();
+  out.bbox = box.bbox;
+  out.font_size = box.font_size;
   out.sequence = spans[word.span].sequence;
   for (std::size_t k = 0; k < word.count; ++k) platform::utf8::append_code_point(out.text, words.glyph(glyphs, word, k).ch);
   return out;
@@ -634,11 +668,14 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   for (const std::size_t end : page.lines.ends) {
     WordGroup& line = candidates.emplace_back();
     line.reserve(end - start);
-    for (std::size_t pos = start; pos < end; ++pos) line.push_back(make(page.words.upright_word(page.lines.order[pos])));
+    for (std::size_t pos = start; pos < end; ++pos) {
+      const std::size_t u = page.lines.order[pos];
+      line.push_back(make(page.words.upright_word(u), page.words.upright_boxes[u]));
+    }
     start = end;
   }
   // Upright pages keep the clustering's order.
-  if (page.words.upright_boxes.size() == page.count) return lines_from_word_groups(std::move(candidates));
+  if (page.words.rotated_boxes.empty()) return lines_from_word_groups(std::move(candidates));
   rotated_groups(spans, page, page_turned, make, candidates);
   std::stable_sort(candidates.begin(), candidates.end(), [](const WordGroup& a, const WordGroup& b) {
     return a.front().sequence < b.front().sequence;
@@ -661,7 +698,7 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
     lines.push_back(upright_line_text(page, start, end));
     start = end;
   }
-  if (page.words.upright_boxes.size() == page.count) return lines;
+  if (page.words.rotated_boxes.empty()) return lines;
 
   // Upright lines, then the rotated ones, put in the order of their first
   // word's creation as the full entry sorts its word groups.
@@ -672,7 +709,9 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
     firsts.push_back(spans[page.words.words[page.words.upright_word(page.lines.order[start])].span].sequence);
     start = end;
   }
-  const auto make = [&](std::size_t w) { return text_only_word(spans, page.glyphs, page.words, w); };
+  const auto make = [&](std::size_t w, const ClusterBox& box) {
+    return text_only_word(spans, page.glyphs, page.words, w, box);
+  };
   std::vector<WordGroup> groups;
   rotated_groups(spans, page, page_turned, make, groups);
   for (WordGroup& group : groups) {
