@@ -1,6 +1,7 @@
 #pragma once
 // A word built from its characters: their text, the union of their boxes,
 // their mean size, the most frequent font and the flags they share.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,6 +40,21 @@ class WordExtent {
   }
   Rect box() const { return Rect{x0_, y0_, x1_ - x0_, y1_ - y0_}; }
   float mean_size() const { return size_sum_ / static_cast<float>(count_); }
+  // of_row(x0, x1, y, height, ...).box().
+  static Rect row_box(float x0, float x1, float y, float height) { return Rect{x0, y, x1 - x0, (y + height) - y}; }
+  // mean_size() of `count` (at least one) sizes, each `size`, summed in
+  // order. Up to eight of a size whose significand ends in three zero bits,
+  // as most sizes a document sets do (10, 10.5, 2.5), sum exactly, and
+  // their mean is the size again: neither the adds, one after another, nor
+  // the divide are needed.
+  static float mean_of_repeated(float size, std::size_t count) {
+    const std::uint32_t magnitude = std::bit_cast<std::uint32_t>(size) & 0x7FFFFFFFu;
+    // Not zero (the sum starts at +0), nor so large that eight overflow.
+    if (count <= 8 && (magnitude & 7) == 0 && magnitude - 1 < 0x7C000000u - 1) return size;
+    float sum = 0;
+    for (std::size_t k = 0; k < count; ++k) sum += size;
+    return sum / static_cast<float>(count);
+  }
 
  private:
   static float low(float a, float b) { return b < a || a != a ? b : a; }

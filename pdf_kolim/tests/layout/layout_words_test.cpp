@@ -103,6 +103,28 @@ TEST(LayoutWords, TextBlockFromChars) {
   EXPECT_THROW(text_block_from_chars({}), std::logic_error);
 }
 
+// The mean of one size repeated, taken without the sum where that is
+// exact, is the mean WordExtent takes from the sizes added one by one, bit
+// for bit: sizes whose low significand bits are set or clear (two clear
+// bits fall short at seven, three at nine), zeros of either sign, the
+// subnormal range, sizes whose eightfold sum overflows, NaN and infinity,
+// and counts either side of eight.
+TEST(LayoutWords, MeanOfARepeatedSizeAsTheSum) {
+  const float sizes[] = {10.0f, 10.5f, 2.5f, 2.0f, 9.96264f, 1.0f + 0x1p-23f, 0x1.249258p+0f, 0x1.c71c9p+0f,
+                         11.04f, -12.0f, 0.0f, -0.0f, 0x1p-140f, 0x8p-149f, 0x7p-149f, 0x1p-149f, 0x1p120f, 0x1p121f,
+                         0x1.fffffp123f, 0x1p125f, 3e38f, std::numeric_limits<float>::max(),
+                         std::numeric_limits<float>::infinity(), kNaN};
+  for (const float size : sizes) {
+    for (std::size_t count = 1; count <= 12; ++count) {
+      WordExtent summed;
+      for (std::size_t k = 0; k < count; ++k) summed.add(Rect{0, 0, 1, 1}, size);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(WordExtent::mean_of_repeated(size, count)),
+                std::bit_cast<std::uint32_t>(summed.mean_size()))
+          << size << " x " << count;
+    }
+  }
+}
+
 TEST(LayoutWords, PageStatistics) {
   const Rect page{0, 0, 612, 792};
   auto one = analyze_page_layout(std::vector<TextChar>{glyph('a', 10, 100, 6)}, page);

@@ -437,12 +437,11 @@ struct CutWords {
     PageGlyphCut::Solid solid;
     if (cut.next_solid(solid_row, solid)) {
       medians.add(solid.glyphs, solid.row);
-      float size_sum = 0;
-      for (std::size_t k = 0; k < solid.glyphs; ++k) size_sum += solid.row.font_size;
-      const WordExtent extent =
-          WordExtent::of_row(solid.left, solid.right, solid.row.y, solid.row.height, size_sum, solid.glyphs);
+      const ClusterBox box{WordExtent::row_box(solid.left, solid.right, solid.row.y, solid.row.height),
+                           WordExtent::mean_of_repeated(solid.row.font_size, solid.glyphs)};
       if (!out.all_upright) out.upright.push_back(out.words.size());
-      out.add_in_place(s, 0, solid.glyphs, extent, out.upright_boxes);
+      out.words.push_back(RunWord::kept_in_place(s, 0, solid.glyphs));
+      out.upright_boxes.push_back(box);
       continue;
     }
     list_cut_span(s, cut, medians, later, out);
