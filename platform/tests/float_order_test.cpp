@@ -45,7 +45,9 @@ TEST(FloatOrder, RankAgreesWithTheComparisonAcrossTheBitPatterns) {
 }
 
 // The four-lane extent against the scalar helpers, bit for bit: NaN of
-// other payloads and signs on either side, signed zeros, infinities, ties.
+// other payloads and signs on either side, signed zeros, infinities, ties;
+// edges given as such or as a box whose far edges are x + width and
+// y + height.
 TEST(FloatOrder, BoxExtentTakesEachEdgeAsTheScalarHelpers) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const std::vector<float> values = {
@@ -61,8 +63,13 @@ TEST(FloatOrder, BoxExtentTakesEachEdgeAsTheScalarHelpers) {
     platform::F32BoxExtent extent(want[0], want[1], want[2], want[3]);
     const int adds = static_cast<int>(rng() % 6);
     for (int k = 0; k < adds; ++k) {
-      const float e[4] = {pick(), pick(), pick(), pick()};
-      extent.add(e[0], e[1], e[2], e[3]);
+      float e[4] = {pick(), pick(), pick(), pick()};
+      if (rng() % 2) {
+        extent.add_box(e);
+        e[2] += e[0], e[3] += e[1];
+      } else {
+        extent.add(e[0], e[1], e[2], e[3]);
+      }
       want[0] = platform::f32_min_ignoring_nan(want[0], e[0]);
       want[1] = platform::f32_min_ignoring_nan(want[1], e[1]);
       want[2] = platform::f32_max_ignoring_nan(want[2], e[2]);

@@ -62,14 +62,23 @@ class F32BoxExtent {
   }
   void add(float x0, float y0, float x1, float y1) {
 #if defined(__SSE2__)
-    const __m128 v = _mm_xor_ps(_mm_setr_ps(x0, y0, x1, y1), kNegateHigh());
-    // minps keeps the second operand unless the first is less: a NaN
-    // edge met keeps the extent's, unless that is NaN too.
-    const __m128 keep = _mm_and_ps(_mm_cmpunord_ps(v, v), _mm_cmpord_ps(lanes_, lanes_));
-    lanes_ = _mm_min_ps(lanes_, _mm_or_ps(_mm_and_ps(keep, lanes_), _mm_andnot_ps(keep, v)));
+    add_lanes(_mm_setr_ps(x0, y0, x1, y1));
 #else
     x0_ = f32_min_ignoring_nan(x0_, x0), y0_ = f32_min_ignoring_nan(y0_, y0);
     x1_ = f32_max_ignoring_nan(x1_, x1), y1_ = f32_max_ignoring_nan(y1_, y1);
+#endif
+  }
+  // The box of `xywh`, four floats side by side (x, y, width, height),
+  // whose far edges are x + width and y + height: loaded at once rather
+  // than gathered edge by edge.
+  void add_box(const float* xywh) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(xywh);
+    // Lanes 0 and 1 of the sum are x + width and y + height.
+    const __m128 far = _mm_add_ps(v, _mm_movehl_ps(v, v));
+    add_lanes(_mm_movelh_ps(v, far));
+#else
+    add(xywh[0], xywh[1], xywh[0] + xywh[2], xywh[1] + xywh[3]);
 #endif
   }
   // x0, y0, x1, y1.
@@ -86,6 +95,14 @@ class F32BoxExtent {
  private:
 #if defined(__SSE2__)
   static __m128 kNegateHigh() { return _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f); }
+  // x0, y0, x1, y1 in lanes 0 to 3.
+  void add_lanes(__m128 edges) {
+    const __m128 v = _mm_xor_ps(edges, kNegateHigh());
+    // minps keeps the second operand unless the first is less: a NaN
+    // edge met keeps the extent's, unless that is NaN too.
+    const __m128 keep = _mm_and_ps(_mm_cmpunord_ps(v, v), _mm_cmpord_ps(lanes_, lanes_));
+    lanes_ = _mm_min_ps(lanes_, _mm_or_ps(_mm_and_ps(keep, lanes_), _mm_andnot_ps(keep, v)));
+  }
   __m128 lanes_;
 #else
   float x0_, y0_, x1_, y1_;

@@ -570,10 +570,16 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
     return glyphs.lead_bytes.get() + glyphs.starts[word.span] + word.first;
   };
   std::size_t bytes = end - start - 1;
-  // An ASCII page needs no look at the line's glyphs for it.
+  // An ASCII page needs no look at the line's glyphs for it. The same walk
+  // takes the box from the boxes the clustering read, in its own list.
   bool ascii = true;
+  static_assert(sizeof(Rect) == 4 * sizeof(float) && offsetof(Rect, height) == 3 * sizeof(float));
+  const Rect front = words.upright_boxes[page.lines.order[start]].bbox;
+  platform::F32BoxExtent extent(front.x, front.y, front.x + front.width, front.y + front.height);
   for (std::size_t pos = start; pos < end; ++pos) {
-    const RunWord& word = words.words[words.upright_word(page.lines.order[pos])];
+    const std::size_t u = page.lines.order[pos];
+    extent.add_box(&words.upright_boxes[u].bbox.x);
+    const RunWord& word = words.words[words.upright_word(u)];
     bytes += word.count;
     if (glyphs.ascii || !ascii || text_bytes(word)) continue;
     for (std::size_t k = 0; k < word.count; ++k) ascii &= words.glyph(glyphs, word, k).ch < 0x80;
@@ -612,13 +618,6 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
         else platform::utf8::append_code_point(line.text, ch);
       }
     }
-  }
-  // The boxes the clustering read, in its own list.
-  const Rect front = words.upright_boxes[page.lines.order[start]].bbox;
-  platform::F32BoxExtent extent(front.x, front.y, front.x + front.width, front.y + front.height);
-  for (std::size_t pos = start; pos < end; ++pos) {
-    const Rect b = words.upright_boxes[page.lines.order[pos]].bbox;
-    extent.add(b.x, b.y, b.x + b.width, b.y + b.height);
   }
   float x0, y0, x1, y1;
   extent.get(x0, y0, x1, y1);
