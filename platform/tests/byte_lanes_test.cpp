@@ -31,6 +31,32 @@ TEST(ByteLanes, AsciiUpperMarksCapitalsOnly) {
   }
 }
 
+// White space marks (0x09 to 0x0D and the space) and the one answer over
+// a word, which also counts any byte past 0x7F, for every byte among
+// neighbours that could carry or borrow, or stand on either side of a
+// range's edge.
+TEST(ByteLanes, AsciiWhiteSpaceMarksItAndTheWordTestAlsoHighBytes) {
+  for (const unsigned char fill : {0x00, 0x08, 0x09, 0x0D, 0x0E, 0x1F, 0x20, 0x21, 0x61, 0x7F, 0x80, 0x89, 0xA0, 0xFF}) {
+    for (int value = 0; value < 256; ++value) {
+      for (std::size_t at = 0; at < 8; ++at) {
+        unsigned char bytes[8];
+        std::memset(bytes, fill, 8);
+        bytes[at] = static_cast<unsigned char>(value);
+        std::uint64_t w;
+        std::memcpy(&w, bytes, 8);
+        const std::uint64_t marks = platform::lanes::bytes_ascii_white_space(w);
+        bool any = false;
+        for (std::size_t k = 0; k < 8; ++k) {
+          const bool white = bytes[k] == ' ' || (bytes[k] >= 0x09 && bytes[k] <= 0x0D);
+          any |= white || bytes[k] >= 0x80;
+          ASSERT_EQ((marks >> (8 * k)) & 0xFF, white ? 0x80u : 0u) << value << " at " << at << " fill " << int{fill};
+        }
+        ASSERT_EQ(platform::lanes::any_ascii_white_space_or_high(w), any) << value << " at " << at << " fill " << int{fill};
+      }
+    }
+  }
+}
+
 TEST(ByteLanes, MarksOfEveryPatternCountAndGather) {
   for (unsigned pattern = 0; pattern < 256; ++pattern) {
     std::uint64_t marks = 0;

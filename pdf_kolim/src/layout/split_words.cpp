@@ -240,7 +240,7 @@ PageGlyphCut::PageGlyphCut(std::span<const TextSpan> spans, bool keep_lead_bytes
   }
   bytes_ = bytes;
   page_.storage = std::make_unique_for_overwrite<SplitGlyph[]>(bytes);
-  if (keep_lead_bytes) page_.lead_bytes = std::make_unique_for_overwrite<char[]>(bytes);
+  if (keep_lead_bytes) page_.lead_bytes = std::make_unique_for_overwrite<char[]>(bytes + 8);
   page_.starts.resize(spans.size() + 1);
   // Written by index as each span is cut.
   page_.ascii_leads.resize(spans.size());

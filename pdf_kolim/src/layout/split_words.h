@@ -113,7 +113,8 @@ struct PageGlyphs {
   platform::UnsetVector<std::size_t> ascii_leads;
   // Those bytes, span i's from lead_bytes[starts[i]] on, when the cut was
   // asked to keep them: a pass that reads them again reads this short list
-  // rather than each span's record.
+  // rather than each span's record. Eight bytes longer than the glyphs, so
+  // that a short lead is copied by one eight-byte store.
   std::unique_ptr<char[]> lead_bytes;
   bool ascii = true;  // every glyph below 0x80: one a byte of the texts
   // Span i's glyphs stand side by side, each from where the one before
@@ -265,7 +266,7 @@ template <typename Accept>
   const std::size_t n = span.text.size();
   if (n < 2 || n > 8 || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
   const std::uint64_t bytes = platform::lanes::load_up_to8(span.text.data(), n);
-  if ((bytes & 0x8080808080808080ull) != 0 || platform::lanes::bytes_ascii_white_space(bytes) != 0) return false;
+  if (platform::lanes::any_ascii_white_space_or_high(bytes)) return false;
   const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
   const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
   if (!accept(row)) return false;
@@ -295,8 +296,10 @@ template <typename Accept>
   page_.rows[s] = row;
   char* lead_bytes = nullptr;
   if (page_.lead_bytes) {
+    // The bytes as loaded, zeros past the n, in one store: the list has
+    // room for eight past its end, and a later span writes over the rest.
     lead_bytes = page_.lead_bytes.get() + count_;
-    platform::copy_short_bytes(lead_bytes, span.text.data(), n);
+    std::memcpy(lead_bytes, &bytes, 8);
   }
   count_ += n;
   out = {n, span.bbox.x, x, row, lead_bytes};

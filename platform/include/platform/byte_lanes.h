@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::lanes {
 
 inline constexpr std::uint64_t kHigh = 0x8080808080808080ull;
@@ -54,6 +58,23 @@ inline std::uint64_t bytes_ascii_white_space(std::uint64_t w) {
   const std::uint64_t low = w & kLow7;
   const std::uint64_t control = (low + kOnes * (0x80 - 0x09)) & ~(low + kOnes * (0x80 - 0x0E));
   return (bytes_equal(w, ' ') | control) & ~w & kHigh;
+}
+
+// Whether any byte of `w` is ASCII white space (bytes_ascii_white_space)
+// or past 0x7F: with SSE2 a compare a class over the eight bytes at once,
+// fewer steps than the carries the word tests take.
+inline bool any_ascii_white_space_or_high(std::uint64_t w) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_cvtsi64_si128(static_cast<long long>(w));
+  // 0x09 to 0x0D are the bytes that land at most 4 once 9 is taken off.
+  const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(9));
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted);
+  const __m128i white = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+  // Each marked byte's top bit, and each byte past 0x7F has its own.
+  return _mm_movemask_epi8(_mm_or_si128(white, v)) != 0;
+#else
+  return ((w & kHigh) | bytes_ascii_white_space(w)) != 0;
+#endif
 }
 
 // How many bytes of `marks` (each 0x80 or 0) are marked: the marks moved to
