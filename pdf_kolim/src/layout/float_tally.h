@@ -32,23 +32,7 @@ class FloatTally {
         return;
       }
     }
-    if (2 * (entries_.size() + 1) > slots_.size()) grow();
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-      if (slots_[i] == 0) {
-        slots_[i] = static_cast<std::uint32_t>(entries_.size()) + 1;
-        before_ = last_;
-        last_ = entries_.size();
-        entries_.push_back({key, count});
-        return;
-      }
-      if (entries_[slots_[i] - 1].key == key) {
-        before_ = last_;
-        last_ = slots_[i] - 1;
-        entries_[last_].count += count;
-        return;
-      }
-    }
+    add_other(key, count);
   }
 
   std::size_t total() const { return total_; }
@@ -72,6 +56,27 @@ class FloatTally {
     std::uint32_t key;
     std::size_t count;
   };
+  // A value other than the last two met. Out of line: the adds that meet
+  // one of those, most of them, keep their caller's values in registers.
+  [[gnu::noinline]] void add_other(std::uint32_t key, std::size_t count) {
+    if (2 * (entries_.size() + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == 0) {
+        slots_[i] = static_cast<std::uint32_t>(entries_.size()) + 1;
+        before_ = last_;
+        last_ = entries_.size();
+        entries_.push_back({key, count});
+        return;
+      }
+      if (entries_[slots_[i] - 1].key == key) {
+        before_ = last_;
+        last_ = slots_[i] - 1;
+        entries_[last_].count += count;
+        return;
+      }
+    }
+  }
   static float value(std::uint32_t key) { return std::bit_cast<float>(key); }
   static std::size_t hash(std::uint32_t key) { return (key * 0x9E3779B1u) >> 7; }
   void grow() {

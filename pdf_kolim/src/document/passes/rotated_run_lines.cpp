@@ -585,16 +585,30 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
     for (std::size_t k = 0; k < word.count; ++k) ascii &= words.glyph(glyphs, word, k).ch < 0x80;
   }
   if (ascii) {
+    // The lists read for every word, taken once and kept by value: the
+    // text's stores are of chars, which may alias anything, and would have
+    // them read again at every word.
+    const RunWord* const run_words = words.words.data();
+    const std::size_t* const order = page.lines.order.data();
+    const std::size_t* const upright = words.all_upright ? nullptr : words.upright.data();
+    const char* const lead_bytes = glyphs.lead_bytes.get();
+    const std::size_t* const starts = glyphs.starts.data();
+    const std::size_t* const ascii_leads = glyphs.ascii_leads.data();
+    const bool page_ascii = glyphs.ascii;
     // One byte a glyph, written in place: no fill first and no growth
-    // check per character. The size asked for is returned.
-    line.text.resize_and_overwrite(bytes, [&](char* out, std::size_t) {
+    // check per character. Eight bytes of room past the text, as the lead
+    // list has, let a short word be one eight-byte copy; the text's own
+    // size is returned.
+    line.text.resize_and_overwrite(bytes + 8, [&, run_words, order, upright, lead_bytes, starts, ascii_leads,
+                                               page_ascii](char* out, std::size_t) {
       for (std::size_t pos = start; pos < end; ++pos) {
-        const RunWord& word = words.words[words.upright_word(page.lines.order[pos])];
+        const std::size_t u = order[pos];
+        const RunWord& word = run_words[upright ? upright[u] : u];
         if (pos > start) *out++ = ' ';
-        if (text_bytes(word)) {
-          // Most words fit the short copy's few fixed-size stores.
-          const char* from = bytes_at(word);
-          if (word.count <= 32) platform::copy_short_bytes(out, from, word.count);
+        if (word.in_place && (page_ascii || word.first + word.count <= ascii_leads[word.span])) {
+          const char* from = lead_bytes + starts[word.span] + word.first;
+          if (word.count <= 8) std::memcpy(out, from, 8);
+          else if (word.count <= 32) platform::copy_short_bytes(out, from, word.count);
           else std::memcpy(out, from, word.count);
           out += word.count;
           continue;
