@@ -19,16 +19,16 @@ class FloatTally {
   void add(float v, std::size_t count) {
     const std::uint32_t key = std::isnan(v) ? 0x7FC00000u : v == 0.0f ? 0u : std::bit_cast<std::uint32_t>(v);
     total_ += count;
-    // The last two values met answer most adds: text mostly keeps a size,
-    // or alternates between two, which missed the last one every time.
+    // The last two values entered answer most adds: text mostly keeps a
+    // size, or alternates between two, which missed the last one every
+    // time. Neither is moved on a hit: an alternation hits each in turn.
     if (!entries_.empty()) {
       if (entries_[last_].key == key) {
         entries_[last_].count += count;
         return;
       }
       if (entries_[before_].key == key) {
-        std::swap(last_, before_);
-        entries_[last_].count += count;
+        entries_[before_].count += count;
         return;
       }
     }
@@ -92,7 +92,7 @@ class FloatTally {
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> slots_;  // entry position + 1, 0 when free
   std::size_t last_ = 0;
-  std::size_t before_ = 0;  // the value met before the last one
+  std::size_t before_ = 0;  // the value entered before the last one
   std::size_t total_ = 0;
 };
 
