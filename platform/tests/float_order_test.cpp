@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -75,6 +76,40 @@ TEST(FloatOrder, BoxExtentTakesEachEdgeAsTheScalarHelpers) {
       want[2] = platform::f32_max_ignoring_nan(want[2], e[2]);
       want[3] = platform::f32_max_ignoring_nan(want[3], e[3]);
     }
+    float got[4];
+    extent.get(got[0], got[1], got[2], got[3]);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(bits(got[i]), bits(want[i])) << "round " << round << " edge " << i;
+  }
+}
+
+// The extent taken for boxes without NaN edges: the helpers' edges, bit
+// for bit, wherever no edge met (the starting ones, a box's own or its far
+// edges as summed) is NaN, and met_nan exactly where one is.
+TEST(FloatOrder, BoxExtentWithoutNaNStepsTellsWhereThoseWereNeeded) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const std::vector<float> values = {std::numeric_limits<float>::quiet_NaN(), kInf, -kInf, 0.0f, -0.0f,
+                                     std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+                                     -std::numeric_limits<float>::max(), 1.0f, -1.0f, 2.5f, 700.0f};
+  std::mt19937 rng(31);
+  const auto pick = [&] { return values[rng() % values.size()]; };
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for (int round = 0; round < 20000; ++round) {
+    float want[4] = {pick(), pick(), pick(), pick()};
+    bool nan = std::isnan(want[0]) || std::isnan(want[1]) || std::isnan(want[2]) || std::isnan(want[3]);
+    platform::F32BoxExtent extent(want[0], want[1], want[2], want[3]);
+    const int adds = static_cast<int>(rng() % 6);
+    for (int k = 0; k < adds; ++k) {
+      const float box[4] = {pick(), pick(), pick(), pick()};
+      extent.add_box_unless_nan(box);
+      const float e[4] = {box[0], box[1], box[0] + box[2], box[1] + box[3]};
+      for (const float v : e) nan |= std::isnan(v);
+      want[0] = platform::f32_min_ignoring_nan(want[0], e[0]);
+      want[1] = platform::f32_min_ignoring_nan(want[1], e[1]);
+      want[2] = platform::f32_max_ignoring_nan(want[2], e[2]);
+      want[3] = platform::f32_max_ignoring_nan(want[3], e[3]);
+    }
+    ASSERT_EQ(extent.met_nan(), nan) << "round " << round;
+    if (nan) continue;
     float got[4];
     extent.get(got[0], got[1], got[2], got[3]);
     for (int i = 0; i < 4; ++i) ASSERT_EQ(bits(got[i]), bits(want[i])) << "round " << round << " edge " << i;

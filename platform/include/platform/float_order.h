@@ -56,6 +56,7 @@ class F32BoxExtent {
     // The greatest edges are kept negated: the least of the negations,
     // ties to the second alike, and a sign flip keeps any NaN's bits.
     lanes_ = _mm_xor_ps(_mm_setr_ps(x0, y0, x1, y1), kNegateHigh());
+    nan_ = _mm_cmpunord_ps(lanes_, lanes_);
 #else
     x0_ = x0, y0_ = y0, x1_ = x1, y1_ = y1;
 #endif
@@ -81,6 +82,31 @@ class F32BoxExtent {
     add(xywh[0], xywh[1], xywh[0] + xywh[2], xywh[1] + xywh[3]);
 #endif
   }
+  // add_box for a box with no NaN edge, into an extent started from edges
+  // with none and taken by these adds alone: one least a box, without
+  // add_lanes' steps for NaN. Whether a NaN edge was met, here or among the
+  // starting edges, is kept (met_nan); then the extent is to be taken again
+  // by add_box.
+  void add_box_unless_nan(const float* xywh) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_loadu_ps(xywh);
+    const __m128 far = _mm_add_ps(v, _mm_movehl_ps(v, v));
+    const __m128 edges = _mm_xor_ps(_mm_movelh_ps(v, far), kNegateHigh());
+    nan_ = _mm_or_ps(nan_, _mm_cmpunord_ps(edges, edges));
+    // minps keeps the second operand on a tie, as the helpers keep the
+    // edge met.
+    lanes_ = _mm_min_ps(lanes_, edges);
+#else
+    add_box(xywh);
+#endif
+  }
+  bool met_nan() const {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(nan_) != 0;
+#else
+    return false;
+#endif
+  }
   // x0, y0, x1, y1.
   void get(float& x0, float& y0, float& x1, float& y1) const {
 #if defined(__SSE2__)
@@ -95,6 +121,7 @@ class F32BoxExtent {
  private:
 #if defined(__SSE2__)
   static __m128 kNegateHigh() { return _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f); }
+  __m128 nan_;  // NaN lanes among the starting edges and add_box_unless_nan's
   // x0, y0, x1, y1 in lanes 0 to 3.
   void add_lanes(__m128 edges) {
     const __m128 v = _mm_xor_ps(edges, kNegateHigh());

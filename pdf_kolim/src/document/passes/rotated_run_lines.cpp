@@ -578,11 +578,16 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
   platform::F32BoxExtent extent(front.x, front.y, front.x + front.width, front.y + front.height);
   for (std::size_t pos = start; pos < end; ++pos) {
     const std::size_t u = page.lines.order[pos];
-    extent.add_box(&words.upright_boxes[u].bbox.x);
+    extent.add_box_unless_nan(&words.upright_boxes[u].bbox.x);
     const RunWord& word = words.words[words.upright_word(u)];
     bytes += word.count;
     if (glyphs.ascii || !ascii || text_bytes(word)) continue;
     for (std::size_t k = 0; k < word.count; ++k) ascii &= words.glyph(glyphs, word, k).ch < 0x80;
+  }
+  // A NaN edge, which few lines have, needs the steps for it.
+  if (extent.met_nan()) {
+    extent = platform::F32BoxExtent(front.x, front.y, front.x + front.width, front.y + front.height);
+    for (std::size_t pos = start; pos < end; ++pos) extent.add_box(&words.upright_boxes[page.lines.order[pos]].bbox.x);
   }
   if (ascii) {
     // The lists read for every word, taken once and kept by value: the
