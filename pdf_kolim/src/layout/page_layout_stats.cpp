@@ -4,10 +4,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "layout/run_merge_sort.h"
 #include "platform/float_order.h"
 #include "platform/saturate.h"
 
@@ -37,11 +39,24 @@ constexpr std::size_t kMaxColumns = 4;
 
 std::int32_t row_key(float y) { return platform::saturating_cast<std::int32_t>(std::round(y / kRowStep)); }
 
+// Below this many rows a sort is as cheap as finding runs.
+constexpr std::size_t kFewRows = 256;
+
 // The distinct row keys, ascending. Neighbours in reading order mostly
-// share a row, so repeats are dropped before the sort.
+// share a row, so repeats are dropped before the sort. Rows are then met
+// one way down a column, and again down the next: a few runs the way the
+// first step goes, which merge in linear passes (and are turned if they
+// fall) rather than sorting.
 std::vector<std::int32_t> distinct_rows(std::vector<std::int32_t> keys) {
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  std::sort(keys.begin(), keys.end());
+  if (keys.size() < kFewRows) {
+    std::sort(keys.begin(), keys.end());
+  } else if (keys[1] < keys[0]) {
+    if (merge_ascending_runs(keys, std::greater<>(), kMaxMergedRuns)) std::reverse(keys.begin(), keys.end());
+    else std::sort(keys.begin(), keys.end());
+  } else if (!merge_ascending_runs(keys, std::less<>(), kMaxMergedRuns)) {
+    std::sort(keys.begin(), keys.end());
+  }
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;
 }

@@ -220,6 +220,40 @@ TEST(LayoutWords, GlyphMediansMatchThePageStatistics) {
   }
 }
 
+// The line spacing of a page whose rows come column by column, down or up
+// the page, in few columns or in more than the runs merged, is that of the
+// same spans met in no order: the rows are put in order whichever way they
+// came. Rows stand at uneven steps, so that rows out of order would change
+// the gaps' median.
+TEST(LayoutWords, LineSpacingWhateverOrderTheRowsComeIn) {
+  struct Case {
+    const char* name;
+    std::size_t columns;
+    bool downward;
+  };
+  const Case cases[] = {{"three columns down the page", 3, true},
+                        {"three columns up the page", 3, false},
+                        {"ninety columns down the page", 90, true},
+                        {"one column up the page", 1, false}};
+  std::mt19937 rng(43);
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans;
+    for (std::size_t col = 0; col < c.columns; ++col) {
+      for (std::size_t k = 0; k < 300; ++k) {
+        const std::size_t row = c.downward ? 299 - k : k;
+        const float y = 50.0f + 7.3f * static_cast<float>(row) + 2.0f * static_cast<float>(row % 4);
+        spans.push_back(testing::at("ab", 20.0f + 30.0f * static_cast<float>(col), y, 10, 6));
+      }
+    }
+    std::vector<TextSpan> shuffled = spans;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    const auto in_columns = page_glyph_medians(spans, cut_page_glyphs(spans));
+    const auto unordered = page_glyph_medians(shuffled, cut_page_glyphs(shuffled));
+    ASSERT_TRUE(in_columns && unordered) << c.name;
+    EXPECT_EQ(in_columns->line_spacing, unordered->line_spacing) << c.name;
+  }
+}
+
 // Sizes that come back after one or two others, as alternating text sizes
 // do, are tallied as those met anew are: the median stays the full
 // statistics' one.
