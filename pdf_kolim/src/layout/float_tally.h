@@ -17,7 +17,9 @@ namespace pdf_kolim {
 class FloatTally {
  public:
   void add(float v, std::size_t count) {
-    const std::uint32_t key = std::isnan(v) ? 0x7FC00000u : v == 0.0f ? 0u : std::bit_cast<std::uint32_t>(v);
+    // From the bits alone: any NaN is one key, so are both zeros.
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(v), magnitude = bits & 0x7FFFFFFFu;
+    const std::uint32_t key = magnitude > 0x7F800000u ? 0x7FC00000u : magnitude == 0 ? 0u : bits;
     total_ += count;
     // The last two values entered answer most adds: text mostly keeps a
     // size, or alternates between two, which missed the last one every

@@ -269,6 +269,7 @@ TEST(LayoutWords, GlyphMedianOfRecurringSizes) {
       {"three in turn", {3, 1, 2}},
       {"back after two others", {1, 2, 1, 3, 1, 4}},
       {"signed zeros and NaN among them", {0.0f, 5, -0.0f, kNaN, 5, kNaN}},
+      {"infinities of both signs beside NaN", {testing::kInf, kNaN, -testing::kInf, testing::kInf, testing::kInf, kNaN}},
       {"many in turn", {9, 8, 7, 6, 5, 4, 3, 2, 1}},
   };
   testing::RandomPages r(29);
