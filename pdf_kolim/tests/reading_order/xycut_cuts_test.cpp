@@ -316,6 +316,64 @@ TEST(XYCutGapSearch, BuildersAfterOneAnotherKeepTheirOwnCells) {
   }
 }
 
+// Filling a builder from items charges the page as listing the ranges and
+// charging would: the same verdict, budget left and warning, on both sides
+// of the count that keeps a list, for budgets with room to spare, exactly
+// enough, one cell short, short of the profile's own size and spent; and
+// a profile paid for holds the same cells, bit for bit, and the same gap.
+TEST(XYCutGapSearch, FillingChargesAndBuildsAsListingDoes) {
+  const platform::log::CaptureSink quiet;
+  std::mt19937 rng(31);
+  const std::uint64_t size = 700;
+  for (const std::size_t count : {std::size_t{0}, std::size_t{5}, std::size_t{32}, std::size_t{33}, std::size_t{300}}) {
+    std::vector<ProfileBuilder::Range> ranges;
+    std::uint64_t cells = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t lo = rng() % size;
+      // Every fourth range empty or reversed: it adds and charges nothing.
+      const std::uint64_t hi = k % 4 == 3 ? lo : std::min(size, lo + 1 + rng() % 40);
+      ranges.push_back({lo, hi, static_cast<float>(1 + rng() % 9) * 0.3f});
+      if (lo < hi) cells += hi - lo;
+    }
+    std::vector<std::size_t> items(count);
+    std::iota(items.begin(), items.end(), std::size_t{0});
+    const auto range_of = [&](std::size_t k) { return ranges[k]; };
+    const std::uint64_t whole = size + cells;
+    for (const std::uint64_t budget : {whole + 100, whole, whole - 1, size - 1, std::uint64_t{0}}) {
+      for (const bool spent_first : {false, true}) {
+        const std::vector<TextSpan> none;
+        XYCutPage listed_page(none, budget);
+        XYCutPage filled_page(none, budget);
+        if (spent_first) {
+          listed_page.charge(budget + 1);
+          filled_page.charge(budget + 1);
+        }
+        ProfileBuilder listed(size, count);
+        listed.add_each(items, range_of);
+        const bool listed_paid = listed.charge(listed_page);
+        ProfileBuilder filled(size);
+        const bool filled_paid = filled.fill(filled_page, items, range_of);
+        const auto where = ::testing::Message() << count << " " << budget << " " << spent_first;
+        ASSERT_EQ(filled_paid, listed_paid) << where;
+        EXPECT_EQ(filled_page.spent(), listed_page.spent()) << where;
+        EXPECT_EQ(filled_page.budget_left(), listed_page.budget_left()) << where;
+        EXPECT_EQ(filled_page.warned(), listed_page.warned()) << where;
+        if (!listed_paid) continue;
+        const std::vector<float> want = listed.cells();
+        const std::vector<float>& got = filled.cells();
+        ASSERT_EQ(got.size(), want.size()) << where;
+        for (std::size_t c = 0; c < want.size(); ++c)
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(got[c]), std::bit_cast<std::uint32_t>(want[c])) << where << " " << c;
+        const auto a = listed.widest_gap(0.3f, 4.0f);
+        const auto b = filled.widest_gap(0.3f, 4.0f);
+        ASSERT_EQ(a.has_value(), b.has_value()) << where;
+        if (a) EXPECT_EQ(a->start, b->start) << where;
+        if (a) EXPECT_EQ(a->end, b->end) << where;
+      }
+    }
+  }
+}
+
 // `lower` spans in a band at y 100 and `upper` in a band `gap` above it.
 std::vector<TextSpan> two_bands(std::size_t lower, std::size_t upper, float gap) {
   std::vector<TextSpan> spans;

@@ -511,8 +511,8 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // Text heights over the estimated text of each span; lines running across
   // most of the region are left out.
   const float wide = kWideShare * max_of(w, 1.0f);
-  ProfileBuilder builder(size, n);
-  builder.add_each(region, [&](std::size_t i) {
+  ProfileBuilder builder(size);
+  const bool paid = builder.fill(page, region, [&](std::size_t i) {
     if (page.counts(i).non_blank < 2 || page.width(i) > wide) return ProfileBuilder::Range{0, 0, 0.0f};
     // Two characters or more here: the page's text end is this count's.
     // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
@@ -520,7 +520,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     const std::uint64_t hi = std::min(size, cells_up(page.text_end(i) - x_min));
     return ProfileBuilder::Range{lo, hi, page.height(i)};
   });
-  if (!builder.charge(page)) return std::nullopt;
+  if (!paid) return std::nullopt;
 
   // Each side of a cut keeps at least two spans, so three spans or fewer are
   // never cut: only the budget charges below remain to be made.

@@ -12,6 +12,10 @@
 #include "pipeline/reading_order/xycut/page.h"
 #include "platform/saturate.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pdf_kolim::xycut {
 
 // A cell count or cell number from a float: rounded up, NaN and negatives 0,
@@ -35,13 +39,50 @@ struct ProjectionGap {
 
 struct ProfileScratch;
 
+// Cells past the profile's last, there while the ranges are added: a
+// range's last cells are added four at a time too.
+inline constexpr std::size_t kCellPadding = 3;
+
+// cell[k] += weight for k in [lo, hi): each cell takes one addition per
+// range in range order, four cells at a time, the same sums. The last
+// four may reach past hi, into the padding too: those cells take +0,
+// which leaves every cell as it was, as none is ever -0 (each starts at
+// +0, and a sum is -0 only when both terms are).
+inline void add_to_cells(float* cell, std::uint64_t lo, std::uint64_t hi, float weight) {
+  std::uint64_t k = lo;
+#if defined(__SSE2__)
+  const __m128 w = _mm_set1_ps(weight);
+  // Eight cells a step while they last: the loop's own count and test
+  // cost as much as the additions of four.
+  for (; k + 8 <= hi; k += 8) {
+    const __m128 low = _mm_add_ps(_mm_loadu_ps(cell + k), w);
+    const __m128 high = _mm_add_ps(_mm_loadu_ps(cell + k + 4), w);
+    _mm_storeu_ps(cell + k, low);
+    _mm_storeu_ps(cell + k + 4, high);
+  }
+  if (k + 4 <= hi) {
+    _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), w));
+    k += 4;
+  }
+  if (k < hi) {
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    const __m128 inside = _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(static_cast<int>(hi - k))));
+    _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), _mm_and_ps(w, inside)));
+  }
+#else
+  for (; k < hi; ++k) cell[k] += weight;
+#endif
+}
+
+
 // Adds `weight` to cells [lo, hi) of a profile of `size` cells, with
 // lo < hi <= size. The ranges are collected first, so the budget is
 // charged before any cell is built.
 class ProfileBuilder {
  public:
-  // `ranges` is how many ranges will at most be added.
-  ProfileBuilder(std::uint64_t size, std::size_t ranges);
+  // `ranges` is how many ranges will at most be added (fill() needs none
+  // announced).
+  explicit ProfileBuilder(std::uint64_t size, std::size_t ranges = 0);
   ProfileBuilder(const ProfileBuilder&) = delete;
   ProfileBuilder& operator=(const ProfileBuilder&) = delete;
   struct Range {
@@ -81,6 +122,34 @@ class ProfileBuilder {
   // Takes the profile's cells from the page's budget; false when it cannot
   // pay for them, and then nothing is to be built.
   bool charge(XYCutPage& page) const { return page.charge(size_ + cells_); }
+  // add_each() and charge() in one. Items too many for the run search
+  // have their ranges added straight into the cells, so no list of them
+  // is written and read back: the filling stops once the cells so far
+  // pass what the page has left, as the whole charge then fails too.
+  template <typename RangeOf>
+  bool fill(XYCutPage& page, std::span<const std::size_t> items, RangeOf range_of) {
+    if (items.size() <= kInlineRanges) {
+      add_each(items, range_of);
+      return charge(page);
+    }
+    const std::uint64_t left = page.budget_left();
+    if (size_ > left) return page.charge(size_);
+    std::vector<float>& profile = zeroed_cells();
+    float* const cell = profile.data();
+    const std::uint64_t room = left - size_;
+    std::uint64_t cells = 0;
+    for (const std::size_t i : items) {
+      const Range r = range_of(i);
+      if (r.lo < r.hi) {
+        cells += r.hi - r.lo;
+        if (cells > room) return page.charge(size_ + cells);
+        add_to_cells(cell, r.lo, r.hi, r.weight);
+      }
+    }
+    cells_ = cells;
+    finish_cells(profile);
+    return page.charge(size_ + cells_);
+  }
   // The profile, built on the first call.
   const std::vector<float>& cells() const;
   // find_widest_gap(cells(), ...). The profile of a few ranges is read as
@@ -112,6 +181,10 @@ class ProfileBuilder {
   };
   // A list for `count` ranges: the thread's, when held, or the builder's own.
   Range* range_storage(std::size_t count);
+  // The cells' storage, all +0 with the padding; and the cells filled in
+  // it taken as the profile.
+  std::vector<float>& zeroed_cells() const;
+  void finish_cells(std::vector<float>& profile) const;
   Lease lease_;
   std::uint64_t size_;
   std::uint64_t cells_ = 0;
