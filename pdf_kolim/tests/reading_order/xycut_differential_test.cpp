@@ -514,6 +514,33 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
   }
 }
 
+// A column cut hands on its parts' extents from its side bounds: bit for
+// bit region_extent of each part, odd values, duplicates and any region
+// order included.
+TEST(XYCutDifferential, ColumnCutPartsCarryTheirOwnExtents) {
+  RandomPages rng(37);
+  std::size_t cuts = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const auto spans = rng.page(4 + rng.below(round < 2900 ? 60 : 400), round % 2 == 0 ? 10 : 0);
+    XYCutPage page(spans);
+    std::vector<std::size_t> region;
+    for (std::size_t i = 0; i < spans.size(); ++i)
+      if (!rng.chance(15)) region.push_back(i);
+    if (rng.chance(30)) std::reverse(region.begin(), region.end());
+    const auto cut = xycut_horizontal_cut(XYCutParameters{}, page, region);
+    if (!cut) continue;
+    ++cuts;
+    ASSERT_TRUE(cut->extents) << round;
+    const RegionExtent parts[] = {region_extent(page, cut->first), region_extent(page, cut->second)};
+    const RegionExtent handed[] = {cut->extents->first, cut->extents->second};
+    for (int p = 0; p < 2; ++p) {
+      ASSERT_TRUE(same_float(handed[p].x_min, parts[p].x_min)) << round << " " << p;
+      ASSERT_TRUE(same_float(handed[p].width, parts[p].width)) << round << " " << p;
+    }
+  }
+  EXPECT_GT(cuts, 50u);
+}
+
 // Lines are counted out by key when the keys span few values and sorted
 // otherwise: both give the keys ascending, region order within a line.
 // A line's least x is the running least from +inf over it in region

@@ -652,6 +652,9 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   if (labels_run_across(reaching) &&
       labels_run_across(count_full_width_rowmates(page, cut.first, cut.second, right_edge, tolerance)))
     return std::nullopt;
+  // The sides' bounds are each part's extent as region_extent takes it:
+  // the same spans in the same order.
+  cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
   return cut;
 }
 

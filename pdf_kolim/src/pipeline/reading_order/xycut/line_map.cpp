@@ -66,8 +66,9 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   }
 }
 
-void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent) {
-  extent_ = region_extent(page, part);
+void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
+                            const RegionExtent* extent) {
+  extent_ = extent != nullptr ? *extent : region_extent(page, part);
   // One place past the part's last span is written and dropped, as is a
   // line with no span of the part. No more lines than the parent's, nor
   // than the part's spans.
@@ -131,18 +132,19 @@ void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, 
 }
 
 LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
-                 std::span<const std::uint8_t> side, std::uint8_t which) {
-  size_for_part(page, part, parent);
+                 std::span<const std::uint8_t> side, std::uint8_t which, const RegionExtent* extent) {
+  size_for_part(page, part, parent, extent);
   filter<1>(parent, side, {this}, {which});
 }
 
 std::pair<LineMap, LineMap> LineMap::filtered_parts(const XYCutPage& page, std::span<const std::size_t> first,
                                                     std::span<const std::size_t> second, const LineMap& parent,
-                                                    std::span<const std::uint8_t> side) {
+                                                    std::span<const std::uint8_t> side,
+                                                    const std::pair<RegionExtent, RegionExtent>* extents) {
   LineMap first_map;
   LineMap second_map;
-  first_map.size_for_part(page, first, parent);
-  second_map.size_for_part(page, second, parent);
+  first_map.size_for_part(page, first, parent, extents != nullptr ? &extents->first : nullptr);
+  second_map.size_for_part(page, second, parent, extents != nullptr ? &extents->second : nullptr);
   filter<2>(parent, side, {&first_map, &second_map}, {1, 2});
   return {std::move(first_map), std::move(second_map)};
 }

@@ -147,14 +147,15 @@ class Partitioner {
         if (side_.empty()) side_.assign(page_.spans().size(), 0);
         for (const std::size_t i : cut.first) side_[i] = 1;
         for (const std::size_t i : cut.second) side_[i] = 2;
+        const auto* const extents = cut.extents ? &*cut.extents : nullptr;
         if (maps_first && maps_second) {
-          auto both = LineMap::filtered_parts(page_, cut.first, cut.second, *lines, side_);
+          auto both = LineMap::filtered_parts(page_, cut.first, cut.second, *lines, side_, extents);
           first.emplace(std::move(both.first));
           second.emplace(std::move(both.second));
         } else if (maps_first) {
-          first.emplace(page_, cut.first, *lines, side_, 1);
+          first.emplace(page_, cut.first, *lines, side_, 1, extents ? &extents->first : nullptr);
         } else {
-          second.emplace(page_, cut.second, *lines, side_, 2);
+          second.emplace(page_, cut.second, *lines, side_, 2, extents ? &extents->second : nullptr);
         }
       }
       lines.reset();

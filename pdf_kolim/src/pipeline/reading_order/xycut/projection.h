@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
 #include "platform/saturate.h"
 
@@ -206,6 +208,8 @@ std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, flo
 struct RegionCut {
   std::vector<std::size_t> first;
   std::vector<std::size_t> second;
+  // region_extent of each part, when the cut worked them out on its way.
+  std::optional<std::pair<RegionExtent, RegionExtent>> extents;
 };
 
 // (spans whose bottom edge is at or above `split`, the others with NaN).
