@@ -514,12 +514,21 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
   }
 }
 
-// A column cut hands on its parts' extents from its side bounds: bit for
-// bit region_extent of each part, odd values, duplicates and any region
-// order included.
-TEST(XYCutDifferential, ColumnCutPartsCarryTheirOwnExtents) {
+// A column cut hands on its parts' extents from its side bounds, and the
+// splits at an x or a y take them as they list the parts: bit for bit
+// region_extent of each part, odd values, duplicates and any region order
+// included.
+TEST(XYCutDifferential, CutPartsCarryTheirOwnExtents) {
   RandomPages rng(37);
   std::size_t cuts = 0;
+  const auto same_extents = [&](const XYCutPage& page, const RegionCut& cut) {
+    if (!cut.extents) return false;
+    const RegionExtent parts[] = {region_extent(page, cut.first), region_extent(page, cut.second)};
+    const RegionExtent handed[] = {cut.extents->first, cut.extents->second};
+    for (int p = 0; p < 2; ++p)
+      if (!same_float(handed[p].x_min, parts[p].x_min) || !same_float(handed[p].width, parts[p].width)) return false;
+    return true;
+  };
   for (int round = 0; round < 3000; ++round) {
     const auto spans = rng.page(4 + rng.below(round < 2900 ? 60 : 400), round % 2 == 0 ? 10 : 0);
     XYCutPage page(spans);
@@ -527,16 +536,13 @@ TEST(XYCutDifferential, ColumnCutPartsCarryTheirOwnExtents) {
     for (std::size_t i = 0; i < spans.size(); ++i)
       if (!rng.chance(15)) region.push_back(i);
     if (rng.chance(30)) std::reverse(region.begin(), region.end());
-    const auto cut = xycut_horizontal_cut(XYCutParameters{}, page, region);
-    if (!cut) continue;
-    ++cuts;
-    ASSERT_TRUE(cut->extents) << round;
-    const RegionExtent parts[] = {region_extent(page, cut->first), region_extent(page, cut->second)};
-    const RegionExtent handed[] = {cut->extents->first, cut->extents->second};
-    for (int p = 0; p < 2; ++p) {
-      ASSERT_TRUE(same_float(handed[p].x_min, parts[p].x_min)) << round << " " << p;
-      ASSERT_TRUE(same_float(handed[p].width, parts[p].width)) << round << " " << p;
+    if (const auto cut = xycut_horizontal_cut(XYCutParameters{}, page, region)) {
+      ++cuts;
+      ASSERT_TRUE(same_extents(page, *cut)) << round;
     }
+    const TextSpan& at = spans[rng.below(spans.size())];
+    ASSERT_TRUE(same_extents(page, split_by_x(page, region, at.bbox.x))) << round;
+    ASSERT_TRUE(same_extents(page, split_by_y(page, region, at.bbox.y))) << round;
   }
   EXPECT_GT(cuts, 50u);
 }

@@ -480,11 +480,7 @@ bool no_room_for_columns(const XYCutPage& page, std::span<const std::size_t> reg
 }
 
 RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region, float split) {
-  RegionCut cut;
-  cut.first.reserve(region.size());
-  cut.second.reserve(region.size());
-  for (const std::size_t i : region) (page.box(i).x < split ? cut.first : cut.second).push_back(i);
-  return cut;
+  return split_region(page, region, [&](std::size_t i) { return page.box(i).x < split; });
 }
 
 std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,

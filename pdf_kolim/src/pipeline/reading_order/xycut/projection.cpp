@@ -284,11 +284,7 @@ std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, flo
 }
 
 RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region, float split) {
-  RegionCut cut;
-  cut.first.reserve(region.size());
-  cut.second.reserve(region.size());
-  for (const std::size_t i : region) (page.box(i).y >= split ? cut.first : cut.second).push_back(i);
-  return cut;
+  return split_region(page, region, [&](std::size_t i) { return page.box(i).y >= split; });
 }
 
 std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,

@@ -4,6 +4,7 @@
 // into an upper and a lower band.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -211,6 +212,38 @@ struct RegionCut {
   // region_extent of each part, when the cut worked them out on its way.
   std::optional<std::pair<RegionExtent, RegionExtent>> extents;
 };
+
+// (the spans of `region` for which first(i) holds, the others), each in
+// region order, with each part's extent taken on the way, as region_extent
+// would take it.
+template <typename First>
+RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> region, First first) {
+  RegionCut cut;
+  cut.first.reserve(region.size());
+  cut.second.reserve(region.size());
+  // Each part's bounds apart from the other's, not in a list indexed by
+  // part: each span's update would wait on the store of the one before.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float least0 = kInf;
+  float least1 = kInf;
+  float greatest0 = -kInf;
+  float greatest1 = -kInf;
+  for (const std::size_t i : region) {
+    const float x = page.box(i).x;
+    const float right = page.right(i);
+    if (first(i)) {
+      cut.first.push_back(i);
+      least0 = least_of(least0, x);
+      greatest0 = greatest_of(greatest0, right);
+    } else {
+      cut.second.push_back(i);
+      least1 = least_of(least1, x);
+      greatest1 = greatest_of(greatest1, right);
+    }
+  }
+  cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
+  return cut;
+}
 
 // (spans whose bottom edge is at or above `split`, the others with NaN).
 RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region, float split);
