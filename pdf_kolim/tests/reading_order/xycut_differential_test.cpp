@@ -222,7 +222,9 @@ TEST(XYCutDifferential, NoRoomForColumnsOnlyWhereTheColumnCutRefuses) {
 // The charges of a partition stay within their bound: a page whose budget
 // is the bound is never spent, odd values and deep starts included. A
 // partition that skips the profiles it has no use for (the budget well
-// above the bound) gives the blocks of one that builds them all.
+// above the bound) gives the blocks of one that builds them all, also
+// when the partition is of part of the page and the rest lies far above
+// or below it, so that the page's heights bound nothing.
 TEST(XYCutDifferential, PartitionChargesStayWithinTheirBound) {
   RandomPages rng(37);
   std::size_t charged = 0;
@@ -243,6 +245,12 @@ TEST(XYCutDifferential, PartitionChargesStayWithinTheirBound) {
     params.columns_first = !rng.chance(20);
     const std::uint32_t depth = round % 10 == 0 ? static_cast<std::uint32_t>(rng.pick({0.0f, 60.0f, 64.0f, 70.0f})) : 0;
     const auto region = testing::all_of(spans);
+    if (round % 4 == 2) {
+      // Spans outside the partition's region, far from it.
+      const std::size_t outside = 1 + rng.below(5);
+      for (std::size_t k = 0; k < outside; ++k)
+        spans.push_back(testing::make_span({"far", 100.0f, rng.pick({-90000.0f, 9000.0f, 90000.0f}), 40.0f, 10.0f, 10.0f}));
+    }
     const XYCutPage measure(spans);
     const double bound = partition_charge_bound(params, measure, region, depth);
     ASSERT_GE(bound, 0.0);

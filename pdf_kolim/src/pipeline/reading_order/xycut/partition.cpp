@@ -182,9 +182,26 @@ class Partitioner {
       // most large pages without a pass over the spans.
       const bool may_fit = !root_width_ || fits(charge_bound(params_, root_.size(), root_depth_,
                                                              profile_cells(0.0f, *root_width_), 0.0));
-      budget_holds_ = !page_.spent() && may_fit && fits(partition_charge_bound(params_, page_, root_, root_depth_));
+      budget_holds_ = !page_.spent() && may_fit;
+      // The band profiles from the whole page's heights, which take in the
+      // first region's: a bound from them that fits is one for the
+      // partition, read off the page's facts in order, without the
+      // region's positions. Else each span's extents are bounded.
+      if (*budget_holds_ && !(root_width_ && fits(charge_bound(params_, root_.size(), root_depth_,
+                                                               profile_cells(0.0f, *root_width_), page_band_cells()))))
+        budget_holds_ = fits(partition_charge_bound(params_, page_, root_, root_depth_));
     }
     return *budget_holds_;
+  }
+  // profile_cells over the heights of every span of the page.
+  double page_band_cells() const {
+    float y_least = std::numeric_limits<float>::infinity();
+    float top_greatest = -y_least;
+    for (std::size_t i = 0; i < page_.spans().size(); ++i) {
+      y_least = least_of(y_least, page_.box(i).y);
+      top_greatest = greatest_of(top_greatest, page_.top(i));
+    }
+    return profile_cells(y_least, top_greatest);
   }
   // The leaves' orders go through one list: a list per leaf cost an
   // allocation and a copy more.
