@@ -56,6 +56,35 @@ TEST(XYCutRounding, CellsUpAndLineKeysMatchTheLibraryRounding) {
   }
 }
 
+// A range's two ends are rounded side by side as each alone: differences
+// from bases that leave them whole, a hair above or below, at most 0,
+// past 2^23 in either lane, infinite or NaN.
+TEST(XYCutRounding, CellPairsRoundAsEachEndAlone) {
+  std::vector<float> values = {0.0f, -0.0f, 0.5f, 1.0f, 36.2f, 36.3f, 99.99999f, 8388607.5f, 8388608.0f, 16777217.0f,
+                               2147483648.0f, 1e30f, -1.0f, -8388608.0f, -1e30f,
+                               std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 rng(13);
+  for (int k = 0; k < 3000; ++k) values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(rng())));
+  std::uniform_real_distribution<float> near(-1000.0f, 1000.0f);
+  for (int k = 0; k < 3000; ++k) values.push_back(std::round(near(rng)) + (k % 2 == 0 ? 0.0f : near(rng) / 8192.0f));
+  const float bases[] = {0.0f, 36.2f, -5.0f, 8388608.0f, std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    const float lo = values[k];
+    const float hi = values[(k * 7 + 3) % values.size()];
+    for (const float base : bases) {
+      const CellPair ends = cells_up_pair(lo, hi, base);
+      ASSERT_EQ(ends.lo, cells_up(lo - base)) << lo << " " << hi << " " << base;
+      ASSERT_EQ(ends.hi, cells_up(hi - base)) << lo << " " << hi << " " << base;
+    }
+    const float base = values[(k * 13 + 5) % values.size()];
+    const CellPair ends = cells_up_pair(lo, hi, base);
+    ASSERT_EQ(ends.lo, cells_up(lo - base)) << lo << " " << hi << " " << base;
+    ASSERT_EQ(ends.hi, cells_up(hi - base)) << lo << " " << hi << " " << base;
+  }
+}
+
 // Eight ASCII bytes are counted at once, and texts of up to sixteen in one
 // or two words: white space and letters at every byte position, words that
 // are all ASCII or end in or hold UTF-8.

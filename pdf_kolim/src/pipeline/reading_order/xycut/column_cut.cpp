@@ -512,9 +512,8 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     if (page.counts(i).non_blank < 2 || page.width(i) > wide) return ProfileBuilder::Range{0, 0, 0.0f};
     // Two characters or more here: the page's text end is this count's.
     // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
-    const std::uint64_t lo = cells_up(page.box(i).x - x_min);
-    const std::uint64_t hi = std::min(size, cells_up(page.text_end(i) - x_min));
-    return ProfileBuilder::Range{lo, hi, page.height(i)};
+    const CellPair ends = cells_up_pair(page.box(i).x, page.text_end(i), x_min);
+    return ProfileBuilder::Range{ends.lo, std::min(size, ends.hi), page.height(i)};
   });
   if (!paid) return std::nullopt;
 

@@ -34,6 +34,32 @@ inline std::uint64_t cells_up(float value) {
   return static_cast<float>(whole) < value ? up + 1 : up;
 }
 
+// cells_up(lo - base) and cells_up(hi - base) at once, for the two ends
+// of a range: both are worked out side by side, without a branch on
+// either, unless one is 2^23 or more.
+struct CellPair {
+  std::uint64_t lo;
+  std::uint64_t hi;
+};
+inline CellPair cells_up_pair(float lo, float hi, float base) {
+#if defined(__SSE2__)
+  const __m128 v = _mm_sub_ps(_mm_unpacklo_ps(_mm_set_ss(lo), _mm_set_ss(hi)), _mm_set1_ps(base));
+  // Both lanes below 2^23 (NaN fails the test, and then is 0 either way).
+  if ((_mm_movemask_ps(_mm_cmpge_ps(v, _mm_set1_ps(8388608.0f))) & 3) != 0) [[unlikely]]
+    return {cells_up(lo - base), cells_up(hi - base)};
+  // Lanes at most 0 and NaN are masked to 0; the others round their
+  // whole part up when it falls short.
+  const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
+  const __m128i whole = _mm_cvttps_epi32(v);
+  const __m128i short_of = _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v));
+  const __m128i up = _mm_and_si128(_mm_sub_epi32(whole, short_of), positive);
+  return {static_cast<std::uint32_t>(_mm_cvtsi128_si32(up)),
+          static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(up, 1)))};
+#else
+  return {cells_up(lo - base), cells_up(hi - base)};
+#endif
+}
+
 struct ProjectionGap {
   std::uint64_t start = 0;  // first gap cell
   std::uint64_t end = 0;    // one past the last gap cell
