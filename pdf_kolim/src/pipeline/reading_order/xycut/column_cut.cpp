@@ -9,6 +9,7 @@
 
 #include "layout/span_compare.h"
 #include "pipeline/reading_order/xycut/key_order.h"
+#include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
 #include "platform/log.h"
 #include "platform/saturate.h"
@@ -572,7 +573,8 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
 
   // One pass marks straddlers and finds a gutter word, which the bridge
   // and height tests read.
-  std::vector<std::uint8_t> straddler(n);
+  // Written for every span, so not cleared first.
+  platform::UnsetVector<std::uint8_t> straddler(n);
   std::size_t straddlers = 0;
   bool gutter_word = false;
   for (std::size_t k = 0; k < n; ++k) {
