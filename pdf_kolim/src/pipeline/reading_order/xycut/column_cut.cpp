@@ -544,13 +544,21 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // Both sides must be wide enough to be columns. Each side's bounds are
   // kept apart from the other's, not in a list indexed by side: each span's
   // update then waited on the store of the span before it. The right
-  // side's greatest edge and tallest box are the label test's.
+  // side's greatest edge and tallest box are the label test's. The same
+  // pass marks straddlers and finds a gutter word, which the bridge and
+  // height tests read: a straddler is wider than the share of the whole
+  // width the profile leaves out, as the sides' bounds span the region's.
   float least0 = kInf;
   float least1 = kInf;
   float greatest0 = -kInf;
   float greatest1 = -kInf;
   float tallest = 0;
-  for (const std::size_t i : region) {
+  // Written for every span, so not cleared first.
+  platform::UnsetVector<std::uint8_t> straddler(n);
+  std::size_t straddlers = 0;
+  bool gutter_word = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = region[k];
     const Rect& b = page.box(i);
     const float x = b.x;
     const float right = page.right(i);
@@ -562,29 +570,18 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
       greatest1 = greatest_of(greatest1, right);
       tallest = greatest_of(tallest, std::fabs(b.height));
     }
+    const bool straddles =
+        page.width(i) > wide && x < split - kStraddleMargin && page.text_end(i) > split + kStraddleMargin;
+    straddler[k] = straddles;
+    straddlers += straddles;
+    gutter_word = gutter_word || (!straddles && inside_gutter(band_entry(page, i), gutter_left, gutter_right));
   }
   if (greatest1 - least1 < kMinSideWidth || greatest0 - least0 < kMinSideWidth) return std::nullopt;
-  const float total_width = max_of(max_of(greatest0, greatest1) - min_of(least0, least1), 1.0f);
   // A label column runs across to the right column's edge when its text
   // reaches within a line's height of it.
   const float right_edge = greatest1;
   const float tolerance = max_of(tallest, 10.0f);
   const float reach = right_edge - tolerance;
-
-  // One pass marks straddlers and finds a gutter word, which the bridge
-  // and height tests read.
-  // Written for every span, so not cleared first.
-  platform::UnsetVector<std::uint8_t> straddler(n);
-  std::size_t straddlers = 0;
-  bool gutter_word = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = region[k];
-    const bool straddles = page.width(i) > kWideShare * total_width && page.box(i).x < split - kStraddleMargin &&
-                           page.text_end(i) > split + kStraddleMargin;
-    straddler[k] = straddles;
-    straddlers += straddles;
-    gutter_word = gutter_word || (!straddles && inside_gutter(band_entry(page, i), gutter_left, gutter_right));
-  }
 
   // Bands bridged across the gutter by a word inside it are prose lines
   // running through: most cuts have no such word, and their bands are not
