@@ -495,17 +495,21 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
     const LineMap parent(page, region);
     std::vector<std::uint8_t> side(spans.size(), 0);
     std::vector<std::size_t> parts[2];
+    // Half the rounds split at an x, the spans left of it first, which the
+    // maps are told of; the others at random.
+    const bool at_x = round % 3 != 0 && !spans.empty();
+    const float split = at_x ? spans[rng.below(spans.size())].bbox.x + rng.pick({0.0f, 0.5f, -0.5f}) : 0.0f;
     for (const std::size_t i : region) {
-      const std::uint8_t which = rng.chance(50) ? 1 : 2;
+      const std::uint8_t which = at_x ? (spans[i].bbox.x < split ? 1 : 2) : (rng.chance(50) ? 1 : 2);
       side[i] = which;
       parts[which - 1].push_back(i);
     }
     // Each part filtered alone and both filtered in one pass.
-    const auto both = LineMap::filtered_parts(page, parts[0], parts[1], parent, side);
+    const auto both = LineMap::filtered_parts(page, parts[0], parts[1], parent, side, nullptr, at_x);
     for (std::uint8_t which = 1; which <= 2; ++which) {
       const auto& part = parts[which - 1];
       const LineMap built(page, part);
-      const LineMap alone(page, part, parent, side, which);
+      const LineMap alone(page, part, parent, side, which, nullptr, at_x);
       for (const LineMap* filtered : {&alone, which == 1 ? &both.first : &both.second}) {
         ASSERT_EQ(filtered->size(), built.size()) << round;
         ASSERT_TRUE(same_float(filtered->extent().x_min, built.extent().x_min)) << round;

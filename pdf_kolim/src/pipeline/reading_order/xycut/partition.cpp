@@ -149,13 +149,13 @@ class Partitioner {
         for (const std::size_t i : cut.second) side_[i] = 2;
         const auto* const extents = cut.extents ? &*cut.extents : nullptr;
         if (maps_first && maps_second) {
-          auto both = LineMap::filtered_parts(page_, cut.first, cut.second, *lines, side_, extents);
+          auto both = LineMap::filtered_parts(page_, cut.first, cut.second, *lines, side_, extents, cut.left_of_x);
           first.emplace(std::move(both.first));
           second.emplace(std::move(both.second));
         } else if (maps_first) {
-          first.emplace(page_, cut.first, *lines, side_, 1, extents ? &extents->first : nullptr);
+          first.emplace(page_, cut.first, *lines, side_, 1, extents ? &extents->first : nullptr, cut.left_of_x);
         } else {
-          second.emplace(page_, cut.second, *lines, side_, 2, extents ? &extents->second : nullptr);
+          second.emplace(page_, cut.second, *lines, side_, 2, extents ? &extents->second : nullptr, cut.left_of_x);
         }
       }
       lines.reset();

@@ -237,6 +237,8 @@ struct RegionCut {
   std::vector<std::size_t> second;
   // region_extent of each part, when the cut worked them out on its way.
   std::optional<std::pair<RegionExtent, RegionExtent>> extents;
+  // The first part is the spans whose x is below a split (NaN never is).
+  bool left_of_x = false;
 };
 
 // (the spans of `region` for which first(i) holds, the others), each in
