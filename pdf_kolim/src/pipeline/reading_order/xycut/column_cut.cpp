@@ -624,18 +624,10 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   }
 
   // The sides, and the left spans reaching the right edge, in one pass.
-  RegionCut cut;
-  cut.first.reserve(n);
-  cut.second.reserve(n);
   std::size_t reaching = 0;
-  for (const std::size_t i : region) {
-    if (page.box(i).x < split) {
-      cut.first.push_back(i);
-      reaching += text_reaches(page, i, reach);
-    } else {
-      cut.second.push_back(i);
-    }
-  }
+  RegionCut cut = list_parts(
+      region, [&](std::size_t i) { return page.box(i).x < split; },
+      [&](std::size_t i) { reaching += text_reaches(page, i, reach); }, [](std::size_t) {});
   const std::size_t least_side = std::max<std::size_t>(n / 10, 2);
   if (cut.first.size() < least_side || cut.second.size() < least_side) return std::nullopt;
 

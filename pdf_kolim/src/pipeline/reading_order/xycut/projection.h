@@ -13,6 +13,7 @@
 
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
+#include "platform/default_init_allocator.h"
 #include "platform/saturate.h"
 
 #if defined(__SSE2__)
@@ -233,8 +234,10 @@ std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, flo
 
 // Two non-empty parts of a region, each in region order.
 struct RegionCut {
-  std::vector<std::size_t> first;
-  std::vector<std::size_t> second;
+  // Sized for the whole region and cut down once listed: not cleared
+  // first, nor grown span by span.
+  platform::UnsetVector<std::size_t> first;
+  platform::UnsetVector<std::size_t> second;
   // region_extent of each part, when the cut worked them out on its way.
   std::optional<std::pair<RegionExtent, RegionExtent>> extents;
   // The first part is the spans whose x is below a split (NaN never is).
@@ -242,13 +245,34 @@ struct RegionCut {
 };
 
 // (the spans of `region` for which first(i) holds, the others), each in
-// region order, with each part's extent taken on the way, as region_extent
+// region order, with on_first(i) or on_second(i) called for each as it is
+// listed. The lists are sized for the whole region and cut down after:
+// no test of their room per span.
+template <typename First, typename OnFirst, typename OnSecond>
+RegionCut list_parts(std::span<const std::size_t> region, First first, OnFirst on_first, OnSecond on_second) {
+  RegionCut cut;
+  cut.first.resize(region.size());
+  cut.second.resize(region.size());
+  std::size_t* left = cut.first.data();
+  std::size_t* right = cut.second.data();
+  for (const std::size_t i : region) {
+    if (first(i)) {
+      *left++ = i;
+      on_first(i);
+    } else {
+      *right++ = i;
+      on_second(i);
+    }
+  }
+  cut.first.resize(static_cast<std::size_t>(left - cut.first.data()));
+  cut.second.resize(static_cast<std::size_t>(right - cut.second.data()));
+  return cut;
+}
+
+// The same with each part's extent taken on the way, as region_extent
 // would take it.
 template <typename First>
 RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> region, First first) {
-  RegionCut cut;
-  cut.first.reserve(region.size());
-  cut.second.reserve(region.size());
   // Each part's bounds apart from the other's, not in a list indexed by
   // part: each span's update would wait on the store of the one before.
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -256,19 +280,16 @@ RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> regio
   float least1 = kInf;
   float greatest0 = -kInf;
   float greatest1 = -kInf;
-  for (const std::size_t i : region) {
-    const float x = page.box(i).x;
-    const float right = page.right(i);
-    if (first(i)) {
-      cut.first.push_back(i);
-      least0 = least_of(least0, x);
-      greatest0 = greatest_of(greatest0, right);
-    } else {
-      cut.second.push_back(i);
-      least1 = least_of(least1, x);
-      greatest1 = greatest_of(greatest1, right);
-    }
-  }
+  RegionCut cut = list_parts(
+      region, first,
+      [&](std::size_t i) {
+        least0 = least_of(least0, page.box(i).x);
+        greatest0 = greatest_of(greatest0, page.right(i));
+      },
+      [&](std::size_t i) {
+        least1 = least_of(least1, page.box(i).x);
+        greatest1 = greatest_of(greatest1, page.right(i));
+      });
   cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
   return cut;
 }
