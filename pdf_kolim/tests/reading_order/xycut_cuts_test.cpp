@@ -56,6 +56,35 @@ TEST(XYCutRounding, CellsUpAndLineKeysMatchTheLibraryRounding) {
   }
 }
 
+// A range's two ends are rounded side by side as each alone: differences
+// from bases that leave them whole, a hair above or below, at most 0,
+// past 2^23 in either lane, infinite or NaN.
+TEST(XYCutRounding, CellPairsRoundAsEachEndAlone) {
+  std::vector<float> values = {0.0f, -0.0f, 0.5f, 1.0f, 36.2f, 36.3f, 99.99999f, 8388607.5f, 8388608.0f, 16777217.0f,
+                               2147483648.0f, 1e30f, -1.0f, -8388608.0f, -1e30f,
+                               std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 rng(13);
+  for (int k = 0; k < 3000; ++k) values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(rng())));
+  std::uniform_real_distribution<float> near(-1000.0f, 1000.0f);
+  for (int k = 0; k < 3000; ++k) values.push_back(std::round(near(rng)) + (k % 2 == 0 ? 0.0f : near(rng) / 8192.0f));
+  const float bases[] = {0.0f, 36.2f, -5.0f, 8388608.0f, std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    const float lo = values[k];
+    const float hi = values[(k * 7 + 3) % values.size()];
+    for (const float base : bases) {
+      const CellPair ends = cells_up_pair(lo, hi, base);
+      ASSERT_EQ(ends.lo, cells_up(lo - base)) << lo << " " << hi << " " << base;
+      ASSERT_EQ(ends.hi, cells_up(hi - base)) << lo << " " << hi << " " << base;
+    }
+    const float base = values[(k * 13 + 5) % values.size()];
+    const CellPair ends = cells_up_pair(lo, hi, base);
+    ASSERT_EQ(ends.lo, cells_up(lo - base)) << lo << " " << hi << " " << base;
+    ASSERT_EQ(ends.hi, cells_up(hi - base)) << lo << " " << hi << " " << base;
+  }
+}
+
 // Eight ASCII bytes are counted at once, and texts of up to sixteen in one
 // or two words: white space and letters at every byte position, words that
 // are all ASCII or end in or hold UTF-8.
@@ -312,6 +341,64 @@ TEST(XYCutGapSearch, BuildersAfterOneAnotherKeepTheirOwnCells) {
     if (gap) {
       EXPECT_EQ(gap->start, literal->start) << trial;
       EXPECT_EQ(gap->end, literal->end) << trial;
+    }
+  }
+}
+
+// Filling a builder from items charges the page as listing the ranges and
+// charging would: the same verdict, budget left and warning, on both sides
+// of the count that keeps a list, for budgets with room to spare, exactly
+// enough, one cell short, short of the profile's own size and spent; and
+// a profile paid for holds the same cells, bit for bit, and the same gap.
+TEST(XYCutGapSearch, FillingChargesAndBuildsAsListingDoes) {
+  const platform::log::CaptureSink quiet;
+  std::mt19937 rng(31);
+  const std::uint64_t size = 700;
+  for (const std::size_t count : {std::size_t{0}, std::size_t{5}, std::size_t{32}, std::size_t{33}, std::size_t{300}}) {
+    std::vector<ProfileBuilder::Range> ranges;
+    std::uint64_t cells = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t lo = rng() % size;
+      // Every fourth range empty or reversed: it adds and charges nothing.
+      const std::uint64_t hi = k % 4 == 3 ? lo : std::min(size, lo + 1 + rng() % 40);
+      ranges.push_back({lo, hi, static_cast<float>(1 + rng() % 9) * 0.3f});
+      if (lo < hi) cells += hi - lo;
+    }
+    std::vector<std::size_t> items(count);
+    std::iota(items.begin(), items.end(), std::size_t{0});
+    const auto range_of = [&](std::size_t k) { return ranges[k]; };
+    const std::uint64_t whole = size + cells;
+    for (const std::uint64_t budget : {whole + 100, whole, whole - 1, size - 1, std::uint64_t{0}}) {
+      for (const bool spent_first : {false, true}) {
+        const std::vector<TextSpan> none;
+        XYCutPage listed_page(none, budget);
+        XYCutPage filled_page(none, budget);
+        if (spent_first) {
+          listed_page.charge(budget + 1);
+          filled_page.charge(budget + 1);
+        }
+        ProfileBuilder listed(size, count);
+        listed.add_each(items, range_of);
+        const bool listed_paid = listed.charge(listed_page);
+        ProfileBuilder filled(size);
+        const bool filled_paid = filled.fill(filled_page, items, range_of);
+        const auto where = ::testing::Message() << count << " " << budget << " " << spent_first;
+        ASSERT_EQ(filled_paid, listed_paid) << where;
+        EXPECT_EQ(filled_page.spent(), listed_page.spent()) << where;
+        EXPECT_EQ(filled_page.budget_left(), listed_page.budget_left()) << where;
+        EXPECT_EQ(filled_page.warned(), listed_page.warned()) << where;
+        if (!listed_paid) continue;
+        const std::vector<float> want = listed.cells();
+        const std::vector<float>& got = filled.cells();
+        ASSERT_EQ(got.size(), want.size()) << where;
+        for (std::size_t c = 0; c < want.size(); ++c)
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(got[c]), std::bit_cast<std::uint32_t>(want[c])) << where << " " << c;
+        const auto a = listed.widest_gap(0.3f, 4.0f);
+        const auto b = filled.widest_gap(0.3f, 4.0f);
+        ASSERT_EQ(a.has_value(), b.has_value()) << where;
+        if (a) EXPECT_EQ(a->start, b->start) << where;
+        if (a) EXPECT_EQ(a->end, b->end) << where;
+      }
     }
   }
 }

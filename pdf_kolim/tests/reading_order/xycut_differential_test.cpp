@@ -222,7 +222,9 @@ TEST(XYCutDifferential, NoRoomForColumnsOnlyWhereTheColumnCutRefuses) {
 // The charges of a partition stay within their bound: a page whose budget
 // is the bound is never spent, odd values and deep starts included. A
 // partition that skips the profiles it has no use for (the budget well
-// above the bound) gives the blocks of one that builds them all.
+// above the bound) gives the blocks of one that builds them all, also
+// when the partition is of part of the page and the rest lies far above
+// or below it, so that the page's heights bound nothing.
 TEST(XYCutDifferential, PartitionChargesStayWithinTheirBound) {
   RandomPages rng(37);
   std::size_t charged = 0;
@@ -243,6 +245,12 @@ TEST(XYCutDifferential, PartitionChargesStayWithinTheirBound) {
     params.columns_first = !rng.chance(20);
     const std::uint32_t depth = round % 10 == 0 ? static_cast<std::uint32_t>(rng.pick({0.0f, 60.0f, 64.0f, 70.0f})) : 0;
     const auto region = testing::all_of(spans);
+    if (round % 4 == 2) {
+      // Spans outside the partition's region, far from it.
+      const std::size_t outside = 1 + rng.below(5);
+      for (std::size_t k = 0; k < outside; ++k)
+        spans.push_back(testing::make_span({"far", 100.0f, rng.pick({-90000.0f, 9000.0f, 90000.0f}), 40.0f, 10.0f, 10.0f}));
+    }
     const XYCutPage measure(spans);
     const double bound = partition_charge_bound(params, measure, region, depth);
     ASSERT_GE(bound, 0.0);
@@ -487,17 +495,21 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
     const LineMap parent(page, region);
     std::vector<std::uint8_t> side(spans.size(), 0);
     std::vector<std::size_t> parts[2];
+    // Half the rounds split at an x, the spans left of it first, which the
+    // maps are told of; the others at random.
+    const bool at_x = round % 3 != 0 && !spans.empty();
+    const float split = at_x ? spans[rng.below(spans.size())].bbox.x + rng.pick({0.0f, 0.5f, -0.5f}) : 0.0f;
     for (const std::size_t i : region) {
-      const std::uint8_t which = rng.chance(50) ? 1 : 2;
+      const std::uint8_t which = at_x ? (spans[i].bbox.x < split ? 1 : 2) : (rng.chance(50) ? 1 : 2);
       side[i] = which;
       parts[which - 1].push_back(i);
     }
     // Each part filtered alone and both filtered in one pass.
-    const auto both = LineMap::filtered_parts(page, parts[0], parts[1], parent, side);
+    const auto both = LineMap::filtered_parts(page, parts[0], parts[1], parent, side, nullptr, at_x);
     for (std::uint8_t which = 1; which <= 2; ++which) {
       const auto& part = parts[which - 1];
       const LineMap built(page, part);
-      const LineMap alone(page, part, parent, side, which);
+      const LineMap alone(page, part, parent, side, which, nullptr, at_x);
       for (const LineMap* filtered : {&alone, which == 1 ? &both.first : &both.second}) {
         ASSERT_EQ(filtered->size(), built.size()) << round;
         ASSERT_TRUE(same_float(filtered->extent().x_min, built.extent().x_min)) << round;
@@ -512,6 +524,39 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
       }
     }
   }
+}
+
+// A column cut hands on its parts' extents from its side bounds, and the
+// splits at an x or a y take them as they list the parts: bit for bit
+// region_extent of each part, odd values, duplicates and any region order
+// included.
+TEST(XYCutDifferential, CutPartsCarryTheirOwnExtents) {
+  RandomPages rng(37);
+  std::size_t cuts = 0;
+  const auto same_extents = [&](const XYCutPage& page, const RegionCut& cut) {
+    if (!cut.extents) return false;
+    const RegionExtent parts[] = {region_extent(page, cut.first), region_extent(page, cut.second)};
+    const RegionExtent handed[] = {cut.extents->first, cut.extents->second};
+    for (int p = 0; p < 2; ++p)
+      if (!same_float(handed[p].x_min, parts[p].x_min) || !same_float(handed[p].width, parts[p].width)) return false;
+    return true;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const auto spans = rng.page(4 + rng.below(round < 2900 ? 60 : 400), round % 2 == 0 ? 10 : 0);
+    XYCutPage page(spans);
+    std::vector<std::size_t> region;
+    for (std::size_t i = 0; i < spans.size(); ++i)
+      if (!rng.chance(15)) region.push_back(i);
+    if (rng.chance(30)) std::reverse(region.begin(), region.end());
+    if (const auto cut = xycut_horizontal_cut(XYCutParameters{}, page, region)) {
+      ++cuts;
+      ASSERT_TRUE(same_extents(page, *cut)) << round;
+    }
+    const TextSpan& at = spans[rng.below(spans.size())];
+    ASSERT_TRUE(same_extents(page, split_by_x(page, region, at.bbox.x))) << round;
+    ASSERT_TRUE(same_extents(page, split_by_y(page, region, at.bbox.y))) << round;
+  }
+  EXPECT_GT(cuts, 50u);
 }
 
 // Lines are counted out by key when the keys span few values and sorted

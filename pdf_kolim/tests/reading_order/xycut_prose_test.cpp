@@ -138,7 +138,8 @@ TEST(XYCutTwoColumnProse, PeelsAFullWidthBandFirst) {
   const auto split = detect_two_column_prose(XYCutParameters{}, page, all_of(spans), true);
   ASSERT_TRUE(split);
   EXPECT_EQ(split->kind, ProseSplit::Kind::Peel);
-  EXPECT_EQ(split->parts.first, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(std::vector<std::size_t>(split->parts.first.begin(), split->parts.first.end()),
+            (std::vector<std::size_t>{0, 1, 2, 3, 4}));
   EXPECT_EQ(sink.messages(), std::vector<std::string>{"XY-cut: peeling Y-band before column cut, above=5 below=40"});
 }
 

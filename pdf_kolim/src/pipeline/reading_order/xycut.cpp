@@ -32,7 +32,8 @@ xycut::XYCutBlocks partition_page(const XYCutParameters& params, Spans& spans, b
   const std::size_t n = spans.size();
   const auto groups = xycut::find_heading_groups(spans);
   if (groups.empty()) {
-    std::vector<std::size_t> all(n);
+    // Written whole, so not cleared first.
+    platform::UnsetVector<std::size_t> all(n);
     std::iota(all.begin(), all.end(), std::size_t{0});
     xycut::XYCutPage page(spans);
     xycut::XYCutBlocks blocks = xycut::xycut_partition(params, page, all, 0);
@@ -65,7 +66,7 @@ xycut::XYCutBlocks partition_page(const XYCutParameters& params, Spans& spans, b
     ends.push_back(stands_for.size());
   }
 
-  std::vector<std::size_t> all(merged.size());
+  platform::UnsetVector<std::size_t> all(merged.size());
   std::iota(all.begin(), all.end(), std::size_t{0});
   xycut::XYCutBlocks blocks;
   {

@@ -9,6 +9,7 @@
 
 #include "layout/span_compare.h"
 #include "pipeline/reading_order/xycut/key_order.h"
+#include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
 #include "platform/log.h"
 #include "platform/saturate.h"
@@ -480,10 +481,8 @@ bool no_room_for_columns(const XYCutPage& page, std::span<const std::size_t> reg
 }
 
 RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region, float split) {
-  RegionCut cut;
-  cut.first.reserve(region.size());
-  cut.second.reserve(region.size());
-  for (const std::size_t i : region) (page.box(i).x < split ? cut.first : cut.second).push_back(i);
+  RegionCut cut = split_region(page, region, [&](std::size_t i) { return page.box(i).x < split; });
+  cut.left_of_x = true;
   return cut;
 }
 
@@ -511,16 +510,15 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // Text heights over the estimated text of each span; lines running across
   // most of the region are left out.
   const float wide = kWideShare * max_of(w, 1.0f);
-  ProfileBuilder builder(size, n);
-  builder.add_each(region, [&](std::size_t i) {
+  ProfileBuilder builder(size);
+  const bool paid = builder.fill(page, region, [&](std::size_t i) {
     if (page.counts(i).non_blank < 2 || page.width(i) > wide) return ProfileBuilder::Range{0, 0, 0.0f};
     // Two characters or more here: the page's text end is this count's.
     // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
-    const std::uint64_t lo = cells_up(page.box(i).x - x_min);
-    const std::uint64_t hi = std::min(size, cells_up(page.text_end(i) - x_min));
-    return ProfileBuilder::Range{lo, hi, page.height(i)};
+    const CellPair ends = cells_up_pair(page.box(i).x, page.text_end(i), x_min);
+    return ProfileBuilder::Range{ends.lo, std::min(size, ends.hi), page.height(i)};
   });
-  if (!builder.charge(page)) return std::nullopt;
+  if (!paid) return std::nullopt;
 
   // Each side of a cut keeps at least two spans, so three spans or fewer are
   // never cut: only the budget charges below remain to be made.
@@ -548,13 +546,21 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // Both sides must be wide enough to be columns. Each side's bounds are
   // kept apart from the other's, not in a list indexed by side: each span's
   // update then waited on the store of the span before it. The right
-  // side's greatest edge and tallest box are the label test's.
+  // side's greatest edge and tallest box are the label test's. The same
+  // pass marks straddlers and finds a gutter word, which the bridge and
+  // height tests read: a straddler is wider than the share of the whole
+  // width the profile leaves out, as the sides' bounds span the region's.
   float least0 = kInf;
   float least1 = kInf;
   float greatest0 = -kInf;
   float greatest1 = -kInf;
   float tallest = 0;
-  for (const std::size_t i : region) {
+  // Written for every span, so not cleared first.
+  platform::UnsetVector<std::uint8_t> straddler(n);
+  std::size_t straddlers = 0;
+  bool gutter_word = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = region[k];
     const Rect& b = page.box(i);
     const float x = b.x;
     const float right = page.right(i);
@@ -566,28 +572,18 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
       greatest1 = greatest_of(greatest1, right);
       tallest = greatest_of(tallest, std::fabs(b.height));
     }
+    const bool straddles =
+        page.width(i) > wide && x < split - kStraddleMargin && page.text_end(i) > split + kStraddleMargin;
+    straddler[k] = straddles;
+    straddlers += straddles;
+    gutter_word = gutter_word || (!straddles && inside_gutter(band_entry(page, i), gutter_left, gutter_right));
   }
   if (greatest1 - least1 < kMinSideWidth || greatest0 - least0 < kMinSideWidth) return std::nullopt;
-  const float total_width = max_of(max_of(greatest0, greatest1) - min_of(least0, least1), 1.0f);
   // A label column runs across to the right column's edge when its text
   // reaches within a line's height of it.
   const float right_edge = greatest1;
   const float tolerance = max_of(tallest, 10.0f);
   const float reach = right_edge - tolerance;
-
-  // One pass marks straddlers and finds a gutter word, which the bridge
-  // and height tests read.
-  std::vector<std::uint8_t> straddler(n);
-  std::size_t straddlers = 0;
-  bool gutter_word = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = region[k];
-    const bool straddles = page.width(i) > kWideShare * total_width && page.box(i).x < split - kStraddleMargin &&
-                           page.text_end(i) > split + kStraddleMargin;
-    straddler[k] = straddles;
-    straddlers += straddles;
-    gutter_word = gutter_word || (!straddles && inside_gutter(band_entry(page, i), gutter_left, gutter_right));
-  }
 
   // Bands bridged across the gutter by a word inside it are prose lines
   // running through: most cuts have no such word, and their bands are not
@@ -628,18 +624,10 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   }
 
   // The sides, and the left spans reaching the right edge, in one pass.
-  RegionCut cut;
-  cut.first.reserve(n);
-  cut.second.reserve(n);
   std::size_t reaching = 0;
-  for (const std::size_t i : region) {
-    if (page.box(i).x < split) {
-      cut.first.push_back(i);
-      reaching += text_reaches(page, i, reach);
-    } else {
-      cut.second.push_back(i);
-    }
-  }
+  RegionCut cut = list_parts(
+      region, [&](std::size_t i) { return page.box(i).x < split; },
+      [&](std::size_t i) { reaching += text_reaches(page, i, reach); }, [](std::size_t) {});
   const std::size_t least_side = std::max<std::size_t>(n / 10, 2);
   if (cut.first.size() < least_side || cut.second.size() < least_side) return std::nullopt;
 
@@ -652,6 +640,10 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   if (labels_run_across(reaching) &&
       labels_run_across(count_full_width_rowmates(page, cut.first, cut.second, right_edge, tolerance)))
     return std::nullopt;
+  // The sides' bounds are each part's extent as region_extent takes it:
+  // the same spans in the same order.
+  cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
+  cut.left_of_x = true;
   return cut;
 }
 

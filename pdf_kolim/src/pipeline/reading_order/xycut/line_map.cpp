@@ -66,8 +66,9 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   }
 }
 
-void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent) {
-  extent_ = region_extent(page, part);
+void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
+                            const RegionExtent* extent) {
+  extent_ = extent != nullptr ? *extent : region_extent(page, part);
   // One place past the part's last span is written and dropped, as is a
   // line with no span of the part. No more lines than the parent's, nor
   // than the part's spans.
@@ -80,7 +81,7 @@ void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> 
 
 template <std::size_t N>
 void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, const std::array<LineMap*, N>& maps,
-                     const std::array<std::uint8_t, N>& which) {
+                     const std::array<std::uint8_t, N>& which, bool left_first) {
   // Each entry is written at the next place of every map and the place
   // moves on in the map whose part the span is: which part a parent span
   // is in is data, and a branch on it is mispredicted about once a span.
@@ -108,11 +109,24 @@ void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, 
         fill[m].members += s == which[m];
       }
     }
-    for (const std::size_t i : parent.line_by_x(line)) {
-      const std::uint8_t s = side[i];
+    const auto sorted = parent.line_by_x(line);
+    if (left_first) {
+      // Side 1 is the spans left of an x, which x order puts first: each
+      // part's share of the line, counted above, is a stretch of it.
       for (std::size_t m = 0; m < N; ++m) {
-        fill[m].by_x[fill[m].sorted] = i;
-        fill[m].sorted += s == which[m];
+        const std::size_t count = fill[m].members - before[m];
+        const std::size_t from = which[m] == 1 ? 0 : sorted.size() - count;
+        std::size_t* const to = fill[m].by_x + fill[m].sorted;
+        for (std::size_t j = 0; j < count; ++j) to[j] = sorted[from + j];
+        fill[m].sorted += count;
+      }
+    } else {
+      for (const std::size_t i : sorted) {
+        const std::uint8_t s = side[i];
+        for (std::size_t m = 0; m < N; ++m) {
+          fill[m].by_x[fill[m].sorted] = i;
+          fill[m].sorted += s == which[m];
+        }
       }
     }
     const std::size_t key = stored_key(parent.key(line));
@@ -131,19 +145,21 @@ void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, 
 }
 
 LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
-                 std::span<const std::uint8_t> side, std::uint8_t which) {
-  size_for_part(page, part, parent);
-  filter<1>(parent, side, {this}, {which});
+                 std::span<const std::uint8_t> side, std::uint8_t which, const RegionExtent* extent, bool left_first) {
+  size_for_part(page, part, parent, extent);
+  filter<1>(parent, side, {this}, {which}, left_first);
 }
 
 std::pair<LineMap, LineMap> LineMap::filtered_parts(const XYCutPage& page, std::span<const std::size_t> first,
                                                     std::span<const std::size_t> second, const LineMap& parent,
-                                                    std::span<const std::uint8_t> side) {
+                                                    std::span<const std::uint8_t> side,
+                                                    const std::pair<RegionExtent, RegionExtent>* extents,
+                                                    bool left_first) {
   LineMap first_map;
   LineMap second_map;
-  first_map.size_for_part(page, first, parent);
-  second_map.size_for_part(page, second, parent);
-  filter<2>(parent, side, {&first_map, &second_map}, {1, 2});
+  first_map.size_for_part(page, first, parent, extents != nullptr ? &extents->first : nullptr);
+  second_map.size_for_part(page, second, parent, extents != nullptr ? &extents->second : nullptr);
+  filter<2>(parent, side, {&first_map, &second_map}, {1, 2}, left_first);
   return {std::move(first_map), std::move(second_map)};
 }
 

@@ -47,14 +47,22 @@ class LineMap {
   // The map of `part`, a subsequence of the region `parent` was built for
   // whose members are the spans i with side[i] == which: the parent's lines
   // filtered, with no sort.
+  // `extent`, when given, is the part's region extent. `left_first`: the
+  // spans with side 1 are those with x below some split, the others with
+  // side 2.
   LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
-          std::span<const std::uint8_t> side, std::uint8_t which);
+          std::span<const std::uint8_t> side, std::uint8_t which, const RegionExtent* extent = nullptr,
+          bool left_first = false);
   // The maps of both parts of a cut of that region, `first` the spans with
   // side[i] == 1 and `second` those with 2: one pass over the parent's
   // lines fills both, each span and its side read once.
+  // `extents`, when given, are the parts' region extents; `left_first`
+  // as above.
   static std::pair<LineMap, LineMap> filtered_parts(const XYCutPage& page, std::span<const std::size_t> first,
                                                     std::span<const std::size_t> second, const LineMap& parent,
-                                                    std::span<const std::uint8_t> side);
+                                                    std::span<const std::uint8_t> side,
+                                                    const std::pair<RegionExtent, RegionExtent>* extents = nullptr,
+                                                    bool left_first = false);
 
   const RegionExtent& extent() const { return extent_; }
   std::size_t size() const { return lines_; }
@@ -88,12 +96,15 @@ class LineMap {
   LineMap() = default;
   // A line's key as it is stored beside the indices.
   static std::size_t stored_key(std::int32_t key) { return static_cast<std::uint32_t>(key); }
-  // Sized for `part` of the region `parent` was built for, its extent taken.
-  void size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent);
+  // Sized for `part` of the region `parent` was built for, its extent
+  // taken (or the one given).
+  void size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
+                     const RegionExtent* extent);
   // Fills each sized map with the parent's spans whose side is its `which`.
+  // With `left_first`, each line's spans by x are taken as stretches.
   template <std::size_t N>
   static void filter(const LineMap& parent, std::span<const std::uint8_t> side, const std::array<LineMap*, N>& maps,
-                     const std::array<std::uint8_t, N>& which);
+                     const std::array<std::uint8_t, N>& which, bool left_first);
   void fill_gaps(const XYCutPage& page) const;
 
   RegionExtent extent_;

@@ -147,14 +147,15 @@ class Partitioner {
         if (side_.empty()) side_.assign(page_.spans().size(), 0);
         for (const std::size_t i : cut.first) side_[i] = 1;
         for (const std::size_t i : cut.second) side_[i] = 2;
+        const auto* const extents = cut.extents ? &*cut.extents : nullptr;
         if (maps_first && maps_second) {
-          auto both = LineMap::filtered_parts(page_, cut.first, cut.second, *lines, side_);
+          auto both = LineMap::filtered_parts(page_, cut.first, cut.second, *lines, side_, extents, cut.left_of_x);
           first.emplace(std::move(both.first));
           second.emplace(std::move(both.second));
         } else if (maps_first) {
-          first.emplace(page_, cut.first, *lines, side_, 1);
+          first.emplace(page_, cut.first, *lines, side_, 1, extents ? &extents->first : nullptr, cut.left_of_x);
         } else {
-          second.emplace(page_, cut.second, *lines, side_, 2);
+          second.emplace(page_, cut.second, *lines, side_, 2, extents ? &extents->second : nullptr, cut.left_of_x);
         }
       }
       lines.reset();
@@ -181,9 +182,26 @@ class Partitioner {
       // most large pages without a pass over the spans.
       const bool may_fit = !root_width_ || fits(charge_bound(params_, root_.size(), root_depth_,
                                                              profile_cells(0.0f, *root_width_), 0.0));
-      budget_holds_ = !page_.spent() && may_fit && fits(partition_charge_bound(params_, page_, root_, root_depth_));
+      budget_holds_ = !page_.spent() && may_fit;
+      // The band profiles from the whole page's heights, which take in the
+      // first region's: a bound from them that fits is one for the
+      // partition, read off the page's facts in order, without the
+      // region's positions. Else each span's extents are bounded.
+      if (*budget_holds_ && !(root_width_ && fits(charge_bound(params_, root_.size(), root_depth_,
+                                                               profile_cells(0.0f, *root_width_), page_band_cells()))))
+        budget_holds_ = fits(partition_charge_bound(params_, page_, root_, root_depth_));
     }
     return *budget_holds_;
+  }
+  // profile_cells over the heights of every span of the page.
+  double page_band_cells() const {
+    float y_least = std::numeric_limits<float>::infinity();
+    float top_greatest = -y_least;
+    for (std::size_t i = 0; i < page_.spans().size(); ++i) {
+      y_least = least_of(y_least, page_.box(i).y);
+      top_greatest = greatest_of(top_greatest, page_.top(i));
+    }
+    return profile_cells(y_least, top_greatest);
   }
   // The leaves' orders go through one list: a list per leaf cost an
   // allocation and a copy more.

@@ -17,41 +17,6 @@ namespace pdf_kolim::xycut {
 
 namespace {
 
-// Cells past the profile's last, there while the ranges are added: a
-// range's last cells are added four at a time too.
-constexpr std::size_t kCellPadding = 3;
-
-// cell[k] += weight for k in [lo, hi): each cell takes one addition per
-// range in range order, four cells at a time, the same sums. The last
-// four may reach past hi, into the padding too: those cells take +0,
-// which leaves every cell as it was, as none is ever -0 (each starts at
-// +0, and a sum is -0 only when both terms are).
-void add_to_cells(float* cell, std::uint64_t lo, std::uint64_t hi, float weight) {
-  std::uint64_t k = lo;
-#if defined(__SSE2__)
-  const __m128 w = _mm_set1_ps(weight);
-  // Eight cells a step while they last: the loop's own count and test
-  // cost as much as the additions of four.
-  for (; k + 8 <= hi; k += 8) {
-    const __m128 low = _mm_add_ps(_mm_loadu_ps(cell + k), w);
-    const __m128 high = _mm_add_ps(_mm_loadu_ps(cell + k + 4), w);
-    _mm_storeu_ps(cell + k, low);
-    _mm_storeu_ps(cell + k + 4, high);
-  }
-  if (k + 4 <= hi) {
-    _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), w));
-    k += 4;
-  }
-  if (k < hi) {
-    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
-    const __m128 inside = _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(static_cast<int>(hi - k))));
-    _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), _mm_and_ps(w, inside)));
-  }
-#else
-  for (; k < hi; ++k) cell[k] += weight;
-#endif
-}
-
 // The greatest cell and 0, NaN ignored. Which lane meets a value first
 // does not matter: only +0 and -0 tie with different bits, and neither
 // replaces the +0 every lane starts from.
@@ -204,21 +169,30 @@ void ProfileBuilder::grow(std::size_t more) {
   limit_ = ranges_ + capacity;
 }
 
+std::vector<float>& ProfileBuilder::zeroed_cells() const {
+  ProfileScratch* const scratch = lease_.get();
+  std::vector<float>& profile = scratch != nullptr ? scratch->cells : cells_built_.emplace();
+  profile.assign(size_ + kCellPadding, 0.0f);
+  return profile;
+}
+
+void ProfileBuilder::finish_cells(std::vector<float>& profile) const {
+  profile.resize(size_);  // the padding dropped; no cell moves
+  built_ = &profile;
+}
+
 const std::vector<float>& ProfileBuilder::cells() const {
   if (built_ == nullptr) {
-    ProfileScratch* const scratch = lease_.get();
-    std::vector<float>& profile = scratch != nullptr ? scratch->cells : cells_built_.emplace();
-    profile.assign(size_ + kCellPadding, 0.0f);
+    std::vector<float>& profile = zeroed_cells();
     for (const Range* r = ranges_; r != end_; ++r) add_to_cells(profile.data(), r->lo, r->hi, r->weight);
-    profile.resize(size_);  // the padding dropped; no cell moves
-    built_ = &profile;
+    finish_cells(profile);
   }
   return *built_;
 }
 
 std::optional<ProjectionGap> ProfileBuilder::widest_gap(float valley_ratio, float min_gap) const {
   const auto listed = static_cast<std::size_t>(end_ - ranges_);
-  if (listed > kRunSearchedRanges || size_ < kRunSearchedCellsPerRange * listed ||
+  if (built_ != nullptr || listed > kRunSearchedRanges || size_ < kRunSearchedCellsPerRange * listed ||
       size_ >> (64 - kCellShift) != 0)
     return find_widest_gap(cells(), valley_ratio, min_gap);
   if (listed == 0) return std::nullopt;  // every cell 0: no peak
@@ -310,11 +284,7 @@ std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, flo
 }
 
 RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region, float split) {
-  RegionCut cut;
-  cut.first.reserve(region.size());
-  cut.second.reserve(region.size());
-  for (const std::size_t i : region) (page.box(i).y >= split ? cut.first : cut.second).push_back(i);
-  return cut;
+  return split_region(page, region, [&](std::size_t i) { return page.box(i).y >= split; });
 }
 
 std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
@@ -336,15 +306,14 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
              size, limits::MAX_PROJECTION_SIZE);
     return std::nullopt;
   }
-  ProfileBuilder builder(size, n);
-  builder.add_each(region, [&](std::size_t i) {
+  ProfileBuilder builder(size);
+  const bool paid = builder.fill(page, region, [&](std::size_t i) {
     // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
-    const std::uint64_t lo = cells_up(page.box(i).y - y_min);
-    const std::uint64_t hi = std::min(size, cells_up(page.top(i) - y_min));
+    const CellPair ends = cells_up_pair(page.box(i).y, page.top(i), y_min);
     // A cell holds the total width of text crossing that unit of height.
-    return ProfileBuilder::Range{lo, hi, page.width(i)};
+    return ProfileBuilder::Range{ends.lo, std::min(size, ends.hi), page.width(i)};
   });
-  if (!builder.charge(page)) return std::nullopt;
+  if (!paid) return std::nullopt;
   const auto gap = builder.widest_gap(valley_ratio, min_gap);
   if (!gap || min_gap > gap->width) return std::nullopt;
   const float split = (static_cast<float>(gap->start) + static_cast<float>(gap->end)) * 0.5f + y_min;

@@ -4,13 +4,21 @@
 // into an upper and a lower band.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
+#include "platform/default_init_allocator.h"
 #include "platform/saturate.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pdf_kolim::xycut {
 
@@ -27,6 +35,32 @@ inline std::uint64_t cells_up(float value) {
   return static_cast<float>(whole) < value ? up + 1 : up;
 }
 
+// cells_up(lo - base) and cells_up(hi - base) at once, for the two ends
+// of a range: both are worked out side by side, without a branch on
+// either, unless one is 2^23 or more.
+struct CellPair {
+  std::uint64_t lo;
+  std::uint64_t hi;
+};
+inline CellPair cells_up_pair(float lo, float hi, float base) {
+#if defined(__SSE2__)
+  const __m128 v = _mm_sub_ps(_mm_unpacklo_ps(_mm_set_ss(lo), _mm_set_ss(hi)), _mm_set1_ps(base));
+  // Both lanes below 2^23 (NaN fails the test, and then is 0 either way).
+  if ((_mm_movemask_ps(_mm_cmpge_ps(v, _mm_set1_ps(8388608.0f))) & 3) != 0) [[unlikely]]
+    return {cells_up(lo - base), cells_up(hi - base)};
+  // Lanes at most 0 and NaN are masked to 0; the others round their
+  // whole part up when it falls short.
+  const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
+  const __m128i whole = _mm_cvttps_epi32(v);
+  const __m128i short_of = _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v));
+  const __m128i up = _mm_and_si128(_mm_sub_epi32(whole, short_of), positive);
+  return {static_cast<std::uint32_t>(_mm_cvtsi128_si32(up)),
+          static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(up, 1)))};
+#else
+  return {cells_up(lo - base), cells_up(hi - base)};
+#endif
+}
+
 struct ProjectionGap {
   std::uint64_t start = 0;  // first gap cell
   std::uint64_t end = 0;    // one past the last gap cell
@@ -35,13 +69,50 @@ struct ProjectionGap {
 
 struct ProfileScratch;
 
+// Cells past the profile's last, there while the ranges are added: a
+// range's last cells are added four at a time too.
+inline constexpr std::size_t kCellPadding = 3;
+
+// cell[k] += weight for k in [lo, hi): each cell takes one addition per
+// range in range order, four cells at a time, the same sums. The last
+// four may reach past hi, into the padding too: those cells take +0,
+// which leaves every cell as it was, as none is ever -0 (each starts at
+// +0, and a sum is -0 only when both terms are).
+inline void add_to_cells(float* cell, std::uint64_t lo, std::uint64_t hi, float weight) {
+  std::uint64_t k = lo;
+#if defined(__SSE2__)
+  const __m128 w = _mm_set1_ps(weight);
+  // Eight cells a step while they last: the loop's own count and test
+  // cost as much as the additions of four.
+  for (; k + 8 <= hi; k += 8) {
+    const __m128 low = _mm_add_ps(_mm_loadu_ps(cell + k), w);
+    const __m128 high = _mm_add_ps(_mm_loadu_ps(cell + k + 4), w);
+    _mm_storeu_ps(cell + k, low);
+    _mm_storeu_ps(cell + k + 4, high);
+  }
+  if (k + 4 <= hi) {
+    _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), w));
+    k += 4;
+  }
+  if (k < hi) {
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    const __m128 inside = _mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(static_cast<int>(hi - k))));
+    _mm_storeu_ps(cell + k, _mm_add_ps(_mm_loadu_ps(cell + k), _mm_and_ps(w, inside)));
+  }
+#else
+  for (; k < hi; ++k) cell[k] += weight;
+#endif
+}
+
+
 // Adds `weight` to cells [lo, hi) of a profile of `size` cells, with
 // lo < hi <= size. The ranges are collected first, so the budget is
 // charged before any cell is built.
 class ProfileBuilder {
  public:
-  // `ranges` is how many ranges will at most be added.
-  ProfileBuilder(std::uint64_t size, std::size_t ranges);
+  // `ranges` is how many ranges will at most be added (fill() needs none
+  // announced).
+  explicit ProfileBuilder(std::uint64_t size, std::size_t ranges = 0);
   ProfileBuilder(const ProfileBuilder&) = delete;
   ProfileBuilder& operator=(const ProfileBuilder&) = delete;
   struct Range {
@@ -81,6 +152,34 @@ class ProfileBuilder {
   // Takes the profile's cells from the page's budget; false when it cannot
   // pay for them, and then nothing is to be built.
   bool charge(XYCutPage& page) const { return page.charge(size_ + cells_); }
+  // add_each() and charge() in one. Items too many for the run search
+  // have their ranges added straight into the cells, so no list of them
+  // is written and read back: the filling stops once the cells so far
+  // pass what the page has left, as the whole charge then fails too.
+  template <typename RangeOf>
+  bool fill(XYCutPage& page, std::span<const std::size_t> items, RangeOf range_of) {
+    if (items.size() <= kInlineRanges) {
+      add_each(items, range_of);
+      return charge(page);
+    }
+    const std::uint64_t left = page.budget_left();
+    if (size_ > left) return page.charge(size_);
+    std::vector<float>& profile = zeroed_cells();
+    float* const cell = profile.data();
+    const std::uint64_t room = left - size_;
+    std::uint64_t cells = 0;
+    for (const std::size_t i : items) {
+      const Range r = range_of(i);
+      if (r.lo < r.hi) {
+        cells += r.hi - r.lo;
+        if (cells > room) return page.charge(size_ + cells);
+        add_to_cells(cell, r.lo, r.hi, r.weight);
+      }
+    }
+    cells_ = cells;
+    finish_cells(profile);
+    return page.charge(size_ + cells_);
+  }
   // The profile, built on the first call.
   const std::vector<float>& cells() const;
   // find_widest_gap(cells(), ...). The profile of a few ranges is read as
@@ -112,6 +211,10 @@ class ProfileBuilder {
   };
   // A list for `count` ranges: the thread's, when held, or the builder's own.
   Range* range_storage(std::size_t count);
+  // The cells' storage, all +0 with the padding; and the cells filled in
+  // it taken as the profile.
+  std::vector<float>& zeroed_cells() const;
+  void finish_cells(std::vector<float>& profile) const;
   Lease lease_;
   std::uint64_t size_;
   std::uint64_t cells_ = 0;
@@ -131,9 +234,65 @@ std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, flo
 
 // Two non-empty parts of a region, each in region order.
 struct RegionCut {
-  std::vector<std::size_t> first;
-  std::vector<std::size_t> second;
+  // Sized for the whole region and cut down once listed: not cleared
+  // first, nor grown span by span.
+  platform::UnsetVector<std::size_t> first;
+  platform::UnsetVector<std::size_t> second;
+  // region_extent of each part, when the cut worked them out on its way.
+  std::optional<std::pair<RegionExtent, RegionExtent>> extents;
+  // The first part is the spans whose x is below a split (NaN never is).
+  bool left_of_x = false;
 };
+
+// (the spans of `region` for which first(i) holds, the others), each in
+// region order, with on_first(i) or on_second(i) called for each as it is
+// listed. The lists are sized for the whole region and cut down after:
+// no test of their room per span.
+template <typename First, typename OnFirst, typename OnSecond>
+RegionCut list_parts(std::span<const std::size_t> region, First first, OnFirst on_first, OnSecond on_second) {
+  RegionCut cut;
+  cut.first.resize(region.size());
+  cut.second.resize(region.size());
+  std::size_t* left = cut.first.data();
+  std::size_t* right = cut.second.data();
+  for (const std::size_t i : region) {
+    if (first(i)) {
+      *left++ = i;
+      on_first(i);
+    } else {
+      *right++ = i;
+      on_second(i);
+    }
+  }
+  cut.first.resize(static_cast<std::size_t>(left - cut.first.data()));
+  cut.second.resize(static_cast<std::size_t>(right - cut.second.data()));
+  return cut;
+}
+
+// The same with each part's extent taken on the way, as region_extent
+// would take it.
+template <typename First>
+RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> region, First first) {
+  // Each part's bounds apart from the other's, not in a list indexed by
+  // part: each span's update would wait on the store of the one before.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float least0 = kInf;
+  float least1 = kInf;
+  float greatest0 = -kInf;
+  float greatest1 = -kInf;
+  RegionCut cut = list_parts(
+      region, first,
+      [&](std::size_t i) {
+        least0 = least_of(least0, page.box(i).x);
+        greatest0 = greatest_of(greatest0, page.right(i));
+      },
+      [&](std::size_t i) {
+        least1 = least_of(least1, page.box(i).x);
+        greatest1 = greatest_of(greatest1, page.right(i));
+      });
+  cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
+  return cut;
+}
 
 // (spans whose bottom edge is at or above `split`, the others with NaN).
 RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region, float split);

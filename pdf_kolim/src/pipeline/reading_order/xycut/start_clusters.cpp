@@ -38,6 +38,9 @@ void StartClusters::add(float x) {
   if (chosen == kNone) {
     // A start that is not finite is never within reach of a centre.
     const auto slot = indexed_ && std::isfinite(x) ? index_.emplace(x, clusters_.size()) : index_.end();
+    // Room for a few from the first: most lists stop at three, and growing
+    // one at a time cost an allocation each.
+    if (clusters_.capacity() == 0) clusters_.reserve(kFirstRoom);
     clusters_.push_back({x, 1, slot});
     if (!indexed_ && clusters_.size() >= kScanLimit) build_index();
     return;

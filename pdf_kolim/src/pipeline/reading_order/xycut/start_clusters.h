@@ -29,6 +29,8 @@ class StartClusters {
   };
   // Below this many clusters a plain scan is cheaper than the index.
   static constexpr std::size_t kScanLimit = 16;
+  // Clusters room is made for at the first.
+  static constexpr std::size_t kFirstRoom = 4;
   void build_index();
 
   std::vector<Cluster> clusters_;
