@@ -72,6 +72,7 @@ struct Item {
   std::int32_t bucket;   // half-point size bucket
   float rotation;        // the span's angle, for the line-order sort
   std::uint32_t y_rank;  // ascends as y descends, NaN first: both sorts read it
+  // Marked only for the walks that veto (see mark_overlap_members):
   bool checkable;        // non-blank text, finite x and right edge: takes part in the overlap test
   bool wide;             // checkable and more than 2 wide: the only members that can veto
   bool sized;            // positive finite font size: counts for the dominant bucket
@@ -138,15 +139,35 @@ struct QuadrantMemo {
   const SizeMemo::Size sized = size.of(s.font_size);
   it.bucket = sized.bucket;
   it.sized = sized.sized;
-  // The right edge adds a finite width to x, so it is finite only where x is.
-  // A text that starts with a printable ASCII character is no white space,
-  // told from its first byte without its length (an empty text holds its
-  // terminating 0 there).
-  const auto lead = static_cast<unsigned char>(*s.text.c_str());
-  it.checkable =
-      std::isfinite(it.right) && ((lead > 0x20 && lead < 0x80) || !platform::unicode::is_white_space_only(s.text));
-  it.wide = it.checkable && it.right - it.x > kOverlapFloor;
   return it;
+}
+
+// Which of the items at the positions in `words` (`count` words, each
+// position under `mask`; items of `spans`, or of the spans at `listed`
+// when not null) take part in the overlap test, and which of those can
+// veto: read by the walks that veto alone, as most lists' rows stand apart
+// and are placed without, so their texts are not read for them.
+void mark_overlap_members(std::span<const TextSpan> spans, const std::size_t* listed, std::span<Item> items,
+                          const std::uint64_t* words, std::size_t count, std::uint64_t mask) {
+  const auto mark = [&](auto span_of) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto p = static_cast<std::size_t>(words[k] & mask);
+      const TextSpan& s = span_of(p);
+      Item& it = items[p];
+      // The right edge adds a finite width to x, so it is finite only where
+      // x is. A text that starts with a printable ASCII character is no
+      // white space, told from its first byte without its length (an empty
+      // text holds its terminating 0 there).
+      const auto lead = static_cast<unsigned char>(*s.text.c_str());
+      it.checkable = std::isfinite(it.right) &&
+                     ((lead > 0x20 && lead < 0x80) || !platform::unicode::is_white_space_only(s.text));
+      it.wide = it.checkable && it.right - it.x > kOverlapFloor;
+    }
+  };
+  if (listed == nullptr)
+    mark([spans](std::size_t p) -> const TextSpan& { return spans[p]; });
+  else
+    mark([spans, listed](std::size_t p) -> const TextSpan& { return spans[listed[p]]; });
 }
 
 // Either side: an Item or a line member's extent. The limit is NaN or at
@@ -1806,8 +1827,8 @@ ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* list
   return listed == nullptr && n >= kReadAheadFrom
              ? list_items(
                    [spans](std::size_t k) -> const TextSpan& {
-                     platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size,
-                                          &TextSpan::rotation_degrees>(spans, k);
+                     platform::read_ahead<&TextSpan::bbox, &TextSpan::font_size, &TextSpan::rotation_degrees>(
+                         spans, k);
                      return spans[k];
                    },
                    n, item, word, kVisitPositionBits)
@@ -1825,10 +1846,11 @@ ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* list
 }
 
 // The line of each of the listed spans (see list_spans, which made the
-// items and `summary`), left in scratch.anchor_of as the list position of
-// its anchor; with `fill_keys`, also the keys of order_spans_by_rotation,
-// left in scratch.keys.
-void assign_lines(const ItemsSummary& summary, Scratch& scratch, bool fill_keys) {
+// items and `summary` of them), left in scratch.anchor_of as the list
+// position of its anchor; with `fill_keys`, also the keys of
+// order_spans_by_rotation, left in scratch.keys.
+void assign_lines(std::span<const TextSpan> spans, const std::size_t* listed, const ItemsSummary& summary,
+                  Scratch& scratch, bool fill_keys) {
   std::vector<Item>& items = scratch.items;
   const std::size_t n = items.size();
   Item* const item = items.data();
@@ -1949,12 +1971,21 @@ void assign_lines(const ItemsSummary& summary, Scratch& scratch, bool fill_keys)
       for (std::size_t p = 0; p < n; ++p) keys[p] = items[scratch.anchor_of[p]].y;
     }
   };
+  // Items are marked for the walks that veto before the first of them
+  // reads them: every item, or a quadrant's (bit q of `marked`).
+  std::uint32_t marked = 0;
+  const auto mark_for_vetoes = [&](const std::uint64_t* words, std::size_t count, std::uint32_t quadrants) {
+    if ((marked & quadrants) != quadrants) mark_overlap_members(spans, listed, items, words, count, position_mask);
+    marked |= quadrants;
+    return true;
+  };
   if (std::has_single_bit(present)) {
     // A span of the second pass near a body line ends the descending walk
     // as surely as the walk apart: it is not tried then.
     bool near_body_line = false;
     if (assign_separated_rows(items, visit, n, position_mask, body_count, max_extent, scratch, &near_body_line) ||
-        (!near_body_line && assign_descending_rows(items, visit, position_mask, body_count, scratch))) {
+        (!near_body_line && mark_for_vetoes(visit, n, present) &&
+         assign_descending_rows(items, visit, position_mask, body_count, scratch))) {
       keys_from_anchors();
       return;
     }
@@ -1980,8 +2011,9 @@ void assign_lines(const ItemsSummary& summary, Scratch& scratch, bool fill_keys)
       if (quadrant_counts[q] != 0 &&
           (assign_separated_rows(items, quadrant_visits[q], quadrant_counts[q], position_mask, quadrant_bodies[q],
                                  max_extent, scratch) ||
-           assign_few_lines(items, quadrant_visits[q], quadrant_counts[q], position_mask, quadrant_bodies[q],
-                            max_extent, scratch)))
+           (mark_for_vetoes(quadrant_visits[q], quadrant_counts[q], std::uint32_t{1} << q) &&
+            assign_few_lines(items, quadrant_visits[q], quadrant_counts[q], position_mask, quadrant_bodies[q],
+                             max_extent, scratch))))
         settled |= std::uint32_t{1} << q;
     }
     if (settled == present) {
@@ -2022,6 +2054,13 @@ void assign_lines(const ItemsSummary& summary, Scratch& scratch, bool fill_keys)
     }
     return true;
   };
+  // The assigners read the items of the quadrants left.
+  if (settled == 0) {
+    mark_for_vetoes(visit, n, present);
+  } else {
+    for (std::size_t q = 0; q < 4; ++q)
+      if ((settled >> q & 1) == 0) mark_for_vetoes(quadrant_visits[q], quadrant_counts[q], std::uint32_t{1} << q);
+  }
   // Windows of a few lines are the rule; crowded ones go to the indexes.
   if (LineAssigner<true> windowed(items, max_extent, scratch); assign(windowed)) return;
   LineAssigner<false> indexed(items, max_extent, scratch);
@@ -2032,7 +2071,7 @@ void assign_lines(const ItemsSummary& summary, Scratch& scratch, bool fill_keys)
 // assign_lines).
 void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
                        bool fill_keys) {
-  assign_lines(list_spans(spans, listed, n, scratch), scratch, fill_keys);
+  assign_lines(spans, listed, list_spans(spans, listed, n, scratch), scratch, fill_keys);
 }
 
 }  // namespace
@@ -2308,7 +2347,7 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
     write_line_words(scratch.line_words, scratch.items.data(), entry, to);
     return to;
   }
-  assign_lines(summary, scratch, false);
+  assign_lines(spans, listed, summary, scratch, false);
   if (to == nullptr) to = scratch.anchor_of.data();
   std::size_t* const first = to;
   // Read through local pointers: through the vectors, their storage was
