@@ -2199,8 +2199,9 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
   // to the walk.
   std::size_t budget = 4 * n + 64;
   // Whether a member of a row may overlap one drawn before it: told by
-  // the sorted words. Rows met again so mostly have words drawn over
-  // them: past a few, the list goes to the walk.
+  // the sorted words. Rows met again so mostly have words drawn over them
+  // (a second sweep down the page): one met again from further than the
+  // rows beside, or past a few from beside, sends the list to the walk.
   bool unsure = false;
   std::size_t unsure_again = n / 16 + 2;
   // The row of the span before, kept in `row` and written back when a span
@@ -2223,6 +2224,7 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
     const auto height = std::bit_cast<std::uint32_t>(s.height);
     const auto near = [&s](const DrawnRow& r) { return std::fabs(s.y - r.y) <= kJoinDistance; };
     bool met_again = false;
+    bool from_afar = false;
     if (count == 0 || !near(row)) {
       rows[current] = row;
       std::size_t r = count;
@@ -2237,6 +2239,7 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
           }
         }
       }
+      from_afar = r + 1 < current || r > current + 1;
       current = r;
       if (r == count) {
         if (kFirstRow + count == kNegativeInfiniteLine) return false;
@@ -2258,7 +2261,7 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
     if (s.x >= row.greatest_x) {
       if (std::min(row.reach, s.right) - s.x > kOverlapFloor) return false;
     } else if (std::min(row.reach, s.right) - std::max(row.least_x, s.x) > kOverlapFloor) {
-      if (met_again && unsure_again-- == 0) return false;
+      if (met_again && (from_afar || unsure_again-- == 0)) return false;
       unsure = true;
     }
     row.least_word = std::min(row.least_word, visiting);
