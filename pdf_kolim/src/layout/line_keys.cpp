@@ -2115,11 +2115,26 @@ namespace {
 constexpr unsigned kLinePositionBits = 21;
 constexpr unsigned kLineBits = 64 - 32 - kLinePositionBits;
 constexpr std::uint64_t kLinePositionMask = (std::uint64_t{1} << kLinePositionBits) - 1;
+// The lines of rows_apart_in_drawing_order's rows: NaN, +inf, the rows
+// and -inf rank as their keys do.
+constexpr std::uint64_t kNaNLine = 0;
+constexpr std::uint64_t kInfiniteLine = 1;
+constexpr std::uint64_t kFirstDrawnRow = 2;
+constexpr std::uint64_t kNegativeInfiniteLine = (std::uint64_t{1} << kLineBits) - 1;
+constexpr std::uint64_t kLastDrawnRow = kNegativeInfiniteLine - 1;
 
 // Writes each of `words` (line words, sorted) as `entry(position)` from
-// `to` on, in line order; returns the end.
-template <typename Entry>
-std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, Entry entry, std::size_t* to) {
+// `to` on, in line order; returns the end. `Rows`: the lines from
+// rows.first to rows.second are rows whose members are tested for overlaps
+// as they are written (see rows_apart_in_drawing_order), the words of
+// each by x: one overlaps a member left of it by more than the floor
+// exactly when it overlaps their furthest right edge so. Null, with the
+// order written only in part, when two do.
+struct NoRows {};
+using RowLines = std::pair<std::uint64_t, std::uint64_t>;
+template <typename Rows = NoRows, typename Entry>
+std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, Entry entry, std::size_t* to,
+                              Rows rows = {}) {
   // Words of one line and x stand in position order, where the y rank
   // goes first: such ties are told as the order is written, from the
   // first one on, and only their runs are then put in order and written
@@ -2129,11 +2144,27 @@ std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, En
   std::size_t* const first = to;
   std::size_t first_tie = count;
   std::uint64_t before = count > 0 ? ~sorted[0] : 0;  // differs from the first above the position
+  [[maybe_unused]] float reach = 0.0f;
+  [[maybe_unused]] std::uint64_t line_before = ~std::uint64_t{0};
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint64_t word = sorted[k];
     if ((word ^ before) >> kLinePositionBits == 0 && first_tie == count) first_tie = k;
     before = word;
-    *to++ = entry(static_cast<std::size_t>(word & kLinePositionMask));
+    const auto p = static_cast<std::size_t>(word & kLinePositionMask);
+    if constexpr (std::is_same_v<Rows, RowLines>) {
+      const std::uint64_t line = word >> (64 - kLineBits);
+      if (rows.first <= line && line <= rows.second) {
+        const Item& m = items[p];
+        if (line != line_before) {
+          line_before = line;
+          reach = m.right;
+        } else {
+          if (std::min(reach, m.right) - m.x > kOverlapFloor) return nullptr;
+          reach = std::max(reach, m.right);
+        }
+      }
+    }
+    *to++ = entry(p);
   }
   for (std::size_t k = first_tie; k < count; ++k) {
     const std::uint64_t line_and_x = sorted[k] >> kLinePositionBits;
@@ -2170,18 +2201,18 @@ std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, En
 // finds every line before it: what the search of every line finds. Spans
 // whose y is not finite are lines of their own. The lines are ranked as
 // their keys: NaN, +inf, the rows by anchor, -inf. `visit`: each item's
-// visiting word. Leaves the words, sorted, in scratch.line_words; false,
-// with them undecided, when the rows do not stand apart so, two
-// neighbouring anchors share a band (their lines would share a rank) or
-// the rows are not found within a budget.
-bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_t* visit, Scratch& scratch) {
+// visiting word. Leaves the words, sorted, in scratch.line_words, and in
+// `unsure_rows` whether a row's members may still overlap (words drawn out
+// of turn: they are tested as the words are written); false, with them
+// undecided, when the rows do not stand apart so, two neighbouring anchors
+// share a band (their lines would share a rank) or the rows are not found
+// within a budget.
+bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_t* visit, Scratch& scratch,
+                                 bool& unsure_rows) {
   const std::size_t n = items.size();
   constexpr std::uint64_t kVisitPositionMask = (std::uint64_t{1} << kVisitPositionBits) - 1;
   constexpr unsigned kLineShift = 64 - kLineBits;
-  constexpr std::uint64_t kNaNLine = 0;
-  constexpr std::uint64_t kInfiniteLine = 1;
-  constexpr std::uint64_t kFirstRow = 2;
-  constexpr std::uint64_t kNegativeInfiniteLine = (std::uint64_t{1} << kLineBits) - 1;
+  constexpr std::uint64_t kFirstRow = kFirstDrawnRow;
   constexpr float kInf = std::numeric_limits<float>::infinity();
   // Sized for a row a span; written through a local pointer.
   Unset<DrawnRow>& row_list = scratch.drawn_rows;
@@ -2198,10 +2229,11 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
   // Rows looked at for a span's: a list whose rows are not found so goes
   // to the walk.
   std::size_t budget = 4 * n + 64;
-  // Whether a member of a row may overlap one drawn before it: told by
-  // the sorted words. Rows met again so mostly have words drawn over them
-  // (a second sweep down the page): one met again from further than the
-  // rows beside, or past a few from beside, sends the list to the walk.
+  // Whether a member of a row may overlap one drawn before it: told as
+  // the sorted words are written. Rows met again so mostly have words
+  // drawn over them (a second sweep down the page): one met again from
+  // further than the rows beside, or past a few from beside, sends the
+  // list to the walk.
   bool unsure = false;
   std::size_t unsure_again = n / 16 + 2;
   // The row of the span before, kept in `row` and written back when a span
@@ -2311,24 +2343,7 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
     }
   }
   sort_from_drawing_order(words, scratch.ranked_buffer);
-  if (unsure) {
-    // Each row's members by x: one overlaps a member left of it by more
-    // than the floor exactly when it overlaps their furthest right edge so.
-    float reach = -kInf;
-    std::uint64_t line_before = kNaNLine;
-    for (const std::uint64_t w : words) {
-      const std::uint64_t line = w >> kLineShift;
-      if (line < kFirstRow || line == kNegativeInfiniteLine) continue;
-      const Item& m = items[w & kLinePositionMask];
-      if (line != line_before) {
-        line_before = line;
-        reach = m.right;
-      } else {
-        if (std::min(reach, m.right) - m.x > kOverlapFloor) return false;
-        reach = std::max(reach, m.right);
-      }
-    }
-  }
+  unsure_rows = unsure;
   return true;
 }
 
@@ -2340,15 +2355,18 @@ template <typename Entry>
 std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
                         Entry entry, std::size_t* to) {
   const ItemsSummary summary = list_spans(spans, listed, n, scratch);
-  // Most lists hold one size, upright, in rows standing apart.
+  // Most lists hold one size, upright, in rows standing apart. Written
+  // over, the list left in part is written whole by the walks.
+  bool unsure_rows = false;
   if (n > 0 && n <= std::size_t{1} << kLinePositionBits && summary.upright && summary.one_bucket &&
-      scratch.items[0].sized && rows_apart_in_drawing_order(scratch.items, scratch.ranked.data(), scratch)) {
-    if (to == nullptr) {
-      scratch.anchor_of.resize(n);
-      to = scratch.anchor_of.data();
+      scratch.items[0].sized && rows_apart_in_drawing_order(scratch.items, scratch.ranked.data(), scratch, unsure_rows)) {
+    std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
+    if (!unsure_rows) {
+      write_line_words(scratch.line_words, scratch.items.data(), entry, at);
+      return at;
     }
-    write_line_words(scratch.line_words, scratch.items.data(), entry, to);
-    return to;
+    if (write_line_words(scratch.line_words, scratch.items.data(), entry, at, RowLines{kFirstDrawnRow, kLastDrawnRow}))
+      return at;
   }
   assign_lines(spans, listed, summary, scratch, false);
   if (to == nullptr) to = scratch.anchor_of.data();
