@@ -62,7 +62,8 @@ std::int32_t rotation_quadrant(float degrees) {
 struct Item {
   Item() {}
   float y;
-  float top;     // y + effective height
+  float height;  // effective height
+  float top;     // y + height
   float extent;  // |top - y|
   float x;
   float right;   // x + effective width
@@ -71,6 +72,7 @@ struct Item {
   std::int32_t bucket;   // half-point size bucket
   float rotation;        // the span's angle, for the line-order sort
   std::uint32_t y_rank;  // ascends as y descends, NaN first: both sorts read it
+  // Marked only for the walks that veto (see mark_overlap_members):
   bool checkable;        // non-blank text, finite x and right edge: takes part in the overlap test
   bool wide;             // checkable and more than 2 wide: the only members that can veto
   bool sized;            // positive finite font size: counts for the dominant bucket
@@ -119,6 +121,7 @@ struct QuadrantMemo {
   const Rect& b = s.bbox;
   const float height = positive_finite(b.height) ? b.height : max_ignoring_nan(s.font_size, 1.0f);
   it.y = b.y;
+  it.height = height;
   it.top = b.y + height;
   it.extent = std::fabs(it.top - b.y);
   it.width = positive_finite(b.width) ? b.width : 0.0f;
@@ -136,15 +139,35 @@ struct QuadrantMemo {
   const SizeMemo::Size sized = size.of(s.font_size);
   it.bucket = sized.bucket;
   it.sized = sized.sized;
-  // The right edge adds a finite width to x, so it is finite only where x is.
-  // A text that starts with a printable ASCII character is no white space,
-  // told from its first byte without its length (an empty text holds its
-  // terminating 0 there).
-  const auto lead = static_cast<unsigned char>(*s.text.c_str());
-  it.checkable =
-      std::isfinite(it.right) && ((lead > 0x20 && lead < 0x80) || !platform::unicode::is_white_space_only(s.text));
-  it.wide = it.checkable && it.right - it.x > kOverlapFloor;
   return it;
+}
+
+// Which of the items at the positions in `words` (`count` words, each
+// position under `mask`; items of `spans`, or of the spans at `listed`
+// when not null) take part in the overlap test, and which of those can
+// veto: read by the walks that veto alone, as most lists' rows stand apart
+// and are placed without, so their texts are not read for them.
+void mark_overlap_members(std::span<const TextSpan> spans, const std::size_t* listed, std::span<Item> items,
+                          const std::uint64_t* words, std::size_t count, std::uint64_t mask) {
+  const auto mark = [&](auto span_of) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto p = static_cast<std::size_t>(words[k] & mask);
+      const TextSpan& s = span_of(p);
+      Item& it = items[p];
+      // The right edge adds a finite width to x, so it is finite only where
+      // x is. A text that starts with a printable ASCII character is no
+      // white space, told from its first byte without its length (an empty
+      // text holds its terminating 0 there).
+      const auto lead = static_cast<unsigned char>(*s.text.c_str());
+      it.checkable = std::isfinite(it.right) &&
+                     ((lead > 0x20 && lead < 0x80) || !platform::unicode::is_white_space_only(s.text));
+      it.wide = it.checkable && it.right - it.x > kOverlapFloor;
+    }
+  };
+  if (listed == nullptr)
+    mark([spans](std::size_t p) -> const TextSpan& { return spans[p]; });
+  else
+    mark([spans, listed](std::size_t p) -> const TextSpan& { return spans[listed[p]]; });
 }
 
 // Either side: an Item or a line member's extent. The limit is NaN or at
@@ -370,6 +393,17 @@ struct RowMember {
   std::size_t before;
 };
 
+// A row gathered in drawing order: the y of its first member, which later
+// spans are matched against, the height every member shares, the least
+// and greatest visiting words of its members (the least is its anchor's),
+// and their least and greatest x and greatest right edge.
+struct DrawnRow {
+  float y;
+  std::uint32_t height;
+  std::uint64_t least_word, greatest_word;
+  float least_x, greatest_x, reach;
+};
+
 // A list sized and then written whole: not cleared as it grows.
 template <typename T>
 using Unset = platform::UnsetVector<T>;
@@ -403,6 +437,12 @@ struct Scratch {
   Unset<std::array<float, 2>> joined_edges;
   std::vector<RowLine> row_lines;
   std::vector<RowMember> row_wide;
+  // The rows gathered in drawing order, the line words made of them and
+  // the rows' ranks by anchor.
+  Unset<DrawnRow> drawn_rows;
+  Unset<std::uint64_t> line_words;
+  std::vector<std::uint32_t> rows_by_anchor;
+  std::vector<std::uint32_t> row_ranks;
 #if defined(__SIZEOF_INT128__)
   std::vector<unsigned __int128> upright;
   std::vector<unsigned __int128> turned;
@@ -1230,6 +1270,7 @@ struct ItemsSummary {
   float max_extent;        // the greatest finite extent, 0 when none
   bool one_bucket;         // whether every item shares the first one's size bucket
   std::uint32_t quadrants;  // bit q set when an item is of quadrant q
+  bool upright;            // whether every item's angle is 0
 };
 
 // One item per listed span, `span_at(k)` the k-th, and with `word` not
@@ -1241,7 +1282,7 @@ template <typename SpanAt>
                                           unsigned position_bits) {
   SizeMemo size;
   QuadrantMemo turn;
-  ItemsSummary summary{0, true, 0};
+  ItemsSummary summary{0, true, 0, true};
   if (n == 0) return summary;
   // The first span's bucket is taken from a description of its own, made
   // before the loop: read from the list, it was loaded again after every
@@ -1254,6 +1295,9 @@ template <typename SpanAt>
     summary.one_bucket &= item[k].bucket == first_bucket;
     summary.quadrants |= std::uint32_t{1} << item[k].quadrant;
   }
+  // The memo keeps the bits of the last turned angle met, and no turned
+  // angle has the bits of 0.
+  summary.upright = turn.bits == 0;
   return summary;
 }
 
@@ -1755,22 +1799,23 @@ bool assign_few_lines(std::span<const Item> items, const std::uint64_t* visit, s
   return true;
 }
 
-// The line of each of the `n` listed spans, left in scratch.anchor_of as
-// the list position of its anchor; with `fill_keys`, also the keys of
-// order_spans_by_rotation, left in scratch.keys. `listed` null lists every
-// span in order: a caller keying a whole page makes no list of positions.
-void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
-                       bool fill_keys) {
+// Bits of a visiting word below its y rank: the span's list position.
+constexpr unsigned kVisitPositionBits = 31;
+
+// The `n` listed spans' items, in scratch.items, and with them their
+// visiting words (y rank over position) in scratch.ranked. `listed` null
+// lists every span in order: a caller keying a whole page makes no list
+// of positions.
+ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch) {
   // Written through a plain index, with no capacity test per item; a list
   // as long as the one before is not cleared first.
   std::vector<Item>& items = scratch.items;
   items.resize(n);
   Item* const item = items.data();
   // Visiting words of lists short enough to hold positions in their low
-  // bits (see below), made as the items are listed: in a list of one size
-  // bucket every span is a body span, and these are the words.
-  constexpr unsigned kPositionBits = 31;
-  const bool worded = n <= std::size_t{1} << kPositionBits;
+  // bits, made as the items are listed: in a list of one size bucket every
+  // span is a body span, and these are the words.
+  const bool worded = n <= std::size_t{1} << kVisitPositionBits;
   Unset<std::uint64_t>& ranked = scratch.ranked;
   if (worded) ranked.resize(n);
   std::uint64_t* const word = worded ? ranked.data() : nullptr;
@@ -1779,25 +1824,42 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
   // read-ahead runs: its walk asks for those ahead of it, which a short
   // list, already cached, only pays for.
   constexpr std::size_t kReadAheadFrom = 4096;
-  const auto [max_extent, one_bucket, present] =
-      listed == nullptr && n >= kReadAheadFrom
-          ? list_items(
-                [spans](std::size_t k) -> const TextSpan& {
-                  platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size,
-                                       &TextSpan::rotation_degrees>(spans, k);
-                  return spans[k];
-                },
-                n, item, word, kPositionBits)
-      : listed == nullptr
-          ? list_items([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, item, word, kPositionBits)
-          : list_items(
-                [spans, listed](std::size_t k) -> const TextSpan& {
-                  const std::size_t i = listed[k];
-                  if (i >= spans.size())
-                    throw std::logic_error("order_spans_by_rotation: span index outside the span array");
-                  return spans[i];
-                },
-                n, item, word, kPositionBits);
+  return listed == nullptr && n >= kReadAheadFrom
+             ? list_items(
+                   [spans](std::size_t k) -> const TextSpan& {
+                     platform::read_ahead<&TextSpan::bbox, &TextSpan::font_size, &TextSpan::rotation_degrees>(
+                         spans, k);
+                     return spans[k];
+                   },
+                   n, item, word, kVisitPositionBits)
+         : listed == nullptr
+             ? list_items([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, item, word,
+                          kVisitPositionBits)
+             : list_items(
+                   [spans, listed](std::size_t k) -> const TextSpan& {
+                     const std::size_t i = listed[k];
+                     if (i >= spans.size())
+                       throw std::logic_error("order_spans_by_rotation: span index outside the span array");
+                     return spans[i];
+                   },
+                   n, item, word, kVisitPositionBits);
+}
+
+// The line of each of the listed spans (see list_spans, which made the
+// items and `summary` of them), left in scratch.anchor_of as the list
+// position of its anchor; with `fill_keys`, also the keys of
+// order_spans_by_rotation, left in scratch.keys.
+void assign_lines(std::span<const TextSpan> spans, const std::size_t* listed, const ItemsSummary& summary,
+                  Scratch& scratch, bool fill_keys) {
+  std::vector<Item>& items = scratch.items;
+  const std::size_t n = items.size();
+  Item* const item = items.data();
+  constexpr unsigned kPositionBits = kVisitPositionBits;
+  const bool worded = n <= std::size_t{1} << kPositionBits;
+  Unset<std::uint64_t>& ranked = scratch.ranked;
+  const float max_extent = summary.max_extent;
+  const bool one_bucket = summary.one_bucket;
+  const std::uint32_t present = summary.quadrants;
   std::vector<float>& keys = scratch.keys;
   keys.clear();
   if (n == 0) return;
@@ -1909,12 +1971,21 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
       for (std::size_t p = 0; p < n; ++p) keys[p] = items[scratch.anchor_of[p]].y;
     }
   };
+  // Items are marked for the walks that veto before the first of them
+  // reads them: every item, or a quadrant's (bit q of `marked`).
+  std::uint32_t marked = 0;
+  const auto mark_for_vetoes = [&](const std::uint64_t* words, std::size_t count, std::uint32_t quadrants) {
+    if ((marked & quadrants) != quadrants) mark_overlap_members(spans, listed, items, words, count, position_mask);
+    marked |= quadrants;
+    return true;
+  };
   if (std::has_single_bit(present)) {
     // A span of the second pass near a body line ends the descending walk
     // as surely as the walk apart: it is not tried then.
     bool near_body_line = false;
     if (assign_separated_rows(items, visit, n, position_mask, body_count, max_extent, scratch, &near_body_line) ||
-        (!near_body_line && assign_descending_rows(items, visit, position_mask, body_count, scratch))) {
+        (!near_body_line && mark_for_vetoes(visit, n, present) &&
+         assign_descending_rows(items, visit, position_mask, body_count, scratch))) {
       keys_from_anchors();
       return;
     }
@@ -1940,8 +2011,9 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
       if (quadrant_counts[q] != 0 &&
           (assign_separated_rows(items, quadrant_visits[q], quadrant_counts[q], position_mask, quadrant_bodies[q],
                                  max_extent, scratch) ||
-           assign_few_lines(items, quadrant_visits[q], quadrant_counts[q], position_mask, quadrant_bodies[q],
-                            max_extent, scratch)))
+           (mark_for_vetoes(quadrant_visits[q], quadrant_counts[q], std::uint32_t{1} << q) &&
+            assign_few_lines(items, quadrant_visits[q], quadrant_counts[q], position_mask, quadrant_bodies[q],
+                             max_extent, scratch))))
         settled |= std::uint32_t{1} << q;
     }
     if (settled == present) {
@@ -1982,10 +2054,24 @@ void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* liste
     }
     return true;
   };
+  // The assigners read the items of the quadrants left.
+  if (settled == 0) {
+    mark_for_vetoes(visit, n, present);
+  } else {
+    for (std::size_t q = 0; q < 4; ++q)
+      if ((settled >> q & 1) == 0) mark_for_vetoes(quadrant_visits[q], quadrant_counts[q], std::uint32_t{1} << q);
+  }
   // Windows of a few lines are the rule; crowded ones go to the indexes.
   if (LineAssigner<true> windowed(items, max_extent, scratch); assign(windowed)) return;
   LineAssigner<false> indexed(items, max_extent, scratch);
   assign(indexed);
+}
+
+// The line of each of the `n` listed spans (see list_spans and
+// assign_lines).
+void compute_line_keys(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
+                       bool fill_keys) {
+  assign_lines(spans, listed, list_spans(spans, listed, n, scratch), scratch, fill_keys);
 }
 
 }  // namespace
@@ -2023,6 +2109,244 @@ platform::UnsetVector<LineKeyedPosition> line_keys_and_positions(std::span<const
 
 namespace {
 
+// A line word: a span's line, its x rank and its list position, from the
+// top bits down; the words of a list rank in line order but for the y,
+// higher first, that follows x.
+constexpr unsigned kLinePositionBits = 21;
+constexpr unsigned kLineBits = 64 - 32 - kLinePositionBits;
+constexpr std::uint64_t kLinePositionMask = (std::uint64_t{1} << kLinePositionBits) - 1;
+// The lines of rows_apart_in_drawing_order's rows: NaN, +inf, the rows
+// and -inf rank as their keys do.
+constexpr std::uint64_t kNaNLine = 0;
+constexpr std::uint64_t kInfiniteLine = 1;
+constexpr std::uint64_t kFirstDrawnRow = 2;
+constexpr std::uint64_t kNegativeInfiniteLine = (std::uint64_t{1} << kLineBits) - 1;
+constexpr std::uint64_t kLastDrawnRow = kNegativeInfiniteLine - 1;
+
+// Writes each of `words` (line words, sorted) as `entry(position)` from
+// `to` on, in line order; returns the end. `Rows`: the lines from
+// rows.first to rows.second are rows whose members are tested for overlaps
+// as they are written (see rows_apart_in_drawing_order), the words of
+// each by x: one overlaps a member left of it by more than the floor
+// exactly when it overlaps their furthest right edge so. Null, with the
+// order written only in part, when two do.
+struct NoRows {};
+using RowLines = std::pair<std::uint64_t, std::uint64_t>;
+template <typename Rows = NoRows, typename Entry>
+std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, Entry entry, std::size_t* to,
+                              Rows rows = {}) {
+  // Words of one line and x stand in position order, where the y rank
+  // goes first: such ties are told as the order is written, from the
+  // first one on, and only their runs are then put in order and written
+  // again (a wrapped page ties a few of its many words).
+  std::uint64_t* const sorted = words.data();
+  const std::size_t count = words.size();
+  std::size_t* const first = to;
+  std::size_t first_tie = count;
+  std::uint64_t before = count > 0 ? ~sorted[0] : 0;  // differs from the first above the position
+  [[maybe_unused]] float reach = 0.0f;
+  [[maybe_unused]] std::uint64_t line_before = ~std::uint64_t{0};
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint64_t word = sorted[k];
+    if ((word ^ before) >> kLinePositionBits == 0 && first_tie == count) first_tie = k;
+    before = word;
+    const auto p = static_cast<std::size_t>(word & kLinePositionMask);
+    if constexpr (std::is_same_v<Rows, RowLines>) {
+      const std::uint64_t line = word >> (64 - kLineBits);
+      if (rows.first <= line && line <= rows.second) {
+        const Item& m = items[p];
+        if (line != line_before) {
+          line_before = line;
+          reach = m.right;
+        } else {
+          if (std::min(reach, m.right) - m.x > kOverlapFloor) return nullptr;
+          reach = std::max(reach, m.right);
+        }
+      }
+    }
+    *to++ = entry(p);
+  }
+  for (std::size_t k = first_tie; k < count; ++k) {
+    const std::uint64_t line_and_x = sorted[k] >> kLinePositionBits;
+    if (line_and_x != sorted[k - 1] >> kLinePositionBits) continue;
+    const std::size_t begin = k - 1;
+    std::size_t end = k + 1;
+    while (end < count && sorted[end] >> kLinePositionBits == line_and_x) ++end;
+    std::sort(sorted + begin, sorted + end, [items](std::uint64_t a, std::uint64_t b) {
+      const std::uint32_t rank_a = items[a & kLinePositionMask].y_rank;
+      const std::uint32_t rank_b = items[b & kLinePositionMask].y_rank;
+      return rank_a != rank_b ? rank_a < rank_b : a < b;
+    });
+    for (std::size_t j = begin; j < end; ++j) first[j] = entry(static_cast<std::size_t>(sorted[j] & kLinePositionMask));
+    k = end - 1;  // the word at `end` starts no run with the one before
+  }
+  return to;
+}
+
+// The line words of a list whose rows stand apart, found from drawing
+// order with no visiting order sorted, for a list of one size bucket whose
+// spans are all upright: each span goes to the row whose first member lies
+// within join reach of it by y (the row of the span before, the next one,
+// else any), or opens one. Each row is then a line anchored by its highest
+// member (its least visiting word) when: every member lies within reach of
+// its anchor by y; each anchor lies out of reach of the one before by
+// bottom and by top; the tops descend in visiting order (the members of a
+// row share their height, so their tops descend with their bottoms, and no
+// anchor's top lies above the lowest member's of the row before); and no
+// two members of a row overlap by more than the floor (no veto limit is
+// less). The rows then take successive stretches of the visiting order,
+// every member of a row lying above the next anchor; visited so, each
+// member finds its anchor's line within reach, and every line before it
+// out of reach by bottom and by top (both only move away), as an anchor
+// finds every line before it: what the search of every line finds. Spans
+// whose y is not finite are lines of their own. The lines are ranked as
+// their keys: NaN, +inf, the rows by anchor, -inf. `visit`: each item's
+// visiting word. Leaves the words, sorted, in scratch.line_words, and in
+// `unsure_rows` whether a row's members may still overlap (words drawn out
+// of turn: they are tested as the words are written); false, with them
+// undecided, when the rows do not stand apart so, two neighbouring anchors
+// share a band (their lines would share a rank) or the rows are not found
+// within a budget.
+bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_t* visit, Scratch& scratch,
+                                 bool& unsure_rows) {
+  const std::size_t n = items.size();
+  constexpr std::uint64_t kVisitPositionMask = (std::uint64_t{1} << kVisitPositionBits) - 1;
+  constexpr unsigned kLineShift = 64 - kLineBits;
+  constexpr std::uint64_t kFirstRow = kFirstDrawnRow;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  // Sized for a row a span; written through a local pointer.
+  Unset<DrawnRow>& row_list = scratch.drawn_rows;
+  row_list.resize(n);
+  DrawnRow* const rows = row_list.data();
+  std::size_t count = 0;
+  Unset<std::uint64_t>& words = scratch.line_words;
+  words.resize(n);
+  std::uint64_t* const word = words.data();
+  // The least and greatest first y of the rows: a span further than join
+  // reach below or above them opens a row without looking at any.
+  float lowest_row = kInf;
+  float highest_row = -kInf;
+  // Rows looked at for a span's: a list whose rows are not found so goes
+  // to the walk.
+  std::size_t budget = 4 * n + 64;
+  // Whether a member of a row may overlap one drawn before it: told as
+  // the sorted words are written. Rows met again so mostly have words
+  // drawn over them (a second sweep down the page): one met again from
+  // further than the rows beside, or past a few from beside, sends the
+  // list to the walk.
+  bool unsure = false;
+  std::size_t unsure_again = n / 16 + 2;
+  // The row of the span before, kept in `row` and written back when a span
+  // goes to another: a row's words mostly come one after another.
+  std::size_t current = 0;
+  DrawnRow row{};
+  for (std::size_t k = 0; k < n; ++k) {
+    const Item& s = items[k];
+    // As in the walk, the top and right edge tell y and x finite too; a
+    // sum of their magnitudes past the greatest float (NaN included) tells
+    // one of them not finite, or both so great that the walk takes the
+    // list.
+    if (!(std::fabs(s.top) + std::fabs(s.right) <= std::numeric_limits<float>::max())) [[unlikely]] {
+      if (std::isfinite(s.y)) return false;
+      const std::uint64_t line = std::isnan(s.y) ? kNaNLine : s.y > 0.0f ? kInfiniteLine : kNegativeInfiniteLine;
+      word[k] = line << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k;
+      continue;
+    }
+    const std::uint64_t visiting = visit[k];
+    const auto height = std::bit_cast<std::uint32_t>(s.height);
+    const auto near = [&s](const DrawnRow& r) { return std::fabs(s.y - r.y) <= kJoinDistance; };
+    bool met_again = false;
+    bool from_afar = false;
+    if (count == 0 || !near(row)) {
+      rows[current] = row;
+      std::size_t r = count;
+      if (current + 1 < count && near(rows[current + 1])) {
+        r = current + 1;
+      } else if (!(lowest_row - s.y > kJoinDistance) && !(s.y - highest_row > kJoinDistance)) {
+        for (std::size_t l = count; l-- > 0;) {
+          if (budget-- == 0) return false;
+          if (near(rows[l])) {
+            r = l;
+            break;
+          }
+        }
+      }
+      from_afar = r + 1 < current || r > current + 1;
+      current = r;
+      if (r == count) {
+        if (kFirstRow + count == kNegativeInfiniteLine) return false;
+        ++count;
+        row = {s.y, height, visiting, visiting, s.x, s.x, s.right};
+        lowest_row = std::min(lowest_row, s.y);
+        highest_row = std::max(highest_row, s.y);
+        word[k] = (kFirstRow + r) << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k;
+        continue;
+      }
+      row = rows[r];
+      met_again = true;
+    }
+    if (height != row.height) return false;
+    // A span past every member's x overlaps them at most as far as their
+    // furthest right edge reaches into it, and one beside their hull
+    // overlaps none further than the hull. Else (a word drawn out of
+    // turn) it is told once the words are sorted.
+    if (s.x >= row.greatest_x) {
+      if (std::min(row.reach, s.right) - s.x > kOverlapFloor) return false;
+    } else if (std::min(row.reach, s.right) - std::max(row.least_x, s.x) > kOverlapFloor) {
+      if (met_again && (from_afar || unsure_again-- == 0)) return false;
+      unsure = true;
+    }
+    row.least_word = std::min(row.least_word, visiting);
+    row.greatest_word = std::max(row.greatest_word, visiting);
+    row.least_x = std::min(row.least_x, s.x);
+    row.greatest_x = std::max(row.greatest_x, s.x);
+    row.reach = std::max(row.reach, s.right);
+    // A finite x ranks as f32_nan_greatest_rank ranks it once -0 is +0.
+    const auto x_bits = std::bit_cast<std::uint32_t>(s.x + 0.0f);
+    const std::uint32_t x_rank = x_bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(x_bits) >> 31) | 0x80000000u);
+    word[k] = (kFirstRow + current) << kLineShift | std::uint64_t{x_rank} << kLinePositionBits | k;
+  }
+  if (count > 0) rows[current] = row;
+
+  // The rows by anchor: mostly in the order they opened.
+  std::vector<std::uint32_t>& by_anchor = scratch.rows_by_anchor;
+  by_anchor.resize(count);
+  std::iota(by_anchor.begin(), by_anchor.end(), std::uint32_t{0});
+  bool opened_in_order = true;
+  for (std::size_t r = 1; r < count && opened_in_order; ++r)
+    opened_in_order = rows[r - 1].least_word < rows[r].least_word;
+  if (!opened_in_order)
+    std::sort(by_anchor.begin(), by_anchor.end(),
+              [rows](std::uint32_t a, std::uint32_t b) { return rows[a].least_word < rows[b].least_word; });
+  const auto at = [items](std::uint64_t visiting) -> const Item& { return items[visiting & kVisitPositionMask]; };
+  for (std::size_t i = 0; i < count; ++i) {
+    const DrawnRow& row = rows[by_anchor[i]];
+    const Item& anchor = at(row.least_word);
+    // The lowest member lies furthest from the anchor by y.
+    if (!(std::fabs(at(row.greatest_word).y - anchor.y) <= kJoinDistance)) return false;
+    if (i == 0) continue;
+    const DrawnRow& above = rows[by_anchor[i - 1]];
+    const Item& above_anchor = at(above.least_word);
+    if (anchor.top > at(above.greatest_word).top ||
+        std::fabs(anchor.y - above_anchor.y) <= kJoinDistance ||
+        std::fabs(anchor.top - above_anchor.top) <= kJoinDistance || row_band(anchor.y) == row_band(above_anchor.y))
+      return false;
+  }
+  if (!opened_in_order) {
+    std::vector<std::uint32_t>& rank = scratch.row_ranks;
+    rank.resize(count);
+    for (std::size_t i = 0; i < count; ++i) rank[by_anchor[i]] = static_cast<std::uint32_t>(i);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint64_t line = word[k] >> kLineShift;
+      if (line >= kFirstRow && line < kNegativeInfiniteLine)
+        word[k] = (kFirstRow + rank[line - kFirstRow]) << kLineShift | (word[k] & ~(~std::uint64_t{0} << kLineShift));
+    }
+  }
+  sort_from_drawing_order(words, scratch.ranked_buffer);
+  unsure_rows = unsure;
+  return true;
+}
+
 // The list positions of the `n` spans of `listed` (see compute_line_keys)
 // in line order, each written as `entry(position)` to `to`, or with `to`
 // null to the anchors' list of `scratch`, which the ranking reads for the
@@ -2030,7 +2354,21 @@ namespace {
 template <typename Entry>
 std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
                         Entry entry, std::size_t* to) {
-  compute_line_keys(spans, listed, n, scratch, false);
+  const ItemsSummary summary = list_spans(spans, listed, n, scratch);
+  // Most lists hold one size, upright, in rows standing apart. Written
+  // over, the list left in part is written whole by the walks.
+  bool unsure_rows = false;
+  if (n > 0 && n <= std::size_t{1} << kLinePositionBits && summary.upright && summary.one_bucket &&
+      scratch.items[0].sized && rows_apart_in_drawing_order(scratch.items, scratch.ranked.data(), scratch, unsure_rows)) {
+    std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
+    if (!unsure_rows) {
+      write_line_words(scratch.line_words, scratch.items.data(), entry, at);
+      return at;
+    }
+    if (write_line_words(scratch.line_words, scratch.items.data(), entry, at, RowLines{kFirstDrawnRow, kLastDrawnRow}))
+      return at;
+  }
+  assign_lines(spans, listed, summary, scratch, false);
   if (to == nullptr) to = scratch.anchor_of.data();
   std::size_t* const first = to;
   // Read through local pointers: through the vectors, their storage was
@@ -2081,8 +2419,8 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   };
 #if defined(__SIZEOF_INT128__)
   // One 128-bit key: the 43-bit major rank, the 64-bit minor one and a
-  // 21-bit position.
-  constexpr std::size_t kPositionBits = 21;
+  // 21-bit position, as a line word holds it.
+  constexpr std::size_t kPositionBits = kLinePositionBits;
   if (n <= std::size_t{1} << kPositionBits) {
     // Upright spans rank below every other rotation class: they are sorted
     // apart from the turned ones, which drawing order scatters among them.
@@ -2102,11 +2440,11 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
     // the major ranks of finite lines descend with their bands, and those
     // of other lines lie far outside. The y rank is left out: words of one
     // line and x are put in its order once sorted.
-    constexpr unsigned kShortLineBits = 64 - 32 - kPositionBits;
+    constexpr unsigned kShortLineBits = kLineBits;
     constexpr std::uint64_t kShortLines = std::uint64_t{1} << kShortLineBits;
     const std::uint64_t first_short_line =
         span_order_rank(span_order_key_in_class(0, 0.0f, 0.0f)).major - kShortLines / 2;
-    constexpr std::uint64_t kPositionMask = (std::uint64_t{1} << kPositionBits) - 1;
+    constexpr std::uint64_t kPositionMask = kLinePositionMask;
     Unset<std::uint64_t>& short_words = scratch.ranked;
     std::vector<unsigned __int128>& turned = scratch.turned;
     short_words.resize(n);
@@ -2132,35 +2470,7 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
     if (lines_seen < kShortLines) {
       short_words.resize(static_cast<std::size_t>(short_at - short_words.data()));
       sort_from_drawing_order(short_words, scratch.ranked_buffer);
-      // Words of one line and x stand in position order, where the y rank
-      // goes first: such ties are told as the order is written, from the
-      // first one on, and only their runs are then put in order and
-      // written again (a wrapped page ties a few of its many words).
-      std::uint64_t* const words = short_words.data();
-      const std::size_t count = short_words.size();
-      std::size_t* const upright_to = to;
-      std::size_t first_tie = count;
-      std::uint64_t before = count > 0 ? ~words[0] : 0;  // differs from the first above the position
-      for (std::size_t k = 0; k < count; ++k) {
-        const std::uint64_t word = words[k];
-        if ((word ^ before) >> kPositionBits == 0 && first_tie == count) first_tie = k;
-        before = word;
-        *to++ = entry(static_cast<std::size_t>(word & kPositionMask));
-      }
-      for (std::size_t k = first_tie; k < count; ++k) {
-        const std::uint64_t line_and_x = words[k] >> kPositionBits;
-        if (line_and_x != words[k - 1] >> kPositionBits) continue;
-        const std::size_t begin = k - 1;
-        std::size_t end = k + 1;
-        while (end < count && words[end] >> kPositionBits == line_and_x) ++end;
-        std::sort(words + begin, words + end, [items](std::uint64_t a, std::uint64_t b) {
-          const std::uint32_t rank_a = items[a & kPositionMask].y_rank;
-          const std::uint32_t rank_b = items[b & kPositionMask].y_rank;
-          return rank_a != rank_b ? rank_a < rank_b : a < b;
-        });
-        for (std::size_t j = begin; j < end; ++j) upright_to[j] = entry(static_cast<std::size_t>(words[j] & kPositionMask));
-        k = end - 1;  // the word at `end` starts no run with the one before
-      }
+      to = write_line_words(short_words, items, entry, to);
     } else {
       std::vector<unsigned __int128>& upright = scratch.upright;
       upright.resize(n);

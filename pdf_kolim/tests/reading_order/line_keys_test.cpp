@@ -222,28 +222,30 @@ TEST(LineKeys, OverlapVetoFindsEveryMemberWhateverOrderTheyJoinedIn) {
 void expect_matches_literal(const std::vector<TextSpan>& spans, const std::vector<std::size_t>& list,
                             const char* what);
 
+// The line order as a stable sort of the list by the span comparison of
+// the line keys, then higher y.
+std::vector<std::size_t> line_order_by_keys(const std::vector<TextSpan>& spans, const std::vector<std::size_t>& list) {
+  const auto keys = order_spans_by_rotation(spans, list);
+  std::vector<std::size_t> at(list.size());
+  std::iota(at.begin(), at.end(), std::size_t{0});
+  std::stable_sort(at.begin(), at.end(), [&](std::size_t a, std::size_t b) {
+    const TextSpan& sa = spans[list[a]];
+    const TextSpan& sb = spans[list[b]];
+    const auto c = compare_spans_reading_order(sa.rotation_degrees, keys[a], sa.bbox.x, sb.rotation_degrees, keys[b],
+                                               sb.bbox.x);
+    if (c != 0) return c < 0;
+    return compare_f32_nan_greatest(sb.bbox.y, sa.bbox.y) < 0;
+  });
+  std::vector<std::size_t> out;
+  for (const std::size_t k : at) out.push_back(list[k]);
+  return out;
+}
+
 TEST(LineKeys, LineOrderWhateverTheDrawingOrder) {
-  // The line order as a stable sort of the list by the span comparison of
-  // the line keys, then higher y: lists already in that order, drawn
-  // column after column (most entries move far), drawn backwards, and with
-  // turned spans scattered through them, of one angle or of several in
-  // turn.
-  auto reference = [](const std::vector<TextSpan>& spans, const std::vector<std::size_t>& list) {
-    const auto keys = order_spans_by_rotation(spans, list);
-    std::vector<std::size_t> at(list.size());
-    std::iota(at.begin(), at.end(), std::size_t{0});
-    std::stable_sort(at.begin(), at.end(), [&](std::size_t a, std::size_t b) {
-      const TextSpan& sa = spans[list[a]];
-      const TextSpan& sb = spans[list[b]];
-      const auto c = compare_spans_reading_order(sa.rotation_degrees, keys[a], sa.bbox.x, sb.rotation_degrees,
-                                                 keys[b], sb.bbox.x);
-      if (c != 0) return c < 0;
-      return compare_f32_nan_greatest(sb.bbox.y, sa.bbox.y) < 0;
-    });
-    std::vector<std::size_t> out;
-    for (const std::size_t k : at) out.push_back(list[k]);
-    return out;
-  };
+  // The line order of lists already in that order, drawn column after
+  // column (most entries move far), drawn backwards, and with turned spans
+  // scattered through them, of one angle or of several in turn.
+  const auto reference = line_order_by_keys;
   auto two_columns = [](std::size_t lines, const std::vector<float>& turns, bool column_by_column) {
     std::vector<TextSpan> spans;
     for (std::size_t outer = 0; outer < (column_by_column ? 2 : lines); ++outer)
@@ -493,6 +495,139 @@ TEST(LineKeys, MatchesTheLiteralRuleOnRandomPages) {
     for (std::size_t k = 0; k < n; ++k)
       if (pages.chance(60)) subset.push_back(pages.below(n));
     expect_matches_literal(spans, subset, "subset");
+  }
+}
+
+TEST(LineKeys, LineOrderOfRowsAsDrawnMatchesTheKeys) {
+  // Pages of one size whose upright rows stand apart, the kind ordered
+  // from drawing order, beside pages that miss that by a little in one way
+  // each: rows about 3 apart or wobbling, words overlapping about the
+  // floor, a second sweep drawn over the rows or beside them, a taller
+  // word reaching the top of the row above, rows of other heights,
+  // coordinates that are not finite, rows so far up that their bands merge,
+  // and rows of one word. Rows straddle a band boundary, so that a word
+  // keyed apart from its row moves in the order. Each drawn as built, with
+  // words drawn out of turn, each row right to left, reversed and
+  // shuffled, as a whole list and as a subset, ordered as its line keys
+  // order it.
+  using Pick = std::function<float(RandomPages&)>;
+  const auto pick = [](std::initializer_list<float> values) -> Pick {
+    const std::vector<float> list(values);
+    return [list](RandomPages& r) { return list[r.below(list.size())]; };
+  };
+  struct Layout {
+    int columns = 1;
+    int rows = 20;
+    int words = 8;                                               // at most, a row
+    Pick step = [](RandomPages&) { return 12.0f; };               // from the row above
+    Pick gap = [](RandomPages&) { return 3.0f; };                 // between words
+    Pick width = [](RandomPages& r) { return 6.0f + static_cast<float>(r.below(30)); };
+    Pick height = [](RandomPages&) { return 10.0f; };             // of a row's words
+    float wobble = 0.3f;                                         // of a word's y about its row's
+    bool scattered = false;                                      // rows starting anywhere across
+    float top = 700.5f;
+    // A second sweep down the rows, its words starting this far right of
+    // the first sweep's (none when NaN).
+    float sweep = kNaN;
+    std::function<void(RandomPages&, TextSpan&)> odd = nullptr;
+    int rounds = 12;
+  };
+  struct Case {
+    const char* what;
+    Layout layout;
+  };
+  const std::vector<Case> cases = {
+      {"one column", {}},
+      {"two columns", {.columns = 2}},
+      {"rows about 3 apart", {.step = pick({2.9f, 3.0f, 3.1f, 3.5f, 12.0f})}},
+      {"rows wobbling", {.wobble = 2.5f}},
+      {"words overlapping about the floor", {.gap = pick({-1.9f, -2.0f, -2.1f, -4.0f, 3.0f, 3.0f})}},
+      {"narrow words overlapping a little",
+       {.gap = pick({-2.1f, -2.5f, -3.0f, 3.0f, 3.0f}), .width = pick({6.0f, 7.0f, 8.0f, 20.0f})}},
+      {"a second sweep over the rows", {.sweep = 5}},
+      {"a second sweep beside the rows", {.sweep = 400}},
+      {"a taller word reaching the top of the row above",
+       {.words = 3, .step = pick({6.0f, 12.0f}), .wobble = 1.0f, .scattered = true,
+        .odd = [](RandomPages& r, TextSpan& s) {
+          if (r.chance(20)) s.bbox.height = r.pick({11.0f, 15.0f, 16.0f});
+        }}},
+      {"rows of other heights", {.step = pick({3.5f, 5.0f, 12.0f}), .height = pick({4.0f, 5.0f, 6.0f, 10.0f})}},
+      // A row of 16 two rows below one of 8 meets its top.
+      {"rows 4 apart of heights 8 and 16",
+       {.rows = 30, .words = 2, .step = pick({4.0f}), .height = pick({8.0f, 16.0f}), .scattered = true}},
+      {"coordinates not finite",
+       {.odd =
+            [](RandomPages& r, TextSpan& s) {
+              if (!r.chance(3)) return;
+              const float odd = r.pick({kNaN, kInf, -kInf});
+              (r.chance(50) ? s.bbox.y : r.chance(50) ? s.bbox.x : s.bbox.height) = odd;
+            }}},
+      {"rows far up the page", {.top = 1e7f}},
+      // Floats this far apart past the saturated bands: one band.
+      {"rows past the bands",
+       {.step = pick({4096.0f}), .height = pick({2048.0f}), .top = 8e9f, .odd = [](RandomPages& r, TextSpan& s) {
+          if (r.chance(30)) s.bbox.y = -s.bbox.y;
+        }}},
+      {"rows of one word", {.rows = 200, .words = 1, .step = pick({4.0f, 12.0f})}},
+      {"more rows than a line word tells apart", {.rows = 2100, .words = 1, .step = pick({4.0f}), .rounds = 1}},
+  };
+  RandomPages pages(8117);
+  for (const Case& c : cases) {
+    const Layout& l = c.layout;
+    for (int round = 0; round < l.rounds; ++round) {
+      std::vector<TextSpan> spans;
+      const auto sweep = [&](float shift) {
+        for (int column = 0; column < l.columns; ++column) {
+          float y = l.top;
+          for (int row = 0; row < l.rows; ++row) {
+            y -= l.step(pages);
+            float x = 36.0f + 280.0f * static_cast<float>(column) + shift +
+                      (l.scattered ? static_cast<float>(pages.below(500)) : 0.0f);
+            const int words = 1 + static_cast<int>(pages.below(static_cast<std::size_t>(l.words)));
+            const float height = l.height(pages);
+            for (int w = 0; w < words; ++w) {
+              const float width = l.width(pages);
+              TextSpan s = make_span({"word", x, y + pages.uniform(-l.wobble, l.wobble), width, height, 10});
+              if (l.odd) l.odd(pages, s);
+              spans.push_back(std::move(s));
+              x += width + l.gap(pages);
+            }
+          }
+        }
+      };
+      sweep(0);
+      if (!std::isnan(l.sweep)) sweep(l.sweep);
+      std::vector<std::size_t> drawn = all_of(spans);
+      const auto expect_ordered = [&](const char* how) {
+        std::vector<TextSpan> page;
+        for (const std::size_t k : drawn) page.push_back(spans[k]);
+        const auto list = all_of(page);
+        EXPECT_EQ(sort_by_line_keys(page, list), line_order_by_keys(page, list)) << c.what << ", " << how;
+        const auto whole = sort_by_line_keys(page);
+        EXPECT_EQ(std::vector<std::size_t>(whole.begin(), whole.end()), line_order_by_keys(page, list))
+            << c.what << ", " << how << ", whole page";
+        std::vector<std::size_t> subset;
+        for (std::size_t k = 0; k < page.size(); ++k)
+          if (k % 3 != 1) subset.push_back(k);
+        EXPECT_EQ(sort_by_line_keys(page, subset), line_order_by_keys(page, subset)) << c.what << ", " << how << ", subset";
+        expect_matches_literal(page, list, c.what);
+      };
+      expect_ordered("as built");
+      for (std::size_t k = 0; k + 7 < drawn.size(); k += 13) std::swap(drawn[k], drawn[k + 7]);
+      expect_ordered("words drawn out of turn");
+      drawn = all_of(spans);
+      for (std::size_t k = 0; k < drawn.size();) {
+        std::size_t end = k + 1;
+        while (end < drawn.size() && spans[drawn[end]].bbox.x > spans[drawn[end - 1]].bbox.x) ++end;
+        std::reverse(drawn.begin() + static_cast<std::ptrdiff_t>(k), drawn.begin() + static_cast<std::ptrdiff_t>(end));
+        k = end;
+      }
+      expect_ordered("rows right to left");
+      std::reverse(drawn.begin(), drawn.end());
+      expect_ordered("reversed");
+      for (std::size_t k = drawn.size(); k > 1; --k) std::swap(drawn[k - 1], drawn[pages.below(k)]);
+      expect_ordered("shuffled");
+    }
   }
 }
 
