@@ -253,11 +253,11 @@ TEST(ColumnContent, ShuffledLongRegions) {
   }
 }
 
-// The items at some positions of a list, read in place, classify as the
-// list of those items would: the sides of a split, with boxes centred on it
-// (the right side's) and NaN edges (on neither left), sides under six
-// items, falling and shuffled listings, and lists each side of the radix
-// sort's start.
+// The items at some positions of a list, read in place or taken by one
+// walk into both sides at once, classify as the list of those items
+// would: the sides of a split, with boxes centred on it (the right side's)
+// and NaN edges (on neither left), sides under six items, falling and
+// shuffled listings, and lists each side of the radix sort's start.
 TEST(ColumnContent, MembersClassifiedInPlaceAsTheirOwnList) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Each seed draws from two of these, so that every class turns up.
@@ -294,6 +294,20 @@ TEST(ColumnContent, MembersClassifiedInPlaceAsTheirOwnList) {
     }
     if (seed % 3 == 1) std::reverse(items.begin(), items.end());
     if (seed % 3 == 2) std::shuffle(items.begin(), items.end(), draw);
+    // Both sides taken in one walk, as the split takes them.
+    RegionLines left_lines(items.size()), right_lines(items.size());
+    {
+      RegionLines::Writer to_left = left_lines.writer(), to_right = right_lines.writer();
+      for (const RegionItem& item : items) {
+        if (split > item.box.x + item.box.width / 2.0f) {
+          to_left.add(item);
+        } else {
+          to_right.add(item);
+        }
+      }
+      left_lines.take(to_left);
+      right_lines.take(to_right);
+    }
     for (const bool left : {true, false}) {
       std::vector<std::uint32_t> positions;
       std::vector<RegionItem> side;
@@ -302,8 +316,11 @@ TEST(ColumnContent, MembersClassifiedInPlaceAsTheirOwnList) {
         positions.push_back(p);
         side.push_back(items[p]);
       }
-      EXPECT_EQ(classify_region_members(items, positions), classify_region_items(side))
-          << "seed " << seed << (left ? " left" : " right");
+      const RegionClass own = classify_region_items(side);
+      EXPECT_EQ(classify_region_members(items, positions), own) << "seed " << seed << (left ? " left" : " right");
+      RegionLines& walked = left ? left_lines : right_lines;
+      EXPECT_EQ(walked.size(), side.size()) << "seed " << seed;
+      EXPECT_EQ(walked.classify(), own) << "seed " << seed << (left ? " left, split walk" : " right, split walk");
     }
   }
 }

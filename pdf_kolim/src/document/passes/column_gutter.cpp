@@ -172,28 +172,27 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   if (best_width < kMinFreeStretch) return std::nullopt;
   const float gutter = best_start + best_width / 2.0f;
 
-  // The sides as positions in the narrow list, in its order, written
-  // through lists sized for every item; the classes read the items in
-  // place. Four bytes a position: no page lists four thousand million
-  // spans.
+  // The sides' items, taken as the split meets them into lists sized for
+  // every item: the classes read these and no item list again.
   const std::size_t narrow_count = narrow.size();
-  platform::UnsetVector<std::uint32_t> left_side(narrow_count), right_side(narrow_count);
-  std::size_t left_count = 0, right_count = 0;
+  RegionLines left_side(narrow_count), right_side(narrow_count);
+  RegionLines::Writer to_left = left_side.writer(), to_right = right_side.writer();
   float left_lo = INFINITY, left_hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
-  for (std::size_t k = 0; k < narrow_count; ++k) {
-    const Rect& b = narrow[k].box;
+  for (const RegionItem& m : narrow) {
+    const Rect& b = m.box;
     if (gutter > b.x + b.width / 2.0f) {
-      left_side[left_count++] = static_cast<std::uint32_t>(k);
+      to_left.add(m);
       left_lo = std::min(left_lo, b.y);
       left_hi = std::max(left_hi, b.y);
     } else {
-      right_side[right_count++] = static_cast<std::uint32_t>(k);
+      to_right.add(m);
       right_lo = std::min(right_lo, b.y);
       right_hi = std::max(right_hi, b.y);
     }
   }
-  left_side.resize(left_count);
-  right_side.resize(right_count);
+  left_side.take(to_left);
+  right_side.take(to_right);
+  const std::size_t left_count = left_side.size(), right_count = right_side.size();
   const float min_share = 0.3f * static_cast<float>(narrow_count);
   if (static_cast<float>(left_count) < min_share || static_cast<float>(right_count) < min_share) {
     return std::nullopt;
@@ -206,9 +205,9 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
 
   auto rejects = [](RegionClass c) { return c == RegionClass::Sparse || c == RegionClass::Tabular; };
   // A side that rejects decides: the other is not classified.
-  const RegionClass left_class = classify_region_members(narrow, left_side);
+  const RegionClass left_class = left_side.classify();
   if (rejects(left_class)) return std::nullopt;
-  const RegionClass right_class = classify_region_members(narrow, right_side);
+  const RegionClass right_class = right_side.classify();
   if (rejects(right_class)) return std::nullopt;
   if (left_class == RegionClass::Undetermined && right_class == RegionClass::Undetermined) return std::nullopt;
   return gutter;
