@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "document/passes/column_channel.h"
@@ -64,6 +65,45 @@ TEST(ColumnGutter, RejectedShapes) {
                         {"no gap", one_column},
                         {"gap off centre", off_centre}};
   for (const Case& c : cases) EXPECT_FALSE(detect_column_gutter(c.spans).has_value()) << c.name;
+}
+
+// One clean gap between two strong left edges is a gutter only when both
+// sides read as columns, or the page reads as two columns row by row: a
+// side of short labels beside prose is neither. Blank spans on a side are
+// not measured, so they change no side's class.
+TEST(ColumnGutter, SidesMustReadAsColumns) {
+  const auto labels_beside_prose = [](bool blanks) {
+    std::vector<TextSpan> spans;
+    for (int i = 0; i < 20; ++i) {
+      const float y = 700 - 14 * static_cast<float>(i);
+      spans.push_back(testing::make_span({"Label", 50, y, 200, 10, 10}));
+      if (blanks) spans.push_back(testing::make_span({"   ", 60, y, 180, 10, 10}));
+      spans.push_back(testing::make_span({kLine, 320, y, 240, 10, 10}));
+    }
+    return spans;
+  };
+  // The right column's rows sit half a row lower, so no row holds both
+  // sides and the sides' classes decide; blanks on rows of their own there
+  // would make half its lines empty.
+  const auto prose_with_blanks = [] {
+    std::vector<TextSpan> spans;
+    for (int i = 0; i < 20; ++i) {
+      const float y = 700 - 14 * static_cast<float>(i);
+      spans.push_back(testing::make_span({kLine, 50, y, 240, 10, 10}));
+      spans.push_back(testing::make_span({"  ", 320, y, 10, 10, 10}));
+      spans.push_back(testing::make_span({kLine, 320, y - 7, 240, 10, 10}));
+    }
+    return spans;
+  };
+  struct Case {
+    const char* name;
+    std::vector<TextSpan> spans;
+    std::optional<float> gutter;
+  };
+  const Case cases[] = {{"labels beside prose", labels_beside_prose(false), std::nullopt},
+                        {"labels and blanks beside prose", labels_beside_prose(true), std::nullopt},
+                        {"prose both sides, blank rows on one", prose_with_blanks(), 305.0f}};
+  for (const Case& c : cases) EXPECT_EQ(detect_column_gutter(c.spans), c.gutter) << c.name;
 }
 
 TEST(ColumnGutter, ThirdColumnLeavesItToTheFallback) {

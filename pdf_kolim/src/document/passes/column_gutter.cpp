@@ -109,12 +109,25 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, Narro
   }
   if (strong != 2) return std::nullopt;
 
-  std::size_t position_left = 0;
-  std::size_t position_right = 0;
-  const std::vector<std::size_t> left_side = span_indices_on_side(spans, position_left, gutter, true);
-  const std::vector<std::size_t> right_side = span_indices_on_side(spans, position_right, gutter, false);
-  if (region_is_unclear(classify_page_regions(spans, left_side)) ||
-      region_is_unclear(classify_page_regions(spans, right_side))) {
+  // The measurable spans of each side, as the classes read them, taken in
+  // one walk over the spans instead of one a side and again by index.
+  RegionLines left_side(spans.size()), right_side(spans.size());
+  {
+    RegionLines::Writer to_left = left_side.writer(), to_right = right_side.writer();
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
+      const TextSpan& s = spans[i];
+      if (!is_measurable_span(s)) continue;
+      if (gutter > s.bbox.x + 0.5f * s.bbox.width) {
+        to_left.add(region_item(s));
+      } else {
+        to_right.add(region_item(s));
+      }
+    }
+    left_side.take(to_left);
+    right_side.take(to_right);
+  }
+  if (region_is_unclear(left_side.classify()) || region_is_unclear(right_side.classify())) {
     if (!is_two_column_split(spans, gutter)) return std::nullopt;
   }
   return gutter;
