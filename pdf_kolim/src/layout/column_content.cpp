@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "layout/major_runs_sort.h"
 #include "layout/positive_median.h"
 #include "platform/byte_lanes.h"
@@ -47,6 +51,54 @@ std::size_t non_space_chars_of_longer(std::string_view text) {
   const char* p = text.data();
   const std::size_t size = text.size();
   std::size_t n = 0, pos = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while they are all ASCII: a byte's white-space
+  // mark is all ones, so subtracting the marks counts them, lane by lane
+  // (at most 255 rounds before the lanes are summed).
+  if (size >= 16) {
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i below_tab = _mm_set1_epi8(0x08);
+    const __m128i past_cr = _mm_set1_epi8(0x0E);
+    __m128i white = _mm_setzero_si128();
+    std::size_t rounds = 0;
+    const auto sum_lanes = [&] {
+      const __m128i sums = _mm_sad_epu8(white, _mm_setzero_si128());
+      n -= static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+      white = _mm_setzero_si128();
+    };
+    while (size - pos >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + pos));
+      if (_mm_movemask_epi8(v) != 0) break;
+      // ASCII bytes compare alike signed: 9 to 13, or a space.
+      const __m128i control = _mm_and_si128(_mm_cmpgt_epi8(v, below_tab), _mm_cmplt_epi8(v, past_cr));
+      white = _mm_sub_epi8(white, _mm_or_si128(control, _mm_cmpeq_epi8(v, space)));
+      n += 16;
+      pos += 16;
+      if (++rounds == 255) {
+        sum_lanes();
+        rounds = 0;
+      }
+    }
+    // A shorter ASCII rest is the end of the text's last sixteen bytes,
+    // the lanes already counted left out.
+    const std::size_t rest = size - pos;
+    bool done = rest == 0;
+    if (rest > 0 && rest < 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16));
+      const int fresh = 0xFFFF & (0xFFFF << (16 - rest));
+      if ((_mm_movemask_epi8(v) & fresh) == 0) {
+        const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i kept = _mm_cmpgt_epi8(lane, _mm_set1_epi8(static_cast<char>(15 - rest)));
+        const __m128i control = _mm_and_si128(_mm_cmpgt_epi8(v, below_tab), _mm_cmplt_epi8(v, past_cr));
+        white = _mm_sub_epi8(white, _mm_and_si128(kept, _mm_or_si128(control, _mm_cmpeq_epi8(v, space))));
+        n += rest;
+        done = true;
+      }
+    }
+    sum_lanes();
+    if (done) return n;
+  }
+#endif
   // Eight bytes at a time while they are all ASCII.
   while (size - pos >= 8) {
     const std::uint64_t w = lanes::load8(p + pos);

@@ -326,13 +326,14 @@ TEST(ColumnContent, MembersClassifiedInPlaceAsTheirOwnList) {
 }
 
 // Each span's item against its text read a code point at a time: random
-// texts of every length up to twenty bytes (each side of the one-word
-// count), of ASCII letters, digits, marker punctuation, ASCII and other
+// texts of every length up to forty bytes (each side of the one-word and
+// the sixteen-byte counts) and some of thousands, of ASCII letters, digits, marker punctuation, ASCII and other
 // white space, letters of two and three bytes and stray bytes.
 TEST(ColumnContent, ItemsAsTheirTextsReadOneCodePointAtATime) {
-  // The first fourteen are ASCII.
+  // The first sixteen are ASCII (the last two just outside the control
+  // white space).
   const std::string fragments[] = {
-      "a", "Z", "7", "0", "[", "(", ".", ")", " ", "\t", "\n", "\v", "\f", "\r",
+      "a", "Z", "7", "0", "[", "(", ".", ")", " ", "\t", "\n", "\v", "\f", "\r", "\x08", "\x0E",
       "\xC2\xA0", "\xC3\xA9", "\xE3\x80\x80", "\xE2\x80\x83", "\xFF", "\x80", "\x01", "\x7F",
   };
   const auto reference = [](const std::string& text) {
@@ -350,14 +351,22 @@ TEST(ColumnContent, ItemsAsTheirTextsReadOneCodePointAtATime) {
   std::mt19937 rng(133);
   for (int round = 0; round < 20000; ++round) {
     std::string text;
-    const std::size_t length = rng() % 21;
-    while (text.size() < length) text += fragments[rng() % (round % 4 == 0 ? std::size(fragments) : 14)];
+    // Some texts run to thousands of bytes, past the counts a wide lane holds.
+    const std::size_t length = round % 50 < 2 ? 4000 + rng() % 400 : rng() % 41;
+    while (text.size() < length) text += fragments[rng() % (round % 4 == 0 ? std::size(fragments) : 16)];
     text.resize(length);
     const RegionItem item = region_item(at(text, 5, 6, 7));
     const auto [chars, marker] = reference(text);
     ASSERT_EQ(item.chars, chars) << round;
     ASSERT_EQ(item.marker, marker) << round;
     ASSERT_EQ(item.box.x, 5.0f);
+  }
+  // White space filling every lane of thousands of bytes, which a count
+  // kept a byte a lane would wrap.
+  for (const char* white : {" ", "\t", "\r"}) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += white;
+    EXPECT_EQ(region_item(at(text + "ab" + text, 5, 6, 7)).chars, 2u) << int{white[0]};
   }
 }
 
