@@ -42,7 +42,7 @@ std::size_t non_space_chars_of_longer(std::string_view text);
 
 // Inline: the walks that take the items call it for every span, and most
 // texts are a few ASCII bytes, counted as one word of them.
-inline RegionItem region_item(const TextSpan& span) {
+[[gnu::always_inline]] inline RegionItem region_item(const TextSpan& span) {
   namespace lanes = platform::lanes;
   const std::string_view text = span.text;
   const char* p = text.data();
