@@ -29,4 +29,14 @@ template <auto... Fields, typename T>
   (__builtin_prefetch(reinterpret_cast<const char*>(&(record.*Fields) + 1) - 1), ...);
 }
 
+// Asks for every line of one record, for a walk that jumps between
+// records in an order it knows ahead (a permutation followed cycle by
+// cycle) and reads or writes each whole.
+template <typename T>
+[[gnu::always_inline]] inline void read_ahead_whole(const T& record) {
+  const char* p = reinterpret_cast<const char*>(&record);
+  for (std::size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(p + at);
+  __builtin_prefetch(p + sizeof(T) - 1);
+}
+
 }  // namespace platform
