@@ -4,16 +4,15 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "document/passes/column_region.h"
 #include "document/spans/column_gutter_inputs.h"
 #include "document/spans/index_selections.h"
 #include "document/spans/span_filters.h"
 #include "document/spans/span_text.h"
 #include "layout/positive_median.h"
+#include "layout/span_compare.h"
 #include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
 #include "platform/unicode_props.h"
@@ -166,10 +165,28 @@ MarginSplit split_margin_column(std::vector<TextSpan> spans) {
   PositionKeys keys(spans.size());
   const Indices items = find_margin_items(spans, measure, keys);
   if (!items.empty()) {
-    for (const std::size_t i : items) out.margin.push_back(spans[i]);
+    // The items' band order is told from their positions alone, and they
+    // are moved out in it: sorting the records themselves moved every one
+    // at every step of the merge. Listed top down, as most margins are,
+    // they need no sort.
+    struct Placed {
+      float y;
+      float x;
+      std::size_t index;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(items.size());
+    for (const std::size_t i : items) placed.push_back({spans[i].bbox.y, spans[i].bbox.x, i});
+    const auto before = [](const Placed& a, const Placed& b) {
+      return compare_positions_reading_order(a.y, a.x, b.y, b.x) < 0;
+    };
+    if (!std::is_sorted(placed.begin(), placed.end(), before)) std::stable_sort(placed.begin(), placed.end(), before);
+    out.margin.reserve(items.size());
+    for (const Placed& p : placed) out.margin.push_back(std::move(spans[p.index]));
+    std::vector<bool> taken(spans.size(), false);
+    for (const std::size_t i : items) taken[i] = true;
     std::size_t position = 0;
-    remove_spans_by_index(spans, std::unordered_set<std::size_t>(items.begin(), items.end()), position);
-    sort_spans_in_band_order(out.margin);
+    remove_flagged_spans(spans, taken, position);
   } else {
     out.body_measure = std::move(measure);
     out.body_keys = std::move(keys);
