@@ -49,7 +49,14 @@ bool is_short_item(std::string_view text) {
 
 // 1 plus the steps between sorted tops larger than `gap`.
 std::size_t count_lines(std::vector<float> tops, float gap) {
-  std::sort(tops.begin(), tops.end(), [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  const auto below = [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; };
+  // Items listed top down, as a margin mostly is, come with the tops
+  // falling: turned around instead of sorted (equal tops read alike).
+  if (std::is_sorted(tops.rbegin(), tops.rend(), below)) {
+    std::reverse(tops.begin(), tops.end());
+  } else {
+    std::sort(tops.begin(), tops.end(), below);
+  }
   std::size_t lines = 1;
   for (std::size_t k = 1; k < tops.size(); ++k) {
     if (tops[k] - tops[k - 1] > gap) ++lines;
