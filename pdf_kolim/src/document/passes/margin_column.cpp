@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "layout/span_compare.h"
 #include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
+#include "platform/read_ahead.h"
 #include "platform/unicode_props.h"
 
 namespace pdf_kolim {
@@ -131,7 +133,10 @@ Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure&
   const auto is_measured = [&](std::size_t i) { return !std::isnan(rights[i]); };
   std::vector<float> heights;
   heights.reserve(measurable);
+  // These walks read every record again: they ask for those ahead.
+  const std::span<const TextSpan> records(spans);
   for (std::size_t i = 0; i < n; ++i) {
+    platform::read_ahead<&TextSpan::bbox>(records, i);
     const float h = spans[i].bbox.height;
     if (is_measured(i) && is_positive_height(h)) heights.push_back(std::fabs(h));
   }
@@ -151,6 +156,7 @@ Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure&
   float body_left = std::numeric_limits<float>::infinity();
   Extent b;
   for (std::size_t i = 0; i < n; ++i) {
+    platform::read_ahead<&TextSpan::bbox>(records, i);
     if (!is_measured(i) || rights[i] <= reach) continue;
     const Rect& box = spans[i].bbox;
     body_left = platform::f32_min_ignoring_nan(body_left, box.x);
