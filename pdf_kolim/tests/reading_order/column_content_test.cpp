@@ -145,6 +145,43 @@ TEST(ColumnContent, FallingRowsTurnedAround) {
   }
 }
 
+// The radix sort by major key, then minor within a major, orders as the
+// stable sort by both: majors that differ only in high bits, only in low
+// bits, in one bit, in all 64, or not at all, with ties in both keys.
+TEST(ColumnContent, MajorThenMinorRunsSortAsTheStableSort) {
+  struct Record {
+    std::uint64_t major;
+    std::uint32_t minor;
+    std::size_t listed;
+    bool operator==(const Record&) const = default;
+  };
+  const struct {
+    const char* name;
+    std::uint64_t (*major_of)(std::uint64_t draw);
+  } spreads[] = {
+      {"high bits", [](std::uint64_t d) -> std::uint64_t { return (d % 9) << 52 | 0x5555; }},
+      {"low bits", [](std::uint64_t d) -> std::uint64_t { return 0xABCD000000000000ull | (d % 3000); }},
+      {"one bit", [](std::uint64_t d) -> std::uint64_t { return 0x1234ull | (d & 1) << 40; }},
+      {"all bits", [](std::uint64_t d) -> std::uint64_t { return d * 0x9E3779B97F4A7C15ull; }},
+      {"none", [](std::uint64_t) -> std::uint64_t { return 77; }},
+  };
+  std::mt19937_64 draw(5);
+  for (const auto& spread : spreads) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{500}, kRadixSortFrom + 3}) {
+      std::vector<Record> records;
+      for (std::size_t i = 0; i < n; ++i)
+        records.push_back({spread.major_of(draw()), static_cast<std::uint32_t>(draw() % 7), i});
+      auto expected = records;
+      std::stable_sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) {
+        return a.major != b.major ? a.major < b.major : a.minor < b.minor;
+      });
+      sort_by_major_then_minor_runs(
+          records, 64, [](const Record& r) { return r.major; }, [](const Record& r) { return r.minor; });
+      EXPECT_EQ(records, expected) << spread.name << ", " << n << " records";
+    }
+  }
+}
+
 // Regions listed top first, each row left to right, are read without a
 // sort: they come out as the same region shuffled, which is sorted. Rows
 // close enough to share a line, markers and wide gaps make the classes
