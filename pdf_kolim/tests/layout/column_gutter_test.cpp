@@ -106,6 +106,34 @@ TEST(ColumnGutter, SidesMustReadAsColumns) {
   for (const Case& c : cases) EXPECT_EQ(detect_column_gutter(c.spans), c.gutter) << c.name;
 }
 
+// The strong left edges are counted from the distinct starts, or found by
+// sorting when the starts take thousands of values: two columns whose lines
+// start at one x, or each at its own x a little apart, give the gutter; a
+// third edge between them, in either form, leaves none.
+TEST(ColumnGutter, StrongEdgesHoweverManyDistinctStarts) {
+  const auto page = [](float jitter, bool third) {
+    std::vector<TextSpan> spans;
+    for (int i = 0; i < 3000; ++i) {
+      const float y = 700 - 0.2f * static_cast<float>(i);
+      const float shift = jitter * static_cast<float>(i);
+      if (third && i % 2 == 1) {
+        spans.push_back(testing::make_span({kLine, 150 + shift, y, 130, 10, 10}));
+      } else {
+        spans.push_back(testing::make_span({kLine, 50 + shift, y, 90, 10, 10}));
+      }
+      spans.push_back(testing::make_span({kLine, 320 + shift, y, 240, 10, 10}));
+    }
+    return spans;
+  };
+  for (const float jitter : {0.0f, 0.001f}) {
+    const std::optional<float> two = detect_column_gutter(page(jitter, false));
+    ASSERT_TRUE(two.has_value()) << "jitter " << jitter;
+    EXPECT_GT(*two, 140.0f) << "jitter " << jitter;
+    EXPECT_LT(*two, 320.0f) << "jitter " << jitter;
+    EXPECT_FALSE(detect_column_gutter(page(jitter, true)).has_value()) << "jitter " << jitter;
+  }
+}
+
 TEST(ColumnGutter, ThirdColumnLeavesItToTheFallback) {
   std::vector<TextSpan> spans;
   add_column(spans, 50, 240, 20);

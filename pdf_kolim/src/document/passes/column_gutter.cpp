@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/passes/interval_order.h"
+#include "document/passes/left_edge_groups.h"
 #include "document/spans/column_gutter_inputs.h"
 #include "document/spans/result_lists.h"
 #include "layout/column_content.h"
@@ -30,6 +31,8 @@ constexpr float kMiddleHigh = 0.7f;
 constexpr float kEdgeClusterShare = 0.08f;
 constexpr std::size_t kMinSweepSpans = 16;
 constexpr float kMinFreeStretch = 6.0f;
+// Distinct starts counted before the edges are found by a sort instead.
+constexpr std::size_t kMaxCountedStarts = 4096;
 
 bool region_is_unclear(RegionClass c) { return static_cast<int>(c) >= 2; }
 
@@ -93,18 +96,26 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, Narro
   const float position = (gutter - left) / extent;
   if (!(position >= kMiddleLow && position <= kMiddleHigh)) return std::nullopt;
 
-  sort_intervals_by_start(intervals);
-  const std::vector<float> starts = interval_starts(intervals);
-  const auto strong_size = static_cast<std::size_t>(std::ceil(0.15 * static_cast<double>(starts.size())));
+  // The strong left edges: runs of the sorted starts, a new run where the
+  // step passes the cluster step, of 15 % of the starts or more. Columns
+  // start at a few x: counted from the distinct starts without a sort,
+  // unless there are many.
+  const auto strong_size = static_cast<std::size_t>(std::ceil(0.15 * static_cast<double>(intervals.size())));
   const float cluster_step = kEdgeClusterShare * extent;
   std::size_t strong = 0;
-  std::size_t run = 1;
-  for (std::size_t i = 1; i <= starts.size(); ++i) {
-    if (i == starts.size() || starts[i] - starts[i - 1] > cluster_step) {
-      if (run >= strong_size) ++strong;
-      run = 1;
-    } else {
-      ++run;
+  if (const auto runs = counted_group_sizes_by_step(interval_starts(intervals), cluster_step, kMaxCountedStarts)) {
+    for (const std::size_t run : *runs) strong += run >= strong_size;
+  } else {
+    sort_intervals_by_start(intervals);
+    const std::vector<float> starts = interval_starts(intervals);
+    std::size_t run = 1;
+    for (std::size_t i = 1; i <= starts.size(); ++i) {
+      if (i == starts.size() || starts[i] - starts[i - 1] > cluster_step) {
+        if (run >= strong_size) ++strong;
+        run = 1;
+      } else {
+        ++run;
+      }
     }
   }
   if (strong != 2) return std::nullopt;
