@@ -194,6 +194,9 @@ RegionClass RegionLines::classify() {
     }
   }
   const std::span<const Member> order = members_;
+  // Equal ranks, told without making them: equal values, a zero of either
+  // sign, or NaN with NaN.
+  const auto same_top = [](float a, float b) { return a == b || (a != a && b != b); };
   // At most a line a member: sized once and written through, so that no
   // call in the walk takes the open line's address and keeps it in memory.
   const std::size_t count = order.size();
@@ -213,9 +216,9 @@ RegionClass RegionLines::classify() {
   for (std::size_t j = 0; j < count; ++j) {
     if (falling && i == run_end) {
       run_end = next_run_end;
-      const std::uint64_t top = major(order[run_end - 1]);
+      const float top = order[run_end - 1].y;
       i = run_end - 1;
-      while (i > 0 && major(order[i - 1]) == top) --i;
+      while (i > 0 && same_top(order[i - 1].y, top)) --i;
       next_run_end = i;
     }
     const Member& s = order[i++];
