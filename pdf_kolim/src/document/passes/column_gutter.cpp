@@ -57,6 +57,7 @@ SweptItems swept_items(std::span<const TextSpan> spans) {
   float left = kInf, right = -kInf, top = -kInf, bottom = kInf, widest = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
+    platform::read_ahead_text<&TextSpan::text>(spans, i);
     const TextSpan& s = spans[i];
     if (!is_measurable_span_with_y(s)) continue;
     const Rect& b = s.bbox;
@@ -127,6 +128,7 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, Narro
     RegionLines::Writer to_left = left_side.writer(), to_right = right_side.writer();
     for (std::size_t i = 0; i < spans.size(); ++i) {
       platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
+      platform::read_ahead_text<&TextSpan::text>(spans, i);
       const TextSpan& s = spans[i];
       if (!is_measurable_span(s)) continue;
       if (gutter > s.bbox.x + 0.5f * s.bbox.width) {
