@@ -72,6 +72,7 @@ std::size_t non_space_chars_of_longer(std::string_view text);
       std::min<std::size_t>(non_space_chars_of_longer(text), std::numeric_limits<std::uint32_t>::max());
   return RegionItem{span.bbox, static_cast<std::uint32_t>(chars), marker()};
 }
+
 // A region's items taken one at a time, in region order, and then
 // classified: a walk that splits a page into sides adds each side's items
 // as it meets them. What the lines are built from is kept here as items
@@ -87,7 +88,7 @@ class RegionLines {
   };
 
  public:
-  // Room for `capacity` items.
+  // Room for `capacity` items: a walk adds no more.
   explicit RegionLines(std::size_t capacity) : members_(capacity), heights_(capacity) {}
 
   // Adds the items of a walk, as a local of it: the running bounds stay out
@@ -129,6 +130,7 @@ class RegionLines {
   Writer writer() { return Writer(members_.data(), heights_.data()); }
   // Keeps what the writer added, at most `capacity` items.
   void take(const Writer& written);
+  // The items kept (before take, the room for them).
   std::size_t size() const { return members_.size(); }
 
   // The class of the items added; reorders what was kept.
