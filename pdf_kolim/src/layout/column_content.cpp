@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "layout/major_runs_sort.h"
 #include "layout/positive_median.h"
 #include "platform/byte_lanes.h"
@@ -47,6 +51,54 @@ std::size_t non_space_chars_of_longer(std::string_view text) {
   const char* p = text.data();
   const std::size_t size = text.size();
   std::size_t n = 0, pos = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while they are all ASCII: a byte's white-space
+  // mark is all ones, so subtracting the marks counts them, lane by lane
+  // (at most 255 rounds before the lanes are summed).
+  if (size >= 16) {
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i below_tab = _mm_set1_epi8(0x08);
+    const __m128i past_cr = _mm_set1_epi8(0x0E);
+    __m128i white = _mm_setzero_si128();
+    std::size_t rounds = 0;
+    const auto sum_lanes = [&] {
+      const __m128i sums = _mm_sad_epu8(white, _mm_setzero_si128());
+      n -= static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+      white = _mm_setzero_si128();
+    };
+    while (size - pos >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + pos));
+      if (_mm_movemask_epi8(v) != 0) break;
+      // ASCII bytes compare alike signed: 9 to 13, or a space.
+      const __m128i control = _mm_and_si128(_mm_cmpgt_epi8(v, below_tab), _mm_cmplt_epi8(v, past_cr));
+      white = _mm_sub_epi8(white, _mm_or_si128(control, _mm_cmpeq_epi8(v, space)));
+      n += 16;
+      pos += 16;
+      if (++rounds == 255) {
+        sum_lanes();
+        rounds = 0;
+      }
+    }
+    // A shorter ASCII rest is the end of the text's last sixteen bytes,
+    // the lanes already counted left out.
+    const std::size_t rest = size - pos;
+    bool done = rest == 0;
+    if (rest > 0 && rest < 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16));
+      const int fresh = 0xFFFF & (0xFFFF << (16 - rest));
+      if ((_mm_movemask_epi8(v) & fresh) == 0) {
+        const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i kept = _mm_cmpgt_epi8(lane, _mm_set1_epi8(static_cast<char>(15 - rest)));
+        const __m128i control = _mm_and_si128(_mm_cmpgt_epi8(v, below_tab), _mm_cmplt_epi8(v, past_cr));
+        white = _mm_sub_epi8(white, _mm_and_si128(kept, _mm_or_si128(control, _mm_cmpeq_epi8(v, space))));
+        n += rest;
+        done = true;
+      }
+    }
+    sum_lanes();
+    if (done) return n;
+  }
+#endif
   // Eight bytes at a time while they are all ASCII.
   while (size - pos >= 8) {
     const std::uint64_t w = lanes::load8(p + pos);
@@ -99,82 +151,55 @@ bool hanging_indents(std::span<const Line> lines, float k) {
 
 RegionClass classify_page_regions(std::span<const TextSpan> spans, std::span<const std::size_t> region) {
   if (region.size() < 6) return RegionClass::Undetermined;
-  std::vector<RegionItem> items;
-  items.reserve(region.size());
-  for (const std::size_t i : region) items.push_back(region_item(spans[i]));
-  return classify_region_items(items);
+  RegionLines lines(region.size());
+  RegionLines::Writer writer = lines.writer();
+  for (const std::size_t i : region) writer.add(region_item(spans[i]));
+  lines.take(writer);
+  return lines.classify();
 }
 
-namespace {
+void RegionLines::take(const Writer& written) {
+  members_.resize(static_cast<std::size_t>(written.member_ - members_.data()));
+  heights_.resize(static_cast<std::size_t>(written.height_ - heights_.data()));
+  min_x_ = written.min_x_;
+  max_right_ = written.max_right_;
+  sorted_ = written.sorted_;
+  falling_ = written.falling_ && !written.sorted_;
+}
 
-// The classes of `count` members of `items`, the k-th at position
-// `position_at(k)`, positions rising; the positions stand for them. A side
-// of a split is classified in place, without a list of its own.
-template <typename PositionAt>
-RegionClass classify_members(std::span<const RegionItem> items, std::size_t count, PositionAt position_at) {
-  if (count < 6) return RegionClass::Undetermined;
-  // Top-then-left order as integer keys, ties in region order: the position
-  // breaks them, so a plain sort gives the stable order. The keys are taken
-  // in the same walk as the extent and heights, so each box is read once
-  // before the lines are built.
-  struct Keyed {
-    std::uint64_t key;
-    std::size_t pos;
-  };
-  // Written whole before they are read.
-  platform::UnsetVector<Keyed> order(count);
-  float min_x = std::numeric_limits<float>::infinity(), max_right = -std::numeric_limits<float>::infinity();
-  // Every height is written and only those neither 0 nor NaN are counted:
-  // no branch and no growth check a box.
-  platform::UnsetVector<float> heights(count);
-  std::size_t kept_heights = 0;
-  // Whether the keys come sorted, or as runs of one top with the tops
-  // falling, is told against the key before in the same walk.
-  bool sorted = true, falling = true;
-  std::uint64_t before = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::size_t p = position_at(k);
-    const Rect& b = items[p].box;
-    min_x = std::min(min_x, b.x);
-    max_right = std::max(max_right, b.x + b.width);
-    // Above zero is neither 0 nor NaN.
-    const float height = std::fabs(b.height);
-    heights[kept_heights] = height;
-    kept_heights += height > 0;
-    const std::uint64_t key =
-        (std::uint64_t{platform::f32_nan_greatest_rank(b.y)} << 32) | platform::f32_nan_greatest_rank(b.x);
-    if (k > 0) {
-      sorted &= key >= before;
-      falling &= (key >> 32) == (before >> 32) ? key >= before : (key >> 32) < (before >> 32);
-    }
-    before = key;
-    order[k] = {key, p};
-  }
-  falling &= !sorted;
-  heights.resize(kept_heights);
-  const float w = max_right - min_x;
+RegionClass RegionLines::classify() {
+  if (members_.size() < 6) return RegionClass::Undetermined;
+  const float w = max_right_ - min_x_;
   if (!(w > 10)) return RegionClass::Undetermined;
   float k = 1;
-  if (!heights.empty()) {
+  if (!heights_.empty()) {
     // Only the middle value is read, of heights that are neither 0 nor NaN.
-    k = std::max(upper_median_of_positive(heights), 1.0f);
+    k = std::max(upper_median_of_positive(heights_), 1.0f);
   }
-  // Keys already in order (the positions rise, so that is the one sorted
-  // order), or lines listed top first with a falling y, need no sort: the
-  // latter are read a top at a time from the last.
-  const auto major = [](const Keyed& o) { return o.key >> 32; };
-  const auto minor = [](const Keyed& o) { return o.key; };
-  if (!sorted && !falling) {
-    if (order.size() >= kRadixSortFrom) {
-      // Listed by position, and the spans of one top mostly come left to right.
-      sort_by_major_then_minor_runs(order, 32, major, minor);
+  // Top-then-left order, ties in region order. Members already in order,
+  // or lines listed top first with a falling y, need no sort: the latter
+  // are read a top at a time from the last.
+  const auto major = [](const Member& m) -> std::uint64_t { return platform::f32_nan_greatest_rank(m.y); };
+  const auto minor = [](const Member& m) { return platform::f32_nan_greatest_rank(m.x); };
+  const bool falling = falling_;
+  if (!sorted_ && !falling) {
+    if (members_.size() >= kRadixSortFrom) {
+      // Listed in region order, and the items of one top mostly come left to right.
+      sort_by_major_then_minor_runs(members_, 32, major, minor);
     } else {
-      std::sort(order.begin(), order.end(),
-                [](const Keyed& a, const Keyed& b) { return a.key != b.key ? a.key < b.key : a.pos < b.pos; });
+      std::stable_sort(members_.begin(), members_.end(), [&](const Member& a, const Member& b) {
+        const std::uint64_t ta = major(a), tb = major(b);
+        return ta != tb ? ta < tb : minor(a) < minor(b);
+      });
     }
   }
-  // At most a line a span: sized once and written through, so that no
+  const std::span<const Member> order = members_;
+  // Equal ranks, told without making them: equal values, a zero of either
+  // sign, or NaN with NaN.
+  const auto same_top = [](float a, float b) { return a == b || (a != a && b != b); };
+  // At most a line a member: sized once and written through, so that no
   // call in the walk takes the open line's address and keeps it in memory.
+  const std::size_t count = order.size();
   platform::UnsetVector<Line> lines(count);
   std::size_t line_count = 0;
   // Members of a line are consecutive in the order, so their extents are
@@ -183,38 +208,37 @@ RegionClass classify_members(std::span<const RegionItem> items, std::size_t coun
   // The open line is kept apart from the lists: written through them, each
   // extent's store made every field of the line be read again.
   Line open{};
-  // One walk takes the records in sorted order, the j-th at i: as listed,
+  // One walk takes the members in sorted order, the j-th at i: as listed,
   // or for a falling listing the runs of one top from the last to the
   // first. One walk, so that its body is not made a call, which would keep
   // the open line in memory.
-  std::size_t i = 0, run_end = 0, next_run_end = order.size();
-  for (std::size_t j = 0; j < order.size(); ++j) {
+  std::size_t i = 0, run_end = 0, next_run_end = count;
+  for (std::size_t j = 0; j < count; ++j) {
     if (falling && i == run_end) {
       run_end = next_run_end;
-      const std::uint64_t top = major(order[run_end - 1]);
+      const float top = order[run_end - 1].y;
       i = run_end - 1;
-      while (i > 0 && major(order[i - 1]) == top) --i;
+      while (i > 0 && same_top(order[i - 1].y, top)) --i;
       next_run_end = i;
     }
-    const RegionItem& s = items[order[i++].pos];
-    const Rect& b = s.box;
-    const float right = b.x + b.width;
-    extents[j] = {b.x, right};
-    if (j > 0 && std::fabs(b.y - open.y) <= 0.6f * k) {
-      open.left = std::min(open.left, b.x);
+    const Member& s = order[i++];
+    const float right = s.x + s.width;
+    extents[j] = {s.x, right};
+    if (j > 0 && std::fabs(s.y - open.y) <= 0.6f * k) {
+      open.left = std::min(open.left, s.x);
       open.right = std::max(open.right, right);
       open.chars += s.chars;
-      if (b.x < open.opener_x) open.marker = s.marker;
+      if (s.x < open.opener_x) open.marker = s.marker;
       continue;
     }
     if (j > 0) {
       open.extents_end = j;
       lines[line_count++] = open;
     }
-    open = {b.y, b.x, right, b.x, s.chars, s.marker, j, j + 1};
+    open = {s.y, s.x, right, s.x, s.chars, s.marker, j, j + 1};
   }
-  if (!order.empty()) {
-    open.extents_end = order.size();
+  if (count > 0) {
+    open.extents_end = count;
     lines[line_count++] = open;
   }
   lines.resize(line_count);
@@ -250,14 +274,22 @@ RegionClass classify_members(std::span<const RegionItem> items, std::size_t coun
   return RegionClass::Undetermined;
 }
 
-}  // namespace
-
 RegionClass classify_region_items(std::span<const RegionItem> region) {
-  return classify_members(region, region.size(), [](std::size_t k) { return k; });
+  if (region.size() < 6) return RegionClass::Undetermined;
+  RegionLines lines(region.size());
+  RegionLines::Writer writer = lines.writer();
+  for (const RegionItem& item : region) writer.add(item);
+  lines.take(writer);
+  return lines.classify();
 }
 
 RegionClass classify_region_members(std::span<const RegionItem> items, std::span<const std::uint32_t> positions) {
-  return classify_members(items, positions.size(), [&](std::size_t k) { return positions[k]; });
+  if (positions.size() < 6) return RegionClass::Undetermined;
+  RegionLines lines(positions.size());
+  RegionLines::Writer writer = lines.writer();
+  for (const std::uint32_t p : positions) writer.add(items[p]);
+  lines.take(writer);
+  return lines.classify();
 }
 
 }  // namespace pdf_kolim

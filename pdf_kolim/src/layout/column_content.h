@@ -4,6 +4,7 @@
 // gutter only when the two sides hold text that reads as columns.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,8 @@
 
 #include "pdf_kolim/text_span.h"
 #include "platform/byte_lanes.h"
+#include "platform/default_init_allocator.h"
+#include "platform/float_order.h"
 
 namespace pdf_kolim {
 
@@ -39,7 +42,7 @@ std::size_t non_space_chars_of_longer(std::string_view text);
 
 // Inline: the walks that take the items call it for every span, and most
 // texts are a few ASCII bytes, counted as one word of them.
-inline RegionItem region_item(const TextSpan& span) {
+[[gnu::always_inline]] inline RegionItem region_item(const TextSpan& span) {
   namespace lanes = platform::lanes;
   const std::string_view text = span.text;
   const char* p = text.data();
@@ -69,6 +72,77 @@ inline RegionItem region_item(const TextSpan& span) {
       std::min<std::size_t>(non_space_chars_of_longer(text), std::numeric_limits<std::uint32_t>::max());
   return RegionItem{span.bbox, static_cast<std::uint32_t>(chars), marker()};
 }
+
+// A region's items taken one at a time, in region order, and then
+// classified: a walk that splits a page into sides adds each side's items
+// as it meets them. What the lines are built from is kept here as items
+// are added, so the classes read no item list again.
+class RegionLines {
+  // What the lines read of an item. Plain fields, left unset when sized.
+  struct Member {
+    float x;
+    float y;
+    float width;
+    std::uint32_t chars;
+    bool marker;
+  };
+
+ public:
+  // Room for `capacity` items: a walk adds no more.
+  explicit RegionLines(std::size_t capacity) : members_(capacity), heights_(capacity) {}
+
+  // Adds the items of a walk, as a local of it: the running bounds stay out
+  // of memory while the lists are written.
+  class Writer {
+   public:
+    [[gnu::always_inline]] void add(const RegionItem& item) {
+      const Rect& b = item.box;
+      min_x_ = std::min(min_x_, b.x);
+      max_right_ = std::max(max_right_, b.x + b.width);
+      // Every height is written and only those above zero (neither 0 nor
+      // NaN) are kept: no branch and no growth check an item.
+      const float height = std::fabs(b.height);
+      *height_ = height;
+      height_ += height > 0;
+      // Whether the items come in top-then-left order, or as runs of one
+      // top with the tops falling, told against the item before.
+      const std::uint32_t top = platform::f32_nan_greatest_rank(b.y), left = platform::f32_nan_greatest_rank(b.x);
+      if (member_ != first_) {
+        sorted_ &= top > top_before_ || (top == top_before_ && left >= left_before_);
+        falling_ &= top == top_before_ ? left >= left_before_ : top < top_before_;
+      }
+      top_before_ = top;
+      left_before_ = left;
+      *member_++ = {b.x, b.y, b.width, item.chars, item.marker};
+    }
+
+   private:
+    friend class RegionLines;
+    Writer(Member* member, float* height) : member_(member), first_(member), height_(height) {}
+    Member* member_;
+    Member* first_;
+    float* height_;
+    float min_x_ = std::numeric_limits<float>::infinity();
+    float max_right_ = -std::numeric_limits<float>::infinity();
+    bool sorted_ = true, falling_ = true;
+    std::uint32_t top_before_ = 0, left_before_ = 0;
+  };
+  Writer writer() { return Writer(members_.data(), heights_.data()); }
+  // Keeps what the writer added, at most `capacity` items.
+  void take(const Writer& written);
+  // The items kept (before take, the room for them).
+  std::size_t size() const { return members_.size(); }
+
+  // The class of the items added; reorders what was kept.
+  RegionClass classify();
+
+ private:
+  platform::UnsetVector<Member> members_;
+  platform::UnsetVector<float> heights_;
+  float min_x_ = 0, max_right_ = 0;
+  bool sorted_ = true, falling_ = true;
+};
+
 // classify_page_regions over the items of the region's spans, in region order.
 RegionClass classify_region_items(std::span<const RegionItem> region);
 // classify_region_items over the items at `positions` (rising), read in

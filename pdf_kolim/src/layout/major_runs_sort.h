@@ -5,6 +5,7 @@
 // the runs out of minor order are sorted by their minor keys. Lists whose
 // runs come with the major key falling are turned around without a sort.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,9 +19,21 @@ namespace pdf_kolim {
 template <typename Records, typename Major, typename Minor>
 void sort_by_major_then_minor_runs(Records& records, unsigned major_bits, Major major, Minor minor) {
   using Record = typename Records::value_type;
-  Records scratch(records.size());
-  for (unsigned shift = 0; shift < major_bits; shift += kRadixBits)
-    radix_pass(records, scratch, [&](const Record& r) { return (major(r) >> shift) & (kRadixBuckets - 1); });
+  // Only the bits in which some two majors differ order them: the passes
+  // run over those alone, from the lowest of them.
+  std::uint64_t any = 0, every = ~std::uint64_t{0};
+  for (const Record& r : records) {
+    const std::uint64_t m = major(r);
+    any |= m;
+    every &= m;
+  }
+  const std::uint64_t differing = any ^ every;
+  if (differing != 0) {
+    Records scratch(records.size());
+    const unsigned last = std::min<unsigned>(major_bits, 64 - static_cast<unsigned>(std::countl_zero(differing)));
+    for (unsigned shift = static_cast<unsigned>(std::countr_zero(differing)); shift < last; shift += kRadixBits)
+      radix_pass(records, scratch, [&](const Record& r) { return (major(r) >> shift) & (kRadixBuckets - 1); });
+  }
   const auto by_minor = [&](const Record& a, const Record& b) { return minor(a) < minor(b); };
   const std::size_t n = records.size();
   for (std::size_t from = 0; from < n;) {

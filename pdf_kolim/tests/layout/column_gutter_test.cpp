@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "document/passes/column_channel.h"
@@ -64,6 +65,73 @@ TEST(ColumnGutter, RejectedShapes) {
                         {"no gap", one_column},
                         {"gap off centre", off_centre}};
   for (const Case& c : cases) EXPECT_FALSE(detect_column_gutter(c.spans).has_value()) << c.name;
+}
+
+// One clean gap between two strong left edges is a gutter only when both
+// sides read as columns, or the page reads as two columns row by row: a
+// side of short labels beside prose is neither. Blank spans on a side are
+// not measured, so they change no side's class.
+TEST(ColumnGutter, SidesMustReadAsColumns) {
+  const auto labels_beside_prose = [](bool blanks) {
+    std::vector<TextSpan> spans;
+    for (int i = 0; i < 20; ++i) {
+      const float y = 700 - 14 * static_cast<float>(i);
+      spans.push_back(testing::make_span({"Label", 50, y, 200, 10, 10}));
+      if (blanks) spans.push_back(testing::make_span({"   ", 60, y, 180, 10, 10}));
+      spans.push_back(testing::make_span({kLine, 320, y, 240, 10, 10}));
+    }
+    return spans;
+  };
+  // The right column's rows sit half a row lower, so no row holds both
+  // sides and the sides' classes decide; blanks on rows of their own there
+  // would make half its lines empty.
+  const auto prose_with_blanks = [] {
+    std::vector<TextSpan> spans;
+    for (int i = 0; i < 20; ++i) {
+      const float y = 700 - 14 * static_cast<float>(i);
+      spans.push_back(testing::make_span({kLine, 50, y, 240, 10, 10}));
+      spans.push_back(testing::make_span({"  ", 320, y, 10, 10, 10}));
+      spans.push_back(testing::make_span({kLine, 320, y - 7, 240, 10, 10}));
+    }
+    return spans;
+  };
+  struct Case {
+    const char* name;
+    std::vector<TextSpan> spans;
+    std::optional<float> gutter;
+  };
+  const Case cases[] = {{"labels beside prose", labels_beside_prose(false), std::nullopt},
+                        {"labels and blanks beside prose", labels_beside_prose(true), std::nullopt},
+                        {"prose both sides, blank rows on one", prose_with_blanks(), 305.0f}};
+  for (const Case& c : cases) EXPECT_EQ(detect_column_gutter(c.spans), c.gutter) << c.name;
+}
+
+// The strong left edges are counted from the distinct starts, or found by
+// sorting when the starts take thousands of values: two columns whose lines
+// start at one x, or each at its own x a little apart, give the gutter; a
+// third edge between them, in either form, leaves none.
+TEST(ColumnGutter, StrongEdgesHoweverManyDistinctStarts) {
+  const auto page = [](float jitter, bool third) {
+    std::vector<TextSpan> spans;
+    for (int i = 0; i < 3000; ++i) {
+      const float y = 700 - 0.2f * static_cast<float>(i);
+      const float shift = jitter * static_cast<float>(i);
+      if (third && i % 2 == 1) {
+        spans.push_back(testing::make_span({kLine, 150 + shift, y, 130, 10, 10}));
+      } else {
+        spans.push_back(testing::make_span({kLine, 50 + shift, y, 90, 10, 10}));
+      }
+      spans.push_back(testing::make_span({kLine, 320 + shift, y, 240, 10, 10}));
+    }
+    return spans;
+  };
+  for (const float jitter : {0.0f, 0.001f}) {
+    const std::optional<float> two = detect_column_gutter(page(jitter, false));
+    ASSERT_TRUE(two.has_value()) << "jitter " << jitter;
+    EXPECT_GT(*two, 140.0f) << "jitter " << jitter;
+    EXPECT_LT(*two, 320.0f) << "jitter " << jitter;
+    EXPECT_FALSE(detect_column_gutter(page(jitter, true)).has_value()) << "jitter " << jitter;
+  }
 }
 
 TEST(ColumnGutter, ThirdColumnLeavesItToTheFallback) {

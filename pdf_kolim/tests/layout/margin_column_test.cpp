@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,41 @@ TEST(MarginColumn, LineNumbersMoveAfterTheBody) {
   std::vector<std::string> numbers;
   for (int k = 1; k <= 30; ++k) numbers.push_back(std::to_string(k));
   EXPECT_EQ(texts_of(split.margin), numbers);
+}
+
+// However the page lists its spans, the items come out top down and the
+// body keeps the list's order.
+TEST(MarginColumn, ItemsInBandOrderHoweverListed) {
+  std::vector<std::string> numbers;
+  for (int k = 1; k <= 30; ++k) numbers.push_back(std::to_string(k));
+  const auto drawn = [] {
+    std::vector<TextSpan> spans = numbered_page(78, 50);
+    for (std::size_t i = 1; i < spans.size(); i += 2) spans[i].text += " " + std::to_string(i);
+    return spans;
+  };
+  std::vector<TextSpan> reversed = drawn();
+  std::reverse(reversed.begin(), reversed.end());
+  std::vector<TextSpan> shuffled = drawn();
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  // The items as a column of their own after the body, bottom up.
+  std::vector<TextSpan> column_after;
+  std::vector<TextSpan> items;
+  for (TextSpan& s : drawn()) (s.bbox.x < 70 ? items : column_after).push_back(s);
+  column_after.insert(column_after.end(), items.rbegin(), items.rend());
+  struct Case {
+    const char* name;
+    std::vector<TextSpan> spans;
+  };
+  const Case cases[] = {
+      {"as drawn", drawn()}, {"reversed", reversed}, {"shuffled", shuffled}, {"a column after", column_after}};
+  for (const Case& c : cases) {
+    std::vector<std::string> body;
+    for (const TextSpan& s : c.spans)
+      if (s.bbox.x > 70) body.push_back(s.text);
+    const MarginSplit split = split_margin_column(c.spans);
+    EXPECT_EQ(texts_of(split.margin), numbers) << c.name;
+    EXPECT_EQ(texts_of(split.body), body) << c.name;
+  }
 }
 
 TEST(MarginColumn, ColumnsThatStay) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -125,6 +126,86 @@ TEST(FarRowStarts, NearBoxOrderDoesNotMatter) {
           << "round " << round << " limit " << limit;
       expect_bound_holds(boxes, threshold, limit);
     }
+  }
+}
+
+// The answer as each far box tested against every near top states it: a
+// far box joins a row when a near box of its top reaches no further, or
+// the nearest near top above it lies within 0.6. Rows of two sizes a few
+// rows apart, the far boxes listed by rows, by columns top down or bottom
+// up, or shuffled, so that the search from the last answer steps both ways
+// and far.
+TEST(FarRowStarts, AsEveryNearTopTellsIt) {
+  const auto reach_of = [](const Rect& b) { return std::max(std::fabs(b.y + b.height - b.y), 1.0f) * 0.6f; };
+  const auto reference = [&](const std::vector<Rect>& boxes, float threshold, std::size_t limit) {
+    std::size_t far = 0;
+    std::vector<Rect> near;
+    for (const Rect& b : boxes) {
+      if (!(b.x <= threshold)) {
+        ++far;
+      } else if (std::isfinite(b.y + b.height)) {
+        near.push_back(b);
+      }
+    }
+    if (far <= limit) return true;
+    std::size_t starts = 0;
+    for (const Rect& b : boxes) {
+      if (b.x <= threshold) continue;
+      const float top = b.y + b.height;
+      bool equal = false;
+      float least_reach = std::numeric_limits<float>::infinity();
+      float above = -std::numeric_limits<float>::infinity();
+      for (const Rect& n : near) {
+        const float near_top = n.y + n.height;
+        if (near_top == top) {
+          equal = true;
+          least_reach = std::min(least_reach, reach_of(n));
+        } else if (near_top < top) {
+          above = std::max(above, near_top);
+        }
+      }
+      const bool joined = std::isfinite(top) && ((equal && least_reach <= reach_of(b)) ||
+                                                 (std::isfinite(above) && std::fabs(top - above) <= 0.6f));
+      if (!joined && ++starts > limit) return false;
+    }
+    return true;
+  };
+  std::mt19937 rng(53);
+  for (int round = 0; round < 600; ++round) {
+    const int rows = 5 + static_cast<int>(rng() % 120);
+    const int columns = 1 + static_cast<int>(rng() % 4);
+    const float pitch = 1.0f + static_cast<float>(rng() % 12);
+    std::vector<Rect> near, far;
+    for (int r = 0; r < rows; ++r) {
+      const float y = 700 - pitch * static_cast<float>(r);
+      if (rng() % 8 != 0) near.push_back({10, y, 5, 2});
+      for (int c = 0; c < columns; ++c) {
+        // Sizes alternate by row and column; now and then a box a little
+        // off its row, or far below any.
+        float height = (r + c) % 2 ? 2.0f : 2.5f;
+        float lift = rng() % 10 == 0 ? 0.4f * static_cast<float>(rng() % 4) : 0.0f;
+        if (rng() % 50 == 0) lift = -3 * pitch;
+        far.push_back({60 + 40 * static_cast<float>(c), y + lift, 5, height});
+      }
+    }
+    switch (round % 4) {
+      case 1: {  // by columns, top down
+        std::vector<Rect> by_column;
+        for (int c = 0; c < columns; ++c)
+          for (std::size_t k = static_cast<std::size_t>(c); k < far.size(); k += static_cast<std::size_t>(columns))
+            by_column.push_back(far[k]);
+        far = by_column;
+        break;
+      }
+      case 2: std::reverse(far.begin(), far.end()); break;
+      case 3: std::shuffle(far.begin(), far.end(), rng); break;
+      default: break;
+    }
+    std::vector<Rect> boxes = near;
+    boxes.insert(boxes.end(), far.begin(), far.end());
+    for (const std::size_t limit : {0, 1, 4, 1000})
+      ASSERT_EQ(at_most_far_row_starts(boxes, 30, limit), reference(boxes, 30, limit))
+          << "round " << round << " limit " << limit;
   }
 }
 

@@ -145,6 +145,43 @@ TEST(ColumnContent, FallingRowsTurnedAround) {
   }
 }
 
+// The radix sort by major key, then minor within a major, orders as the
+// stable sort by both: majors that differ only in high bits, only in low
+// bits, in one bit, in all 64, or not at all, with ties in both keys.
+TEST(ColumnContent, MajorThenMinorRunsSortAsTheStableSort) {
+  struct Record {
+    std::uint64_t major;
+    std::uint32_t minor;
+    std::size_t listed;
+    bool operator==(const Record&) const = default;
+  };
+  const struct {
+    const char* name;
+    std::uint64_t (*major_of)(std::uint64_t draw);
+  } spreads[] = {
+      {"high bits", [](std::uint64_t d) -> std::uint64_t { return (d % 9) << 52 | 0x5555; }},
+      {"low bits", [](std::uint64_t d) -> std::uint64_t { return 0xABCD000000000000ull | (d % 3000); }},
+      {"one bit", [](std::uint64_t d) -> std::uint64_t { return 0x1234ull | (d & 1) << 40; }},
+      {"all bits", [](std::uint64_t d) -> std::uint64_t { return d * 0x9E3779B97F4A7C15ull; }},
+      {"none", [](std::uint64_t) -> std::uint64_t { return 77; }},
+  };
+  std::mt19937_64 draw(5);
+  for (const auto& spread : spreads) {
+    for (const std::size_t n : {std::size_t{1}, std::size_t{500}, kRadixSortFrom + 3}) {
+      std::vector<Record> records;
+      for (std::size_t i = 0; i < n; ++i)
+        records.push_back({spread.major_of(draw()), static_cast<std::uint32_t>(draw() % 7), i});
+      auto expected = records;
+      std::stable_sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) {
+        return a.major != b.major ? a.major < b.major : a.minor < b.minor;
+      });
+      sort_by_major_then_minor_runs(
+          records, 64, [](const Record& r) { return r.major; }, [](const Record& r) { return r.minor; });
+      EXPECT_EQ(records, expected) << spread.name << ", " << n << " records";
+    }
+  }
+}
+
 // Regions listed top first, each row left to right, are read without a
 // sort: they come out as the same region shuffled, which is sorted. Rows
 // close enough to share a line, markers and wide gaps make the classes
@@ -253,11 +290,11 @@ TEST(ColumnContent, ShuffledLongRegions) {
   }
 }
 
-// The items at some positions of a list, read in place, classify as the
-// list of those items would: the sides of a split, with boxes centred on it
-// (the right side's) and NaN edges (on neither left), sides under six
-// items, falling and shuffled listings, and lists each side of the radix
-// sort's start.
+// The items at some positions of a list, read in place or taken by one
+// walk into both sides at once, classify as the list of those items
+// would: the sides of a split, with boxes centred on it (the right side's)
+// and NaN edges (on neither left), sides under six items, falling and
+// shuffled listings, and lists each side of the radix sort's start.
 TEST(ColumnContent, MembersClassifiedInPlaceAsTheirOwnList) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Each seed draws from two of these, so that every class turns up.
@@ -294,6 +331,20 @@ TEST(ColumnContent, MembersClassifiedInPlaceAsTheirOwnList) {
     }
     if (seed % 3 == 1) std::reverse(items.begin(), items.end());
     if (seed % 3 == 2) std::shuffle(items.begin(), items.end(), draw);
+    // Both sides taken in one walk, as the split takes them.
+    RegionLines left_lines(items.size()), right_lines(items.size());
+    {
+      RegionLines::Writer to_left = left_lines.writer(), to_right = right_lines.writer();
+      for (const RegionItem& item : items) {
+        if (split > item.box.x + item.box.width / 2.0f) {
+          to_left.add(item);
+        } else {
+          to_right.add(item);
+        }
+      }
+      left_lines.take(to_left);
+      right_lines.take(to_right);
+    }
     for (const bool left : {true, false}) {
       std::vector<std::uint32_t> positions;
       std::vector<RegionItem> side;
@@ -302,20 +353,24 @@ TEST(ColumnContent, MembersClassifiedInPlaceAsTheirOwnList) {
         positions.push_back(p);
         side.push_back(items[p]);
       }
-      EXPECT_EQ(classify_region_members(items, positions), classify_region_items(side))
-          << "seed " << seed << (left ? " left" : " right");
+      const RegionClass own = classify_region_items(side);
+      EXPECT_EQ(classify_region_members(items, positions), own) << "seed " << seed << (left ? " left" : " right");
+      RegionLines& walked = left ? left_lines : right_lines;
+      EXPECT_EQ(walked.size(), side.size()) << "seed " << seed;
+      EXPECT_EQ(walked.classify(), own) << "seed " << seed << (left ? " left, split walk" : " right, split walk");
     }
   }
 }
 
 // Each span's item against its text read a code point at a time: random
-// texts of every length up to twenty bytes (each side of the one-word
-// count), of ASCII letters, digits, marker punctuation, ASCII and other
+// texts of every length up to forty bytes (each side of the one-word and
+// the sixteen-byte counts) and some of thousands, of ASCII letters, digits, marker punctuation, ASCII and other
 // white space, letters of two and three bytes and stray bytes.
 TEST(ColumnContent, ItemsAsTheirTextsReadOneCodePointAtATime) {
-  // The first fourteen are ASCII.
+  // The first sixteen are ASCII (the last two just outside the control
+  // white space).
   const std::string fragments[] = {
-      "a", "Z", "7", "0", "[", "(", ".", ")", " ", "\t", "\n", "\v", "\f", "\r",
+      "a", "Z", "7", "0", "[", "(", ".", ")", " ", "\t", "\n", "\v", "\f", "\r", "\x08", "\x0E",
       "\xC2\xA0", "\xC3\xA9", "\xE3\x80\x80", "\xE2\x80\x83", "\xFF", "\x80", "\x01", "\x7F",
   };
   const auto reference = [](const std::string& text) {
@@ -333,14 +388,22 @@ TEST(ColumnContent, ItemsAsTheirTextsReadOneCodePointAtATime) {
   std::mt19937 rng(133);
   for (int round = 0; round < 20000; ++round) {
     std::string text;
-    const std::size_t length = rng() % 21;
-    while (text.size() < length) text += fragments[rng() % (round % 4 == 0 ? std::size(fragments) : 14)];
+    // Some texts run to thousands of bytes, past the counts a wide lane holds.
+    const std::size_t length = round % 50 < 2 ? 4000 + rng() % 400 : rng() % 41;
+    while (text.size() < length) text += fragments[rng() % (round % 4 == 0 ? std::size(fragments) : 16)];
     text.resize(length);
     const RegionItem item = region_item(at(text, 5, 6, 7));
     const auto [chars, marker] = reference(text);
     ASSERT_EQ(item.chars, chars) << round;
     ASSERT_EQ(item.marker, marker) << round;
     ASSERT_EQ(item.box.x, 5.0f);
+  }
+  // White space filling every lane of thousands of bytes, which a count
+  // kept a byte a lane would wrap.
+  for (const char* white : {" ", "\t", "\r"}) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += white;
+    EXPECT_EQ(region_item(at(text + "ab" + text, 5, 6, 7)).chars, 2u) << int{white[0]};
   }
 }
 

@@ -6,6 +6,7 @@
 // reaches it hides that wait. The request is a hint: it reads nothing a
 // caller sees and cannot fault.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace platform {
@@ -27,6 +28,35 @@ template <auto... Fields, typename T>
   const T& record = records[i + kReadAheadRecords];
   (__builtin_prefetch(&(record.*Fields)), ...);
   (__builtin_prefetch(reinterpret_cast<const char*>(&(record.*Fields) + 1) - 1), ...);
+}
+
+// Asks for the characters of the text field `Text` (a string) of the
+// record half as far ahead, for a walk that reads the texts: a long text
+// lies apart from its record, and waiting on it at every record undoes the
+// asking above. The record's own lines were asked for that many positions
+// earlier, so reading where its text lies costs no wait.
+// A short text held inside the record itself is asked for no further.
+template <auto Text, typename T>
+[[gnu::always_inline]] inline void read_ahead_text(std::span<const T> records, std::size_t i) {
+  constexpr std::size_t kAhead = kReadAheadRecords / 2;
+  if (records.size() - i <= kAhead) return;
+  const T& record = records[i + kAhead];
+  const auto& text = record.*Text;
+  const char* first = text.data();
+  const auto at = reinterpret_cast<std::uintptr_t>(first) - reinterpret_cast<std::uintptr_t>(&record);
+  if (at < sizeof(T)) return;
+  __builtin_prefetch(first);
+  __builtin_prefetch(first + (text.empty() ? 0 : text.size() - 1));
+}
+
+// Asks for every line of one record, for a walk that jumps between
+// records in an order it knows ahead (a permutation followed cycle by
+// cycle) and reads or writes each whole.
+template <typename T>
+[[gnu::always_inline]] inline void read_ahead_whole(const T& record) {
+  const char* p = reinterpret_cast<const char*>(&record);
+  for (std::size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(p + at);
+  __builtin_prefetch(p + sizeof(T) - 1);
 }
 
 }  // namespace platform

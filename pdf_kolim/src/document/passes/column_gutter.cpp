@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/passes/interval_order.h"
+#include "document/passes/left_edge_groups.h"
 #include "document/spans/column_gutter_inputs.h"
 #include "document/spans/result_lists.h"
 #include "layout/column_content.h"
@@ -30,6 +31,8 @@ constexpr float kMiddleHigh = 0.7f;
 constexpr float kEdgeClusterShare = 0.08f;
 constexpr std::size_t kMinSweepSpans = 16;
 constexpr float kMinFreeStretch = 6.0f;
+// Distinct starts counted before the edges are found by a sort instead.
+constexpr std::size_t kMaxCountedStarts = 4096;
 
 bool region_is_unclear(RegionClass c) { return static_cast<int>(c) >= 2; }
 
@@ -54,6 +57,7 @@ SweptItems swept_items(std::span<const TextSpan> spans) {
   float left = kInf, right = -kInf, top = -kInf, bottom = kInf, widest = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
+    platform::read_ahead_text<&TextSpan::text>(spans, i);
     const TextSpan& s = spans[i];
     if (!is_measurable_span_with_y(s)) continue;
     const Rect& b = s.bbox;
@@ -93,28 +97,50 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, Narro
   const float position = (gutter - left) / extent;
   if (!(position >= kMiddleLow && position <= kMiddleHigh)) return std::nullopt;
 
-  sort_intervals_by_start(intervals);
-  const std::vector<float> starts = interval_starts(intervals);
-  const auto strong_size = static_cast<std::size_t>(std::ceil(0.15 * static_cast<double>(starts.size())));
+  // The strong left edges: runs of the sorted starts, a new run where the
+  // step passes the cluster step, of 15 % of the starts or more. Columns
+  // start at a few x: counted from the distinct starts without a sort,
+  // unless there are many.
+  const auto strong_size = static_cast<std::size_t>(std::ceil(0.15 * static_cast<double>(intervals.size())));
   const float cluster_step = kEdgeClusterShare * extent;
   std::size_t strong = 0;
-  std::size_t run = 1;
-  for (std::size_t i = 1; i <= starts.size(); ++i) {
-    if (i == starts.size() || starts[i] - starts[i - 1] > cluster_step) {
-      if (run >= strong_size) ++strong;
-      run = 1;
-    } else {
-      ++run;
+  if (const auto runs = counted_group_sizes_by_step(interval_starts(intervals), cluster_step, kMaxCountedStarts)) {
+    for (const std::size_t run : *runs) strong += run >= strong_size;
+  } else {
+    sort_intervals_by_start(intervals);
+    const std::vector<float> starts = interval_starts(intervals);
+    std::size_t run = 1;
+    for (std::size_t i = 1; i <= starts.size(); ++i) {
+      if (i == starts.size() || starts[i] - starts[i - 1] > cluster_step) {
+        if (run >= strong_size) ++strong;
+        run = 1;
+      } else {
+        ++run;
+      }
     }
   }
   if (strong != 2) return std::nullopt;
 
-  std::size_t position_left = 0;
-  std::size_t position_right = 0;
-  const std::vector<std::size_t> left_side = span_indices_on_side(spans, position_left, gutter, true);
-  const std::vector<std::size_t> right_side = span_indices_on_side(spans, position_right, gutter, false);
-  if (region_is_unclear(classify_page_regions(spans, left_side)) ||
-      region_is_unclear(classify_page_regions(spans, right_side))) {
+  // The measurable spans of each side, as the classes read them, taken in
+  // one walk over the spans instead of one a side and again by index.
+  RegionLines left_side(spans.size()), right_side(spans.size());
+  {
+    RegionLines::Writer to_left = left_side.writer(), to_right = right_side.writer();
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
+      platform::read_ahead_text<&TextSpan::text>(spans, i);
+      const TextSpan& s = spans[i];
+      if (!is_measurable_span(s)) continue;
+      if (gutter > s.bbox.x + 0.5f * s.bbox.width) {
+        to_left.add(region_item(s));
+      } else {
+        to_right.add(region_item(s));
+      }
+    }
+    left_side.take(to_left);
+    right_side.take(to_right);
+  }
+  if (region_is_unclear(left_side.classify()) || region_is_unclear(right_side.classify())) {
     if (!is_two_column_split(spans, gutter)) return std::nullopt;
   }
   return gutter;
@@ -172,28 +198,27 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   if (best_width < kMinFreeStretch) return std::nullopt;
   const float gutter = best_start + best_width / 2.0f;
 
-  // The sides as positions in the narrow list, in its order, written
-  // through lists sized for every item; the classes read the items in
-  // place. Four bytes a position: no page lists four thousand million
-  // spans.
+  // The sides' items, taken as the split meets them into lists sized for
+  // every item: the classes read these and no item list again.
   const std::size_t narrow_count = narrow.size();
-  platform::UnsetVector<std::uint32_t> left_side(narrow_count), right_side(narrow_count);
-  std::size_t left_count = 0, right_count = 0;
+  RegionLines left_side(narrow_count), right_side(narrow_count);
+  RegionLines::Writer to_left = left_side.writer(), to_right = right_side.writer();
   float left_lo = INFINITY, left_hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
-  for (std::size_t k = 0; k < narrow_count; ++k) {
-    const Rect& b = narrow[k].box;
+  for (const RegionItem& m : narrow) {
+    const Rect& b = m.box;
     if (gutter > b.x + b.width / 2.0f) {
-      left_side[left_count++] = static_cast<std::uint32_t>(k);
+      to_left.add(m);
       left_lo = std::min(left_lo, b.y);
       left_hi = std::max(left_hi, b.y);
     } else {
-      right_side[right_count++] = static_cast<std::uint32_t>(k);
+      to_right.add(m);
       right_lo = std::min(right_lo, b.y);
       right_hi = std::max(right_hi, b.y);
     }
   }
-  left_side.resize(left_count);
-  right_side.resize(right_count);
+  left_side.take(to_left);
+  right_side.take(to_right);
+  const std::size_t left_count = left_side.size(), right_count = right_side.size();
   const float min_share = 0.3f * static_cast<float>(narrow_count);
   if (static_cast<float>(left_count) < min_share || static_cast<float>(right_count) < min_share) {
     return std::nullopt;
@@ -206,9 +231,9 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
 
   auto rejects = [](RegionClass c) { return c == RegionClass::Sparse || c == RegionClass::Tabular; };
   // A side that rejects decides: the other is not classified.
-  const RegionClass left_class = classify_region_members(narrow, left_side);
+  const RegionClass left_class = left_side.classify();
   if (rejects(left_class)) return std::nullopt;
-  const RegionClass right_class = classify_region_members(narrow, right_side);
+  const RegionClass right_class = right_side.classify();
   if (rejects(right_class)) return std::nullopt;
   if (left_class == RegionClass::Undetermined && right_class == RegionClass::Undetermined) return std::nullopt;
   return gutter;

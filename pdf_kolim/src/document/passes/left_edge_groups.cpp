@@ -47,7 +47,7 @@ namespace {
 
 // `x_of(item)` the left edge of each item.
 template <typename Item, typename XOf>
-std::optional<std::vector<std::size_t>> counted_group_sizes(std::span<const Item> items, XOf x_of,
+std::optional<std::vector<std::size_t>> counted_group_sizes(std::span<const Item> items, XOf x_of, float step,
                                                             std::size_t max_distinct) {
   // Edges of one rank are one value (NaNs aside, whose steps never start a
   // group, and -0 with 0, whose steps to any other value are the same), so
@@ -84,7 +84,7 @@ std::optional<std::vector<std::size_t>> counted_group_sizes(std::span<const Item
   std::sort(table.begin(), table.end(), [](const Slot& a, const Slot& b) { return a.rank < b.rank; });
   std::vector<std::size_t> sizes;
   for (std::size_t k = 0; k < table.size(); ++k) {
-    if (k == 0 || table[k].x - table[k - 1].x > kLeftEdgeStep) sizes.push_back(0);
+    if (k == 0 || table[k].x - table[k - 1].x > step) sizes.push_back(0);
     sizes.back() += table[k].count;
   }
   return sizes;
@@ -94,12 +94,17 @@ std::optional<std::vector<std::size_t>> counted_group_sizes(std::span<const Item
 
 std::optional<std::vector<std::size_t>> counted_left_edge_group_sizes(std::span<const float> xs,
                                                                       std::size_t max_distinct) {
-  return counted_group_sizes(xs, [](float x) { return x; }, max_distinct);
+  return counted_group_sizes(xs, [](float x) { return x; }, kLeftEdgeStep, max_distinct);
+}
+
+std::optional<std::vector<std::size_t>> counted_group_sizes_by_step(std::span<const float> xs, float step,
+                                                                    std::size_t max_distinct) {
+  return counted_group_sizes(xs, [](float x) { return x; }, step, max_distinct);
 }
 
 std::optional<std::vector<std::size_t>> counted_left_edge_group_sizes(std::span<const TextSpan> spans,
                                                                       std::size_t max_distinct) {
-  return counted_group_sizes(spans, [](const TextSpan& s) { return s.bbox.x; }, max_distinct);
+  return counted_group_sizes(spans, [](const TextSpan& s) { return s.bbox.x; }, kLeftEdgeStep, max_distinct);
 }
 
 }  // namespace pdf_kolim

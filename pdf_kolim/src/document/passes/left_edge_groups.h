@@ -28,6 +28,11 @@ EdgeGroups left_edge_groups(std::span<const float> xs);
 // at most `max_distinct` distinct values; none when they take more.
 std::optional<std::vector<std::size_t>> counted_left_edge_group_sizes(std::span<const float> xs,
                                                                       std::size_t max_distinct);
+// The sizes of the groups the sorted `xs` fall into where the step between
+// neighbours passes `step` (kLeftEdgeStep above), counted the same way, in
+// the same order; none past `max_distinct` distinct values.
+std::optional<std::vector<std::size_t>> counted_group_sizes_by_step(std::span<const float> xs, float step,
+                                                                    std::size_t max_distinct);
 // The same over the spans' left edges, read from their boxes: a page the
 // sizes decide needs no list of the edges.
 std::optional<std::vector<std::size_t>> counted_left_edge_group_sizes(std::span<const TextSpan> spans,

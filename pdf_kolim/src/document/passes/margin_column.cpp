@@ -4,18 +4,19 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <unordered_set>
+#include <span>
 #include <utility>
 #include <vector>
 
-#include "document/passes/column_region.h"
 #include "document/spans/column_gutter_inputs.h"
 #include "document/spans/index_selections.h"
 #include "document/spans/span_filters.h"
 #include "document/spans/span_text.h"
 #include "layout/positive_median.h"
+#include "layout/span_compare.h"
 #include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
+#include "platform/read_ahead.h"
 #include "platform/unicode_props.h"
 
 namespace pdf_kolim {
@@ -50,7 +51,14 @@ bool is_short_item(std::string_view text) {
 
 // 1 plus the steps between sorted tops larger than `gap`.
 std::size_t count_lines(std::vector<float> tops, float gap) {
-  std::sort(tops.begin(), tops.end(), [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  const auto below = [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; };
+  // Items listed top down, as a margin mostly is, come with the tops
+  // falling: turned around instead of sorted (equal tops read alike).
+  if (std::is_sorted(tops.rbegin(), tops.rend(), below)) {
+    std::reverse(tops.begin(), tops.end());
+  } else {
+    std::sort(tops.begin(), tops.end(), below);
+  }
   std::size_t lines = 1;
   for (std::size_t k = 1; k < tops.size(); ++k) {
     if (tops[k] - tops[k - 1] > gap) ++lines;
@@ -125,7 +133,10 @@ Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure&
   const auto is_measured = [&](std::size_t i) { return !std::isnan(rights[i]); };
   std::vector<float> heights;
   heights.reserve(measurable);
+  // These walks read every record again: they ask for those ahead.
+  const std::span<const TextSpan> records(spans);
   for (std::size_t i = 0; i < n; ++i) {
+    platform::read_ahead<&TextSpan::bbox>(records, i);
     const float h = spans[i].bbox.height;
     if (is_measured(i) && is_positive_height(h)) heights.push_back(std::fabs(h));
   }
@@ -145,6 +156,7 @@ Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure&
   float body_left = std::numeric_limits<float>::infinity();
   Extent b;
   for (std::size_t i = 0; i < n; ++i) {
+    platform::read_ahead<&TextSpan::bbox>(records, i);
     if (!is_measured(i) || rights[i] <= reach) continue;
     const Rect& box = spans[i].bbox;
     body_left = platform::f32_min_ignoring_nan(body_left, box.x);
@@ -166,10 +178,28 @@ MarginSplit split_margin_column(std::vector<TextSpan> spans) {
   PositionKeys keys(spans.size());
   const Indices items = find_margin_items(spans, measure, keys);
   if (!items.empty()) {
-    for (const std::size_t i : items) out.margin.push_back(spans[i]);
+    // The items' band order is told from their positions alone, and they
+    // are moved out in it: sorting the records themselves moved every one
+    // at every step of the merge. Listed top down, as most margins are,
+    // they need no sort.
+    struct Placed {
+      float y;
+      float x;
+      std::size_t index;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(items.size());
+    for (const std::size_t i : items) placed.push_back({spans[i].bbox.y, spans[i].bbox.x, i});
+    const auto before = [](const Placed& a, const Placed& b) {
+      return compare_positions_reading_order(a.y, a.x, b.y, b.x) < 0;
+    };
+    if (!std::is_sorted(placed.begin(), placed.end(), before)) std::stable_sort(placed.begin(), placed.end(), before);
+    out.margin.reserve(items.size());
+    for (const Placed& p : placed) out.margin.push_back(std::move(spans[p.index]));
+    std::vector<bool> taken(spans.size(), false);
+    for (const std::size_t i : items) taken[i] = true;
     std::size_t position = 0;
-    remove_spans_by_index(spans, std::unordered_set<std::size_t>(items.begin(), items.end()), position);
-    sort_spans_in_band_order(out.margin);
+    remove_flagged_spans(spans, taken, position);
   } else {
     out.body_measure = std::move(measure);
     out.body_keys = std::move(keys);

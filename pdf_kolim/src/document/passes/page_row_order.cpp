@@ -12,6 +12,7 @@
 #include "layout/span_compare.h"
 #include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
+#include "platform/read_ahead.h"
 
 namespace pdf_kolim {
 
@@ -97,14 +98,22 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
     }
   }
   // Moved into place cycle by cycle: a second list of the page's spans
-  // would cost as much fresh memory as the spans themselves.
+  // would cost as much fresh memory as the spans themselves. A cycle jumps
+  // between records far apart, each waiting on memory unless asked for
+  // early: a second cursor runs kAhead steps ahead along the cycle and
+  // asks for the record it reaches.
   constexpr std::size_t kPlaced = static_cast<std::size_t>(-1);
+  constexpr std::size_t kAhead = 16;
   for (std::size_t k = 0; k < ranked.size(); ++k) {
     if (ranked[k].index == kPlaced || ranked[k].index == k) continue;
+    std::size_t ahead = k;
+    for (std::size_t step = 0; step < kAhead && (ahead = ranked[ahead].index) != k; ++step)
+      platform::read_ahead_whole(spans[ahead]);
     TextSpan held = std::move(spans[k]);
     std::size_t to = k;
     while (ranked[to].index != k) {
       const std::size_t from = ranked[to].index;
+      if (ahead != k && (ahead = ranked[ahead].index) != k) platform::read_ahead_whole(spans[ahead]);
       spans[to] = std::move(spans[from]);
       ranked[to].index = kPlaced;
       to = from;

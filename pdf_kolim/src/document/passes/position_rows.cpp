@@ -82,16 +82,46 @@ bool at_most_far_row_starts(std::span<const Rect> boxes, float threshold, std::s
   // The least reach of each near top, tops rising. Finite tops compare as
   // a total order apart from a zero's sign, which the tests below read
   // alike, so one of the equal entries stands for them all.
-  std::sort(near.begin(), near.end(), [](const NearTop& a, const NearTop& b) {
+  const auto below = [](const NearTop& a, const NearTop& b) {
     return a.top != b.top ? a.top < b.top : a.reach < b.reach;
-  });
+  };
+  // Rows listed top down, as most pages draw them, list the tops falling:
+  // such a list is turned around instead of sorted.
+  if (std::is_sorted(near.rbegin(), near.rend(), below)) {
+    std::reverse(near.begin(), near.end());
+  } else {
+    std::sort(near.begin(), near.end(), below);
+  }
   near.erase(std::unique(near.begin(), near.end(), [](const NearTop& a, const NearTop& b) { return a.top == b.top; }),
              near.end());
   // The first near top not below a box's top; neighbours in the list
-  // mostly share a row, so the last answer or one beside it is tried first.
+  // mostly share a row or lie a few rows apart (rows of two sizes), so it
+  // is searched outward from the last answer, in steps that double.
   const std::size_t count = near.size();
-  const auto fits = [&](std::size_t at, float top) {
-    return at <= count && (at == 0 || near[at - 1].top < top) && (at == count || !(near[at].top < top));
+  const auto below_top = [](float top) { return [top](const NearTop& n) { return n.top < top; }; };
+  const auto first_not_below = [&](std::size_t from, float top) {
+    std::size_t lo = 0, hi = count;  // the answer lies in [lo, hi]
+    if (from == count || !(near[from].top < top)) {
+      hi = from;
+      std::size_t step = 1;
+      while (hi >= step && !(near[hi - step].top < top)) {
+        hi -= step;
+        step *= 2;
+      }
+      lo = hi >= step ? hi - step + 1 : 0;
+    } else {
+      lo = from + 1;
+      std::size_t step = 1;
+      while (lo + step <= count && near[lo + step - 1].top < top) {
+        lo += step;
+        step *= 2;
+      }
+      hi = std::min(lo + step - 1, count);
+    }
+    return static_cast<std::size_t>(
+        std::partition_point(near.begin() + static_cast<std::ptrdiff_t>(lo),
+                             near.begin() + static_cast<std::ptrdiff_t>(hi), below_top(top)) -
+        near.begin());
   };
   std::size_t hint = 0;
   std::size_t starts = 0;
@@ -114,18 +144,7 @@ bool at_most_far_row_starts(std::span<const Rect> boxes, float threshold, std::s
     const float top = top_of(b);
     bool joined = false;
     if (std::isfinite(top) && count != 0) {
-      std::size_t at = hint;
-      if (!fits(at, top)) {
-        if (fits(at + 1, top)) {
-          ++at;
-        } else if (at > 0 && fits(at - 1, top)) {
-          --at;
-        } else {
-          at = static_cast<std::size_t>(
-              std::partition_point(near.begin(), near.end(), [&](const NearTop& n) { return n.top < top; }) -
-              near.begin());
-        }
-      }
+      const std::size_t at = first_not_below(hint, top);
       hint = at;
       joined = (at != count && near[at].top == top && near[at].reach <= row_reach(b)) ||
                (at != 0 && std::fabs(top - near[at - 1].top) <= 0.6f);

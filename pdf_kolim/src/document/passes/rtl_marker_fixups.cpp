@@ -323,6 +323,7 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
   const std::span<const TextSpan> list(spans);
   for (std::size_t i = 0; i < list.size(); ++i) {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size, &TextSpan::text_rise>(list, i);
+    platform::read_ahead_text<&TextSpan::text>(list, i);
     const TextSpan& s = list[i];
     if (!spans::is_ascii_text(s.text)) {
       any_non_ascii = true;

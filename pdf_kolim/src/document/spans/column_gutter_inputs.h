@@ -86,6 +86,7 @@ MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSp
   float left = kInf, right = -kInf, last_start = -kInf, widest = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox, AlsoRead...>(spans, i);
+    platform::read_ahead_text<&TextSpan::text>(spans, i);
     const TextSpan& s = spans[i];
     const bool measurable = is_measurable_span(s);
     each(s, measurable);
