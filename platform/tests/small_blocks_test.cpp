@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -34,14 +35,17 @@ TEST(SmallBlocks, SizeClassesAndReuse) {
   }
 }
 
+// Tests before this one in the same process may have left blocks of any
+// class cached: the bounds are checked against what the cache held then.
 TEST(SmallBlocks, CacheStopsAtItsBound) {
   if (!caching()) GTEST_SKIP() << "blocks go to the general allocator";
   std::vector<void*> blocks;
+  // More than a class holds, so the class's cached blocks are all taken.
   for (std::size_t i = 0; i < kMaxBlocksPerClass + 40; ++i) blocks.push_back(take(200));
   const std::size_t before = cached_blocks();
+  const std::size_t room = (kMaxCachedTotalBytes - cached_bytes()) / 208;  // 200 bytes take a 208-byte block
   for (void* b : blocks) give(b, 200);
-  EXPECT_LE(cached_blocks() - before, kMaxBlocksPerClass);
-  EXPECT_GE(cached_blocks() - before, kMaxBlocksPerClass - 40);
+  EXPECT_EQ(cached_blocks() - before, std::min(kMaxBlocksPerClass, room));
 }
 
 // Blocks of every class together stay under the byte bound: the largest
@@ -57,8 +61,10 @@ TEST(SmallBlocks, CacheStopsAtItsByteBound) {
   EXPECT_GE(cached_bytes(), kMaxCachedTotalBytes - kMaxCachedBytes);
   // Taking blocks back frees room for others.
   void* a = take(kMaxCachedBytes);
+  // Taken before the count: it may come from the cache itself.
+  void* small = take(16);
   const std::size_t before = cached_bytes();
-  give(take(16), 16);
+  give(small, 16);
   EXPECT_EQ(cached_bytes(), before + 16);
   give(a, kMaxCachedBytes);
   EXPECT_LE(cached_bytes(), kMaxCachedTotalBytes);
