@@ -12,6 +12,33 @@ namespace pdf_kolim::xycut {
 // A list of positions, written whole and so not cleared first.
 using Positions = platform::UnsetVector<std::uint32_t>;
 
+// Whether n keys from `low` to `high` are counted out rather than sorted:
+// the count table then costs no more than a sort.
+inline bool keys_counted_out(std::uint32_t low, std::uint32_t high, std::size_t n) {
+  constexpr std::size_t kCountedValuesPerKey = 4;
+  return high - low <= kCountedValuesPerKey * n;
+}
+
+// The counting sort of `keys`, all from `low` to `high`: group(key, place)
+// for each key taken, in ascending order, with the first place of its
+// positions, then place(k, at) for each position k in order, `at` its
+// place. Callers write each position where they want it, with no list of
+// positions between.
+template <typename Group, typename Place>
+void count_out_by_key(std::span<const std::uint32_t> keys, std::uint32_t low, std::uint32_t high, Group group,
+                      Place place) {
+  std::vector<std::uint32_t> next(static_cast<std::size_t>(high - low) + 1, 0);
+  for (const std::uint32_t key : keys) ++next[key - low];
+  std::uint32_t first = 0;
+  for (std::size_t v = 0; v < next.size(); ++v) {
+    const std::uint32_t count = next[v];
+    if (count != 0) group(static_cast<std::uint32_t>(low + v), first);
+    next[v] = first;
+    first += count;
+  }
+  for (std::size_t k = 0; k < keys.size(); ++k) place(k, next[keys[k] - low]++);
+}
+
 // Positions 0..n-1 of `keys` by ascending key, equal keys in position
 // order: counted out when the keys span few values, as a page's baselines
 // and bands do, else packed with their positions and sorted as integers.
