@@ -265,6 +265,13 @@ TEST(XYCutDifferential, PartitionChargesStayWithinTheirBound) {
     const XYCutBlocks skipped = xycut_partition(params, roomy, region, depth);
     ASSERT_EQ(built.indices, skipped.indices) << round;
     ASSERT_EQ(built.ends, skipped.ends) << round;
+    if (depth == 0 && region.size() == spans.size()) {
+      // Given as the whole page, without a list, the same partition.
+      XYCutPage whole(spans, budget);
+      const XYCutBlocks as_page = xycut_partition(params, whole);
+      ASSERT_EQ(as_page.indices, built.indices) << round;
+      ASSERT_EQ(as_page.ends, built.ends) << round;
+    }
   }
   EXPECT_GT(charged, 1000u);
 }
