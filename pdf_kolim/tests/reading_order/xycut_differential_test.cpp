@@ -23,6 +23,7 @@
 #include "pipeline/reading_order/xycut.h"
 #include "pipeline/reading_order/xycut/column_cut.h"
 #include "pipeline/reading_order/xycut/headings.h"
+#include "pipeline/reading_order/xycut/key_order.h"
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/partition.h"
 #include "pipeline/reading_order/xycut/start_clusters.h"
@@ -264,6 +265,13 @@ TEST(XYCutDifferential, PartitionChargesStayWithinTheirBound) {
     const XYCutBlocks skipped = xycut_partition(params, roomy, region, depth);
     ASSERT_EQ(built.indices, skipped.indices) << round;
     ASSERT_EQ(built.ends, skipped.ends) << round;
+    if (depth == 0 && region.size() == spans.size()) {
+      // Given as the whole page, without a list, the same partition.
+      XYCutPage whole(spans, budget);
+      const XYCutBlocks as_page = xycut_partition(params, whole);
+      ASSERT_EQ(as_page.indices, built.indices) << round;
+      ASSERT_EQ(as_page.ends, built.ends) << round;
+    }
   }
   EXPECT_GT(charged, 1000u);
 }
@@ -602,6 +610,10 @@ TEST(XYCutDifferential, BuiltLineMapGroupsByKeyInRegionOrder) {
       if (least == 0.0f && negative_zero && positive_zero) ++zero_ties;
     }
     ASSERT_EQ(k, literal.size()) << round;
+    // The extent is taken in the pass that reads the keys: the same bits.
+    const RegionExtent extent = region_extent(page, region);
+    ASSERT_TRUE(same_float(lines.extent().x_min, extent.x_min)) << round;
+    ASSERT_TRUE(same_float(lines.extent().width, extent.width)) << round;
     if (region.empty()) continue;
     const auto [low, high] = std::minmax_element(region.begin(), region.end(), [&](std::size_t a, std::size_t b) {
       return line_key(spans[a].bbox.y) < line_key(spans[b].bbox.y);
@@ -613,6 +625,30 @@ TEST(XYCutDifferential, BuiltLineMapGroupsByKeyInRegionOrder) {
   EXPECT_GT(counted, 300u);
   EXPECT_GT(sorted, 300u);
   EXPECT_GT(zero_ties, 0u);
+}
+
+// Positions by key are the stable sort of the positions by key, whether
+// the keys are counted out (few values, runs, one key, keys at the top of
+// the range) or sorted (values far apart).
+TEST(XYCutDifferential, PositionsByKeyMatchTheStableSort) {
+  RandomPages rng(41);
+  for (int round = 0; round < 1500; ++round) {
+    const std::size_t n = rng.below(round < 1400 ? 40 : 500);
+    constexpr std::uint32_t kSpreads[] = {0, 3, 50, 100000};
+    const std::uint32_t spread = kSpreads[rng.below(std::size(kSpreads))];
+    const std::uint32_t base = round % 4 == 0 ? 0xFFFF'FFFFu - spread : static_cast<std::uint32_t>(rng.below(1000));
+    std::vector<std::uint32_t> keys;
+    for (std::size_t k = 0; k < n; ++k) {
+      // Runs of one key, as a line's spans come, between single keys.
+      const std::uint32_t key = base + static_cast<std::uint32_t>(rng.below(spread + 1));
+      keys.insert(keys.end(), rng.chance(30) ? 1 + rng.below(4) : std::size_t{1}, key);
+    }
+    std::vector<std::uint32_t> literal(keys.size());
+    std::iota(literal.begin(), literal.end(), 0u);
+    std::stable_sort(literal.begin(), literal.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    const Positions by_key = positions_by_key(keys);
+    ASSERT_EQ(std::vector<std::uint32_t>(by_key.begin(), by_key.end()), literal) << round;
+  }
 }
 
 // A leaf that is the whole page in page order takes the whole-page line

@@ -1,7 +1,6 @@
 #include "pipeline/reading_order/xycut.h"
 
 #include <cstdint>
-#include <numeric>
 #include <type_traits>
 #include <utility>
 
@@ -32,11 +31,8 @@ xycut::XYCutBlocks partition_page(const XYCutParameters& params, Spans& spans, b
   const std::size_t n = spans.size();
   const auto groups = xycut::find_heading_groups(spans);
   if (groups.empty()) {
-    // Written whole, so not cleared first.
-    platform::UnsetVector<std::size_t> all(n);
-    std::iota(all.begin(), all.end(), std::size_t{0});
     xycut::XYCutPage page(spans);
-    xycut::XYCutBlocks blocks = xycut::xycut_partition(params, page, all, 0);
+    xycut::XYCutBlocks blocks = xycut::xycut_partition(params, page);
     if (warned) *warned = page.warned();
     if (each_once) *each_once = true;  // the partition lists each index of its region once
     return blocks;
@@ -66,12 +62,10 @@ xycut::XYCutBlocks partition_page(const XYCutParameters& params, Spans& spans, b
     ends.push_back(stands_for.size());
   }
 
-  platform::UnsetVector<std::size_t> all(merged.size());
-  std::iota(all.begin(), all.end(), std::size_t{0});
   xycut::XYCutBlocks blocks;
   {
     xycut::XYCutPage page(merged);
-    blocks = xycut::xycut_partition(params, page, all, 0);
+    blocks = xycut::xycut_partition(params, page);
     if (warned) *warned = page.warned();
   }
   const auto members_of = [&](std::size_t k) {

@@ -4,24 +4,15 @@
 
 namespace pdf_kolim::xycut {
 
-namespace {
-
-// Keys are counted out when they span at most this many values per key:
-// the count table then costs no more than a sort.
-constexpr std::size_t kCountedValuesPerKey = 4;
-
-}  // namespace
-
 Positions positions_by_key(std::span<const std::uint32_t> keys) {
   const std::size_t n = keys.size();
   Positions out(n);
   if (n == 0) return out;
   const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
-  if (*high - *low <= kCountedValuesPerKey * n) {
-    std::vector<std::uint32_t> next(static_cast<std::size_t>(*high - *low) + 2, 0);
-    for (const std::uint32_t key : keys) ++next[key - *low + 1];
-    for (std::size_t v = 1; v < next.size(); ++v) next[v] += next[v - 1];
-    for (std::size_t k = 0; k < n; ++k) out[next[keys[k] - *low]++] = static_cast<std::uint32_t>(k);
+  if (keys_counted_out(*low, *high, n)) {
+    count_out_by_key(
+        keys, *low, *high, [](std::uint32_t, std::uint32_t) {},
+        [&](std::size_t k, std::uint32_t at) { out[at] = static_cast<std::uint32_t>(k); });
     return out;
   }
   std::vector<std::uint64_t> keyed;
@@ -38,7 +29,7 @@ std::vector<std::uint32_t> ranks_by_key(std::span<const std::uint32_t> keys, std
   distinct = 0;
   if (n == 0) return out;
   const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
-  if (*high - *low <= kCountedValuesPerKey * n) {
+  if (keys_counted_out(*low, *high, n)) {
     // Each value's rank is the count of present values below it.
     std::vector<std::uint32_t> rank(static_cast<std::size_t>(*high - *low) + 1, 0);
     for (const std::uint32_t key : keys) rank[key - *low] = 1;

@@ -1,7 +1,9 @@
 #pragma once
 // Positions grouped by a small integer key, for the line maps and band
 // checks of the column cuts, and the keys ranked.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -11,6 +13,44 @@ namespace pdf_kolim::xycut {
 
 // A list of positions, written whole and so not cleared first.
 using Positions = platform::UnsetVector<std::uint32_t>;
+
+// Whether n keys from `low` to `high` are counted out rather than sorted:
+// the count table then costs no more than a sort.
+inline bool keys_counted_out(std::uint32_t low, std::uint32_t high, std::size_t n) {
+  constexpr std::size_t kCountedValuesPerKey = 4;
+  return high - low <= kCountedValuesPerKey * n;
+}
+
+// The counting sort of `keys`, all from `low` to `high`: group(key, place)
+// for each key taken, in ascending order, with the first place of its
+// positions, then place(k, at) for each position k in order, `at` its
+// place. Callers write each position where they want it, with no list of
+// positions between.
+template <typename Group, typename Place>
+void count_out_by_key(std::span<const std::uint32_t> keys, std::uint32_t low, std::uint32_t high, Group group,
+                      Place place) {
+  // Room for a count of values that is a multiple of four, those past the
+  // range never taken.
+  std::vector<std::uint32_t> next((static_cast<std::size_t>(high - low) + 4) & ~std::size_t{3}, 0);
+  for (const std::uint32_t key : keys) ++next[key - low];
+  // A value not taken is never read again, so only the taken ones are
+  // given places; most values of a range of baselines are not, and those
+  // are passed over four at a time.
+  std::uint32_t first = 0;
+  for (std::size_t v = 0; v < next.size(); v += 4) {
+    std::uint64_t pairs[2];
+    std::memcpy(pairs, next.data() + v, sizeof pairs);
+    if ((pairs[0] | pairs[1]) == 0) continue;
+    for (std::size_t u = v; u < v + 4; ++u) {
+      const std::uint32_t count = next[u];
+      if (count == 0) continue;
+      group(static_cast<std::uint32_t>(low + u), first);
+      next[u] = first;
+      first += count;
+    }
+  }
+  for (std::size_t k = 0; k < keys.size(); ++k) place(k, next[keys[k] - low]++);
+}
 
 // Positions 0..n-1 of `keys` by ascending key, equal keys in position
 // order: counted out when the keys span few values, as a page's baselines

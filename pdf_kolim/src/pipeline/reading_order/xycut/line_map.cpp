@@ -22,13 +22,25 @@ RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> r
   return {least, greatest - least};
 }
 
-LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : extent_(region_extent(page, region)) {
+LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
   const std::size_t n = region.size();
-  // Region positions by key, region order within a line.
+  // The region's keys, their bounds and its extent in one pass.
   // Written whole, so not cleared first, nor grown key by key.
   platform::UnsetVector<std::uint32_t> keys(n);
-  for (std::size_t k = 0; k < n; ++k) keys[k] = page.line_key_bits(region[k]);
-  const Positions by_key = positions_by_key(keys);
+  std::uint32_t low = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t high = 0;
+  float least = std::numeric_limits<float>::infinity();
+  float greatest = -std::numeric_limits<float>::infinity();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = region[k];
+    const std::uint32_t key = page.line_key_bits(i);
+    keys[k] = key;
+    low = std::min(low, key);
+    high = std::max(high, key);
+    least = least_of(least, page.box(i).x);
+    greatest = greatest_of(greatest, page.right(i));
+  }
+  extent_ = {least, greatest - least};
   store_ = std::make_unique_for_overwrite<std::size_t[]>(4 * n + 1);
   by_x_at_ = n;
   starts_at_ = 2 * n;
@@ -36,15 +48,29 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) : e
   std::size_t* const members = store_.get();
   std::size_t* const starts = members + starts_at_;
   std::size_t* const line_keys = members + keys_at_;
+  const auto key_of = [](std::uint32_t bits) { return stored_key(static_cast<std::int32_t>(bits ^ 0x8000'0000u)); };
   std::size_t lines = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = region[by_key[k]];
-    const std::size_t key = stored_key(static_cast<std::int32_t>(keys[by_key[k]] ^ 0x8000'0000u));
-    if (k == 0 || key != line_keys[lines - 1]) {
-      line_keys[lines] = key;
-      starts[lines++] = k;
+  if (n > 0 && keys_counted_out(low, high, n)) {
+    // Each line is taken off the count table and each span written at its
+    // line's next place: no list of positions to read through after.
+    count_out_by_key(
+        keys, low, high,
+        [&](std::uint32_t key, std::uint32_t first) {
+          line_keys[lines] = key_of(key);
+          starts[lines++] = first;
+        },
+        [&](std::size_t k, std::uint32_t at) { members[at] = region[k]; });
+  } else {
+    // Region positions by key, region order within a line.
+    const Positions by_key = positions_by_key(keys);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t key = key_of(keys[by_key[k]]);
+      if (k == 0 || key != line_keys[lines - 1]) {
+        line_keys[lines] = key;
+        starts[lines++] = k;
+      }
+      members[k] = region[by_key[k]];
     }
-    members[k] = i;
   }
   starts[lines] = n;
   members_ = n;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "pipeline/reading_order/xycut/projection.h"
 #include "pipeline/reading_order/xycut/prose.h"
 #include "pipeline/reading_order/xycut/single_block.h"
+#include "platform/default_init_allocator.h"
 #include "platform/saturate.h"
 
 namespace pdf_kolim::xycut {
@@ -63,10 +65,36 @@ double partition_charge_bound(const XYCutParameters& params, const XYCutPage& pa
 
 namespace {
 
+// The region is 0, 1, ..., n - 1 for a page of n spans.
+bool is_whole_page(const XYCutPage& page, std::span<const std::size_t> region) {
+  if (region.size() != page.spans().size()) return false;
+  for (std::size_t k = 0; k < region.size(); ++k)
+    if (region[k] != k) return false;
+  return true;
+}
+
+void leaf_order(const XYCutPage& page, std::span<const std::size_t> region, bool whole_page,
+                std::vector<std::size_t>& order) {
+  // A page read as one block lists every span in page order: the whole-page
+  // sort gives the same order without a list of positions to read through.
+  if (region.size() > 1 && whole_page) {
+    const auto sorted = sort_by_line_keys(page.spans());
+    order.assign(sorted.begin(), sorted.end());
+    return;
+  }
+  order.assign(region.begin(), region.end());
+  // One span has one order; the line-key sort costs far more than that.
+  if (region.size() <= 1) return;
+  order = sort_by_line_keys(page.spans(), std::move(order));
+}
+
 class Partitioner {
  public:
-  Partitioner(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> root, std::uint32_t depth)
-      : params_(params), page_(page), root_(root), root_depth_(depth) {}
+  // `whole_page`: `root` is known to be every span of the page in page
+  // order.
+  Partitioner(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> root, std::uint32_t depth,
+              bool whole_page)
+      : params_(params), page_(page), root_(root), root_depth_(depth), whole_page_(whole_page) {}
 
   // `inherited`: the region's line map when its parent had one to filter.
   void run(std::span<const std::size_t> region, std::uint32_t depth, std::optional<LineMap> inherited = {}) {
@@ -206,7 +234,11 @@ class Partitioner {
   // The leaves' orders go through one list: a list per leaf cost an
   // allocation and a copy more.
   void leaf(std::span<const std::size_t> region) {
-    xycut_leaf_order(page_, region, leaf_order_);
+    // Only the first region can be the whole page; known without reading
+    // its positions when the root was given as the page.
+    const bool whole = region.data() == root_.data() && region.size() == root_.size() &&
+                       (whole_page_ || is_whole_page(page_, region));
+    leaf_order(page_, region, whole, leaf_order_);
     emit(leaf_order_);
   }
   void emit(std::span<const std::size_t> block) {
@@ -218,6 +250,7 @@ class Partitioner {
   XYCutPage& page_;
   std::span<const std::size_t> root_;
   std::uint32_t root_depth_;
+  bool whole_page_;
   // Worked out the first time a profile could be left unbuilt.
   std::optional<bool> budget_holds_;
   // The first region's width, when it built a line map.
@@ -228,37 +261,32 @@ class Partitioner {
   std::vector<std::size_t> leaf_order_;
 };
 
-// The region is 0, 1, ..., n - 1 for a page of n spans.
-bool is_whole_page(const XYCutPage& page, std::span<const std::size_t> region) {
-  if (region.size() != page.spans().size()) return false;
-  for (std::size_t k = 0; k < region.size(); ++k)
-    if (region[k] != k) return false;
-  return true;
+XYCutBlocks partition(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> region,
+                      std::uint32_t depth, bool whole_page) {
+  Partitioner partitioner(params, page, region, depth, whole_page);
+  partitioner.reserve(region.size());
+  partitioner.run(region, depth);
+  return partitioner.take();
 }
 
 }  // namespace
 
 XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> region,
                             std::uint32_t depth) {
-  Partitioner partitioner(params, page, region, depth);
-  partitioner.reserve(region.size());
-  partitioner.run(region, depth);
-  return partitioner.take();
+  return partition(params, page, region, depth, false);
+}
+
+XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page) {
+  // Written whole, so not cleared first.
+  platform::UnsetVector<std::size_t> all(page.spans().size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  return partition(params, page, all, 0, true);
 }
 
 void xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region, std::vector<std::size_t>& order) {
-  // A page read as one block lists every span in page order: the whole-page
-  // sort gives the same order without a list of positions to read through.
-  if (region.size() > 1 && is_whole_page(page, region)) {
-    const auto sorted = sort_by_line_keys(page.spans());
-    order.assign(sorted.begin(), sorted.end());
-    return;
-  }
-  order.assign(region.begin(), region.end());
-  // One span has one order; the line-key sort costs far more than that.
-  if (region.size() <= 1) return;
-  order = sort_by_line_keys(page.spans(), std::move(order));
+  leaf_order(page, region, is_whole_page(page, region), order);
 }
+
 
 std::vector<std::size_t> xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region) {
   std::vector<std::size_t> order;

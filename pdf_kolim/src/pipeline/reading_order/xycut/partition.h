@@ -30,6 +30,8 @@ struct XYCutBlocks {
 // Every index of `region` exactly once; an empty region gives no block.
 XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> region,
                             std::uint32_t depth);
+// The same for the whole page, its spans in page order, from depth 0.
+XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page);
 
 // At least the cells all profiles of one partition of `region` from
 // `depth` charge the page's budget. A partition whose bound fits in what
