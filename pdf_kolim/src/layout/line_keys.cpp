@@ -2347,6 +2347,32 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
   return true;
 }
 
+// Whether the list looks drawn in two sweeps down the page, the second
+// over the first, from a few spans at even steps through it (at most
+// kSamples, no nearer than kSamples apart: a short list wastes little on a
+// late give-up, and pays for each span looked at): one far above the one
+// before, within the hull of those before by x and no higher than join
+// reach above them. The rows of such a list are met again by words that
+// overlap their members, and gathering them gives up late, its work lost.
+bool drawn_twice(std::span<const Item> items) {
+  constexpr std::size_t kSamples = 16;
+  // Far more than a swapped word or a line break rises.
+  constexpr float kSweepRise = 100.0f;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const std::size_t step = std::max(kSamples, items.size() / kSamples);
+  float highest = -kInf, least_x = kInf, reach = -kInf, y_before = kInf;
+  for (std::size_t k = 0; k < items.size(); k += step) {
+    const Item& s = items[k];
+    if (s.y - y_before > kSweepRise && s.y <= highest + kJoinDistance && s.x >= least_x && s.x <= reach)
+      return true;
+    y_before = s.y;
+    highest = std::max(highest, s.y);
+    least_x = std::min(least_x, s.x);
+    reach = std::max(reach, s.right);
+  }
+  return false;
+}
+
 // The list positions of the `n` spans of `listed` (see compute_line_keys)
 // in line order, each written as `entry(position)` to `to`, or with `to`
 // null to the anchors' list of `scratch`, which the ranking reads for the
@@ -2359,7 +2385,8 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   // over, the list left in part is written whole by the walks.
   bool unsure_rows = false;
   if (n > 0 && n <= std::size_t{1} << kLinePositionBits && summary.upright && summary.one_bucket &&
-      scratch.items[0].sized && rows_apart_in_drawing_order(scratch.items, scratch.ranked.data(), scratch, unsure_rows)) {
+      scratch.items[0].sized && !drawn_twice(scratch.items) &&
+      rows_apart_in_drawing_order(scratch.items, scratch.ranked.data(), scratch, unsure_rows)) {
     std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
     if (!unsure_rows) {
       write_line_words(scratch.line_words, scratch.items.data(), entry, at);
