@@ -114,8 +114,22 @@ struct QuadrantMemo {
   std::int32_t quadrant = 0;
 };
 
+// Whether `it`, the item of `s`, takes part in the overlap test, and
+// whether it can veto.
+[[gnu::always_inline]] inline void mark_overlap_member(const TextSpan& s, Item& it) {
+  // The right edge adds a finite width to x, so it is finite only where x
+  // is. A text that starts with a printable ASCII character is no white
+  // space, told from its first byte without its length (an empty text
+  // holds its terminating 0 there).
+  const auto lead = static_cast<unsigned char>(*s.text.c_str());
+  it.checkable =
+      std::isfinite(it.right) && ((lead > 0x20 && lead < 0x80) || !platform::unicode::is_white_space_only(s.text));
+  it.wide = it.checkable && it.right - it.x > kOverlapFloor;
+}
+
 // Inlined into the one loop that lists the items: out of line, each item
-// comes back through memory.
+// comes back through memory. With `Mark`, marked for the overlap test too.
+template <bool Mark>
 [[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size, QuadrantMemo& turn) {
   Item it;
   const Rect& b = s.bbox;
@@ -139,20 +153,8 @@ struct QuadrantMemo {
   const SizeMemo::Size sized = size.of(s.font_size);
   it.bucket = sized.bucket;
   it.sized = sized.sized;
+  if constexpr (Mark) mark_overlap_member(s, it);
   return it;
-}
-
-// Whether `it`, the item of `s`, takes part in the overlap test, and
-// whether it can veto.
-[[gnu::always_inline]] inline void mark_overlap_member(const TextSpan& s, Item& it) {
-  // The right edge adds a finite width to x, so it is finite only where x
-  // is. A text that starts with a printable ASCII character is no white
-  // space, told from its first byte without its length (an empty text
-  // holds its terminating 0 there).
-  const auto lead = static_cast<unsigned char>(*s.text.c_str());
-  it.checkable =
-      std::isfinite(it.right) && ((lead > 0x20 && lead < 0x80) || !platform::unicode::is_white_space_only(s.text));
-  it.wide = it.checkable && it.right - it.x > kOverlapFloor;
 }
 
 // Which of the items at the positions in `words` (`count` words, each
@@ -1293,11 +1295,9 @@ template <bool Mark, typename SpanAt>
   // The first span's bucket is taken from a description of its own, made
   // before the loop: read from the list, it was loaded again after every
   // item stored, and with the first item peeled off the loop ran slower.
-  const std::int32_t first_bucket = describe(span_at(0), size, turn).bucket;
+  const std::int32_t first_bucket = describe<false>(span_at(0), size, turn).bucket;
   for (std::size_t k = 0; k < n; ++k) {
-    const TextSpan& span = span_at(k);
-    item[k] = describe(span, size, turn);
-    if constexpr (Mark) mark_overlap_member(span, item[k]);
+    item[k] = describe<Mark>(span_at(k), size, turn);
     if (std::isfinite(item[k].extent)) summary.max_extent = std::max(summary.max_extent, item[k].extent);
     if (word != nullptr) word[k] = std::uint64_t{item[k].y_rank} << position_bits | k;
     summary.one_bucket &= item[k].bucket == first_bucket;
@@ -2361,9 +2361,9 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
 }
 
 // Whether the list looks drawn in two sweeps down the page, the second
-// over the first, from a few spans at even steps through it (at most
-// kSamples, no nearer than kSamples apart: a short list wastes little on a
-// late give-up, and pays for each span looked at): one far above the one
+// over the first, from a few spans at even steps through it (about
+// kSamples, no nearer than kLeastStep apart: a short list wastes little on
+// a late give-up, and pays for each span looked at): one far above the one
 // before, within the hull of those before by x and no higher than join
 // reach above them. The rows of such a list are met again by words that
 // overlap their members, and gathering them gives up late, its work lost.
@@ -2371,11 +2371,12 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
 // walks that veto, and its items are marked for them as they are listed.
 // False on a position outside the spans, which the listing then reports.
 bool drawn_twice(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n) {
-  constexpr std::size_t kSamples = 16;
+  constexpr std::size_t kSamples = 8;
+  constexpr std::size_t kLeastStep = 16;
   // Far more than a swapped word or a line break rises.
   constexpr float kSweepRise = 100.0f;
   constexpr float kInf = std::numeric_limits<float>::infinity();
-  const std::size_t step = std::max(kSamples, n / kSamples);
+  const std::size_t step = std::max(kLeastStep, n / kSamples);
   float highest = -kInf, least_x = kInf, reach = -kInf, y_before = kInf;
   for (std::size_t k = 0; k < n; k += step) {
     const std::size_t i = listed != nullptr ? listed[k] : k;
