@@ -114,8 +114,22 @@ struct QuadrantMemo {
   std::int32_t quadrant = 0;
 };
 
+// Whether `it`, the item of `s`, takes part in the overlap test, and
+// whether it can veto.
+[[gnu::always_inline]] inline void mark_overlap_member(const TextSpan& s, Item& it) {
+  // The right edge adds a finite width to x, so it is finite only where x
+  // is. A text that starts with a printable ASCII character is no white
+  // space, told from its first byte without its length (an empty text
+  // holds its terminating 0 there).
+  const auto lead = static_cast<unsigned char>(*s.text.c_str());
+  it.checkable =
+      std::isfinite(it.right) && ((lead > 0x20 && lead < 0x80) || !platform::unicode::is_white_space_only(s.text));
+  it.wide = it.checkable && it.right - it.x > kOverlapFloor;
+}
+
 // Inlined into the one loop that lists the items: out of line, each item
-// comes back through memory.
+// comes back through memory. With `Mark`, marked for the overlap test too.
+template <bool Mark>
 [[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size, QuadrantMemo& turn) {
   Item it;
   const Rect& b = s.bbox;
@@ -139,6 +153,7 @@ struct QuadrantMemo {
   const SizeMemo::Size sized = size.of(s.font_size);
   it.bucket = sized.bucket;
   it.sized = sized.sized;
+  if constexpr (Mark) mark_overlap_member(s, it);
   return it;
 }
 
@@ -152,16 +167,7 @@ void mark_overlap_members(std::span<const TextSpan> spans, const std::size_t* li
   const auto mark = [&](auto span_of) {
     for (std::size_t k = 0; k < count; ++k) {
       const auto p = static_cast<std::size_t>(words[k] & mask);
-      const TextSpan& s = span_of(p);
-      Item& it = items[p];
-      // The right edge adds a finite width to x, so it is finite only where
-      // x is. A text that starts with a printable ASCII character is no
-      // white space, told from its first byte without its length (an empty
-      // text holds its terminating 0 there).
-      const auto lead = static_cast<unsigned char>(*s.text.c_str());
-      it.checkable = std::isfinite(it.right) &&
-                     ((lead > 0x20 && lead < 0x80) || !platform::unicode::is_white_space_only(s.text));
-      it.wide = it.checkable && it.right - it.x > kOverlapFloor;
+      mark_overlap_member(span_of(p), items[p]);
     }
   };
   if (listed == nullptr)
@@ -1271,25 +1277,27 @@ struct ItemsSummary {
   bool one_bucket;         // whether every item shares the first one's size bucket
   std::uint32_t quadrants;  // bit q set when an item is of quadrant q
   bool upright;            // whether every item's angle is 0
+  bool marked;             // whether every item is marked for the overlap test
 };
 
 // One item per listed span, `span_at(k)` the k-th, and with `word` not
-// null the visiting word of each (y rank over the position). Not inlined:
+// null the visiting word of each (y rank over the position); with `Mark`,
+// each marked for the overlap test while its span is at hand. Not inlined:
 // inside the caller, the loop's pointers and running values were kept on
 // the stack.
-template <typename SpanAt>
+template <bool Mark, typename SpanAt>
 [[gnu::noinline]] ItemsSummary list_items(SpanAt span_at, std::size_t n, Item* item, std::uint64_t* word,
                                           unsigned position_bits) {
   SizeMemo size;
   QuadrantMemo turn;
-  ItemsSummary summary{0, true, 0, true};
+  ItemsSummary summary{0, true, 0, true, Mark};
   if (n == 0) return summary;
   // The first span's bucket is taken from a description of its own, made
   // before the loop: read from the list, it was loaded again after every
   // item stored, and with the first item peeled off the loop ran slower.
-  const std::int32_t first_bucket = describe(span_at(0), size, turn).bucket;
+  const std::int32_t first_bucket = describe<false>(span_at(0), size, turn).bucket;
   for (std::size_t k = 0; k < n; ++k) {
-    item[k] = describe(span_at(k), size, turn);
+    item[k] = describe<Mark>(span_at(k), size, turn);
     if (std::isfinite(item[k].extent)) summary.max_extent = std::max(summary.max_extent, item[k].extent);
     if (word != nullptr) word[k] = std::uint64_t{item[k].y_rank} << position_bits | k;
     summary.one_bucket &= item[k].bucket == first_bucket;
@@ -1805,8 +1813,10 @@ constexpr unsigned kVisitPositionBits = 31;
 // The `n` listed spans' items, in scratch.items, and with them their
 // visiting words (y rank over position) in scratch.ranked. `listed` null
 // lists every span in order: a caller keying a whole page makes no list
-// of positions.
-ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch) {
+// of positions. With `mark`, the items are marked for the overlap test as
+// they are listed.
+ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
+                        bool mark = false) {
   // Written through a plain index, with no capacity test per item; a list
   // as long as the one before is not cleared first.
   std::vector<Item>& items = scratch.items;
@@ -1824,25 +1834,28 @@ ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* list
   // read-ahead runs: its walk asks for those ahead of it, which a short
   // list, already cached, only pays for.
   constexpr std::size_t kReadAheadFrom = 4096;
-  return listed == nullptr && n >= kReadAheadFrom
-             ? list_items(
-                   [spans](std::size_t k) -> const TextSpan& {
-                     platform::read_ahead<&TextSpan::bbox, &TextSpan::font_size, &TextSpan::rotation_degrees>(
-                         spans, k);
-                     return spans[k];
-                   },
-                   n, item, word, kVisitPositionBits)
-         : listed == nullptr
-             ? list_items([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, item, word,
-                          kVisitPositionBits)
-             : list_items(
-                   [spans, listed](std::size_t k) -> const TextSpan& {
-                     const std::size_t i = listed[k];
-                     if (i >= spans.size())
-                       throw std::logic_error("order_spans_by_rotation: span index outside the span array");
-                     return spans[i];
-                   },
-                   n, item, word, kVisitPositionBits);
+  const auto list = [&]<bool Mark>() {
+    return listed == nullptr && n >= kReadAheadFrom
+               ? list_items<Mark>(
+                     [spans](std::size_t k) -> const TextSpan& {
+                       platform::read_ahead<&TextSpan::bbox, &TextSpan::font_size, &TextSpan::rotation_degrees>(
+                           spans, k);
+                       return spans[k];
+                     },
+                     n, item, word, kVisitPositionBits)
+           : listed == nullptr
+               ? list_items<Mark>([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, item, word,
+                            kVisitPositionBits)
+               : list_items<Mark>(
+                     [spans, listed](std::size_t k) -> const TextSpan& {
+                       const std::size_t i = listed[k];
+                       if (i >= spans.size())
+                         throw std::logic_error("order_spans_by_rotation: span index outside the span array");
+                       return spans[i];
+                     },
+                     n, item, word, kVisitPositionBits);
+  };
+  return mark ? list.template operator()<true>() : list.template operator()<false>();
 }
 
 // The line of each of the listed spans (see list_spans, which made the
@@ -1973,7 +1986,7 @@ void assign_lines(std::span<const TextSpan> spans, const std::size_t* listed, co
   };
   // Items are marked for the walks that veto before the first of them
   // reads them: every item, or a quadrant's (bit q of `marked`).
-  std::uint32_t marked = 0;
+  std::uint32_t marked = summary.marked ? ~std::uint32_t{0} : 0;
   const auto mark_for_vetoes = [&](const std::uint64_t* words, std::size_t count, std::uint32_t quadrants) {
     if ((marked & quadrants) != quadrants) mark_overlap_members(spans, listed, items, words, count, position_mask);
     marked |= quadrants;
@@ -2347,6 +2360,39 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
   return true;
 }
 
+// Whether the list looks drawn in two sweeps down the page, the second
+// over the first, from a few spans at even steps through it (about
+// kSamples, no nearer than kLeastStep apart: a short list wastes little on
+// a late give-up, and pays for each span looked at): one far above the one
+// before, within the hull of those before by x and no higher than join
+// reach above them. The rows of such a list are met again by words that
+// overlap their members, and gathering them gives up late, its work lost.
+// Told from the spans, before they are listed: such a list goes to the
+// walks that veto, and its items are marked for them as they are listed.
+// False on a position outside the spans, which the listing then reports.
+bool drawn_twice(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n) {
+  constexpr std::size_t kSamples = 8;
+  constexpr std::size_t kLeastStep = 16;
+  // Far more than a swapped word or a line break rises.
+  constexpr float kSweepRise = 100.0f;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const std::size_t step = std::max(kLeastStep, n / kSamples);
+  float highest = -kInf, least_x = kInf, reach = -kInf, y_before = kInf;
+  for (std::size_t k = 0; k < n; k += step) {
+    const std::size_t i = listed != nullptr ? listed[k] : k;
+    if (i >= spans.size()) return false;
+    // As its item has them: the right edge adds a width that counts.
+    const Rect& b = spans[i].bbox;
+    const float right = b.x + (positive_finite(b.width) ? b.width : 0.0f);
+    if (b.y - y_before > kSweepRise && b.y <= highest + kJoinDistance && b.x >= least_x && b.x <= reach) return true;
+    y_before = b.y;
+    highest = std::max(highest, b.y);
+    least_x = std::min(least_x, b.x);
+    reach = std::max(reach, right);
+  }
+  return false;
+}
+
 // The list positions of the `n` spans of `listed` (see compute_line_keys)
 // in line order, each written as `entry(position)` to `to`, or with `to`
 // null to the anchors' list of `scratch`, which the ranking reads for the
@@ -2354,12 +2400,14 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
 template <typename Entry>
 std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
                         Entry entry, std::size_t* to) {
-  const ItemsSummary summary = list_spans(spans, listed, n, scratch);
+  const bool twice = drawn_twice(spans, listed, n);
+  const ItemsSummary summary = list_spans(spans, listed, n, scratch, twice);
   // Most lists hold one size, upright, in rows standing apart. Written
   // over, the list left in part is written whole by the walks.
   bool unsure_rows = false;
   if (n > 0 && n <= std::size_t{1} << kLinePositionBits && summary.upright && summary.one_bucket &&
-      scratch.items[0].sized && rows_apart_in_drawing_order(scratch.items, scratch.ranked.data(), scratch, unsure_rows)) {
+      scratch.items[0].sized && !twice &&
+      rows_apart_in_drawing_order(scratch.items, scratch.ranked.data(), scratch, unsure_rows)) {
     std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
     if (!unsure_rows) {
       write_line_words(scratch.line_words, scratch.items.data(), entry, at);

@@ -502,14 +502,14 @@ TEST(LineKeys, LineOrderOfRowsAsDrawnMatchesTheKeys) {
   // Pages of one size whose upright rows stand apart, the kind ordered
   // from drawing order, beside pages that miss that by a little in one way
   // each: rows about 3 apart or wobbling, words overlapping about the
-  // floor, a second sweep drawn over the rows or beside them, a taller
-  // word reaching the top of the row above, rows of other heights,
-  // coordinates that are not finite, rows so far up that their bands merge,
-  // and rows of one word. Rows straddle a band boundary, so that a word
-  // keyed apart from its row moves in the order. Each drawn as built, with
-  // words drawn out of turn, each row right to left, reversed and
-  // shuffled, as a whole list and as a subset, ordered as its line keys
-  // order it.
+  // floor, a second sweep drawn over the rows or beside them (rising back
+  // far or a little), a taller word reaching the top of the row above, rows
+  // of other heights, coordinates that are not finite, rows so far up that
+  // their bands merge, and rows of one word. Rows straddle a band
+  // boundary, so that a word keyed apart from its row moves in the order.
+  // Each drawn as built, with words drawn out of turn, each row right to
+  // left, reversed and shuffled, as a whole list and as a subset, ordered
+  // as its line keys order it.
   using Pick = std::function<float(RandomPages&)>;
   const auto pick = [](std::initializer_list<float> values) -> Pick {
     const std::vector<float> list(values);
@@ -546,6 +546,10 @@ TEST(LineKeys, LineOrderOfRowsAsDrawnMatchesTheKeys) {
        {.gap = pick({-2.1f, -2.5f, -3.0f, 3.0f, 3.0f}), .width = pick({6.0f, 7.0f, 8.0f, 20.0f})}},
       {"a second sweep over the rows", {.sweep = 5}},
       {"a second sweep beside the rows", {.sweep = 400}},
+      // Rising back over a whole page, or over rows too close to rise far.
+      {"a second sweep over a page of rows", {.rows = 60, .sweep = 5, .rounds = 4}},
+      {"a second sweep beside a page of rows", {.rows = 60, .sweep = 400, .rounds = 4}},
+      {"a second sweep over close rows", {.step = pick({4.5f}), .sweep = 5}},
       {"a taller word reaching the top of the row above",
        {.words = 3, .step = pick({6.0f, 12.0f}), .wobble = 1.0f, .scattered = true,
         .odd = [](RandomPages& r, TextSpan& s) {
