@@ -5,15 +5,18 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/byte_lanes.h"
 
 namespace {
 
-TEST(ByteLanes, AsciiUpperMarksCapitalsOnly) {
-  // Neighbours that could carry into or borrow from the byte under test.
-  for (const unsigned char fill : {0x00, 0x40, 0x41, 0x5A, 0x5B, 0x7F, 0x80, 0xC1, 0xDA, 0xFF}) {
+// Every byte value at every place of a word whose other bytes are `fill`,
+// for each of `fills`: check(bytes, word, description).
+template <typename Check>
+void for_each_probe(std::initializer_list<unsigned char> fills, Check check) {
+  for (const unsigned char fill : fills) {
     for (int value = 0; value < 256; ++value) {
       for (std::size_t at = 0; at < 8; ++at) {
         unsigned char bytes[8];
@@ -21,14 +24,23 @@ TEST(ByteLanes, AsciiUpperMarksCapitalsOnly) {
         bytes[at] = static_cast<unsigned char>(value);
         std::uint64_t w;
         std::memcpy(&w, bytes, 8);
-        const std::uint64_t marks = platform::lanes::bytes_ascii_upper(w);
-        for (std::size_t k = 0; k < 8; ++k) {
-          const bool upper = bytes[k] >= 'A' && bytes[k] <= 'Z';
-          ASSERT_EQ((marks >> (8 * k)) & 0xFF, upper ? 0x80u : 0u) << value << " at " << at << " fill " << int{fill};
-        }
+        check(bytes, w, testing::Message() << value << " at " << at << " fill " << int{fill});
+        if (testing::Test::HasFatalFailure()) return;
       }
     }
   }
+}
+
+TEST(ByteLanes, AsciiUpperMarksCapitalsOnly) {
+  // Neighbours that could carry into or borrow from the byte under test.
+  for_each_probe({0x00, 0x40, 0x41, 0x5A, 0x5B, 0x7F, 0x80, 0xC1, 0xDA, 0xFF},
+                 [](const unsigned char* bytes, std::uint64_t w, const testing::Message& where) {
+                   const std::uint64_t marks = platform::lanes::bytes_ascii_upper(w);
+                   for (std::size_t k = 0; k < 8; ++k) {
+                     const bool upper = bytes[k] >= 'A' && bytes[k] <= 'Z';
+                     ASSERT_EQ((marks >> (8 * k)) & 0xFF, upper ? 0x80u : 0u) << where;
+                   }
+                 });
 }
 
 // White space marks (0x09 to 0x0D and the space) and the one answer over
@@ -36,25 +48,17 @@ TEST(ByteLanes, AsciiUpperMarksCapitalsOnly) {
 // neighbours that could carry or borrow, or stand on either side of a
 // range's edge.
 TEST(ByteLanes, AsciiWhiteSpaceMarksItAndTheWordTestAlsoHighBytes) {
-  for (const unsigned char fill : {0x00, 0x08, 0x09, 0x0D, 0x0E, 0x1F, 0x20, 0x21, 0x61, 0x7F, 0x80, 0x89, 0xA0, 0xFF}) {
-    for (int value = 0; value < 256; ++value) {
-      for (std::size_t at = 0; at < 8; ++at) {
-        unsigned char bytes[8];
-        std::memset(bytes, fill, 8);
-        bytes[at] = static_cast<unsigned char>(value);
-        std::uint64_t w;
-        std::memcpy(&w, bytes, 8);
-        const std::uint64_t marks = platform::lanes::bytes_ascii_white_space(w);
-        bool any = false;
-        for (std::size_t k = 0; k < 8; ++k) {
-          const bool white = bytes[k] == ' ' || (bytes[k] >= 0x09 && bytes[k] <= 0x0D);
-          any |= white || bytes[k] >= 0x80;
-          ASSERT_EQ((marks >> (8 * k)) & 0xFF, white ? 0x80u : 0u) << value << " at " << at << " fill " << int{fill};
-        }
-        ASSERT_EQ(platform::lanes::any_ascii_white_space_or_high(w), any) << value << " at " << at << " fill " << int{fill};
-      }
-    }
-  }
+  for_each_probe({0x00, 0x08, 0x09, 0x0D, 0x0E, 0x1F, 0x20, 0x21, 0x61, 0x7F, 0x80, 0x89, 0xA0, 0xFF},
+                 [](const unsigned char* bytes, std::uint64_t w, const testing::Message& where) {
+                   const std::uint64_t marks = platform::lanes::bytes_ascii_white_space(w);
+                   bool any = false;
+                   for (std::size_t k = 0; k < 8; ++k) {
+                     const bool white = bytes[k] == ' ' || (bytes[k] >= 0x09 && bytes[k] <= 0x0D);
+                     any |= white || bytes[k] >= 0x80;
+                     ASSERT_EQ((marks >> (8 * k)) & 0xFF, white ? 0x80u : 0u) << where;
+                   }
+                   ASSERT_EQ(platform::lanes::any_ascii_white_space_or_high(w), any) << where;
+                 });
 }
 
 TEST(ByteLanes, MarksOfEveryPatternCountAndGather) {
