@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
       const auto markers = numbered_marker_indices(spans, 0, spans.size());
       const auto band = indices_in_y_band(spans, all, 300, 500);
       const auto near = indices_near_x(spans, band, 36);
-      const auto fresh = fresh_row_indices(spans, all, 300, 500, {100, 120}, marked);
+      const auto fresh = fresh_row_indices(spans, all, 300, 500, std::vector<std::int32_t>{100, 120}, marked);
       const auto strip = margin_strip_indices(spans, all, true, 36, 576, 30);
       const auto not_marked = indices_not_in_set(all, marked);
       const double t = now() - start;

@@ -150,7 +150,7 @@ TEST(SpanRoutinesProperty, FiltersKeepOrderAndSelectionsKeepInput) {
     numbered_marker_indices(input, 0, input.size());
     indices_in_y_band(input, all, f, g);
     indices_near_x(input, all, f);
-    fresh_row_indices(input, all, f, g, {1, 2, 3}, positions);
+    fresh_row_indices(input, all, f, g, std::vector<std::int32_t>{1, 2, 3}, positions);
     margin_strip_indices(input, all, rng.chance(50), f, g, rng.salt(30, 30));
     word_font_sizes(input, all);
     positive_heights(input, all);

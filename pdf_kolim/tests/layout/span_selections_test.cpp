@@ -213,8 +213,19 @@ TEST(IndexSelections, BandsAndNeighbourhoods) {
   // 31 / 3 rounds to 10, 4.5 / 3 = 1.5 rounds away from zero to 2.
   EXPECT_EQ(span_row_key(spans[4]), 10);
   EXPECT_EQ(span_row_key(spans[5]), 2);
-  EXPECT_EQ(fresh_row_indices(spans, all, 0, 40, {10}, {}), (std::vector<std::size_t>{0, 1, 5}));
-  EXPECT_EQ(fresh_row_indices(spans, all, 0, 40, {2}, {0, 1}), (std::vector<std::size_t>{2, 4}));
+  // Rows 3, 7, 10, -, 10, 2 (the NaN span is outside every band).
+  const struct {
+    std::vector<std::int32_t> rows;
+    std::unordered_set<std::size_t> taken;
+    std::vector<std::size_t> fresh;
+  } fresh_cases[] = {
+      {{10}, {}, {0, 1, 5}},
+      {{2}, {0, 1}, {2, 4}},
+      {{3, 10}, {}, {1, 5}},
+      {{2, 7, 10}, {}, {0}},
+      {{-4, 0, 11, 40}, {5}, {0, 1, 2, 4}},
+  };
+  for (const auto& c : fresh_cases) EXPECT_EQ(fresh_row_indices(spans, all, 0, 40, c.rows, c.taken), c.fresh);
   EXPECT_EQ(indices_not_in_set(all, {1, 3, 9}), (std::vector<std::size_t>{0, 2, 4, 5}));
 }
 

@@ -59,10 +59,12 @@ std::vector<std::int32_t> row_set(const std::vector<TextSpan>& spans, Group grou
   return rows;
 }
 
-// Rows the leading groups (by size) have in common, ascending.
+// Rows the leading groups (by size) have in common, ascending; `main_rows`
+// are the largest group's.
 std::vector<std::int32_t> shared_rows(const std::vector<TextSpan>& spans, const std::vector<Group>& groups,
-                                      const Indices& by_size, std::size_t big) {
-  std::vector<std::int32_t> rows = row_set(spans, groups[by_size[0]]);
+                                      const Indices& by_size, std::size_t big,
+                                      const std::vector<std::int32_t>& main_rows) {
+  std::vector<std::int32_t> rows = main_rows;
   const std::size_t wanted = std::min<std::size_t>(big, 3);
   for (std::size_t k = 1; k < wanted; ++k) {
     const std::vector<std::int32_t> other = row_set(spans, groups[by_size[k]]);
@@ -153,14 +155,14 @@ void anchor_side_column_spans(std::vector<TextSpan>& spans) {
   // Only groups under half the main group's size can hold side spans.
   const auto is_side_group = [&](const Group g) { return g.size() >= 2 && g.size() * 2 < maxlen; };
 
-  const std::vector<std::int32_t> shared = shared_rows(spans, groups, by_size, big);
+  // Sorted rather than hashed: a page's main column has a few dozen rows,
+  // and a hash set would cost a node for each.
+  const std::vector<std::int32_t> main_rows = row_set(spans, main);
+  const std::vector<std::int32_t> shared = shared_rows(spans, groups, by_size, big, main_rows);
   if (shared.size() < kMinSharedRows) return;
   const float lo = static_cast<float>(shared.front()) * 3.0f - 1.5f;
   const float hi = static_cast<float>(shared.back()) * 3.0f + 1.5f;
 
-  std::unordered_set<std::int32_t> main_rows;
-  main_rows.reserve(main.size());  // read by lookups alone, so its buckets are free to choose
-  for (const std::size_t i : main) main_rows.insert(span_row_key(spans[i]));
   std::vector<float> main_ys = ys_by_index(spans, main);
   std::sort(main_ys.begin(), main_ys.end(),
             [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });

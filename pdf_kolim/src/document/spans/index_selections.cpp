@@ -96,7 +96,7 @@ std::vector<std::size_t> indices_near_x(std::span<const TextSpan> spans, std::sp
 }
 
 std::vector<std::size_t> fresh_row_indices(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
-                                           float lo, float hi, const std::unordered_set<std::int32_t>& rows,
+                                           float lo, float hi, std::span<const std::int32_t> rows,
                                            const std::unordered_set<std::size_t>& taken) {
   return spans::select_results<std::size_t>(
       positions.size(),
@@ -104,7 +104,7 @@ std::vector<std::size_t> fresh_row_indices(std::span<const TextSpan> spans, std:
         const std::size_t i = positions[k];
         const TextSpan& s = at_position(spans, i);
         if (!(lo < s.bbox.y && s.bbox.y < hi)) return false;
-        return !((!rows.empty() && rows.contains(span_row_key(s))) || (!taken.empty() && taken.contains(i)));
+        return !((!rows.empty() && std::binary_search(rows.begin(), rows.end(), span_row_key(s))) || (!taken.empty() && taken.contains(i)));
       },
       [&](std::size_t k) { return positions[k]; });
 }

@@ -38,9 +38,10 @@ std::vector<std::size_t> indices_in_y_band(std::span<const TextSpan> spans, std:
 // |x - r| <= 6.
 std::vector<std::size_t> indices_near_x(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
                                         float r);
-// lo < y < hi, row key not in `rows`, position not in `taken`.
+// lo < y < hi, row key not in `rows` (sorted ascending), position not in
+// `taken`.
 std::vector<std::size_t> fresh_row_indices(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
-                                           float lo, float hi, const std::unordered_set<std::int32_t>& rows,
+                                           float lo, float hi, std::span<const std::int32_t> rows,
                                            const std::unordered_set<std::size_t>& taken);
 // Left strip (`left`): x + width <= L + t; right strip: x >= R - t.
 std::vector<std::size_t> margin_strip_indices(std::span<const TextSpan> spans, std::span<const std::size_t> positions,
