@@ -9,8 +9,8 @@
 #include <numeric>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "document/passes/left_edge_groups.h"
 #include "document/spans/index_selections.h"
@@ -85,9 +85,11 @@ std::unordered_set<std::size_t> aligned_markers(const std::vector<TextSpan>& spa
             [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
   const Indices aligned = indices_near_x(spans, markers, xs[xs.size() / 2]);
   if (aligned.size() < kMinMarkers) return {};
-  std::unordered_set<std::int32_t> rows;
-  for (const std::size_t i : aligned) rows.insert(span_row_key(spans[i]));
-  if (rows.size() < kMinMarkers) return {};
+  std::vector<std::int32_t> rows;
+  rows.reserve(aligned.size());
+  for (const std::size_t i : aligned) rows.push_back(span_row_key(spans[i]));
+  std::sort(rows.begin(), rows.end());
+  if (static_cast<std::size_t>(std::unique(rows.begin(), rows.end()) - rows.begin()) < kMinMarkers) return {};
   return {aligned.begin(), aligned.end()};
 }
 
@@ -184,13 +186,14 @@ void anchor_side_column_spans(std::vector<TextSpan>& spans) {
   const std::vector<Indices> lines = side_lines(spans, std::move(side));
   const std::vector<float> means = mean_y_per_group(spans, lines);
   constexpr float kInf = std::numeric_limits<float>::infinity();
-  std::unordered_map<std::size_t, float> anchored;
+  // Each side span is in one line, so listed once.
+  std::vector<std::pair<std::size_t, float>> anchored;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const float upper = k == 0 ? kInf : (means[k - 1] + means[k]) * 0.5f;
     const float lower = k + 1 == lines.size() ? -kInf : (means[k] + means[k + 1]) * 0.5f;
     const auto target = beside_line(main_ys, std::fmax(lower, lo - 1.0f), std::fmin(upper, hi), means[k]);
     if (!target || !std::isfinite(*target)) continue;
-    for (const std::size_t i : lines[k]) anchored[i] = *target + 1.0f;
+    for (const std::size_t i : lines[k]) anchored.emplace_back(i, *target + 1.0f);
   }
   if (anchored.empty()) return;
 
