@@ -28,6 +28,10 @@ using platform::compare_f32_nan_greatest;
 
 constexpr std::size_t kNeighbours = 40;
 static_assert(kNeighbours <= 64, "a window's hits are the bits of one word");
+// A window is compared this many boxes at a time (eight floats to an AVX2
+// register); the padding after the boxes is a whole window.
+constexpr std::size_t kLaneStep = 8;
+static_assert(kNeighbours % kLaneStep == 0, "a rounded-up window stays within the padding");
 constexpr std::size_t kSmallBlock = 4;
 constexpr std::size_t kMinColumnSpans = 8;
 constexpr std::size_t kMinColumnLines = 4;
@@ -108,10 +112,14 @@ struct Columns {
 // gap or the gutter lies between them, else stacked when close above one
 // another, overlapping across and not too tall together. Without branches,
 // so that the window is compared a few lanes at a time.
-// The hits come back as bits, bit k for the box k + 1 after p.
+// The hits come back as bits, bit k for the box k + 1 after p. Only the
+// first `lanes` boxes, a multiple of kLaneStep, are compared: near the end
+// of the list the rest are padding, which joins nothing. A fixed count, so
+// that the loops run in whole vector lanes.
+template <std::size_t lanes>
 [[gnu::always_inline]] inline std::uint64_t window_hits(const Columns& c, std::size_t p, float tk,
                                                         std::optional<float> gutter) {
-  std::array<std::uint32_t, kNeighbours> hits;
+  std::array<std::uint32_t, lanes> hits;
   const float ax = c.x[p], ar = c.right[p], ay = c.y[p], at = c.top[p], ac = c.centre[p];
   const float half = 0.5f * tk, near_line = 1.5f * tk, min_overlap = 0.3f * tk, max_extent = 6.0f * tk;
   const int has_gutter = gutter.has_value();
@@ -121,7 +129,7 @@ struct Columns {
   const float* by = c.y.data() + p + 1;
   const float* bt = c.top.data() + p + 1;
   const float* bc = c.centre.data() + p + 1;
-  for (std::size_t k = 0; k < kNeighbours; ++k) {
+  for (std::size_t k = 0; k < lanes; ++k) {
     const int same_row = std::fabs(ac - bc[k]) < half;
     const float gap = high(ax, bx[k]) - low(ar, br[k]);
     const int split = has_gutter & (((ar <= g) & (g <= bx[k])) | ((br[k] <= g) & (g <= ax)));
@@ -133,22 +141,40 @@ struct Columns {
     hits[k] = static_cast<std::uint32_t>((same_row & row_join) | ((same_row ^ 1) & stack_join));
   }
   std::uint64_t mask = 0;
-  for (std::size_t k = 0; k < kNeighbours; ++k) mask |= std::uint64_t{hits[k]} << k;
+  for (std::size_t k = 0; k < lanes; ++k) mask |= std::uint64_t{hits[k]} << k;
   return mask;
 }
 
 // The same in wider lanes where the processor has them.
+template <std::size_t lanes>
 [[gnu::target("avx2")]] std::uint64_t window_hits_avx2(const Columns& c, std::size_t p, float tk,
                                                        std::optional<float> gutter) {
-  return window_hits(c, p, tk, gutter);
+  return window_hits<lanes>(c, p, tk, gutter);
 }
+template <std::size_t lanes>
 std::uint64_t window_hits_plain(const Columns& c, std::size_t p, float tk, std::optional<float> gutter) {
-  return window_hits(c, p, tk, gutter);
+  return window_hits<lanes>(c, p, tk, gutter);
 }
 
-std::uint64_t neighbour_hits(const Columns& c, std::size_t p, float tk, std::optional<float> gutter) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return (avx2 ? window_hits_avx2 : window_hits_plain)(c, p, tk, gutter);
+using WindowHits = std::uint64_t (*)(const Columns&, std::size_t, float, std::optional<float>);
+
+// The window compares for each multiple of kLaneStep up to kNeighbours:
+// entry k compares (k + 1) * kLaneStep boxes.
+template <std::size_t... steps>
+constexpr std::array<WindowHits, sizeof...(steps)> window_table(bool avx2, std::index_sequence<steps...>) {
+  return avx2 ? std::array<WindowHits, sizeof...(steps)>{&window_hits_avx2<(steps + 1) * kLaneStep>...}
+              : std::array<WindowHits, sizeof...(steps)>{&window_hits_plain<(steps + 1) * kLaneStep>...};
+}
+
+// The window of box p among n boxes: the boxes after it, up to
+// kNeighbours, rounded up to whole lanes.
+std::uint64_t neighbour_hits(const Columns& c, std::size_t p, std::size_t n, float tk, std::optional<float> gutter) {
+  static const auto table =
+      window_table(__builtin_cpu_supports("avx2"), std::make_index_sequence<kNeighbours / kLaneStep>{});
+  const std::size_t steps = (std::min(kNeighbours, n - p - 1) + kLaneStep - 1) / kLaneStep;
+  // The last box has no window.
+  if (steps == 0) return 0;
+  return table[steps - 1](c, p, tk, gutter);
 }
 
 struct Blocks {
@@ -190,7 +216,7 @@ std::optional<Blocks> cluster_blocks(std::span<const TextSpan> spans, PositionOr
       columns.centre[filled] = b.centre;
     }
     // Joined nearest first, as the window lists them.
-    for (std::uint64_t hits = neighbour_hits(columns, p, tk, gutter); hits != 0; hits &= hits - 1)
+    for (std::uint64_t hits = neighbour_hits(columns, p, n, tk, gutter); hits != 0; hits &= hits - 1)
       joins += forest.join(p, p + 1 + static_cast<std::size_t>(std::countr_zero(hits)));
   }
   // Each join that met two blocks made one of them.
