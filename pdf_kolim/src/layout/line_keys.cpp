@@ -2411,13 +2411,36 @@ struct ListPosition {
   std::size_t operator()(std::size_t k) const { return k; }
 };
 
-// Writes the words rows_apart_in_drawing_order left as `entry(position)`
-// from `at` on; returns the end, or null when two members of an unsure row
-// overlap (see write_line_words).
-template <typename Entry>
-[[gnu::always_inline]] inline std::size_t* write_drawn_rows(Scratch& scratch, Entry entry, std::size_t* at, bool unsure_rows) {
-  if (!unsure_rows) return write_line_words(scratch.line_words, scratch.items.data(), entry, at);
-  return write_line_words(scratch.line_words, scratch.items.data(), entry, at, RowLines{kFirstDrawnRow, kLastDrawnRow});
+// Upright rows beside turned notes: each quadrant's lines are found from
+// its own spans alone, and every upright span ranks before every turned
+// one, so the upright spans can be gathered from drawing order and the
+// turned ones ordered as a list of their own, after them. Lists the
+// upright spans' visiting words in scratch.visits and the turned spans'
+// positions in scratch.turned_positions; returns how many are upright, or
+// 0 when the list does not split so: an angle of upright quadrant but not
+// 0 (ranked apart from the upright spans, or with them), or a first turned
+// span that does not tell the one bucket the body's.
+[[gnu::noinline]] std::size_t split_turned_notes(Scratch& scratch) {
+  const std::size_t n = scratch.items.size();
+  const Item* const items = scratch.items.data();
+  const std::uint64_t* const visit = scratch.ranked.data();
+  std::vector<std::uint64_t>& upright = scratch.visits;
+  Unset<std::size_t>& turned = scratch.turned_positions;
+  upright.resize(n);
+  turned.resize(n);
+  std::uint64_t* upright_at = upright.data();
+  std::size_t* turned_at = turned.data();
+  bool tilted = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (items[k].quadrant == 0) {
+      tilted |= items[k].rotation != 0.0f;
+      *upright_at++ = visit[k];
+    } else {
+      *turned_at++ = k;
+    }
+  }
+  if (tilted || turned_at == turned.data() || !items[turned[0]].sized) return 0;
+  return static_cast<std::size_t>(upright_at - upright.data());
 }
 
 // The list positions of the `n` spans of `listed` (see compute_line_keys)
@@ -2432,51 +2455,35 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   // Most lists hold one size, upright, in rows standing apart. Written
   // over, the list left in part is written whole by the walks.
   bool unsure_rows = false;
-  if (n > 0 && n <= std::size_t{1} << kLinePositionBits && summary.upright && summary.one_bucket &&
-      scratch.items[0].sized && !twice &&
-      rows_apart_in_drawing_order<false>(scratch.items, scratch.ranked.data(), n, scratch, unsure_rows)) {
-    std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
-    if (write_drawn_rows(scratch, entry, at, unsure_rows) != nullptr) return at;
-  } else if (n > 0 && n <= std::size_t{1} << kLinePositionBits && !summary.upright && summary.one_bucket &&
-             (summary.quadrants & 1) != 0 && scratch.items[0].sized && !twice) {
-    // Upright rows beside turned notes: each quadrant's lines are found
-    // from its own spans alone, and every upright span ranks before every
-    // turned one, so the upright spans are gathered from drawing order as
-    // above and the turned ones ordered as a list of their own, after them.
-    // Upright means an angle of 0 here: a slight tilt shares the quadrant.
-    const Item* const items = scratch.items.data();
-    std::vector<std::uint64_t>& upright = scratch.visits;
-    Unset<std::size_t>& turned = scratch.turned_positions;
-    upright.resize(n);
-    turned.resize(n);
-    std::uint64_t* upright_at = upright.data();
-    std::size_t* turned_at = turned.data();
-    bool tilted = false;
-    for (std::size_t k = 0; k < n; ++k) {
-      if (items[k].quadrant == 0) {
-        tilted |= items[k].rotation != 0.0f;
-        *upright_at++ = scratch.ranked[k];
-      } else {
-        *turned_at++ = k;
-      }
+  bool gathered = false;
+  std::size_t turns = 0;
+  if (n > 0 && n <= std::size_t{1} << kLinePositionBits && summary.one_bucket && scratch.items[0].sized && !twice) {
+    if (summary.upright) {
+      gathered = rows_apart_in_drawing_order<false>(scratch.items, scratch.ranked.data(), n, scratch, unsure_rows);
+    } else if ((summary.quadrants & 1) != 0) {
+      const std::size_t uprights = split_turned_notes(scratch);
+      turns = n - uprights;
+      gathered = uprights != 0 && rows_apart_in_drawing_order<true>(scratch.items, scratch.visits.data(), uprights,
+                                                                     scratch, unsure_rows);
     }
-    const auto uprights = static_cast<std::size_t>(upright_at - upright.data());
-    const auto turns = static_cast<std::size_t>(turned_at - turned.data());
-    // The turned list finds the same lines when its first span, too, tells
-    // the one bucket the body's.
-    if (!tilted && items[turned[0]].sized &&
-        rows_apart_in_drawing_order<true>(scratch.items, upright.data(), uprights, scratch, unsure_rows)) {
-      std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
-      std::size_t* const end = write_drawn_rows(scratch, entry, at, unsure_rows);
-      if (end != nullptr) {
+  }
+  if (gathered) {
+    std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
+    std::size_t* const end =
+        unsure_rows
+            ? write_line_words(scratch.line_words, scratch.items.data(), entry, at, RowLines{kFirstDrawnRow, kLastDrawnRow})
+            : write_line_words(scratch.line_words, scratch.items.data(), entry, at);
+    if (end != nullptr) {
+      if (turns != 0) {
+        const std::size_t* const turned = scratch.turned_positions.data();
         Unset<std::size_t>& sub_listed = scratch.turned_listed;
         sub_listed.resize(turns);
         for (std::size_t k = 0; k < turns; ++k) sub_listed[k] = listed != nullptr ? listed[turned[k]] : turned[k];
         ScratchLease own;
         line_order(spans, sub_listed.data(), turns, *own, ListPosition{}, end);
         for (std::size_t k = 0; k < turns; ++k) end[k] = entry(turned[end[k]]);
-        return at;
       }
+      return at;
     }
   }
   assign_lines(spans, listed, summary, scratch, false);
