@@ -449,6 +449,10 @@ struct Scratch {
   Unset<std::uint64_t> line_words;
   std::vector<std::uint32_t> rows_by_anchor;
   std::vector<std::uint32_t> row_ranks;
+  // A list of upright rows and turned notes: the turned spans' positions,
+  // and their spans, listed apart.
+  Unset<std::size_t> turned_positions;
+  Unset<std::size_t> turned_listed;
 #if defined(__SIZEOF_INT128__)
   std::vector<unsigned __int128> upright;
   std::vector<unsigned __int128> turned;
@@ -475,9 +479,14 @@ struct Scratch {
 class ScratchLease {
  public:
   ScratchLease() {
+    // A second one for the turned notes beside upright rows, which are
+    // ordered as a list of their own inside the call.
     thread_local Scratch shared;
+    thread_local Scratch nested;
     if (!shared.busy) {
       scratch_ = &shared;
+    } else if (!nested.busy) {
+      scratch_ = &nested;
     } else {
       own_ = std::make_unique<Scratch>();
       scratch_ = own_.get();
@@ -2219,10 +2228,13 @@ std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, En
 // of turn: they are tested as the words are written); false, with them
 // undecided, when the rows do not stand apart so, two neighbouring anchors
 // share a band (their lines would share a rank) or the rows are not found
-// within a budget.
-bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_t* visit, Scratch& scratch,
-                                 bool& unsure_rows) {
-  const std::size_t n = items.size();
+// within a budget. `count`: how many of `visit` to gather, in list order
+// (all items, or with `kPart` one quadrant's); the words carry the items'
+// positions, which for all items are their list positions.
+template <bool kPart>
+bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_t* visit, std::size_t count_listed,
+                                 Scratch& scratch, bool& unsure_rows) {
+  const std::size_t n = count_listed;
   constexpr std::uint64_t kVisitPositionMask = (std::uint64_t{1} << kVisitPositionBits) - 1;
   constexpr unsigned kLineShift = 64 - kLineBits;
   constexpr std::uint64_t kFirstRow = kFirstDrawnRow;
@@ -2253,7 +2265,9 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
   // goes to another: a row's words mostly come one after another.
   std::size_t current = 0;
   DrawnRow row{};
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::uint64_t visiting = visit[j];
+    const std::size_t k = kPart ? static_cast<std::size_t>(visiting & kVisitPositionMask) : j;
     const Item& s = items[k];
     // As in the walk, the top and right edge tell y and x finite too; a
     // sum of their magnitudes past the greatest float (NaN included) tells
@@ -2262,10 +2276,9 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
     if (!(std::fabs(s.top) + std::fabs(s.right) <= std::numeric_limits<float>::max())) [[unlikely]] {
       if (std::isfinite(s.y)) return false;
       const std::uint64_t line = std::isnan(s.y) ? kNaNLine : s.y > 0.0f ? kInfiniteLine : kNegativeInfiniteLine;
-      word[k] = line << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k;
+      word[j] = line << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k;
       continue;
     }
-    const std::uint64_t visiting = visit[k];
     const auto height = std::bit_cast<std::uint32_t>(s.height);
     const auto near = [&s](const DrawnRow& r) { return std::fabs(s.y - r.y) <= kJoinDistance; };
     bool met_again = false;
@@ -2292,7 +2305,7 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
         row = {s.y, height, visiting, visiting, s.x, s.x, s.right};
         lowest_row = std::min(lowest_row, s.y);
         highest_row = std::max(highest_row, s.y);
-        word[k] = (kFirstRow + r) << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k;
+        word[j] = (kFirstRow + r) << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k;
         continue;
       }
       row = rows[r];
@@ -2317,7 +2330,7 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
     // A finite x ranks as f32_nan_greatest_rank ranks it once -0 is +0.
     const auto x_bits = std::bit_cast<std::uint32_t>(s.x + 0.0f);
     const std::uint32_t x_rank = x_bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(x_bits) >> 31) | 0x80000000u);
-    word[k] = (kFirstRow + current) << kLineShift | std::uint64_t{x_rank} << kLinePositionBits | k;
+    word[j] = (kFirstRow + current) << kLineShift | std::uint64_t{x_rank} << kLinePositionBits | k;
   }
   if (count > 0) rows[current] = row;
 
@@ -2393,6 +2406,43 @@ bool drawn_twice(std::span<const TextSpan> spans, const std::size_t* listed, std
   return false;
 }
 
+// Writes each list position as it is.
+struct ListPosition {
+  std::size_t operator()(std::size_t k) const { return k; }
+};
+
+// Upright rows beside turned notes: each quadrant's lines are found from
+// its own spans alone, and every upright span ranks before every turned
+// one, so the upright spans can be gathered from drawing order and the
+// turned ones ordered as a list of their own, after them. Lists the
+// upright spans' visiting words in scratch.visits and the turned spans'
+// positions in scratch.turned_positions; returns how many are upright, or
+// 0 when the list does not split so: an angle of upright quadrant but not
+// 0 (ranked apart from the upright spans, or with them), or a first turned
+// span that does not tell the one bucket the body's.
+[[gnu::noinline]] std::size_t split_turned_notes(Scratch& scratch) {
+  const std::size_t n = scratch.items.size();
+  const Item* const items = scratch.items.data();
+  const std::uint64_t* const visit = scratch.ranked.data();
+  std::vector<std::uint64_t>& upright = scratch.visits;
+  Unset<std::size_t>& turned = scratch.turned_positions;
+  upright.resize(n);
+  turned.resize(n);
+  std::uint64_t* upright_at = upright.data();
+  std::size_t* turned_at = turned.data();
+  bool tilted = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (items[k].quadrant == 0) {
+      tilted |= items[k].rotation != 0.0f;
+      *upright_at++ = visit[k];
+    } else {
+      *turned_at++ = k;
+    }
+  }
+  if (tilted || turned_at == turned.data() || !items[turned[0]].sized) return 0;
+  return static_cast<std::size_t>(upright_at - upright.data());
+}
+
 // The list positions of the `n` spans of `listed` (see compute_line_keys)
 // in line order, each written as `entry(position)` to `to`, or with `to`
 // null to the anchors' list of `scratch`, which the ranking reads for the
@@ -2405,16 +2455,36 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   // Most lists hold one size, upright, in rows standing apart. Written
   // over, the list left in part is written whole by the walks.
   bool unsure_rows = false;
-  if (n > 0 && n <= std::size_t{1} << kLinePositionBits && summary.upright && summary.one_bucket &&
-      scratch.items[0].sized && !twice &&
-      rows_apart_in_drawing_order(scratch.items, scratch.ranked.data(), scratch, unsure_rows)) {
+  bool gathered = false;
+  std::size_t turns = 0;
+  if (n > 0 && n <= std::size_t{1} << kLinePositionBits && summary.one_bucket && scratch.items[0].sized && !twice) {
+    if (summary.upright) {
+      gathered = rows_apart_in_drawing_order<false>(scratch.items, scratch.ranked.data(), n, scratch, unsure_rows);
+    } else if ((summary.quadrants & 1) != 0) {
+      const std::size_t uprights = split_turned_notes(scratch);
+      turns = n - uprights;
+      gathered = uprights != 0 && rows_apart_in_drawing_order<true>(scratch.items, scratch.visits.data(), uprights,
+                                                                     scratch, unsure_rows);
+    }
+  }
+  if (gathered) {
     std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
-    if (!unsure_rows) {
-      write_line_words(scratch.line_words, scratch.items.data(), entry, at);
+    std::size_t* const end =
+        unsure_rows
+            ? write_line_words(scratch.line_words, scratch.items.data(), entry, at, RowLines{kFirstDrawnRow, kLastDrawnRow})
+            : write_line_words(scratch.line_words, scratch.items.data(), entry, at);
+    if (end != nullptr) {
+      if (turns != 0) {
+        const std::size_t* const turned = scratch.turned_positions.data();
+        Unset<std::size_t>& sub_listed = scratch.turned_listed;
+        sub_listed.resize(turns);
+        for (std::size_t k = 0; k < turns; ++k) sub_listed[k] = listed != nullptr ? listed[turned[k]] : turned[k];
+        ScratchLease own;
+        line_order(spans, sub_listed.data(), turns, *own, ListPosition{}, end);
+        for (std::size_t k = 0; k < turns; ++k) end[k] = entry(turned[end[k]]);
+      }
       return at;
     }
-    if (write_line_words(scratch.line_words, scratch.items.data(), entry, at, RowLines{kFirstDrawnRow, kLastDrawnRow}))
-      return at;
   }
   assign_lines(spans, listed, summary, scratch, false);
   if (to == nullptr) to = scratch.anchor_of.data();

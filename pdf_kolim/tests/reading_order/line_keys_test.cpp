@@ -505,7 +505,7 @@ TEST(LineKeys, LineOrderOfRowsAsDrawnMatchesTheKeys) {
   // floor, a second sweep drawn over the rows or beside them (rising back
   // far or a little), a taller word reaching the top of the row above, rows
   // of other heights, coordinates that are not finite, rows so far up that
-  // their bands merge, and rows of one word. Rows straddle a band
+  // their bands merge, rows of one word and rows beside turned notes. Rows straddle a band
   // boundary, so that a word keyed apart from its row moves in the order.
   // Each drawn as built, with words drawn out of turn, each row right to
   // left, reversed and shuffled, as a whole list and as a subset, ordered
@@ -573,6 +573,23 @@ TEST(LineKeys, LineOrderOfRowsAsDrawnMatchesTheKeys) {
           if (r.chance(30)) s.bbox.y = -s.bbox.y;
         }}},
       {"rows of one word", {.rows = 200, .words = 1, .step = pick({4.0f, 12.0f})}},
+      // Upright rows with turned notes in a right margin, or beside a word
+      // of the rows, or with a tilted word sharing the upright quadrant
+      // (ranked apart from it, or with it).
+      {"turned notes in a margin",
+       {.odd = [](RandomPages& r, TextSpan& s) {
+          if (!r.chance(10)) return;
+          s.rotation_degrees = r.pick({90.0f, 90.0f, 270.0f, 180.0f});
+          s.bbox.x = 560.0f + static_cast<float>(r.below(3));
+        }}},
+      {"turned notes among the words",
+       {.odd = [](RandomPages& r, TextSpan& s) {
+          if (r.chance(10)) s.rotation_degrees = 90.0f;
+        }}},
+      {"turned notes and a tilted word",
+       {.odd = [](RandomPages& r, TextSpan& s) {
+          if (r.chance(10)) s.rotation_degrees = r.pick({90.0f, 30.0f, 0.3f, -0.0f});
+        }}},
       {"more rows than a line word tells apart", {.rows = 2100, .words = 1, .step = pick({4.0f}), .rounds = 1}},
   };
   RandomPages pages(8117);
