@@ -14,6 +14,7 @@
 #include "document/spans/span_text.h"
 #include "layout/positive_median.h"
 #include "layout/span_compare.h"
+#include "layout/stable_sort_unless_sorted.h"
 #include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
 #include "platform/read_ahead.h"
@@ -53,12 +54,8 @@ bool is_short_item(std::string_view text) {
 std::size_t count_lines(std::vector<float> tops, float gap) {
   const auto below = [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; };
   // Items listed top down, as a margin mostly is, come with the tops
-  // falling: turned around instead of sorted (equal tops read alike).
-  if (std::is_sorted(tops.rbegin(), tops.rend(), below)) {
-    std::reverse(tops.begin(), tops.end());
-  } else {
-    std::sort(tops.begin(), tops.end(), below);
-  }
+  // falling (equal tops read alike, so the order among them is free).
+  sort_unless_falling(tops.begin(), tops.end(), below);
   std::size_t lines = 1;
   for (std::size_t k = 1; k < tops.size(); ++k) {
     if (tops[k] - tops[k - 1] > gap) ++lines;

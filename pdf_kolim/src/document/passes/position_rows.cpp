@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "document/passes/span_index_sets.h"
+#include "layout/stable_sort_unless_sorted.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
@@ -85,13 +86,8 @@ bool at_most_far_row_starts(std::span<const Rect> boxes, float threshold, std::s
   const auto below = [](const NearTop& a, const NearTop& b) {
     return a.top != b.top ? a.top < b.top : a.reach < b.reach;
   };
-  // Rows listed top down, as most pages draw them, list the tops falling:
-  // such a list is turned around instead of sorted.
-  if (std::is_sorted(near.rbegin(), near.rend(), below)) {
-    std::reverse(near.begin(), near.end());
-  } else {
-    std::sort(near.begin(), near.end(), below);
-  }
+  // Rows listed top down, as most pages draw them, list the tops falling.
+  sort_unless_falling(near.begin(), near.end(), below);
   near.erase(std::unique(near.begin(), near.end(), [](const NearTop& a, const NearTop& b) { return a.top == b.top; }),
              near.end());
   // The first near top not below a box's top; neighbours in the list

@@ -104,7 +104,6 @@ inline void add_to_cells(float* cell, std::uint64_t lo, std::uint64_t hi, float 
 #endif
 }
 
-
 // Adds `weight` to cells [lo, hi) of a profile of `size` cells, with
 // lo < hi <= size. The ranges are collected first, so the budget is
 // charged before any cell is built.
