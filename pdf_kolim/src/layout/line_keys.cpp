@@ -2231,7 +2231,18 @@ std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, En
 // within a budget. `count`: how many of `visit` to gather, in list order
 // (all items, or with `kPart` one quadrant's); the words carry the items'
 // positions, which for all items are their list positions.
-template <bool kPart>
+// With `kSizes`, for a list of several size buckets (a heading over body
+// text): each row's members share one bucket too, so a row is one pass's
+// alone. The body pass then finds its rows as above, and so does the other
+// pass among its own; a span of the other pass meets the body lines too,
+// those below its row among them. Of those, the one anchored next below
+// its row lies nearest: when that row is of another bucket, its anchor must
+// lie out of reach of the lowest member of the row above by bottom and by
+// top. A row of the other pass further up then lies further from it, as
+// does every row below (its anchor lies below the lowest member, and no
+// anchor's top above the lowest member's top of the row before), so no
+// body line but its own row's is within reach of a span, as in one pass.
+template <bool kPart, bool kSizes = false>
 bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_t* visit, std::size_t count_listed,
                                  Scratch& scratch, bool& unsure_rows) {
   const std::size_t n = count_listed;
@@ -2257,8 +2268,10 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
   // Whether a member of a row may overlap one drawn before it: told as
   // the sorted words are written. Rows met again so mostly have words
   // drawn over them (a second sweep down the page): one met again from
-  // further than the rows beside, or past a few from beside, sends the
-  // list to the walk.
+  // further than two rows beside, or past a few from beside, sends the
+  // list to the walk. Rows are counted as they opened, and a word drawn
+  // out of turn a row ahead opens its row before the one above it, so
+  // the row above the current one by y may have opened two before it.
   bool unsure = false;
   std::size_t unsure_again = n / 16 + 2;
   // The row of the span before, kept in `row` and written back when a span
@@ -2282,7 +2295,7 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
     const auto height = std::bit_cast<std::uint32_t>(s.height);
     const auto near = [&s](const DrawnRow& r) { return std::fabs(s.y - r.y) <= kJoinDistance; };
     bool met_again = false;
-    bool from_afar = false;
+    const std::size_t row_before = current;
     if (count == 0 || !near(row)) {
       rows[current] = row;
       std::size_t r = count;
@@ -2297,7 +2310,6 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
           }
         }
       }
-      from_afar = r + 1 < current || r > current + 1;
       current = r;
       if (r == count) {
         if (kFirstRow + count == kNegativeInfiniteLine) return false;
@@ -2312,6 +2324,10 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
       met_again = true;
     }
     if (height != row.height) return false;
+    // A row's bucket is read from a member: a field of its own would widen
+    // the rows that every list of one size copies.
+    if constexpr (kSizes)
+      if (s.bucket != items[row.least_word & kVisitPositionMask].bucket) return false;
     // A span past every member's x overlaps them at most as far as their
     // furthest right edge reaches into it, and one beside their hull
     // overlaps none further than the hull. Else (a word drawn out of
@@ -2319,7 +2335,8 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
     if (s.x >= row.greatest_x) {
       if (std::min(row.reach, s.right) - s.x > kOverlapFloor) return false;
     } else if (std::min(row.reach, s.right) - std::max(row.least_x, s.x) > kOverlapFloor) {
-      if (met_again && (from_afar || unsure_again-- == 0)) return false;
+      // Met again from afar, or from beside once too often.
+      if (met_again && (current + 2 < row_before || current > row_before + 2 || unsure_again-- == 0)) return false;
       unsure = true;
     }
     row.least_word = std::min(row.least_word, visiting);
@@ -2357,6 +2374,12 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
         std::fabs(anchor.y - above_anchor.y) <= kJoinDistance ||
         std::fabs(anchor.top - above_anchor.top) <= kJoinDistance || row_band(anchor.y) == row_band(above_anchor.y))
       return false;
+    if constexpr (kSizes) {
+      const Item& lowest_above = at(above.greatest_word);
+      if (anchor.bucket != above_anchor.bucket && (!(std::fabs(lowest_above.y - anchor.y) > kJoinDistance) ||
+                                                   !(std::fabs(lowest_above.top - anchor.top) > kJoinDistance)))
+        return false;
+    }
   }
   if (!opened_in_order) {
     std::vector<std::uint32_t>& rank = scratch.row_ranks;
@@ -2457,7 +2480,12 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   bool unsure_rows = false;
   bool gathered = false;
   std::size_t turns = 0;
-  if (n > 0 && n <= std::size_t{1} << kLinePositionBits && summary.one_bucket && scratch.items[0].sized && !twice) {
+  // Upright rows of a few sizes (a heading over the body) are gathered so
+  // too, one size a row.
+  const bool gatherable = n > 0 && n <= std::size_t{1} << kLinePositionBits && !twice;
+  if (gatherable && !summary.one_bucket && summary.upright) {
+    gathered = rows_apart_in_drawing_order<false, true>(scratch.items, scratch.ranked.data(), n, scratch, unsure_rows);
+  } else if (gatherable && summary.one_bucket && scratch.items[0].sized) {
     if (summary.upright) {
       gathered = rows_apart_in_drawing_order<false>(scratch.items, scratch.ranked.data(), n, scratch, unsure_rows);
     } else if ((summary.quadrants & 1) != 0) {

@@ -499,14 +499,15 @@ TEST(LineKeys, MatchesTheLiteralRuleOnRandomPages) {
 }
 
 TEST(LineKeys, LineOrderOfRowsAsDrawnMatchesTheKeys) {
-  // Pages of one size whose upright rows stand apart, the kind ordered
-  // from drawing order, beside pages that miss that by a little in one way
-  // each: rows about 3 apart or wobbling, words overlapping about the
-  // floor, a second sweep drawn over the rows or beside them (rising back
-  // far or a little), a taller word reaching the top of the row above, rows
-  // of other heights, coordinates that are not finite, rows so far up that
-  // their bands merge, rows of one word and rows beside turned notes. Rows straddle a band
-  // boundary, so that a word keyed apart from its row moves in the order.
+  // Pages whose upright rows stand apart, the kind ordered from drawing
+  // order, beside pages that miss that by a little in one way each: rows
+  // about 3 apart or wobbling, words overlapping about the floor, a second
+  // sweep drawn over the rows or beside them (rising back far or a little),
+  // a taller word reaching the top of the row above, rows of other heights,
+  // coordinates that are not finite, rows so far up that their bands merge,
+  // rows of one word, rows beside turned notes and rows of several sizes.
+  // Rows straddle a band boundary, so that a word keyed apart from its row
+  // moves in the order.
   // Each drawn as built, with words drawn out of turn, each row right to
   // left, reversed and shuffled, as a whole list and as a subset, ordered
   // as its line keys order it.
@@ -523,6 +524,7 @@ TEST(LineKeys, LineOrderOfRowsAsDrawnMatchesTheKeys) {
     Pick gap = [](RandomPages&) { return 3.0f; };                 // between words
     Pick width = [](RandomPages& r) { return 6.0f + static_cast<float>(r.below(30)); };
     Pick height = [](RandomPages&) { return 10.0f; };             // of a row's words
+    Pick size = [](RandomPages&) { return 10.0f; };               // of a row's words
     float wobble = 0.3f;                                         // of a word's y about its row's
     bool scattered = false;                                      // rows starting anywhere across
     float top = 700.5f;
@@ -591,6 +593,30 @@ TEST(LineKeys, LineOrderOfRowsAsDrawnMatchesTheKeys) {
           if (r.chance(10)) s.rotation_degrees = r.pick({90.0f, 30.0f, 0.3f, -0.0f});
         }}},
       {"more rows than a line word tells apart", {.rows = 2100, .words = 1, .step = pick({4.0f}), .rounds = 1}},
+      // Rows of several sizes, the larger ones ordered after the body: rows
+      // of one height, rows of a size and height of their own close enough
+      // that a member of one lies within reach of the next row's anchor,
+      // two columns under rows of a heading's size, and words of another
+      // size within the rows.
+      {"rows of two sizes", {.size = pick({10.0f, 10.0f, 10.0f, 14.0f})}},
+      {"rows of several sizes close together",
+       {.step = pick({3.5f, 4.5f, 5.0f, 6.5f, 12.0f}), .height = pick({4.0f, 6.0f, 10.0f}),
+        .size = pick({10.0f, 10.0f, 14.0f, 20.0f}), .wobble = 1.5f}},
+      {"two columns under rows of a heading's size",
+       {.columns = 2, .height = pick({10.0f, 10.0f, 20.0f}), .size = pick({10.0f, 10.0f, 20.0f})}},
+      {"a few rows of two sizes, a member of one near the next one's anchor",
+       {.rows = 4, .words = 3, .step = pick({4.0f, 4.5f}), .size = pick({10.0f, 14.0f}), .wobble = 1.5f,
+        .rounds = 60}},
+      {"words of another size within the rows",
+       {.odd = [](RandomPages& r, TextSpan& s) {
+          if (r.chance(15)) s.font_size = 14;
+        }}},
+      {"words of another size within a few close rows",
+       {.rows = 4, .words = 3, .step = pick({3.5f, 4.5f}), .wobble = 1.5f,
+        .odd = [](RandomPages& r, TextSpan& s) {
+          if (r.chance(30)) s.font_size = 14;
+        },
+        .rounds = 60}},
   };
   RandomPages pages(8117);
   for (const Case& c : cases) {
@@ -606,9 +632,10 @@ TEST(LineKeys, LineOrderOfRowsAsDrawnMatchesTheKeys) {
                       (l.scattered ? static_cast<float>(pages.below(500)) : 0.0f);
             const int words = 1 + static_cast<int>(pages.below(static_cast<std::size_t>(l.words)));
             const float height = l.height(pages);
+            const float size = l.size(pages);
             for (int w = 0; w < words; ++w) {
               const float width = l.width(pages);
-              TextSpan s = make_span({"word", x, y + pages.uniform(-l.wobble, l.wobble), width, height, 10});
+              TextSpan s = make_span({"word", x, y + pages.uniform(-l.wobble, l.wobble), width, height, size});
               if (l.odd) l.odd(pages, s);
               spans.push_back(std::move(s));
               x += width + l.gap(pages);
