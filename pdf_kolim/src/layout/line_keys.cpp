@@ -1754,6 +1754,10 @@ bool assign_descending_rows(std::span<const Item> items, const std::uint64_t* vi
 
 // Lines a span of the walk over a few lines looks at before it gives up.
 constexpr std::size_t kFewLinesWindow = 48;
+// Lists of one turned quadrant up to this long (turned notes beside
+// upright rows, ordered as a list of their own) take that walk before the
+// assigners, whose set-up costs more than a short list's walk.
+constexpr std::size_t kFewLinesList = 512;
 
 // The lines of the windowed assigner for the spans of one quadrant, found
 // with none of its indexes while each window holds a few lines: turned
@@ -2007,7 +2011,9 @@ void assign_lines(std::span<const TextSpan> spans, const std::size_t* listed, co
     bool near_body_line = false;
     if (assign_separated_rows(items, visit, n, position_mask, body_count, max_extent, scratch, &near_body_line) ||
         (!near_body_line && mark_for_vetoes(visit, n, present) &&
-         assign_descending_rows(items, visit, position_mask, body_count, scratch))) {
+         assign_descending_rows(items, visit, position_mask, body_count, scratch)) ||
+        (present != 1 && n <= kFewLinesList && mark_for_vetoes(visit, n, present) &&
+         assign_few_lines(items, visit, n, position_mask, body_count, max_extent, scratch))) {
       keys_from_anchors();
       return;
     }

@@ -588,6 +588,15 @@ TEST(LineKeys, LineOrderOfRowsAsDrawnMatchesTheKeys) {
        {.odd = [](RandomPages& r, TextSpan& s) {
           if (r.chance(10)) s.rotation_degrees = 90.0f;
         }}},
+      // Turned words stand as tall as they are long: notes of many lengths
+      // miss the walks over rows and are found line by line.
+      {"turned notes of many lengths in a margin",
+       {.odd = [](RandomPages& r, TextSpan& s) {
+          if (!r.chance(10)) return;
+          s.rotation_degrees = 90.0f;
+          s.bbox.height = r.pick({10.0f, 20.0f, 35.0f, 50.0f});
+          s.bbox.x = 580.0f + static_cast<float>(r.below(20));
+        }}},
       {"turned notes and a tilted word",
        {.odd = [](RandomPages& r, TextSpan& s) {
           if (r.chance(10)) s.rotation_degrees = r.pick({90.0f, 30.0f, 0.3f, -0.0f});
