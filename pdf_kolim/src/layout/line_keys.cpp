@@ -2284,6 +2284,10 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
   // goes to another: a row's words mostly come one after another.
   std::size_t current = 0;
   DrawnRow row{};
+  // With kSizes, the bucket of `row`, read from a member as the row is
+  // taken up: a field of the rows would widen those that every list of one
+  // size copies.
+  [[maybe_unused]] std::int32_t row_bucket = 0;
   for (std::size_t j = 0; j < n; ++j) {
     const std::uint64_t visiting = visit[j];
     const std::size_t k = kPart ? static_cast<std::size_t>(visiting & kVisitPositionMask) : j;
@@ -2321,19 +2325,19 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
         if (kFirstRow + count == kNegativeInfiniteLine) return false;
         ++count;
         row = {s.y, height, visiting, visiting, s.x, s.x, s.right};
+        if constexpr (kSizes) row_bucket = s.bucket;
         lowest_row = std::min(lowest_row, s.y);
         highest_row = std::max(highest_row, s.y);
         word[j] = (kFirstRow + r) << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k;
         continue;
       }
       row = rows[r];
+      if constexpr (kSizes) row_bucket = items[row.least_word & kVisitPositionMask].bucket;
       met_again = true;
     }
     if (height != row.height) return false;
-    // A row's bucket is read from a member: a field of its own would widen
-    // the rows that every list of one size copies.
     if constexpr (kSizes)
-      if (s.bucket != items[row.least_word & kVisitPositionMask].bucket) return false;
+      if (s.bucket != row_bucket) return false;
     // A span past every member's x overlaps them at most as far as their
     // furthest right edge reaches into it, and one beside their hull
     // overlaps none further than the hull. Else (a word drawn out of
