@@ -2234,9 +2234,14 @@ std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, En
 // of turn: they are tested as the words are written); false, with them
 // undecided, when the rows do not stand apart so, two neighbouring anchors
 // share a band (their lines would share a rank) or the rows are not found
-// within a budget. `count`: how many of `visit` to gather, in list order
-// (all items, or with `kPart` one quadrant's); the words carry the items'
-// positions, which for all items are their list positions.
+// within a budget. `visit`: the visiting words of all `count` items, in
+// list order; the words carry the items' list positions. With `kPart`, for
+// upright rows beside turned notes, only the upright quadrant's items are
+// gathered, and the others' positions are listed in
+// scratch.turned_positions (see line_order), `turns` of them; false too
+// when an item of the upright quadrant is tilted (ranked apart from the
+// upright ones, or with them), or the first turned one does not tell the
+// one bucket the body's.
 // With `kSizes`, for a list of several size buckets (a heading over body
 // text): each row's members share one bucket too, so a row is one pass's
 // alone. The body pass then finds its rows as above, and so does the other
@@ -2250,7 +2255,7 @@ std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, En
 // body line but its own row's is within reach of a span, as in one pass.
 template <bool kPart, bool kSizes = false>
 bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_t* visit, std::size_t count_listed,
-                                 Scratch& scratch, bool& unsure_rows) {
+                                 Scratch& scratch, bool& unsure_rows, std::size_t* turns = nullptr) {
   const std::size_t n = count_listed;
   constexpr std::uint64_t kVisitPositionMask = (std::uint64_t{1} << kVisitPositionBits) - 1;
   constexpr unsigned kLineShift = 64 - kLineBits;
@@ -2263,7 +2268,15 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
   std::size_t count = 0;
   Unset<std::uint64_t>& words = scratch.line_words;
   words.resize(n);
+  // Each item's word at its list position; with kPart, the turned items
+  // get none and the words are written one after another.
   std::uint64_t* const word = words.data();
+  [[maybe_unused]] std::size_t written = 0;
+  [[maybe_unused]] std::size_t* turned = nullptr;
+  if constexpr (kPart) {
+    scratch.turned_positions.resize(n);
+    turned = scratch.turned_positions.data();
+  }
   // The least and greatest first y of the rows: a span further than join
   // reach below or above them opens a row without looking at any.
   float lowest_row = kInf;
@@ -2288,10 +2301,17 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
   // taken up: a field of the rows would widen those that every list of one
   // size copies.
   [[maybe_unused]] std::int32_t row_bucket = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    const std::uint64_t visiting = visit[j];
-    const std::size_t k = kPart ? static_cast<std::size_t>(visiting & kVisitPositionMask) : j;
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto put = [&](std::uint64_t line_word) { word[kPart ? written++ : k] = line_word; };
+    const std::uint64_t visiting = visit[k];
     const Item& s = items[k];
+    if constexpr (kPart) {
+      if (s.quadrant != 0) {
+        *turned++ = k;
+        continue;
+      }
+      if (s.rotation != 0.0f) return false;
+    }
     // As in the walk, the top and right edge tell y and x finite too; a
     // sum of their magnitudes past the greatest float (NaN included) tells
     // one of them not finite, or both so great that the walk takes the
@@ -2299,7 +2319,7 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
     if (!(std::fabs(s.top) + std::fabs(s.right) <= std::numeric_limits<float>::max())) [[unlikely]] {
       if (std::isfinite(s.y)) return false;
       const std::uint64_t line = std::isnan(s.y) ? kNaNLine : s.y > 0.0f ? kInfiniteLine : kNegativeInfiniteLine;
-      word[j] = line << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k;
+      put(line << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k);
       continue;
     }
     const auto height = std::bit_cast<std::uint32_t>(s.height);
@@ -2328,7 +2348,7 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
         if constexpr (kSizes) row_bucket = s.bucket;
         lowest_row = std::min(lowest_row, s.y);
         highest_row = std::max(highest_row, s.y);
-        word[j] = (kFirstRow + r) << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k;
+        put((kFirstRow + r) << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k);
         continue;
       }
       row = rows[r];
@@ -2357,9 +2377,14 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
     // A finite x ranks as f32_nan_greatest_rank ranks it once -0 is +0.
     const auto x_bits = std::bit_cast<std::uint32_t>(s.x + 0.0f);
     const std::uint32_t x_rank = x_bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(x_bits) >> 31) | 0x80000000u);
-    word[j] = (kFirstRow + current) << kLineShift | std::uint64_t{x_rank} << kLinePositionBits | k;
+    put((kFirstRow + current) << kLineShift | std::uint64_t{x_rank} << kLinePositionBits | k);
   }
   if (count > 0) rows[current] = row;
+  if constexpr (kPart) {
+    *turns = static_cast<std::size_t>(turned - scratch.turned_positions.data());
+    if (*turns == 0 || !items[scratch.turned_positions[0]].sized) return false;
+    words.resize(written);
+  }
 
   // The rows by anchor: mostly in the order they opened.
   std::vector<std::uint32_t>& by_anchor = scratch.rows_by_anchor;
@@ -2395,10 +2420,10 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
     std::vector<std::uint32_t>& rank = scratch.row_ranks;
     rank.resize(count);
     for (std::size_t i = 0; i < count; ++i) rank[by_anchor[i]] = static_cast<std::uint32_t>(i);
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::uint64_t line = word[k] >> kLineShift;
+    for (std::uint64_t& w : words) {
+      const std::uint64_t line = w >> kLineShift;
       if (line >= kFirstRow && line < kNegativeInfiniteLine)
-        word[k] = (kFirstRow + rank[line - kFirstRow]) << kLineShift | (word[k] & ~(~std::uint64_t{0} << kLineShift));
+        w = (kFirstRow + rank[line - kFirstRow]) << kLineShift | (w & ~(~std::uint64_t{0} << kLineShift));
     }
   }
   sort_from_drawing_order(words, scratch.ranked_buffer);
@@ -2444,38 +2469,6 @@ struct ListPosition {
   std::size_t operator()(std::size_t k) const { return k; }
 };
 
-// Upright rows beside turned notes: each quadrant's lines are found from
-// its own spans alone, and every upright span ranks before every turned
-// one, so the upright spans can be gathered from drawing order and the
-// turned ones ordered as a list of their own, after them. Lists the
-// upright spans' visiting words in scratch.visits and the turned spans'
-// positions in scratch.turned_positions; returns how many are upright, or
-// 0 when the list does not split so: an angle of upright quadrant but not
-// 0 (ranked apart from the upright spans, or with them), or a first turned
-// span that does not tell the one bucket the body's.
-[[gnu::noinline]] std::size_t split_turned_notes(Scratch& scratch) {
-  const std::size_t n = scratch.items.size();
-  const Item* const items = scratch.items.data();
-  const std::uint64_t* const visit = scratch.ranked.data();
-  std::vector<std::uint64_t>& upright = scratch.visits;
-  Unset<std::size_t>& turned = scratch.turned_positions;
-  upright.resize(n);
-  turned.resize(n);
-  std::uint64_t* upright_at = upright.data();
-  std::size_t* turned_at = turned.data();
-  bool tilted = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (items[k].quadrant == 0) {
-      tilted |= items[k].rotation != 0.0f;
-      *upright_at++ = visit[k];
-    } else {
-      *turned_at++ = k;
-    }
-  }
-  if (tilted || turned_at == turned.data() || !items[turned[0]].sized) return 0;
-  return static_cast<std::size_t>(upright_at - upright.data());
-}
-
 // The list positions of the `n` spans of `listed` (see compute_line_keys)
 // in line order, each written as `entry(position)` to `to`, or with `to`
 // null to the anchors' list of `scratch`, which the ranking reads for the
@@ -2499,10 +2492,11 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
     if (summary.upright) {
       gathered = rows_apart_in_drawing_order<false>(scratch.items, scratch.ranked.data(), n, scratch, unsure_rows);
     } else if ((summary.quadrants & 1) != 0) {
-      const std::size_t uprights = split_turned_notes(scratch);
-      turns = n - uprights;
-      gathered = uprights != 0 && rows_apart_in_drawing_order<true>(scratch.items, scratch.visits.data(), uprights,
-                                                                     scratch, unsure_rows);
+      // Upright rows beside turned notes: each quadrant's lines are found
+      // from its own spans alone, and every upright span ranks before every
+      // turned one, so the upright spans are gathered from drawing order
+      // and the turned ones ordered as a list of their own, after them.
+      gathered = rows_apart_in_drawing_order<true>(scratch.items, scratch.ranked.data(), n, scratch, unsure_rows, &turns);
     }
   }
   if (gathered) {
