@@ -2469,6 +2469,30 @@ struct ListPosition {
   std::size_t operator()(std::size_t k) const { return k; }
 };
 
+template <typename Entry>
+[[gnu::noinline]] std::size_t* searched_line_order(std::span<const TextSpan> spans, const std::size_t* listed,
+                                                   const ItemsSummary& summary, Scratch& scratch, Entry entry,
+                                                   std::size_t* to);
+
+// The turned notes set aside beside upright rows (see line_order), listed
+// in `own` as list_spans lists a list of their own, from their items in
+// `scratch`: each item is described by its span alone. Left unmarked.
+ItemsSummary list_turned_notes(const Scratch& scratch, std::size_t turns, Scratch& own) {
+  own.items.resize(turns);
+  own.ranked.resize(turns);
+  const std::size_t* const turned = scratch.turned_positions.data();
+  ItemsSummary summary{0, true, 0, false, false};
+  for (std::size_t k = 0; k < turns; ++k) {
+    const Item& it = scratch.items[turned[k]];
+    own.items[k] = it;
+    own.ranked[k] = std::uint64_t{it.y_rank} << kVisitPositionBits | k;
+    if (std::isfinite(it.extent)) summary.max_extent = std::max(summary.max_extent, it.extent);
+    summary.one_bucket &= it.bucket == own.items[0].bucket;
+    summary.quadrants |= std::uint32_t{1} << it.quadrant;
+  }
+  return summary;
+}
+
 // The list positions of the `n` spans of `listed` (see compute_line_keys)
 // in line order, each written as `entry(position)` to `to`, or with `to`
 // null to the anchors' list of `scratch`, which the ranking reads for the
@@ -2511,13 +2535,25 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
         Unset<std::size_t>& sub_listed = scratch.turned_listed;
         sub_listed.resize(turns);
         for (std::size_t k = 0; k < turns; ++k) sub_listed[k] = listed != nullptr ? listed[turned[k]] : turned[k];
+        // No turned list is gathered from drawing order: it is searched.
         ScratchLease own;
-        line_order(spans, sub_listed.data(), turns, *own, ListPosition{}, end);
+        searched_line_order(spans, sub_listed.data(), list_turned_notes(scratch, turns, *own), *own, ListPosition{},
+                            end);
         for (std::size_t k = 0; k < turns; ++k) end[k] = entry(turned[end[k]]);
       }
       return at;
     }
   }
+  return searched_line_order(spans, listed, summary, scratch, entry, to);
+}
+
+// line_order of a list (see list_spans, which made the items and `summary`
+// of them) whose lines are found by the walks or the assigners. Not
+// inlined: inside the caller, its ranking loop ran slower.
+template <typename Entry>
+[[gnu::noinline]] std::size_t* searched_line_order(std::span<const TextSpan> spans, const std::size_t* listed,
+                                 const ItemsSummary& summary, Scratch& scratch, Entry entry, std::size_t* to) {
+  const std::size_t n = scratch.items.size();
   assign_lines(spans, listed, summary, scratch, false);
   if (to == nullptr) to = scratch.anchor_of.data();
   std::size_t* const first = to;
