@@ -116,18 +116,30 @@ StretchSum stretch_sum(std::span<const Range> ranges, std::uint64_t cell, std::u
   return s;
 }
 
-// Bit j set when value j of the `count` values at `cell` (at most 64) is
-// below `bound` (NaN never is).
-std::uint64_t bits_below(const float* cell, std::size_t count, float bound) {
-  std::uint64_t bits = 0;
+// Bits j of the `count` values at `cell` (at most 64) below `under`, and
+// of those below `from` that are not below `under`.
+struct BitsBelow {
+  std::uint64_t under = 0;
+  std::uint64_t between = 0;
+};
+BitsBelow bits_below(const float* cell, std::size_t count, float under, float from) {
+  std::uint64_t below_under = 0;
+  std::uint64_t below_from = 0;
   std::size_t j = 0;
 #if defined(__SSE2__)
-  const __m128 b = _mm_set1_ps(bound);
-  for (; j + 4 <= count; j += 4)
-    bits |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(cell + j), b))) << j;
+  const __m128 u = _mm_set1_ps(under);
+  const __m128 f = _mm_set1_ps(from);
+  for (; j + 4 <= count; j += 4) {
+    const __m128 v = _mm_loadu_ps(cell + j);
+    below_under |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_cmplt_ps(v, u))) << j;
+    below_from |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_cmplt_ps(v, f))) << j;
+  }
 #endif
-  for (; j < count; ++j) bits |= static_cast<std::uint64_t>(cell[j] < bound) << j;
-  return bits;
+  for (; j < count; ++j) {
+    below_under |= static_cast<std::uint64_t>(cell[j] < under) << j;
+    below_from |= static_cast<std::uint64_t>(cell[j] < from) << j;
+  }
+  return {below_under, below_from & ~below_under};
 }
 
 // The entries `ranges` added to, back to +0.
@@ -247,8 +259,9 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
     std::size_t start = 0;
     for (std::uint64_t base = 0; base < size; base += 64) {
       const auto cells = static_cast<std::size_t>(std::min<std::uint64_t>(64, size - base));
-      std::uint64_t bits = bits_below(rounded + base, cells, under);
-      std::uint64_t unsure = bits_below(rounded + base, cells, from) & ~bits;
+      const BitsBelow tested = bits_below(rounded + base, cells, under, from);
+      std::uint64_t bits = tested.under;
+      std::uint64_t unsure = tested.between;
       if (unsure != 0 && !threshold) return Runs::kNeedThreshold;
       for (; unsure != 0; unsure &= unsure - 1) {
         const auto j = static_cast<std::size_t>(std::countr_zero(unsure));
