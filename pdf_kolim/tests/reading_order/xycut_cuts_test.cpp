@@ -387,6 +387,26 @@ TEST(XYCutGapSearch, FillingChargesAndBuildsAsListingDoes) {
         EXPECT_EQ(filled_page.spent(), listed_page.spent()) << where;
         EXPECT_EQ(filled_page.budget_left(), listed_page.budget_left()) << where;
         EXPECT_EQ(filled_page.warned(), listed_page.warned()) << where;
+        {
+          // Filled for the summed search: the same charge, and a profile
+          // paid for has the same gap.
+          XYCutPage summed_page(none, budget);
+          if (spent_first) summed_page.charge(budget + 1);
+          ProfileBuilder summed(size);
+          ASSERT_EQ(summed.fill_summed(summed_page, items, range_of), listed_paid) << where;
+          EXPECT_EQ(summed_page.spent(), listed_page.spent()) << where;
+          EXPECT_EQ(summed_page.budget_left(), listed_page.budget_left()) << where;
+          EXPECT_EQ(summed_page.warned(), listed_page.warned()) << where;
+          if (listed_paid) {
+            const auto a = listed.widest_gap(0.3f, 4.0f);
+            const auto b = summed.widest_gap(0.3f, 4.0f);
+            ASSERT_EQ(a.has_value(), b.has_value()) << where;
+            if (a) {
+              EXPECT_EQ(a->start, b->start) << where;
+              EXPECT_EQ(a->end, b->end) << where;
+            }
+          }
+        }
         if (!listed_paid) continue;
         const std::vector<float> want = listed.cells();
         const std::vector<float>& got = filled.cells();
@@ -400,6 +420,60 @@ TEST(XYCutGapSearch, FillingChargesAndBuildsAsListingDoes) {
         if (a) EXPECT_EQ(a->end, b->end) << where;
       }
     }
+  }
+}
+
+// A profile filled for the summed search gives the gap of its cells, bit
+// for bit: many ranges of whole, fractional, tiny and huge weights, short
+// and long, with zero, negative, infinite and NaN weights among them now
+// and then; whole weights with a ratio of one half, which put cells right
+// on the threshold; ratios outside (0, 1]. Builders dropped without a
+// search, or whose search stops short, leave the next one clear sums.
+TEST(XYCutGapSearch, SummedProfilesGiveTheGapOfTheirCells) {
+  const float weights[] = {10.0f, 12.5f, 9.9552f, 0.001f, 3e5f, 0.0f, -1.0f, NAN, INFINITY, 1e-45f};
+  const float ratios[] = {0.3f, 0.5f, 1.0f, 0.0f, 1.5f, NAN};
+  const float gaps[] = {15.0f, 4.0f, 0.0f};
+  std::mt19937 rng(41);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const std::uint64_t size = 1 + rng() % (trial % 3 == 0 ? 3000 : 200);
+    const std::size_t count = 33 + rng() % (trial % 4 == 0 ? 600 : 80);
+    const bool whole = trial % 6 == 1;
+    const std::size_t kinds = trial % 5 == 0 ? 10 : (trial % 2 == 0 ? 1 : 5);
+    std::vector<ProfileBuilder::Range> ranges;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t lo = rng() % size;
+      // Every ninth range empty: it adds nothing.
+      const std::uint64_t hi = k % 9 == 8 ? lo : std::min(size, lo + 1 + rng() % (trial % 7 == 0 ? size : 50));
+      const float w = whole ? static_cast<float>(1 + rng() % 4) : weights[rng() % kinds];
+      ranges.push_back({lo, hi, w});
+    }
+    std::vector<std::size_t> items(count);
+    std::iota(items.begin(), items.end(), std::size_t{0});
+    const auto range_of = [&](std::size_t k) { return ranges[k]; };
+    std::vector<float> want(size, 0.0f);
+    for (const auto& r : ranges)
+      for (std::uint64_t c = r.lo; c < r.hi; ++c) want[c] += r.weight;
+    const std::vector<TextSpan> none;
+    if (trial % 4 == 3) {
+      // Filled and dropped before the builder under test takes the buffers.
+      XYCutPage page(none);
+      ProfileBuilder dropped(size);
+      ASSERT_TRUE(dropped.fill_summed(page, items, [&](std::size_t k) {
+        return ProfileBuilder::Range{ranges[k].lo, ranges[k].hi, 7.0f};
+      }));
+    }
+    XYCutPage page(none);
+    ProfileBuilder builder(size);
+    ASSERT_TRUE(builder.fill_summed(page, items, range_of));
+    const float ratio = whole ? 0.5f : ratios[rng() % (trial % 8 == 0 ? 6 : 2)];
+    const float min_gap = gaps[rng() % 3];
+    const auto gap = builder.widest_gap(ratio, min_gap);
+    const auto literal = find_widest_gap(want, ratio, min_gap);
+    ASSERT_EQ(gap.has_value(), literal.has_value()) << trial;
+    if (!gap) continue;
+    EXPECT_EQ(gap->start, literal->start) << trial;
+    EXPECT_EQ(gap->end, literal->end) << trial;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(gap->width), std::bit_cast<std::uint32_t>(literal->width)) << trial;
   }
 }
 

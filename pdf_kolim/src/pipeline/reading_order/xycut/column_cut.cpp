@@ -511,7 +511,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // most of the region are left out.
   const float wide = kWideShare * max_of(w, 1.0f);
   ProfileBuilder builder(size);
-  const bool paid = builder.fill(page, region, [&](std::size_t i) {
+  const bool paid = builder.fill_summed(page, region, [&](std::size_t i) {
     if (page.counts(i).non_blank < 2 || page.width(i) > wide) return ProfileBuilder::Range{0, 0, 0.0f};
     // Two characters or more here: the page's text end is this count's.
     // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/saturate.h"
@@ -89,6 +91,225 @@ class GapChoice {
   std::optional<ProjectionGap> open_;
 };
 
+// Stretches of cells whose float sum the summed search works out range by
+// range, at most: past them the cells are built after all.
+constexpr std::size_t kSummedLookups = 16;
+
+using Range = ProfileBuilder::Range;
+
+// The float sum of the weights over `cell`, from +0 in range order as
+// cells() adds them, and the stretch of cells the same ranges cover.
+struct StretchSum {
+  float value = 0;
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+StretchSum stretch_sum(std::span<const Range> ranges, std::uint64_t cell, std::uint64_t size) {
+  StretchSum s{0.0f, 0, size};
+  for (const Range& r : ranges) {
+    const bool started = r.lo <= cell;
+    const bool ended = r.hi <= cell;
+    s.begin = std::max(s.begin, ended ? r.hi : started ? r.lo : 0);
+    s.end = std::min(s.end, started ? (ended ? size : r.hi) : r.lo);
+    if (started && !ended) s.value += r.weight;
+  }
+  return s;
+}
+
+// Bits j of the `count` values at `cell` (at most 64) below `under`, and
+// of those below `from` that are not below `under`.
+struct BitsBelow {
+  std::uint64_t under = 0;
+  std::uint64_t between = 0;
+};
+BitsBelow bits_below(const float* cell, std::size_t count, float under, float from) {
+  std::uint64_t below_under = 0;
+  std::uint64_t below_from = 0;
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  const __m128 u = _mm_set1_ps(under);
+  const __m128 f = _mm_set1_ps(from);
+  for (; j + 4 <= count; j += 4) {
+    const __m128 v = _mm_loadu_ps(cell + j);
+    below_under |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_cmplt_ps(v, u))) << j;
+    below_from |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_cmplt_ps(v, f))) << j;
+  }
+#endif
+  for (; j < count; ++j) {
+    below_under |= static_cast<std::uint64_t>(cell[j] < under) << j;
+    below_from |= static_cast<std::uint64_t>(cell[j] < from) << j;
+  }
+  return {below_under, below_from & ~below_under};
+}
+
+// The entries `ranges` added to, back to +0.
+void clear_sums(std::span<const Range> ranges, double* sum) {
+  for (const Range& r : ranges) {
+    sum[r.lo] = 0.0;
+    sum[r.hi] = 0.0;
+  }
+}
+
+// The greatest float at most `v`, and the least at least `v` (v finite, at
+// most FLT_MAX in magnitude).
+float float_at_most(double v) {
+  const auto f = static_cast<float>(v);
+  return static_cast<double>(f) > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+float float_at_least(double v) {
+  const auto f = static_cast<float>(v);
+  return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
+// A gap search's answer, when it could give one.
+struct SummedGap {
+  bool answered = false;
+  std::optional<ProjectionGap> gap;
+};
+
+// find_widest_gap over the cells of `ranges`, read off `sum`, their weights
+// added as doubles at each range's first cell and taken off past its last
+// (size + 1 entries), instead of the cells themselves. Weights above 0
+// whose sums a double holds exactly give each cell's float sum within a
+// known share of its exact sum; only cells whose sums lie too near the
+// threshold to tell which side they fall on have their float sums worked
+// out, and then the peak's, which the threshold is taken from. `rounded` is
+// room for a float per cell. Unanswered when the weights or the ratio do
+// not allow it, or too many cells would be worked out. `sum` is left all
+// +0 either way.
+SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, std::uint32_t least_bits,
+                            std::uint32_t greatest_bits, float valley_ratio, float min_gap, double* sum,
+                            float* rounded) {
+  if (ranges.empty()) return {true, std::nullopt};  // every cell 0: no peak
+  // Zero, negative, infinite or NaN weights allow no bound, nor does a
+  // ratio that is not above 0 or is above 1.
+  if (least_bits == 0 || greatest_bits > 0x7F7FFFFFu || !(valley_ratio > 0.0f && valley_ratio <= 1.0f)) {
+    clear_sums(ranges, sum);
+    return {};
+  }
+  // Weights above 0 order as their bits do: every weight is a whole
+  // multiple of the unit of the least one's exponent, 2^least.
+  const int least = static_cast<int>(std::max<std::uint32_t>(least_bits >> 23, 1)) - 150;
+  const auto count = static_cast<double>(ranges.size());
+  // Every partial sum is a whole multiple of 2^least no larger than the
+  // count times the greatest weight: exact in a double below 2^53 of them.
+  // No float sum reaches infinity below 2^126.
+  const double total = count * static_cast<double>(std::bit_cast<float>(greatest_bits));
+  if (!(total <= std::ldexp(1.0, 52 + least)) || !(total <= std::ldexp(1.0, 126)) || count >= 1048576.0) {
+    clear_sums(ranges, sum);
+    return {};
+  }
+  // A float sum of k terms from +0 lies within (k - 1) u / (1 - (k - 1) u)
+  // of the exact sum, times that sum (u = 2^-24), and the exact sum rounded
+  // to a float within u of it: each cell's float sum lies within `share`
+  // of the rounded sum, times that, widened for the rounding of the bounds
+  // worked out from it.
+  const double u = std::ldexp(1.0, -24);
+  const double gamma = count * u / (1.0 - count * u);
+  const double share = (gamma + u) / (1.0 - u) * (1.0 + 1e-6) + 1e-15;
+
+  // With every weight above 0, the first cell any range covers is the first
+  // whose entry is not 0, and the cell past the last one the last such.
+  std::uint64_t first = 0;
+  while (sum[first] == 0.0) ++first;
+  std::uint64_t past_last = size;
+  while (sum[past_last] == 0.0) --past_last;
+  // Each cell's exact sum, rounded to a float, four cells a step; the
+  // greatest exact sum. The entries are cleared as they are read, for the
+  // next search.
+  std::fill(rounded, rounded + first, 0.0f);
+  std::fill(rounded + past_last, rounded + size, 0.0f);
+  double running = 0;
+  double most = 0;
+  std::uint64_t c = first;
+  const auto step = [&](std::uint64_t cell) {
+    running += sum[cell];
+    sum[cell] = 0.0;
+    rounded[cell] = static_cast<float>(running);
+    most = std::max(most, running);
+  };
+  for (; c + 4 <= past_last; c += 4) {
+    step(c);
+    step(c + 1);
+    step(c + 2);
+    step(c + 3);
+  }
+  for (; c < past_last; ++c) step(c);
+  sum[past_last] = 0.0;
+
+  std::size_t lookups = 0;
+  StretchSum known;
+  // The float sum of `cell`, looked up once per stretch.
+  const auto float_sum = [&](std::uint64_t cell) -> std::optional<float> {
+    if (!(known.begin <= cell && cell < known.end)) {
+      if (++lookups > kSummedLookups) return std::nullopt;
+      known = stretch_sum(ranges, cell, size);
+    }
+    return known.value;
+  };
+  // The runs of cells below the threshold, handed to a gap choice, 64 cells
+  // at a time: cells whose rounded sum is below `under` are below it, those
+  // from `from` on are not, and the others are looked up against
+  // `threshold` when it is known.
+  enum class Runs { kDone, kNeedThreshold, kTooMany };
+  std::optional<ProjectionGap> gap;
+  const auto search = [&](float under, float from, std::optional<float> threshold) {
+    GapChoice choice(static_cast<std::size_t>(first), static_cast<std::size_t>(past_last - 1), cells_up(min_gap * 0.5f));
+    bool below = false;
+    std::size_t start = 0;
+    for (std::uint64_t base = 0; base < size; base += 64) {
+      const auto cells = static_cast<std::size_t>(std::min<std::uint64_t>(64, size - base));
+      const BitsBelow tested = bits_below(rounded + base, cells, under, from);
+      std::uint64_t bits = tested.under;
+      std::uint64_t unsure = tested.between;
+      if (unsure != 0 && !threshold) return Runs::kNeedThreshold;
+      for (; unsure != 0; unsure &= unsure - 1) {
+        const auto j = static_cast<std::size_t>(std::countr_zero(unsure));
+        const auto value = float_sum(base + j);
+        if (!value) return Runs::kTooMany;
+        if (*value < *threshold) bits |= std::uint64_t{1} << j;
+      }
+      // Bit j: cell base + j tests otherwise than the cell before it.
+      std::uint64_t changes = bits ^ (bits << 1 | static_cast<std::uint64_t>(below));
+      if (cells < 64) changes &= (std::uint64_t{1} << cells) - 1;
+      for (; changes != 0; changes &= changes - 1) {
+        const auto cell = static_cast<std::size_t>(base) + static_cast<std::size_t>(std::countr_zero(changes));
+        if (below) choice.run(start, cell);
+        start = cell;
+        below = !below;
+      }
+    }
+    if (below) choice.run(start, static_cast<std::size_t>(size));
+    gap = choice.widest();
+    return Runs::kDone;
+  };
+  // Cells clear of a threshold t by the share are on their side of it.
+  const auto under = [&](double t) { return float_at_most(t / (1.0 + share) * (1.0 - 1e-15)); };
+  const auto from = [&](double t) { return float_at_least(t / (1.0 - share) * (1.0 + 1e-15)); };
+  // The peak's float sum lies within gamma of the greatest exact sum, and
+  // the threshold, its float product with the ratio, within half a unit of
+  // the last place more (and the least float above 0) of the ratio times it.
+  const auto r = static_cast<double>(valley_ratio);
+  constexpr double kTiny = 1.5e-45;  // above the least float, 2^-149
+  const double t_least = std::max(0.0, r * most * (1.0 - gamma) * (1.0 - 2.0 * u) * (1.0 - 1e-15) - kTiny);
+  const double t_most = r * most * (1.0 + gamma) * (1.0 + 2.0 * u) * (1.0 + 1e-15) + kTiny;
+  if (search(under(t_least), from(t_most), std::nullopt) == Runs::kDone) return {true, gap};
+  // Some cell lies too near the threshold: the peak's float sum gives it.
+  // The peak cell's exact sum is at least most x (1 - gamma) / (1 + gamma),
+  // and its rounded sum within u of that.
+  const float floor = float_at_most(most * (1.0 - 2.0 * gamma) * (1.0 - 2.0 * u) * (1.0 - 1e-15));
+  float peak = 0;
+  for (std::uint64_t cell = first; cell < past_last; ++cell) {
+    if (!(rounded[cell] >= floor)) continue;
+    const auto value = float_sum(cell);
+    if (!value) return {};
+    if (*value > peak) peak = *value;
+    cell = known.end - 1;
+  }
+  const float threshold = valley_ratio * peak;
+  return {search(under(threshold), from(threshold), threshold) == Runs::kDone, gap};
+}
+
 // Profiles of at most this many ranges, and at least this many cells a
 // range, are searched as runs of equal cells: fewer cells cost less to
 // fill and scan than the ranges' ends to sort.
@@ -108,6 +329,8 @@ struct ProfileScratch {
   std::unique_ptr<ProfileBuilder::Range[]> ranges;
   std::size_t capacity = 0;
   std::vector<float> cells;
+  // The sums of fill_summed(), all +0 between searches.
+  std::vector<double> sums;
   bool held = false;
 };
 
@@ -128,6 +351,7 @@ ProfileBuilder::Lease::~Lease() {
     scratch_->capacity = 0;
   }
   if (scratch_->cells.capacity() > ProfileScratch::kKeptCells) scratch_->cells = std::vector<float>();
+  if (scratch_->sums.capacity() > ProfileScratch::kKeptCells) scratch_->sums = std::vector<double>();
   scratch_->held = false;
 }
 
@@ -176,6 +400,22 @@ std::vector<float>& ProfileBuilder::zeroed_cells() const {
   return profile;
 }
 
+ProfileBuilder::~ProfileBuilder() {
+  if (sums_dirty_) clear_sums(std::span<const Range>(ranges_, end_), lease_.get()->sums.data());
+}
+
+double* ProfileBuilder::zeroed_sums() {
+  // The thread's sums are left clear by each search, or by the builder
+  // that held them: only those past the ones there need clearing.
+  if (ProfileScratch* const scratch = lease_.get()) {
+    if (scratch->sums.size() < size_ + 1) scratch->sums.resize(size_ + 1);
+    sums_dirty_ = true;
+    return scratch->sums.data();
+  }
+  own_sums_ = std::make_unique<double[]>(size_ + 1);
+  return own_sums_.get();
+}
+
 void ProfileBuilder::finish_cells(std::vector<float>& profile) const {
   profile.resize(size_);  // the padding dropped; no cell moves
   built_ = &profile;
@@ -192,6 +432,18 @@ const std::vector<float>& ProfileBuilder::cells() const {
 
 std::optional<ProjectionGap> ProfileBuilder::widest_gap(float valley_ratio, float min_gap) const {
   const auto listed = static_cast<std::size_t>(end_ - ranges_);
+  if (summed_ && built_ == nullptr) {
+    ProfileScratch* const scratch = lease_.get();
+    // The cells' storage holds the rounded sums: cells() would overwrite them.
+    std::vector<float> own;
+    std::vector<float>& rounded = scratch != nullptr ? scratch->cells : own;
+    rounded.resize(size_);
+    const SummedGap summed =
+        summed_widest_gap(std::span<const Range>(ranges_, listed), size_, summed_->least_bits, summed_->greatest_bits,
+                          valley_ratio, min_gap, scratch != nullptr ? scratch->sums.data() : own_sums_.get(), rounded.data());
+    sums_dirty_ = false;
+    if (summed.answered) return summed.gap;
+  }
   if (built_ != nullptr || listed > kRunSearchedRanges || size_ < kRunSearchedCellsPerRange * listed ||
       size_ >> (64 - kCellShift) != 0)
     return find_widest_gap(cells(), valley_ratio, min_gap);

@@ -2,6 +2,8 @@
 // Projection profiles (one cell per unit of one axis), the widest-gap
 // search both projection cuts share, and the cut across the vertical axis
 // into an upper and a lower band.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -112,6 +114,7 @@ class ProfileBuilder {
   // `ranges` is how many ranges will at most be added (fill() needs none
   // announced).
   explicit ProfileBuilder(std::uint64_t size, std::size_t ranges = 0);
+  ~ProfileBuilder();
   ProfileBuilder(const ProfileBuilder&) = delete;
   ProfileBuilder& operator=(const ProfileBuilder&) = delete;
   struct Range {
@@ -120,6 +123,7 @@ class ProfileBuilder {
     float weight;
   };
   void add(std::uint64_t lo, std::uint64_t hi, float weight) {
+    summed_.reset();  // the sums would miss the range
     if (lo < hi) {
       if (end_ == limit_) grow(1);
       *end_++ = {lo, hi, weight};
@@ -132,6 +136,7 @@ class ProfileBuilder {
   // call in the loop the page's lists are not reloaded per span either.
   template <typename RangeOf>
   void add_each(std::span<const std::size_t> items, RangeOf range_of) {
+    summed_.reset();  // the sums would miss the ranges
     if (static_cast<std::size_t>(limit_ - end_) < items.size()) grow(items.size());
     Range* end = end_;
     std::uint64_t cells = cells_;
@@ -179,11 +184,52 @@ class ProfileBuilder {
     finish_cells(profile);
     return page.charge(size_ + cells_);
   }
+  // fill() for a profile whose ranges cover its cells many times over, on
+  // a builder that holds no ranges yet: the ranges are listed and each
+  // weight is added, as a double, at the cell its range starts at and taken
+  // off at the cell past its end, in the same walk. widest_gap() then reads
+  // the profile off the exact sums these give each cell, without building
+  // it, where the weights allow: adding each range to every cell it covers
+  // costs more than a pass over the cells.
+  template <typename RangeOf>
+  bool fill_summed(XYCutPage& page, std::span<const std::size_t> items, RangeOf range_of) {
+    if (items.size() <= kInlineRanges || end_ != ranges_ || size_ > page.budget_left())
+      return fill(page, items, range_of);
+    if (static_cast<std::size_t>(limit_ - ranges_) < items.size()) {
+      ranges_ = end_ = range_storage(items.size());
+      limit_ = ranges_ + items.size();
+    }
+    double* const sum = zeroed_sums();
+    Range* end = end_;
+    std::uint64_t cells = cells_;
+    SummedWeights weights;
+    for (const std::size_t i : items) {
+      const Range r = range_of(i);
+      if (r.lo < r.hi) {
+        end->lo = r.lo;
+        end->hi = r.hi;
+        end->weight = r.weight;
+        ++end;
+        cells += r.hi - r.lo;
+        const auto bits = std::bit_cast<std::uint32_t>(r.weight);
+        weights.least_bits = std::min(weights.least_bits, bits);
+        weights.greatest_bits = std::max(weights.greatest_bits, bits);
+        const auto w = static_cast<double>(r.weight);
+        sum[r.lo] += w;
+        sum[r.hi] -= w;
+      }
+    }
+    end_ = end;
+    cells_ = cells;
+    summed_ = weights;
+    return charge(page);
+  }
   // The profile, built on the first call.
   const std::vector<float>& cells() const;
   // find_widest_gap(cells(), ...). The profile of a few ranges is read as
   // the runs of equal cells between their ends, without building it: a
-  // region of a few spans across the page would fill a page of cells.
+  // region of a few spans across the page would fill a page of cells. One
+  // filled by fill_summed() is read off its sums where the weights allow.
   std::optional<ProjectionGap> widest_gap(float valley_ratio, float min_gap) const;
 
  private:
@@ -223,6 +269,18 @@ class ProfileBuilder {
   Range* ranges_ = inline_ranges_;
   Range* end_ = inline_ranges_;
   Range* limit_ = inline_ranges_ + kInlineRanges;
+  // The least and greatest bits of the weights fill_summed() added.
+  struct SummedWeights {
+    std::uint32_t least_bits = 0xFFFFFFFFu;
+    std::uint32_t greatest_bits = 0;
+  };
+  // size_ + 1 sums, all +0: the thread's, when held, or the builder's own.
+  double* zeroed_sums();
+  std::optional<SummedWeights> summed_;
+  std::unique_ptr<double[]> own_sums_;
+  // The thread's sums hold entries of this builder's ranges, which must be
+  // cleared before it lets them go.
+  mutable bool sums_dirty_ = false;
   mutable std::optional<std::vector<float>> cells_built_;
   mutable const std::vector<float>* built_ = nullptr;
 };

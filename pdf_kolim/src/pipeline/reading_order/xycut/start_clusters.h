@@ -2,6 +2,7 @@
 // Line starts grouped into clusters: each start joins the oldest cluster
 // whose centre lies within 30 units of it (the centre becomes the running
 // mean of its members), or opens a new one.
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <vector>
@@ -12,7 +13,22 @@ class StartClusters {
  public:
   static constexpr float kTolerance = 30.0f;
 
-  void add(float x);
+  void add(float x) {
+    // Most lists stay short and most starts join a cluster: the scan of a
+    // short list is inline, and only a new cluster or an indexed list
+    // takes a call.
+    if (!indexed_ && std::isfinite(x)) {
+      for (Cluster& c : clusters_) {
+        if (std::fabs(c.centre - x) <= kTolerance) {
+          c.centre = (x + c.centre * static_cast<float>(c.members)) / static_cast<float>(c.members + 1);
+          if (++c.members == 2) ++shared_;
+          return;
+        }
+      }
+      return open(x);
+    }
+    add_indexed(x);
+  }
 
   std::size_t size() const { return clusters_.size(); }
   float centre(std::size_t k) const { return clusters_[k].centre; }
@@ -32,6 +48,10 @@ class StartClusters {
   // Clusters room is made for at the first.
   static constexpr std::size_t kFirstRoom = 4;
   void build_index();
+  // A cluster of its own for `x`, which lies within reach of none.
+  void open(float x);
+  // add() with the index, or of a start that is not finite.
+  void add_indexed(float x);
 
   std::vector<Cluster> clusters_;
   // Finite centres by value, once there are kScanLimit clusters. A cluster
