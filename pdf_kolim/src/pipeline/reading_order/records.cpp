@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "layout/stable_sort_unless_sorted.h"
 #include "pdf_kolim/reading_order.h"
@@ -44,7 +46,7 @@ constexpr std::array<std::uint8_t, 2> kNoRole{255, 0};
 // bytes, its strings' own-buffer pointers rebased, where a member-wise move
 // copies each field and each short text by its length. A new member must
 // relocate likewise and be left empty in the source below.
-static_assert(sizeof(TextSpan) == 240, "a TextSpan member was added or removed: check relocate_span");
+static_assert(sizeof(TextSpan) == 240, "a TextSpan member was added or removed: check append_relocated");
 static_assert(std::is_trivially_copyable_v<McidScope>);
 
 // Points `to`, a byte copy of `from`, at its own buffer where `from` used its own.
@@ -66,12 +68,37 @@ struct EmptySpan {
   }
 };
 
-// Moves `from` into `to`, which owns nothing (a default span), and leaves
-// `from` empty-handed, so its destruction releases nothing.
-[[gnu::always_inline]] inline void relocate_span(TextSpan& to, TextSpan& from) noexcept {
-  std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(TextSpan));
-  rebase_short_string(to.text, from.text);
-  rebase_short_string(to.font_name, from.font_name);
+// A span's bytes are moved sixteen at a time.
+using SpanLane = std::uint64_t __attribute__((vector_size(16)));
+static_assert(sizeof(TextSpan) % sizeof(SpanLane) == 0);
+inline constexpr std::size_t kSpanLanes = sizeof(TextSpan) / sizeof(SpanLane);
+
+// Moves `from` into a new record at the end of `out`, which has room for
+// it, and leaves `from` empty-handed, so its destruction releases nothing.
+// Its bytes are read before the record is made: the default span the
+// record starts with is then seen to be overwritten whole and its stores
+// are left out, which a copy read after them (from a span that might lie
+// in the record, for all the compiler knows) keeps.
+template <typename Group, std::size_t... K>
+[[gnu::always_inline]] inline void append_relocated(std::vector<OrderedSpan>& out, TextSpan& from, Group group,
+                                                    float confidence, OrderSource source, std::uint64_t number,
+                                                    std::index_sequence<K...>) {
+  const auto lane = [&](std::size_t k) {
+    SpanLane bytes;
+    std::memcpy(&bytes, reinterpret_cast<const char*>(&from) + k * sizeof bytes, sizeof bytes);
+    return bytes;
+  };
+  [&](const auto... lanes) {
+    // The room was reserved: no growth path, whose call would spill the lanes.
+    if (out.size() == out.capacity()) __builtin_unreachable();
+    // Its place taken before the record is made: the end read after it is
+    // not known to be the same place.
+    TextSpan& to = std::to_address(out.end())->span;
+    out.emplace_back(group, EmptySpan{}, std::nullopt, confidence, source, number, nullptr, nullptr, kNoRole, false);
+    (std::memcpy(reinterpret_cast<char*>(&to) + K * sizeof(SpanLane), &lanes, sizeof(SpanLane)), ...);
+    rebase_short_string(to.text, from.text);
+    rebase_short_string(to.font_name, from.font_name);
+  }(lane(K)...);
   // The owners are made anew over their relocated bytes, not destroyed.
   std::construct_at(&from.text);
   std::construct_at(&from.font_name);
@@ -114,9 +141,7 @@ void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan
   std::uint64_t number = base;
   const auto append = [&](TextSpan& span, const auto group) {
 #if defined(KREL_RELOCATE_SPANS)
-    OrderedSpan& record = out.emplace_back(group, EmptySpan{}, std::nullopt, confidence, source, number++, nullptr,
-                                           nullptr, kNoRole, false);
-    relocate_span(record.span, span);
+    append_relocated(out, span, group, confidence, source, number++, std::make_index_sequence<kSpanLanes>{});
 #else
     out.emplace_back(group, std::move(span), std::nullopt, confidence, source, number++, nullptr, nullptr, kNoRole,
                      false);
