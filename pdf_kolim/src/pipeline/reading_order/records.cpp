@@ -50,13 +50,15 @@ static_assert(sizeof(TextSpan) == 240, "a TextSpan member was added or removed: 
 static_assert(std::is_trivially_copyable_v<McidScope>);
 
 // Points `to`, a byte copy of `from`, at its own buffer where `from` used its own.
+// A select, not a branch: short and long texts alternate span by span.
 [[gnu::always_inline]] inline void rebase_short_string(std::string& to, const std::string& from) noexcept {
-  const auto* const self = reinterpret_cast<const char*>(&from);
-  const char* const data = from.data();
-  if (data < self || data >= self + sizeof(std::string)) return;
+  const auto self = reinterpret_cast<std::uintptr_t>(&from);
+  const auto data = reinterpret_cast<std::uintptr_t>(from.data());
+  const std::uintptr_t offset = data - self;  // wraps far past the string for data below it
+  const std::uintptr_t own = reinterpret_cast<std::uintptr_t>(&to) + offset;
+  const std::uintptr_t moved = offset < sizeof(std::string) ? own : data;
   // The data pointer is the string's first member.
-  char* const own = reinterpret_cast<char*>(&to) + (data - self);
-  std::memcpy(static_cast<void*>(&to), &own, sizeof own);
+  std::memcpy(static_cast<void*>(&to), &moved, sizeof moved);
 }
 
 // Made in place in the record, where a TextSpan{} argument would be moved in.
