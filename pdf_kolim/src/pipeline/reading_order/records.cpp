@@ -85,12 +85,12 @@ template <typename Group, std::size_t... K>
 [[gnu::always_inline]] inline void append_relocated(std::vector<OrderedSpan>& out, TextSpan& from, Group group,
                                                     float confidence, OrderSource source, std::uint64_t number,
                                                     std::index_sequence<K...>) {
-  const auto lane = [&](std::size_t k) {
+  const auto lane = [&](std::size_t k) __attribute__((always_inline)) {
     SpanLane bytes;
     std::memcpy(&bytes, reinterpret_cast<const char*>(&from) + k * sizeof bytes, sizeof bytes);
     return bytes;
   };
-  [&](const auto... lanes) {
+  [&](const auto... lanes) __attribute__((always_inline)) {
     // The room was reserved: no growth path, whose call would spill the lanes.
     if (out.size() == out.capacity()) __builtin_unreachable();
     // Its place taken before the record is made: the end read after it is
@@ -131,30 +131,52 @@ std::vector<OrderedSpan> records_in_order(std::vector<TextSpan>& spans, std::spa
   return out;
 }
 
-void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
-                             std::span<const std::size_t> order, OrderSource source,
-                             std::span<const std::uint64_t> group_of) {
+namespace {
+
+// Records of `count` spans appended to `out`, numbered on from its size:
+// each(append) calls append(span, group) once for each, in order.
+template <typename Each>
+void append_records(std::vector<OrderedSpan>& out, std::size_t count, OrderSource source, Each each) {
   const float confidence = order_source_confidence(source);
-  out.reserve(out.size() + order.size());
-  const std::size_t base = out.size();
-  // The spans and groups are read through local pointers and numbered by a
-  // running count, which keeps the loop's values in registers.
-  TextSpan* const from = spans.data();
-  std::uint64_t number = base;
-  const auto append = [&](TextSpan& span, const auto group) {
+  out.reserve(out.size() + count);
+  // Numbered by a running count, which keeps the loop's values in registers.
+  std::uint64_t number = out.size();
+  each([&](TextSpan& span, const auto group) __attribute__((always_inline)) {
 #if defined(KREL_RELOCATE_SPANS)
     append_relocated(out, span, group, confidence, source, number++, std::make_index_sequence<kSpanLanes>{});
 #else
     out.emplace_back(group, std::move(span), std::nullopt, confidence, source, number++, nullptr, nullptr, kNoRole,
                      false);
 #endif
-  };
-  if (group_of.empty()) {
-    for (const std::size_t i : order) append(from[i], std::nullopt);
-  } else {
-    const std::uint64_t* const group = group_of.data();
-    for (const std::size_t i : order) append(from[i], group[i]);
-  }
+  });
+}
+
+}  // namespace
+
+void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
+                             std::span<const std::size_t> order, OrderSource source,
+                             std::span<const std::uint64_t> group_of) {
+  // The spans and groups are read through local pointers.
+  TextSpan* const from = spans.data();
+  append_records(out, order.size(), source, [&](const auto append) {
+    if (group_of.empty()) {
+      for (const std::size_t i : order) append(from[i], std::nullopt);
+    } else {
+      const std::uint64_t* const group = group_of.data();
+      for (const std::size_t i : order) append(from[i], group[i]);
+    }
+  });
+}
+
+void append_records_in_blocks(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
+                              std::span<const std::size_t> order, std::span<const std::size_t> ends,
+                              OrderSource source) {
+  TextSpan* const from = spans.data();
+  append_records(out, order.size(), source, [&](const auto append) {
+    std::size_t k = 0;
+    for (std::uint64_t block = 0; block < ends.size(); ++block)
+      for (; k < ends[block]; ++k) append(from[order[k]], block);
+  });
 }
 
 PdfResult<std::vector<TextSpan>> ReadingOrderStrategy::order_spans(std::vector<TextSpan> spans,
