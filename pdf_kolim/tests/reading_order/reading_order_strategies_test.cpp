@@ -112,7 +112,8 @@ TEST(OrderedSpanRecords, IndexSortUnwrapNumbersFromTheBase) {
 
 // Texts and names on both sides of the string's own buffer, widths inline
 // and on the heap: each record holds its span whole, in storage of its own,
-// and the inputs are left owning nothing.
+// and the inputs are left owning nothing; records built with a group per
+// span and records built block by block (an empty block among them) alike.
 TEST(OrderedSpanRecords, RecordsTakeWholeSpansAndLeaveTheInputsEmpty) {
   struct Case {
     std::size_t text_length;
@@ -120,49 +121,62 @@ TEST(OrderedSpanRecords, RecordsTakeWholeSpansAndLeaveTheInputsEmpty) {
     std::size_t widths;
   };
   const Case cases[] = {{0, 0, 0}, {1, 4, 1}, {15, 15, 4}, {16, 16, 5}, {40, 3, 70}, {7, 30, 8}};
-  std::vector<TextSpan> spans, originals;
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    TextSpan s = at(std::string(cases[i].text_length, static_cast<char>('a' + i)), static_cast<float>(i), 0);
-    s.font_name.assign(cases[i].name_length, static_cast<char>('A' + i));
-    for (std::size_t w = 0; w < cases[i].widths; ++w) s.char_widths.push_back(static_cast<float>(w));
-    s.char_x_offsets.assign(i, 0.5f);
-    s.mcid = static_cast<std::uint32_t>(i);
-    s.mcid_scope = McidScope{McidScope::Form{ObjectRef(static_cast<std::uint32_t>(i + 1), 0)}};
-    s.heading_level = static_cast<std::uint8_t>(i);
-    s.sequence = 100 + i;
-    originals.push_back(s.clone());
-    spans.push_back(std::move(s));
-  }
   const std::vector<std::size_t> order{3, 0, 5, 1, 4, 2};
   const std::vector<std::uint64_t> groups{10, 11, 12, 13, 14, 15};
-  std::vector<OrderedSpan> records{make_ordered_span(at("first", 0, 0), 0, OrderSource::Simple)};
-  append_records_in_order(records, spans, order, OrderSource::XYCut, groups);
-  ASSERT_EQ(records.size(), order.size() + 1);
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const OrderedSpan& r = records[k + 1];
-    SCOPED_TRACE(k);
-    EXPECT_EQ(r.span, originals[order[k]]);
-    EXPECT_EQ(r.order, k + 1);
-    EXPECT_EQ(r.group, groups[order[k]]);
-    EXPECT_FLOAT_EQ(r.confidence, 0.9f);
-    EXPECT_EQ(r.source, OrderSource::XYCut);
-    EXPECT_FALSE(r.struct_element);
-    EXPECT_EQ(r.struct_role[0], 255);
+  // Blocks order[0, 2), none, order[2, 3), order[3, 6).
+  const std::vector<std::size_t> ends{2, 2, 3, 6};
+  const std::uint64_t block_of_place[] = {0, 0, 2, 3, 3, 3};
+  for (const bool in_blocks : {false, true}) {
+    SCOPED_TRACE(in_blocks);
+    std::vector<TextSpan> spans, originals;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      TextSpan s = at(std::string(cases[i].text_length, static_cast<char>('a' + i)), static_cast<float>(i), 0);
+      s.font_name.assign(cases[i].name_length, static_cast<char>('A' + i));
+      for (std::size_t w = 0; w < cases[i].widths; ++w) s.char_widths.push_back(static_cast<float>(w));
+      s.char_x_offsets.assign(i, 0.5f);
+      s.mcid = static_cast<std::uint32_t>(i);
+      s.mcid_scope = McidScope{McidScope::Form{ObjectRef(static_cast<std::uint32_t>(i + 1), 0)}};
+      s.heading_level = static_cast<std::uint8_t>(i);
+      s.sequence = 100 + i;
+      originals.push_back(s.clone());
+      spans.push_back(std::move(s));
+    }
+    std::vector<OrderedSpan> records{make_ordered_span(at("first", 0, 0), 0, OrderSource::Simple)};
+    if (in_blocks) {
+      append_records_in_blocks(records, spans, order, ends, OrderSource::XYCut);
+    } else {
+      append_records_in_order(records, spans, order, OrderSource::XYCut, groups);
+    }
+    ASSERT_EQ(records.size(), order.size() + 1);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const OrderedSpan& r = records[k + 1];
+      SCOPED_TRACE(k);
+      EXPECT_EQ(r.span, originals[order[k]]);
+      EXPECT_EQ(r.order, k + 1);
+      EXPECT_EQ(r.group, in_blocks ? block_of_place[k] : groups[order[k]]);
+      EXPECT_FLOAT_EQ(r.confidence, 0.9f);
+      EXPECT_EQ(r.source, OrderSource::XYCut);
+      EXPECT_FALSE(r.struct_element);
+      EXPECT_EQ(r.struct_role[0], 255);
+      EXPECT_FALSE(r.struct_annotation);
+      EXPECT_FALSE(r.link_annotation);
+      EXPECT_FALSE(r.struct_flag);
+    }
+    for (const TextSpan& s : spans) {
+      EXPECT_TRUE(s.text.empty());
+      EXPECT_TRUE(s.font_name.empty());
+      EXPECT_TRUE(s.char_widths.empty());
+      EXPECT_TRUE(s.char_x_offsets.empty());
+    }
+    // Records moved again (the vector grows) and changed keep their texts
+    // apart from the inputs' and from one another.
+    for (OrderedSpan& r : records) r.span.text += "!";
+    records.reserve(records.capacity() * 2);
+    spans.clear();
+    for (std::size_t k = 0; k < order.size(); ++k)
+      EXPECT_EQ(records[k + 1].span.text, originals[order[k]].text + "!");
+    EXPECT_EQ(records_in_order(originals, {}, OrderSource::Simple).size(), 0u);
   }
-  for (const TextSpan& s : spans) {
-    EXPECT_TRUE(s.text.empty());
-    EXPECT_TRUE(s.font_name.empty());
-    EXPECT_TRUE(s.char_widths.empty());
-    EXPECT_TRUE(s.char_x_offsets.empty());
-  }
-  // Records moved again (the vector grows) and changed keep their texts
-  // apart from the inputs' and from one another.
-  for (OrderedSpan& r : records) r.span.text += "!";
-  records.reserve(records.capacity() * 2);
-  spans.clear();
-  for (std::size_t k = 0; k < order.size(); ++k)
-    EXPECT_EQ(records[k + 1].span.text, originals[order[k]].text + "!");
-  EXPECT_EQ(records_in_order(originals, {}, OrderSource::Simple).size(), 0u);
 }
 
 TEST(SimpleStrategy, ExactRowsThenX) {

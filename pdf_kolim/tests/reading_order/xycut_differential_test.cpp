@@ -512,25 +512,43 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
       side[i] = which;
       parts[which - 1].push_back(i);
     }
+    const auto same_map = [&](const LineMap& filtered, const LineMap& built) {
+      ASSERT_EQ(filtered.size(), built.size()) << round;
+      ASSERT_EQ(filtered.span_count(), built.span_count()) << round;
+      ASSERT_TRUE(same_float(filtered.extent().x_min, built.extent().x_min)) << round;
+      ASSERT_TRUE(same_float(filtered.extent().width, built.extent().width)) << round;
+      for (std::size_t k = 0; k < built.size(); ++k) {
+        ASSERT_EQ(filtered.key(k), built.key(k)) << round;
+        const auto ax = filtered.line_by_x(k), bx = built.line_by_x(k);
+        ASSERT_TRUE(std::equal(ax.begin(), ax.end(), bx.begin(), bx.end())) << round;
+      }
+      // The lines in region order last: a filtered map lays them out when
+      // first asked.
+      for (std::size_t k = 0; k < built.size(); ++k) {
+        const auto a = filtered.line(k), b = built.line(k);
+        ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << round;
+      }
+    };
     // Each part filtered alone and both filtered in one pass.
     const auto both = LineMap::filtered_parts(page, parts[0], parts[1], parent, side, nullptr, at_x);
     for (std::uint8_t which = 1; which <= 2; ++which) {
       const auto& part = parts[which - 1];
       const LineMap built(page, part);
       const LineMap alone(page, part, parent, side, which, nullptr, at_x);
-      for (const LineMap* filtered : {&alone, which == 1 ? &both.first : &both.second}) {
-        ASSERT_EQ(filtered->size(), built.size()) << round;
-        ASSERT_TRUE(same_float(filtered->extent().x_min, built.extent().x_min)) << round;
-        ASSERT_TRUE(same_float(filtered->extent().width, built.extent().width)) << round;
-        for (std::size_t k = 0; k < built.size(); ++k) {
-          ASSERT_EQ(filtered->key(k), built.key(k)) << round;
-          const auto a = filtered->line(k), b = built.line(k);
-          ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << round;
-          const auto ax = filtered->line_by_x(k), bx = built.line_by_x(k);
-          ASSERT_TRUE(std::equal(ax.begin(), ax.end(), bx.begin(), bx.end())) << round;
-        }
-      }
+      same_map(alone, built);
+      same_map(which == 1 ? both.first : both.second, built);
     }
+    // A part of a filtered map filtered again, its lines in region order
+    // never laid out: the maps of the cuts below a cut.
+    const LineMap middle(page, parts[0], parent, side, 1, nullptr, at_x);
+    std::vector<std::size_t> quarters[2];
+    for (const std::size_t i : parts[0]) {
+      side[i] = rng.chance(50) ? 1 : 2;
+      quarters[side[i] - 1].push_back(i);
+    }
+    const auto below = LineMap::filtered_parts(page, quarters[0], quarters[1], middle, side);
+    same_map(below.first, LineMap(page, quarters[0]));
+    same_map(below.second, LineMap(page, quarters[1]));
   }
 }
 

@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "layout/stable_sort_unless_sorted.h"
 #include "pdf_kolim/reading_order.h"
@@ -44,17 +46,19 @@ constexpr std::array<std::uint8_t, 2> kNoRole{255, 0};
 // bytes, its strings' own-buffer pointers rebased, where a member-wise move
 // copies each field and each short text by its length. A new member must
 // relocate likewise and be left empty in the source below.
-static_assert(sizeof(TextSpan) == 240, "a TextSpan member was added or removed: check relocate_span");
+static_assert(sizeof(TextSpan) == 240, "a TextSpan member was added or removed: check append_relocated");
 static_assert(std::is_trivially_copyable_v<McidScope>);
 
 // Points `to`, a byte copy of `from`, at its own buffer where `from` used its own.
+// A select, not a branch: short and long texts alternate span by span.
 [[gnu::always_inline]] inline void rebase_short_string(std::string& to, const std::string& from) noexcept {
-  const auto* const self = reinterpret_cast<const char*>(&from);
-  const char* const data = from.data();
-  if (data < self || data >= self + sizeof(std::string)) return;
+  const auto self = reinterpret_cast<std::uintptr_t>(&from);
+  const auto data = reinterpret_cast<std::uintptr_t>(from.data());
+  const std::uintptr_t offset = data - self;  // wraps far past the string for data below it
+  const std::uintptr_t own = reinterpret_cast<std::uintptr_t>(&to) + offset;
+  const std::uintptr_t moved = offset < sizeof(std::string) ? own : data;
   // The data pointer is the string's first member.
-  char* const own = reinterpret_cast<char*>(&to) + (data - self);
-  std::memcpy(static_cast<void*>(&to), &own, sizeof own);
+  std::memcpy(static_cast<void*>(&to), &moved, sizeof moved);
 }
 
 // Made in place in the record, where a TextSpan{} argument would be moved in.
@@ -66,12 +70,37 @@ struct EmptySpan {
   }
 };
 
-// Moves `from` into `to`, which owns nothing (a default span), and leaves
-// `from` empty-handed, so its destruction releases nothing.
-[[gnu::always_inline]] inline void relocate_span(TextSpan& to, TextSpan& from) noexcept {
-  std::memcpy(static_cast<void*>(&to), static_cast<const void*>(&from), sizeof(TextSpan));
-  rebase_short_string(to.text, from.text);
-  rebase_short_string(to.font_name, from.font_name);
+// A span's bytes are moved sixteen at a time.
+using SpanLane = std::uint64_t __attribute__((vector_size(16)));
+static_assert(sizeof(TextSpan) % sizeof(SpanLane) == 0);
+inline constexpr std::size_t kSpanLanes = sizeof(TextSpan) / sizeof(SpanLane);
+
+// Moves `from` into a new record at the end of `out`, which has room for
+// it, and leaves `from` empty-handed, so its destruction releases nothing.
+// Its bytes are read before the record is made: the default span the
+// record starts with is then seen to be overwritten whole and its stores
+// are left out, which a copy read after them (from a span that might lie
+// in the record, for all the compiler knows) keeps.
+template <typename Group, std::size_t... K>
+[[gnu::always_inline]] inline void append_relocated(std::vector<OrderedSpan>& out, TextSpan& from, Group group,
+                                                    float confidence, OrderSource source, std::uint64_t number,
+                                                    std::index_sequence<K...>) {
+  const auto lane = [&](std::size_t k) __attribute__((always_inline)) {
+    SpanLane bytes;
+    std::memcpy(&bytes, reinterpret_cast<const char*>(&from) + k * sizeof bytes, sizeof bytes);
+    return bytes;
+  };
+  [&](const auto... lanes) __attribute__((always_inline)) {
+    // The room was reserved: no growth path, whose call would spill the lanes.
+    if (out.size() == out.capacity()) __builtin_unreachable();
+    // Its place taken before the record is made: the end read after it is
+    // not known to be the same place.
+    TextSpan& to = std::to_address(out.end())->span;
+    out.emplace_back(group, EmptySpan{}, std::nullopt, confidence, source, number, nullptr, nullptr, kNoRole, false);
+    (std::memcpy(reinterpret_cast<char*>(&to) + K * sizeof(SpanLane), &lanes, sizeof(SpanLane)), ...);
+    rebase_short_string(to.text, from.text);
+    rebase_short_string(to.font_name, from.font_name);
+  }(lane(K)...);
   // The owners are made anew over their relocated bytes, not destroyed.
   std::construct_at(&from.text);
   std::construct_at(&from.font_name);
@@ -102,32 +131,52 @@ std::vector<OrderedSpan> records_in_order(std::vector<TextSpan>& spans, std::spa
   return out;
 }
 
-void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
-                             std::span<const std::size_t> order, OrderSource source,
-                             std::span<const std::uint64_t> group_of) {
+namespace {
+
+// Records of `count` spans appended to `out`, numbered on from its size:
+// each(append) calls append(span, group) once for each, in order.
+template <typename Each>
+void append_records(std::vector<OrderedSpan>& out, std::size_t count, OrderSource source, Each each) {
   const float confidence = order_source_confidence(source);
-  out.reserve(out.size() + order.size());
-  const std::size_t base = out.size();
-  // The spans and groups are read through local pointers and numbered by a
-  // running count, which keeps the loop's values in registers.
-  TextSpan* const from = spans.data();
-  std::uint64_t number = base;
-  const auto append = [&](TextSpan& span, const auto group) {
+  out.reserve(out.size() + count);
+  // Numbered by a running count, which keeps the loop's values in registers.
+  std::uint64_t number = out.size();
+  each([&](TextSpan& span, const auto group) __attribute__((always_inline)) {
 #if defined(KREL_RELOCATE_SPANS)
-    OrderedSpan& record = out.emplace_back(group, EmptySpan{}, std::nullopt, confidence, source, number++, nullptr,
-                                           nullptr, kNoRole, false);
-    relocate_span(record.span, span);
+    append_relocated(out, span, group, confidence, source, number++, std::make_index_sequence<kSpanLanes>{});
 #else
     out.emplace_back(group, std::move(span), std::nullopt, confidence, source, number++, nullptr, nullptr, kNoRole,
                      false);
 #endif
-  };
-  if (group_of.empty()) {
-    for (const std::size_t i : order) append(from[i], std::nullopt);
-  } else {
-    const std::uint64_t* const group = group_of.data();
-    for (const std::size_t i : order) append(from[i], group[i]);
-  }
+  });
+}
+
+}  // namespace
+
+void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
+                             std::span<const std::size_t> order, OrderSource source,
+                             std::span<const std::uint64_t> group_of) {
+  // The spans and groups are read through local pointers.
+  TextSpan* const from = spans.data();
+  append_records(out, order.size(), source, [&](const auto append) {
+    if (group_of.empty()) {
+      for (const std::size_t i : order) append(from[i], std::nullopt);
+    } else {
+      const std::uint64_t* const group = group_of.data();
+      for (const std::size_t i : order) append(from[i], group[i]);
+    }
+  });
+}
+
+void append_records_in_blocks(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
+                              std::span<const std::size_t> order, std::span<const std::size_t> ends,
+                              OrderSource source) {
+  TextSpan* const from = spans.data();
+  append_records(out, order.size(), source, [&](const auto append) {
+    std::size_t k = 0;
+    for (std::uint64_t block = 0; block < ends.size(); ++block)
+      for (; k < ends[block]; ++k) append(from[order[k]], block);
+  });
 }
 
 PdfResult<std::vector<TextSpan>> ReadingOrderStrategy::order_spans(std::vector<TextSpan> spans,

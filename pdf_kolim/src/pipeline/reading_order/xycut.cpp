@@ -9,7 +9,6 @@
 #include "pipeline/reading_order/xycut/order_memo.h"
 #include "pipeline/reading_order/xycut/page.h"
 #include "pipeline/reading_order/xycut/partition.h"
-#include "platform/default_init_allocator.h"
 #include "platform/log.h"
 
 namespace pdf_kolim {
@@ -110,20 +109,13 @@ void append_xycut_order(const XYCutParameters& params, std::vector<TextSpan> spa
                         OrderSource source) {
   bool each_once = false;
   xycut::XYCutBlocks blocks = partition_page(params, spans, nullptr, &each_once);
+  // Blocks that list each span once are the order as they stand.
+  if (each_once) return append_records_in_blocks(out, spans, blocks.indices, blocks.ends, source);
   // The order and each span's block first, then the records in one pass:
   // a group handed through a call per span costs a stalled reload.
   // A span's block, set once, also marks it taken: bit tests on a second
   // list cost more than the blocks.
   constexpr std::uint64_t kNoBlock = static_cast<std::uint64_t>(-1);
-  if (each_once) {
-    // Blocks that list each span once are the order as they stand.
-    // Written for every span, so not cleared first.
-    platform::UnsetVector<std::uint64_t> block_of(spans.size());
-    for (std::size_t b = 0; b < blocks.size(); ++b)
-      for (const std::size_t i : blocks.block(b)) block_of[i] = b;
-    append_records_in_order(out, spans, blocks.indices, source, block_of);
-    return;
-  }
   std::vector<std::size_t> order;
   order.reserve(spans.size());
   std::vector<std::uint64_t> block_of(spans.size(), kNoBlock);

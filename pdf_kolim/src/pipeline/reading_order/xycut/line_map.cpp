@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "pipeline/reading_order/xycut/key_order.h"
 #include "platform/default_init_allocator.h"
@@ -73,7 +75,8 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
     }
   }
   starts[lines] = n;
-  members_ = n;
+  members_ = members;
+  span_count_ = n;
   lines_ = lines;
 
   std::size_t* const by_x = members + by_x_at_;
@@ -95,12 +98,13 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
 void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
                             const RegionExtent* extent) {
   extent_ = extent != nullptr ? *extent : region_extent(page, part);
+  part_ = part;
   // One place past the part's last span is written and dropped, as is a
   // line with no span of the part. No more lines than the parent's, nor
   // than the part's spans.
   const std::size_t most_lines = std::min(parent.size(), part.size());
-  by_x_at_ = part.size() + 1;
-  starts_at_ = 2 * by_x_at_;
+  by_x_at_ = 0;
+  starts_at_ = part.size() + 1;
   keys_at_ = starts_at_ + most_lines + 2;
   store_ = std::make_unique_for_overwrite<std::size_t[]>(keys_at_ + most_lines + 1);
 }
@@ -108,66 +112,85 @@ void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> 
 template <std::size_t N>
 void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, const std::array<LineMap*, N>& maps,
                      const std::array<std::uint8_t, N>& which, bool left_first) {
-  // Each entry is written at the next place of every map and the place
-  // moves on in the map whose part the span is: which part a parent span
-  // is in is data, and a branch on it is mispredicted about once a span.
-  struct Fill {
-    std::size_t* members_of;
-    std::size_t* by_x;
-    std::size_t* starts;
-    std::size_t* line_keys;
-    std::size_t members = 0;
-    std::size_t sorted = 0;
-    std::size_t lines = 0;
-  };
-  std::array<Fill, N> fill;
+  std::array<std::size_t*, N> by_x;
+  std::array<std::size_t*, N> starts;
+  std::array<std::size_t*, N> line_keys;
+  // How many of each map's spans are placed, and its lines.
+  std::array<std::size_t, N> placed{};
+  std::array<std::size_t, N> lines{};
   for (std::size_t m = 0; m < N; ++m) {
     std::size_t* const store = maps[m]->store_.get();
-    fill[m] = {store, store + maps[m]->by_x_at_, store + maps[m]->starts_at_, store + maps[m]->keys_at_};
+    by_x[m] = store + maps[m]->by_x_at_;
+    starts[m] = store + maps[m]->starts_at_;
+    line_keys[m] = store + maps[m]->keys_at_;
   }
   for (std::size_t line = 0; line < parent.size(); ++line) {
-    std::array<std::size_t, N> before;
-    for (std::size_t m = 0; m < N; ++m) before[m] = fill[m].members;
-    for (const std::size_t i : parent.line(line)) {
-      const std::uint8_t s = side[i];
-      for (std::size_t m = 0; m < N; ++m) {
-        fill[m].members_of[fill[m].members] = i;
-        fill[m].members += s == which[m];
-      }
-    }
+    const std::array<std::size_t, N> before = placed;
     const auto sorted = parent.line_by_x(line);
     if (left_first) {
       // Side 1 is the spans left of an x, which x order puts first: each
-      // part's share of the line, counted above, is a stretch of it.
+      // part's share of the line is a stretch of it.
+      std::array<std::size_t, N> count{};
+      for (const std::size_t i : sorted) {
+        const std::uint8_t s = side[i];
+        for (std::size_t m = 0; m < N; ++m) count[m] += s == which[m];
+      }
       for (std::size_t m = 0; m < N; ++m) {
-        const std::size_t count = fill[m].members - before[m];
-        const std::size_t from = which[m] == 1 ? 0 : sorted.size() - count;
-        std::size_t* const to = fill[m].by_x + fill[m].sorted;
-        for (std::size_t j = 0; j < count; ++j) to[j] = sorted[from + j];
-        fill[m].sorted += count;
+        const std::size_t from = which[m] == 1 ? 0 : sorted.size() - count[m];
+        std::size_t* const to = by_x[m] + placed[m];
+        for (std::size_t j = 0; j < count[m]; ++j) to[j] = sorted[from + j];
+        placed[m] += count[m];
       }
     } else {
+      // Each span is written at the next place of every map and the place
+      // moves on in the map whose part the span is: which part a parent
+      // span is in is data, and a branch on it is mispredicted about once
+      // a span.
       for (const std::size_t i : sorted) {
         const std::uint8_t s = side[i];
         for (std::size_t m = 0; m < N; ++m) {
-          fill[m].by_x[fill[m].sorted] = i;
-          fill[m].sorted += s == which[m];
+          by_x[m][placed[m]] = i;
+          placed[m] += s == which[m];
         }
       }
     }
     const std::size_t key = stored_key(parent.key(line));
     for (std::size_t m = 0; m < N; ++m) {
-      Fill& f = fill[m];
-      f.line_keys[f.lines] = key;
-      f.starts[f.lines] = before[m];
-      f.lines += f.members != before[m];
+      line_keys[m][lines[m]] = key;
+      starts[m][lines[m]] = before[m];
+      lines[m] += placed[m] != before[m];
     }
   }
   for (std::size_t m = 0; m < N; ++m) {
-    maps[m]->members_ = fill[m].members;
-    maps[m]->lines_ = fill[m].lines;
-    fill[m].starts[fill[m].lines] = fill[m].members;
+    maps[m]->span_count_ = placed[m];
+    maps[m]->lines_ = lines[m];
+    starts[m][lines[m]] = placed[m];
   }
+}
+
+void LineMap::lay_out_members() const {
+  // Each span's line, read off the lines by x and sorted by span (a table
+  // over the page's spans would cost the page's size per map), then the
+  // part's spans, in region order, each at its line's next place.
+  members_ = store_.get();
+  if (span_count_ == 0) return;
+  std::vector<std::pair<std::size_t, std::size_t>> line_of;
+  line_of.reserve(span_count_);
+  for (std::size_t k = 0; k < lines_; ++k)
+    for (const std::size_t i : line_by_x(k)) line_of.emplace_back(i, k);
+  std::sort(line_of.begin(), line_of.end());
+  const std::size_t* const starts = store_.get() + starts_at_;
+  std::vector<std::size_t> next(starts, starts + lines_);
+  // Cleared, and each place checked: a part that lists other spans than
+  // the map's cannot write past a line.
+  laid_out_ = std::make_unique<std::size_t[]>(span_count_);
+  for (const std::size_t i : part_) {
+    const auto at = std::lower_bound(line_of.begin(), line_of.end(), std::pair<std::size_t, std::size_t>(i, 0));
+    if (at == line_of.end() || at->first != i) continue;
+    const std::size_t k = at->second;
+    if (next[k] < starts[k + 1]) laid_out_[next[k]++] = i;
+  }
+  members_ = laid_out_.get();
 }
 
 LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,

@@ -46,7 +46,9 @@ class LineMap {
   LineMap(const XYCutPage& page, std::span<const std::size_t> region);
   // The map of `part`, a subsequence of the region `parent` was built for
   // whose members are the spans i with side[i] == which: the parent's lines
-  // filtered, with no sort.
+  // filtered, with no sort. Only the lines by x are filtered: the lines in
+  // region order, which few stages read, are laid out from `part` the
+  // first time one is asked for, so `part` must outlive the map.
   // `extent`, when given, is the part's region extent. `left_first`: the
   // spans with side 1 are those with x below some split, the others with
   // side 2.
@@ -67,12 +69,17 @@ class LineMap {
   const RegionExtent& extent() const { return extent_; }
   std::size_t size() const { return lines_; }
   // Spans over all lines.
-  std::size_t span_count() const { return members_; }
+  std::size_t span_count() const { return span_count_; }
   std::int32_t key(std::size_t line) const {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(store_[keys_at_ + line]));
   }
-  std::span<const std::size_t> line(std::size_t k) const { return slice(0, k); }
-  std::span<const std::size_t> line_by_x(std::size_t k) const { return slice(by_x_at_, k); }
+  // Line k's spans in region order. Where only their count or their set
+  // matters, line_by_x serves as well and is always at hand.
+  std::span<const std::size_t> line(std::size_t k) const {
+    if (members_ == nullptr) lay_out_members();
+    return slice(members_, k);
+  }
+  std::span<const std::size_t> line_by_x(std::size_t k) const { return slice(store_.get() + by_x_at_, k); }
   // The least x of line k, NaN ignored, +inf when it has none: a running
   // least from +inf over the line ends on its first span by x, as x order
   // puts NaN last and keeps equal x (-0 and +0 too) in region order.
@@ -88,9 +95,9 @@ class LineMap {
   }
 
  private:
-  std::span<const std::size_t> slice(std::size_t at, std::size_t k) const {
+  std::span<const std::size_t> slice(const std::size_t* list, std::size_t k) const {
     const std::size_t* starts = store_.get() + starts_at_;
-    return {store_.get() + at + starts[k], starts[k + 1] - starts[k]};
+    return {list + starts[k], starts[k + 1] - starts[k]};
   }
 
   LineMap() = default;
@@ -106,13 +113,19 @@ class LineMap {
   static void filter(const LineMap& parent, std::span<const std::uint8_t> side, const std::array<LineMap*, N>& maps,
                      const std::array<std::uint8_t, N>& which, bool left_first);
   void fill_gaps(const XYCutPage& page) const;
+  // The lines in region order of a filtered map, from its part.
+  void lay_out_members() const;
 
   RegionExtent extent_;
-  // The members line by line, the same sorted by x within each line, the
-  // lines' starts and the lines' keys, in one list: a map is built per
-  // region, and four lists cost four allocations.
+  // The members line by line (a built map's), the same sorted by x within
+  // each line, the lines' starts and the lines' keys, in one list: a map
+  // is built per region, and four lists cost four allocations.
   std::unique_ptr<std::size_t[]> store_;
-  std::size_t members_ = 0;
+  // The members line by line: in the store, or laid out apart from the part.
+  mutable const std::size_t* members_ = nullptr;
+  mutable std::unique_ptr<std::size_t[]> laid_out_;
+  std::span<const std::size_t> part_;
+  std::size_t span_count_ = 0;
   std::size_t lines_ = 0;
   std::size_t by_x_at_ = 0;
   std::size_t starts_at_ = 0;

@@ -43,8 +43,10 @@ std::uint64_t ascii_bytes_up_to_space(std::uint64_t w) {
 
 // The `n` < 8 bytes at `p` in order in a zeroed word, from reads that
 // stay inside them: two overlapping four-byte reads, or three single bytes.
-// Selects, not a branch per piece: text lengths vary span by span.
-std::uint64_t load_short(const char* p, std::size_t n) {
+// Selects, not a branch per piece: text lengths vary span by span. Inlined
+// into the page's pass, where most texts are this short: the call cost a
+// third of the load.
+[[gnu::always_inline]] inline std::uint64_t load_short(const char* p, std::size_t n) {
   if (n >= 4) {
     std::uint32_t low;
     std::uint32_t high;

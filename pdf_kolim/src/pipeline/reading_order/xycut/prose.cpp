@@ -30,8 +30,6 @@ constexpr float kGutterTolerance = 10.0f;
 // Narrowest region the two-column stages look at.
 constexpr float kMinColumnsWidth = 200.0f;
 
-float right_of(const Rect& b) { return b.x + b.width; }
-
 // Ascending, NaN last, equal values (-0 and +0, NaNs of any payload) in
 // list order: integer keys of rank and place, which a plain sort orders
 // as a stable sort of the floats would, at a fraction of its cost.
@@ -54,7 +52,7 @@ std::vector<float> half_line_midpoints(const XYCutPage& page, const LineMap& lin
   std::vector<float> midpoints;
   midpoints.reserve(lines.size());  // one a line at most
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (lines.line(k).size() < 2) continue;
+    if (lines.line_by_x(k).size() < 2) continue;
     const InLineGap& gap = lines.widest_gap(page, k);
     if (gap.width >= kHalfLineGap) midpoints.push_back(gap.midpoint);
   }
@@ -79,19 +77,20 @@ bool two_column_evidence(const XYCutPage& page, const LineMap& lines) {
   const float gutter = window_mean(midpoints, best);
   if (!within(gutter - extent.x_min, 0.3f * w, 0.7f * w)) return false;
 
+  // Sums, in any order: the lines by x.
   std::uint64_t left = 0;
   std::uint64_t right = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    for (const std::size_t i : lines.line(k)) {
-      const Rect& b = page.box(i);
-      ((b.x + right_of(b)) * 0.5f < gutter ? left : right) += page.counts(i).non_blank;
+    for (const std::size_t i : lines.line_by_x(k)) {
+      ((page.box(i).x + page.right(i)) * 0.5f < gutter ? left : right) += page.counts(i).non_blank;
     }
   }
   const auto total = static_cast<float>(left + right);
   if (left + right == 0 || static_cast<float>(left) < 0.35f * total || static_cast<float>(right) < 0.35f * total)
     return false;
 
-  // Left edges: more than two of them used twice or more is not two columns.
+  // Left edges: more than two of them used twice or more is not two
+  // columns. Clusters take their members in order: region order.
   StartClusters edges;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     for (const std::size_t i : lines.line(k)) {
@@ -119,11 +118,12 @@ bool prose_profile(const XYCutPage& page, const LineMap& lines) {
   std::size_t long_lines = 0;
   std::uint64_t total = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    // Running bounds from the float maximum and its negation.
+    // Running bounds from the float maximum and its negation; the greatest
+    // and the sum in any order: over the line by x.
     const float least = least_of(kFloatMax, lines.least_x(page, k));
     float greatest = -kFloatMax;
-    for (const std::size_t i : lines.line(k)) {
-      greatest = greatest_of(greatest, right_of(page.box(i)));
+    for (const std::size_t i : lines.line_by_x(k)) {
+      greatest = greatest_of(greatest, page.right(i));
       total += page.counts(i).non_blank;
     }
     if (max_of(greatest - least, 0.0f) >= kLongLineShare * w) ++long_lines;
@@ -167,22 +167,20 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
     // Half the lines must be counted: once the lines left cannot make that
     // up, the rest decide nothing.
     if (2 * (counted + (lines.size() - k)) < lines.size()) return std::nullopt;
-    const auto line = lines.line(k);
-    if (line.size() == 1) {
-      const Rect& b = page.box(line[0]);
-      if (max_of(right_of(b) - b.x, 0.0f) < kLongLineShare * w) {
-        if (!add_start(b.x)) return std::nullopt;
+    const auto sorted = lines.line_by_x(k);
+    if (sorted.size() == 1) {
+      if (max_of(page.width(sorted[0]), 0.0f) < kLongLineShare * w) {
+        if (!add_start(page.box(sorted[0]).x)) return std::nullopt;
         ++counted;
       }
       continue;
     }
-    const auto sorted = lines.line_by_x(k);
     const InLineGap& gap = lines.widest_gap(page, k);
     const float first_x = page.box(sorted.front()).x;
     if (gap.width > 0.0f && gap.width >= 10.0f) {
       if (!add_start(first_x) || !add_start(page.box(sorted[gap.after]).x)) return std::nullopt;
       ++counted;
-    } else if (max_of(right_of(page.box(sorted.back())) - first_x, 0.0f) < kLongLineShare * w) {
+    } else if (max_of(page.right(sorted.back()) - first_x, 0.0f) < kLongLineShare * w) {
       if (!add_start(first_x)) return std::nullopt;
       ++counted;
     }
