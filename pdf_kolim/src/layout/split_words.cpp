@@ -231,21 +231,47 @@ TextChar split_span_char(const TextSpan& span) {
 }
 
 PageGlyphCut::PageGlyphCut(std::span<const TextSpan> spans, bool keep_lead_bytes) : spans_(spans) {
-  // Bytes bound the code points: sized once, left unwritten until each span
-  // writes its glyphs in place.
   std::size_t bytes = 0;
-  for (std::size_t s = 0; s < spans.size(); ++s) {
-    platform::read_ahead<&TextSpan::text>(spans, s);
-    bytes += spans[s].text.size();
+  if (spans.size() <= kSampledSpans) {
+    for (const TextSpan& span : spans) bytes += span.text.size();
+  } else {
+    for (std::size_t k = 0; k < kSampledSpans; ++k) bytes += spans[k * spans.size() / kSampledSpans].text.size();
+    bytes = (bytes + kSampledSpans - 1) / kSampledSpans * spans.size();
+    bytes += bytes / 8;
   }
   bytes_ = bytes;
-  page_.storage = std::make_unique_for_overwrite<SplitGlyph[]>(bytes);
-  if (keep_lead_bytes) page_.lead_bytes = std::make_unique_for_overwrite<char[]>(bytes + 8);
+  // Left unwritten until each span writes its glyphs in place.
+  room_ = bytes + kSolidGlyphs * spans.size();
+  page_.storage = std::make_unique_for_overwrite<SplitGlyph[]>(room_);
+  if (keep_lead_bytes) page_.lead_bytes = std::make_unique_for_overwrite<char[]>(room_ + 8);
   page_.starts.resize(spans.size() + 1);
   // Written by index as each span is cut.
   page_.ascii_leads.resize(spans.size());
   page_.abutting.resize(spans.size());
   page_.rows.resize(spans.size());
+}
+
+void PageGlyphCut::grow(std::size_t glyphs) {
+  // Sized for the rest of the page at the glyphs a span met so far, with
+  // an eighth to spare, so that a page mostly grows once; at least twice
+  // the room, so that a page that keeps outrunning the guess copies each
+  // glyph a bounded number of times.
+  const std::size_t met = count_ + glyphs;
+  const std::size_t rest = spans_.size() - span_;
+  const std::size_t need = met + kSolidGlyphs * rest;
+  const std::size_t guess = met + met / 8 + rest * std::max(kSolidGlyphs, met / span_ + 1);
+  const std::size_t room = std::max({need, 2 * room_, guess});
+  // The glyphs of spans taken solid are unset and copied so: the copy is
+  // of bytes, and they are written before they are read.
+  auto storage = std::make_unique_for_overwrite<SplitGlyph[]>(room);
+  std::memcpy(static_cast<void*>(storage.get()), page_.storage.get(), count_ * sizeof(SplitGlyph));
+  page_.storage = std::move(storage);
+  if (page_.lead_bytes) {
+    auto bytes = std::make_unique_for_overwrite<char[]>(room + 8);
+    std::memcpy(bytes.get(), page_.lead_bytes.get(), count_);
+    page_.lead_bytes = std::move(bytes);
+  }
+  room_ = room;
 }
 
 PageGlyphs PageGlyphCut::finish() && {

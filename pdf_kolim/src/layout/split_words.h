@@ -180,7 +180,12 @@ class PageGlyphCut {
   template <typename Accept>
   bool next_solid(Accept accept, Solid& out);
   const PageGlyphs& page() const { return page_; }
-  // The bytes of the spans' texts, which bound the glyph count.
+  // The bytes of the spans' texts, which bound the glyph count: counted
+  // where the page has few spans, else taken from a few spans at even steps
+  // (PageGlyphCut::kSampledSpans) with an eighth to spare. A walk over
+  // every record first, on a page of many small spans, cost a read of each
+  // record's line of its own; a page whose spans the sample misjudges has
+  // its lists grow.
   std::size_t bytes() const { return bytes_; }
   PageGlyphs finish() &&;
 
@@ -223,8 +228,16 @@ class PageGlyphCut {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size, &TextSpan::char_widths,
                          &TextSpan::rotation_degrees>(spans_, s);
   }
+  // The most glyphs next_solid takes of a span: the lists keep room for as
+  // many for each span not cut, past the bytes, so that it needs no check.
+  static constexpr std::size_t kSolidGlyphs = 8;
+  static constexpr std::size_t kSampledSpans = 64;
+  // Room for the `glyphs` of span span_ - 1, being cut, and kSolidGlyphs
+  // for each span after it. Out of line: most pages never grow.
+  [[gnu::noinline]] void grow(std::size_t glyphs);
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
+  std::size_t room_ = 0;  // the glyphs the lists hold
 };
 // The glyphs of `span` written from `glyphs`, which has room for one a
 // byte of its text (bytes bound the code points); returns their count.
@@ -240,6 +253,9 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* glyphs, PageGly
   const TextSpan& span = spans_[s];
   const std::size_t first = count_;
   page_.starts[s] = first;
+  // Bytes bound the code points; and eight glyphs stay for each span
+  // after this one, the most next_solid takes, which so needs no check.
+  if (span.text.size() + kSolidGlyphs * (spans_.size() - span_) > room_ - first) grow(span.text.size());
   count_ += write_split_glyphs(span, page_.storage.get() + first, measures_);
   const std::size_t lead = measures_.lead;
   page_.ascii_leads[s] = lead;
@@ -264,7 +280,7 @@ template <typename Accept>
   read_ahead(s);
   const TextSpan& span = spans_[s];
   const std::size_t n = span.text.size();
-  if (n < 2 || n > 8 || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
+  if (n < 2 || n > kSolidGlyphs || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
   const std::uint64_t bytes = platform::lanes::load_up_to8(span.text.data(), n);
   if (platform::lanes::any_ascii_white_space_or_high(bytes)) return false;
   const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
