@@ -17,6 +17,7 @@
 #include "platform/default_init_allocator.h"
 #include "platform/read_ahead.h"
 #include "platform/short_copy.h"
+#include "platform/utf8.h"
 #include "pdf_kolim/text_span.h"
 
 #if defined(__SSE2__)
@@ -179,6 +180,25 @@ class PageGlyphCut {
   };
   template <typename Accept>
   bool next_solid(Accept accept, Solid& out);
+  // The next span left unwritten as next_solid leaves it, of any length
+  // and white space within: its text all ASCII bytes, which the cut lays
+  // side by side by complete widths (no offsets of its own) from its box's
+  // x; `accept(row)` holds for its row. No width reaches 2^100 nor has its
+  // sign bit set, and the x is below 2^100 in magnitude, so that no
+  // position overflows: the glyphs abut (PageGlyphs::abutting), and a
+  // caller places them from `left` by the widths where it reads them
+  // (UnwrittenGlyphs) rather than have the cut store every glyph first.
+  // False, with nothing taken, else. Asks for no record ahead: a walk
+  // tries next_solid on the span first, which does.
+  struct Unwritten {
+    std::size_t glyphs;
+    float left;
+    const float* widths;
+    PageGlyphs::SpanRow row;
+    const char* lead_bytes;  // null unless kept
+  };
+  template <typename Accept>
+  bool next_unwritten(Accept accept, Unwritten& out);
   const PageGlyphs& page() const { return page_; }
   // The bytes of the spans' texts, which bound the glyph count: counted
   // where the page has few spans, else taken from a few spans at even steps
@@ -235,6 +255,16 @@ class PageGlyphCut {
   // Room for the `glyphs` of span span_ - 1, being cut, and kSolidGlyphs
   // for each span after it. Out of line: most pages never grow.
   [[gnu::noinline]] void grow(std::size_t glyphs);
+  // Span s, of `glyphs` glyphs on `row`, taken unwritten: its entries in
+  // the page's lists.
+  void take_unwritten(std::size_t s, std::size_t glyphs, const PageGlyphs::SpanRow& row) {
+    if (page_.unwritten.empty()) page_.unwritten.resize(spans_.size());
+    page_.unwritten[s] = 1;
+    page_.starts[s] = count_;
+    page_.ascii_leads[s] = glyphs;
+    page_.abutting[s] = 1;
+    page_.rows[s] = row;
+  }
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
   std::size_t room_ = 0;  // the glyphs the lists hold
@@ -304,12 +334,7 @@ template <typename Accept>
   // No width is NaN: the page's NaN measure is left as it is.
   measures_.least_width = std::min(measures_.least_width, std::bit_cast<float>(least));
   ++span_;
-  if (page_.unwritten.empty()) page_.unwritten.resize(spans_.size());
-  page_.unwritten[s] = 1;
-  page_.starts[s] = count_;
-  page_.ascii_leads[s] = n;
-  page_.abutting[s] = 1;
-  page_.rows[s] = row;
+  take_unwritten(s, n, row);
   char* lead_bytes = nullptr;
   if (page_.lead_bytes) {
     // The bytes as loaded, zeros past the n, in one store: the list has
@@ -319,6 +344,39 @@ template <typename Accept>
   }
   count_ += n;
   out = {n, span.bbox.x, x, row, lead_bytes};
+  return true;
+}
+
+// Whether each of the `n` widths has its sign bit clear and is below
+// 2^100, which next_unwritten asks; their least taken into `least` only
+// where all are.
+bool widths_unsigned_below_2_100(const float* widths, std::size_t n, float& least);
+
+template <typename Accept>
+inline bool PageGlyphCut::next_unwritten(Accept accept, Unwritten& out) {
+  const std::size_t s = span_;
+  const TextSpan& span = spans_[s];
+  const std::size_t n = span.text.size();
+  if (n == 0 || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
+  const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
+  const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
+  if (!accept(row) || !(std::fabs(span.bbox.x) < 0x1p100f)) return false;
+  if (platform::utf8::first_non_ascii(span.text) != n) return false;
+  // As write_split_glyphs measures them; no width is NaN, so the page's
+  // NaN measure is left as it is.
+  const float* const widths = span.char_widths.data();
+  if (!widths_unsigned_below_2_100(widths, n, measures_.least_width)) return false;
+  ++span_;
+  if (n + kSolidGlyphs * (spans_.size() - span_) > room_ - count_) grow(n);
+  take_unwritten(s, n, row);
+  char* lead_bytes = nullptr;
+  if (page_.lead_bytes) {
+    lead_bytes = page_.lead_bytes.get() + count_;
+    if (n <= 32) platform::copy_short_bytes(lead_bytes, span.text.data(), n);
+    else std::memcpy(lead_bytes, span.text.data(), n);
+  }
+  count_ += n;
+  out = {n, span.bbox.x, widths, row, lead_bytes};
   return true;
 }
 

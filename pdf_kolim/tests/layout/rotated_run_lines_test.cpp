@@ -165,6 +165,7 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
     std::string name;
     std::string text;
     std::vector<float> widths;
+    float x = 100;  // the span's left edge
   };
   const std::vector<Case> cases = {
       {"touching words", "ab cd", {5, 5, 3, 5, 5}},
@@ -179,6 +180,15 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
       // ending in one reaches past its last glyph's right edge).
       {"negative width among the first four", "ab cdefgh", {5, -3, 2, 5, 5, 5, 5, 5, 5}},
       {"negative width past the first four", "abcd efgh", {5, 5, 5, 5, 2, 5, 5, 5, -3}},
+      // An ASCII span is placed by its widths only where its words end,
+      // unless a width has its sign bit set or reaches 2^100, where the
+      // sums might overflow.
+      {"negative zero width", "ab cd", {5, -0.0f, 3, 5, 5}},
+      {"width just below 2^100", "ab cd", {5, 0x1.fffffep99f, 3, 5, 5}},
+      {"width of 2^100", "ab cd", {5, 0x1p100f, 3, 5, 5}},
+      {"widths past the largest finite end", "ab cd efgh", {3e38f, 3e38f, 5, 5, 5, 5, 5, 5, 5, 5}},
+      {"left edge of 2^101", "ab cd", {5, 5, 3, 5, 5}, 0x1p101f},
+      {"left edge of -2^99", "ab cd", {5, 5, 3, 5, 5}, -0x1p99f},
       // White space in an ASCII lead of sixteen glyphs or more is found
       // eight bytes and sixty-four glyphs at a time, the glyphs past it
       // and shorter leads one by one.
@@ -207,13 +217,13 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
   const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
   for (const Case& c : cases) {
     for (const bool nan_elsewhere : {false, true}) {
-      TextSpan by_widths = drawn(c.text, 100, 700, 0, 1);
+      TextSpan by_widths = drawn(c.text, c.x, 700, 0, 1);
       by_widths.char_widths = c.widths;
       by_widths.font_size = 9.7f;  // its sums round
       TextSpan placed = by_widths;
-      float x = 100, far = 100;
+      float x = c.x, far = c.x;
       for (const float w : c.widths) placed.char_x_offsets.push_back(x), x += w, far = std::max(far, x);
-      by_widths.bbox.width = placed.bbox.width = far - 100;
+      by_widths.bbox.width = placed.bbox.width = far - c.x;
       std::vector<TextSpan> laid{by_widths}, reference{placed};
       if (nan_elsewhere) {
         TextSpan odd = drawn("xy", 100, 600, 0, 2);

@@ -136,6 +136,35 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
   return 0.5f * row.font_size > std::fabs(cy - cy);
 }
 
+// A span's glyphs as abutting_words reads them: the code point of glyph
+// j, the left edge of glyph j, and the right edge of the last glyph before
+// `end`, each edge asked for at a place no earlier than the one before.
+struct WrittenGlyphs {
+  std::span<const SplitGlyph> glyphs;
+  std::size_t size() const { return glyphs.size(); }
+  char32_t ch(std::size_t j) const { return glyphs[j].ch; }
+  float left(std::size_t j) const { return glyphs[j].x; }
+  float right(std::size_t end) const { return glyphs[end - 1].x + glyphs[end - 1].width; }
+};
+// The same of a span the cut left unwritten (PageGlyphCut::next_unwritten):
+// its bytes, and the positions the cut would write, summed from the left
+// edge by the widths as far as asked. A glyph's right edge is its x plus
+// its width, the next one's x: the same sum.
+struct UnwrittenGlyphs {
+  const char* bytes;
+  const float* widths;
+  std::size_t count;
+  float x;
+  std::size_t at = 0;  // x is glyph at's left edge
+  std::size_t size() const { return count; }
+  char32_t ch(std::size_t j) const { return static_cast<unsigned char>(bytes[j]); }
+  float left(std::size_t j) {
+    for (; at < j; ++at) x += widths[at];
+    return x;
+  }
+  float right(std::size_t end) { return left(end); }
+};
+
 // The words of a span whose glyphs abut (PageGlyphs::abutting), on a row the clustering keeps in order, where a zero step leaves
 // glyphs in one word: every step is exactly 0, so white space alone ends a
 // word, and its greatest right edge is its last glyph's, taken when the
@@ -143,7 +172,8 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
 // are the text's bytes, whose white space is found a block at a time.
 // Flattened: left to itself, g++ 12 keeps the word list's push out of line,
 // a call for every word.
-[[gnu::flatten]] void abutting_words(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
+template <typename Glyphs>
+[[gnu::flatten]] void abutting_words(std::size_t s, const PageGlyphs::SpanRow& row, Glyphs glyphs,
                                      std::size_t ascii_lead, const char* lead_bytes, PageWordRuns& out) {
   const float y = row.y, height = row.height, size = row.font_size;
   std::vector<ClusterBox>& boxes = out.boxes_for(row);
@@ -163,7 +193,7 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
   const auto close_at = [&] [[gnu::always_inline]] (std::size_t end) {
     if (!open) return;
     open = false;
-    const float x1 = glyphs[end - 1].x + glyphs[end - 1].width;
+    const float x1 = glyphs.right(end);
     const std::size_t count = end - opened;
     float size_sum = 0;
     if (lead != 0 && count < std::size(sums)) {
@@ -185,15 +215,15 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
       const std::size_t j = base + static_cast<std::size_t>(std::countr_zero(edges));
       edges &= edges - 1;
       if (open) close_at(j);
-      else open = true, opened = j, x0 = glyphs[j].x;
+      else open = true, opened = j, x0 = glyphs.left(j);
     }
   }
   for (std::size_t j = lead; j < glyphs.size(); ++j) {
-    if (is_white(glyphs[j].ch)) {
+    if (is_white(glyphs.ch(j))) {
       close_at(j);
       continue;
     }
-    if (!open) open = true, opened = j, x0 = glyphs[j].x;
+    if (!open) open = true, opened = j, x0 = glyphs.left(j);
   }
   close_at(glyphs.size());
 }
@@ -211,7 +241,7 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
                                      bool zero_step_joins, WordGap& gap, PageWordRuns& out) {
   if (!is_ordered_row(row)) return false;
   if (abutting && glyphs.size() > 1 && zero_step_joins) {
-    abutting_words(s, row, glyphs, ascii_lead, lead_bytes, out);
+    abutting_words(s, row, WrittenGlyphs{glyphs}, ascii_lead, lead_bytes, out);
     return true;
   }
   const float y = row.y, height = row.height, size = row.font_size;
@@ -285,6 +315,12 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
   out.add_in_place(s, 0, n, WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n), out.boxes_for(row));
   return true;
 }
+
+// Whether a span on `row` may be taken as words before its glyphs are
+// written: upright, on a row the clustering keeps in order, as the common
+// word of a page is (PageGlyphCut::next_solid, next_unwritten). The glyphs
+// of words drawn at an angle are read again.
+inline bool is_solid_row(const PageGlyphs::SpanRow& row) { return row.rotation == 0.0f && is_ordered_row(row); }
 
 // Whether span s is drawn at an angle; NaN counts as rotated.
 bool is_rotated(const PageGlyphs& page, std::size_t s) { return page.rows[s].rotation != 0.0f; }
@@ -398,12 +434,23 @@ struct CutWords {
 // line, a call for every word.
 [[gnu::noinline, gnu::flatten]] void list_cut_span(std::size_t s, PageGlyphCut& cut, GlyphMedians& medians,
                                      std::vector<std::uint32_t>& later, PageWordRuns& out) {
+  const std::size_t before = out.words.size();
+  // An upright ASCII span laid out by its widths, most spans of text, has
+  // its glyphs placed only where its words end.
+  PageGlyphCut::Unwritten unwritten;
+  if (cut.next_unwritten(is_solid_row, unwritten)) {
+    medians.add(unwritten.glyphs, unwritten.row);
+    abutting_words(s, unwritten.row,
+                   UnwrittenGlyphs{unwritten.lead_bytes, unwritten.widths, unwritten.glyphs, unwritten.left},
+                   unwritten.glyphs, unwritten.lead_bytes, out);
+    out.listed(before, out.words.size(), false);
+    return;
+  }
   const PageGlyphCut::Span cut_span = cut.next();
   const std::span<const SplitGlyph> glyphs = cut_span.glyphs;
   if (glyphs.empty()) return;
   const PageGlyphs::SpanRow& row = cut_span.row;
   medians.add(glyphs.size(), row);
-  const std::size_t before = out.words.size();
   if (!short_solid_word(s, row, glyphs, cut_span.abutting, cut_span.ascii_lead, cut_span.lead_bytes, true, out)) {
     // A lone glyph needs no gap either: abutting_words makes of it the
     // word the general cut makes.
@@ -411,7 +458,7 @@ struct CutWords {
       later.push_back(static_cast<std::uint32_t>(s));
       return;
     }
-    abutting_words(s, row, glyphs, cut_span.ascii_lead, cut_span.lead_bytes, out);
+    abutting_words(s, row, WrittenGlyphs{glyphs}, cut_span.ascii_lead, cut_span.lead_bytes, out);
   }
   out.listed(before, out.words.size(), row.rotation != 0.0f);  // NaN included
 }
@@ -430,12 +477,9 @@ struct CutWords {
   out.upright_boxes.reserve(expected);
   std::vector<std::uint32_t> later;
   GlyphMedians medians(spans.size());
-  // The common word of a page, taken whole: upright, on a row the
-  // clustering keeps in order.
-  const auto solid_row = [](const PageGlyphs::SpanRow& row) { return row.rotation == 0.0f && is_ordered_row(row); };
   for (std::size_t s = 0; s < spans.size(); ++s) {
     PageGlyphCut::Solid solid;
-    if (cut.next_solid(solid_row, solid)) {
+    if (cut.next_solid(is_solid_row, solid)) {
       medians.add(solid.glyphs, solid.row);
       const ClusterBox box{WordExtent::row_box(solid.left, solid.right, solid.row.y, solid.row.height),
                            WordExtent::mean_of_repeated(solid.row.font_size, solid.glyphs)};
