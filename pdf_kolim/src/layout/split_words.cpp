@@ -201,37 +201,35 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, P
 }
 
 
-bool widths_unsigned_below_2_100(const float* widths, std::size_t n, float& least) {
+bool PageGlyphCut::measure_unwritten_widths(const float* widths, std::size_t n) {
   // Below 2^100 with the sign bit clear: the bits, as signed, below its.
   constexpr std::uint32_t kLimit = 0x71800000u;
   std::uint32_t bad = 0;
   std::size_t i = 0;
-  float low = least;
 #if defined(__SSE2__)
   if (n >= 4) {
-    __m128 low4 = _mm_set1_ps(low);
-    __m128i bad4 = _mm_setzero_si128();
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128i largest = _mm_set1_epi32(static_cast<int>(kLimit - 1));
+    __m128 least4 = measures_.least4;
+    __m128i bad4 = _mm_setzero_si128();
     for (; i + 4 <= n; i += 4) {
       const __m128 v = _mm_loadu_ps(widths + i);
-      low4 = _mm_min_ps(v, low4);
+      // minps keeps its second operand on NaN, as std::min does.
+      least4 = _mm_min_ps(_mm_and_ps(v, magnitude), least4);
       const __m128i bits = _mm_castps_si128(v);
       bad4 = _mm_or_si128(bad4, _mm_or_si128(_mm_srai_epi32(bits, 31), _mm_cmpgt_epi32(bits, largest)));
     }
+    measures_.least4 = least4;
     bad = static_cast<std::uint32_t>(_mm_movemask_epi8(bad4));
-    alignas(16) float l[4];
-    _mm_store_ps(l, low4);
-    for (const float v : l) low = std::min(low, v);
   }
 #endif
+  float least = measures_.least_width;
   for (; i < n; ++i) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(widths[i]);
-    bad |= bits >= kLimit;
-    low = std::min(low, widths[i]);
+    bad |= std::bit_cast<std::uint32_t>(widths[i]) >= kLimit;
+    least = std::min(least, std::fabs(widths[i]));
   }
-  if (bad != 0) return false;
-  least = low;
-  return true;
+  measures_.least_width = least;
+  return bad == 0;
 }
 
 void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out) {

@@ -255,6 +255,12 @@ class PageGlyphCut {
   // Room for the `glyphs` of span span_ - 1, being cut, and kSolidGlyphs
   // for each span after it. Out of line: most pages never grow.
   [[gnu::noinline]] void grow(std::size_t glyphs);
+  // Whether each of the `n` widths of a span next_unwritten looks at has
+  // its sign bit clear and is below 2^100. Their magnitudes are taken into
+  // the page's least width either way, as write_split_glyphs takes them
+  // (the lanes too): a span refused here is cut by next(), which lays it
+  // by the same widths.
+  bool measure_unwritten_widths(const float* widths, std::size_t n);
   // Span s, of `glyphs` glyphs on `row`, taken unwritten: its entries in
   // the page's lists.
   void take_unwritten(std::size_t s, std::size_t glyphs, const PageGlyphs::SpanRow& row) {
@@ -347,11 +353,6 @@ template <typename Accept>
   return true;
 }
 
-// Whether each of the `n` widths has its sign bit clear and is below
-// 2^100, which next_unwritten asks; their least taken into `least` only
-// where all are.
-bool widths_unsigned_below_2_100(const float* widths, std::size_t n, float& least);
-
 template <typename Accept>
 inline bool PageGlyphCut::next_unwritten(Accept accept, Unwritten& out) {
   const std::size_t s = span_;
@@ -365,7 +366,7 @@ inline bool PageGlyphCut::next_unwritten(Accept accept, Unwritten& out) {
   // As write_split_glyphs measures them; no width is NaN, so the page's
   // NaN measure is left as it is.
   const float* const widths = span.char_widths.data();
-  if (!widths_unsigned_below_2_100(widths, n, measures_.least_width)) return false;
+  if (!measure_unwritten_widths(widths, n)) return false;
   ++span_;
   if (n + kSolidGlyphs * (spans_.size() - span_) > room_ - count_) grow(n);
   take_unwritten(s, n, row);

@@ -258,6 +258,44 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
   }
 }
 
+// Spans laid by widths one after another whose sizes change, come back
+// and repeat, with words of many lengths, some of 64 glyphs and more: every
+// word's mean size is the one of the same words placed by offsets, bit for
+// bit.
+TEST(RotatedRunLines, WordSizesAsSpansChangeTheirSize) {
+  const float sizes[] = {9.7f, 9.7f, 10.3f, 9.7f, 0.3f, 12, 10.3f, testing::kNaN, 9.7f};
+  const std::size_t lengths[] = {1, 3, 2, 7, 9, 15, 63, 64, 65, 3, 1};
+  std::vector<TextSpan> laid, placed;
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    std::string text;
+    for (std::size_t k = 0; k < std::size(lengths); ++k) {
+      if (k > 0) text += ' ';
+      text += std::string(lengths[(k + i) % std::size(lengths)], static_cast<char>('a' + k));
+    }
+    TextSpan by_widths = drawn(text, 20, 700.0f - 20.0f * static_cast<float>(i), 0, i);
+    by_widths.font_size = sizes[i];
+    by_widths.char_widths = std::vector<float>(text.size(), 0.5f);
+    by_widths.bbox.width = 0.5f * static_cast<float>(text.size());
+    TextSpan p = by_widths;
+    float x = by_widths.bbox.x;
+    for (const float w : by_widths.char_widths) p.char_x_offsets.push_back(x), x += w;
+    laid.push_back(std::move(by_widths));
+    placed.push_back(std::move(p));
+  }
+  auto got = group_spans_into_rotated_runs(laid, kPage, false);
+  auto want = group_spans_into_rotated_runs(placed, kPage, false);
+  ASSERT_TRUE(got && want);
+  ASSERT_EQ(line_texts(*got), line_texts(*want));
+  for (std::size_t i = 0; i < got->size(); ++i) {
+    const auto& words = (*got)[i].words;
+    ASSERT_EQ(words.size(), (*want)[i].words.size()) << "line " << i;
+    for (std::size_t k = 0; k < words.size(); ++k)
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(words[k].font_size),
+                std::bit_cast<std::uint32_t>((*want)[i].words[k].font_size))
+          << "line " << i << " word " << k << " " << words[k].text;
+  }
+}
+
 // A page mixing spans laid by widths, whose words are listed as the page
 // is cut, with spans placed by offsets, rotated ones and ones out of
 // order, whose words wait for the page's gap: the same lines, words and
