@@ -242,11 +242,11 @@ class PageGlyphCut {
   std::size_t span_ = 0;  // the next one
   // Asks for the fields a cut of span s reads, some spans ahead: the page
   // is walked a span at a time over records far larger than those fields.
-  // The offsets' list lies between the widths and the rotation, whose
-  // lines cover it.
+  // They lie from the record's first line to its last (the text, the box
+  // and size, the widths and offsets, the rotation), so its lines are
+  // asked for whole: one request a line, not two a field.
   [[gnu::always_inline]] void read_ahead(std::size_t s) const {
-    platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size, &TextSpan::char_widths,
-                         &TextSpan::rotation_degrees>(spans_, s);
+    if (spans_.size() - s > platform::kReadAheadRecords) platform::read_ahead_whole(spans_[s + platform::kReadAheadRecords]);
   }
   // The most glyphs next_solid takes of a span: the lists keep room for as
   // many for each span not cut, past the bytes, so that it needs no check.
