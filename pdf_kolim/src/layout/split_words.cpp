@@ -201,6 +201,37 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, P
 }
 
 
+bool PageGlyphCut::measure_unwritten_widths(const float* widths, std::size_t n) {
+  // Below 2^100 with the sign bit clear: the bits, as signed, below its.
+  constexpr std::uint32_t kLimit = 0x71800000u;
+  std::uint32_t bad = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 4) {
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128i largest = _mm_set1_epi32(static_cast<int>(kLimit - 1));
+    __m128 least4 = measures_.least4;
+    __m128i bad4 = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+      const __m128 v = _mm_loadu_ps(widths + i);
+      // minps keeps its second operand on NaN, as std::min does.
+      least4 = _mm_min_ps(_mm_and_ps(v, magnitude), least4);
+      const __m128i bits = _mm_castps_si128(v);
+      bad4 = _mm_or_si128(bad4, _mm_or_si128(_mm_srai_epi32(bits, 31), _mm_cmpgt_epi32(bits, largest)));
+    }
+    measures_.least4 = least4;
+    bad = static_cast<std::uint32_t>(_mm_movemask_epi8(bad4));
+  }
+#endif
+  float least = measures_.least_width;
+  for (; i < n; ++i) {
+    bad |= std::bit_cast<std::uint32_t>(widths[i]) >= kLimit;
+    least = std::min(least, std::fabs(widths[i]));
+  }
+  measures_.least_width = least;
+  return bad == 0;
+}
+
 void append_split_glyphs(const TextSpan& span, std::vector<SplitGlyph>& out) {
   const std::size_t first = out.size();
   out.resize(first + span.text.size());
@@ -231,21 +262,47 @@ TextChar split_span_char(const TextSpan& span) {
 }
 
 PageGlyphCut::PageGlyphCut(std::span<const TextSpan> spans, bool keep_lead_bytes) : spans_(spans) {
-  // Bytes bound the code points: sized once, left unwritten until each span
-  // writes its glyphs in place.
   std::size_t bytes = 0;
-  for (std::size_t s = 0; s < spans.size(); ++s) {
-    platform::read_ahead<&TextSpan::text>(spans, s);
-    bytes += spans[s].text.size();
+  if (spans.size() <= kSampledSpans) {
+    for (const TextSpan& span : spans) bytes += span.text.size();
+  } else {
+    for (std::size_t k = 0; k < kSampledSpans; ++k) bytes += spans[k * spans.size() / kSampledSpans].text.size();
+    bytes = (bytes + kSampledSpans - 1) / kSampledSpans * spans.size();
+    bytes += bytes / 8;
   }
   bytes_ = bytes;
-  page_.storage = std::make_unique_for_overwrite<SplitGlyph[]>(bytes);
-  if (keep_lead_bytes) page_.lead_bytes = std::make_unique_for_overwrite<char[]>(bytes + 8);
+  // Left unwritten until each span writes its glyphs in place.
+  room_ = bytes + kSolidGlyphs * spans.size();
+  page_.storage = std::make_unique_for_overwrite<SplitGlyph[]>(room_);
+  if (keep_lead_bytes) page_.lead_bytes = std::make_unique_for_overwrite<char[]>(room_ + 8);
   page_.starts.resize(spans.size() + 1);
   // Written by index as each span is cut.
   page_.ascii_leads.resize(spans.size());
   page_.abutting.resize(spans.size());
   page_.rows.resize(spans.size());
+}
+
+void PageGlyphCut::grow(std::size_t glyphs) {
+  // Sized for the rest of the page at the glyphs a span met so far, with
+  // an eighth to spare, so that a page mostly grows once; at least twice
+  // the room, so that a page that keeps outrunning the guess copies each
+  // glyph a bounded number of times.
+  const std::size_t met = count_ + glyphs;
+  const std::size_t rest = spans_.size() - span_;
+  const std::size_t need = met + kSolidGlyphs * rest;
+  const std::size_t guess = met + met / 8 + rest * std::max(kSolidGlyphs, met / span_ + 1);
+  const std::size_t room = std::max({need, 2 * room_, guess});
+  // The glyphs of spans taken solid are unset and copied so: the copy is
+  // of bytes, and they are written before they are read.
+  auto storage = std::make_unique_for_overwrite<SplitGlyph[]>(room);
+  std::memcpy(static_cast<void*>(storage.get()), page_.storage.get(), count_ * sizeof(SplitGlyph));
+  page_.storage = std::move(storage);
+  if (page_.lead_bytes) {
+    auto bytes = std::make_unique_for_overwrite<char[]>(room + 8);
+    std::memcpy(bytes.get(), page_.lead_bytes.get(), count_);
+    page_.lead_bytes = std::move(bytes);
+  }
+  room_ = room;
 }
 
 PageGlyphs PageGlyphCut::finish() && {

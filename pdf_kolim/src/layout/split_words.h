@@ -17,6 +17,7 @@
 #include "platform/default_init_allocator.h"
 #include "platform/read_ahead.h"
 #include "platform/short_copy.h"
+#include "platform/utf8.h"
 #include "pdf_kolim/text_span.h"
 
 #if defined(__SSE2__)
@@ -179,8 +180,32 @@ class PageGlyphCut {
   };
   template <typename Accept>
   bool next_solid(Accept accept, Solid& out);
+  // The next span left unwritten as next_solid leaves it, of any length
+  // and white space within: its text all ASCII bytes, which the cut lays
+  // side by side by complete widths (no offsets of its own) from its box's
+  // x; `accept(row)` holds for its row. No width reaches 2^100 nor has its
+  // sign bit set, and the x is below 2^100 in magnitude, so that no
+  // position overflows: the glyphs abut (PageGlyphs::abutting), and a
+  // caller places them from `left` by the widths where it reads them
+  // (UnwrittenGlyphs) rather than have the cut store every glyph first.
+  // False, with nothing taken, else. Asks for no record ahead: a walk
+  // tries next_solid on the span first, which does.
+  struct Unwritten {
+    std::size_t glyphs;
+    float left;
+    const float* widths;
+    PageGlyphs::SpanRow row;
+    const char* lead_bytes;  // null unless kept
+  };
+  template <typename Accept>
+  bool next_unwritten(Accept accept, Unwritten& out);
   const PageGlyphs& page() const { return page_; }
-  // The bytes of the spans' texts, which bound the glyph count.
+  // The bytes of the spans' texts, which bound the glyph count: counted
+  // where the page has few spans, else taken from a few spans at even steps
+  // (PageGlyphCut::kSampledSpans) with an eighth to spare. A walk over
+  // every record first, on a page of many small spans, cost a read of each
+  // record's line of its own; a page whose spans the sample misjudges has
+  // its lists grow.
   std::size_t bytes() const { return bytes_; }
   PageGlyphs finish() &&;
 
@@ -217,14 +242,38 @@ class PageGlyphCut {
   std::size_t span_ = 0;  // the next one
   // Asks for the fields a cut of span s reads, some spans ahead: the page
   // is walked a span at a time over records far larger than those fields.
-  // The offsets' list lies between the widths and the rotation, whose
-  // lines cover it.
+  // They lie from the record's first line to its last (the text, the box
+  // and size, the widths and offsets, the rotation), so its lines are
+  // asked for whole: one request a line, not two a field.
   [[gnu::always_inline]] void read_ahead(std::size_t s) const {
-    platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size, &TextSpan::char_widths,
-                         &TextSpan::rotation_degrees>(spans_, s);
+    if (spans_.size() - s > platform::kReadAheadRecords) platform::read_ahead_whole(spans_[s + platform::kReadAheadRecords]);
+  }
+  // The most glyphs next_solid takes of a span: the lists keep room for as
+  // many for each span not cut, past the bytes, so that it needs no check.
+  static constexpr std::size_t kSolidGlyphs = 8;
+  static constexpr std::size_t kSampledSpans = 64;
+  // Room for the `glyphs` of span span_ - 1, being cut, and kSolidGlyphs
+  // for each span after it. Out of line: most pages never grow.
+  [[gnu::noinline]] void grow(std::size_t glyphs);
+  // Whether each of the `n` widths of a span next_unwritten looks at has
+  // its sign bit clear and is below 2^100. Their magnitudes are taken into
+  // the page's least width either way, as write_split_glyphs takes them
+  // (the lanes too): a span refused here is cut by next(), which lays it
+  // by the same widths.
+  bool measure_unwritten_widths(const float* widths, std::size_t n);
+  // Span s, of `glyphs` glyphs on `row`, taken unwritten: its entries in
+  // the page's lists.
+  void take_unwritten(std::size_t s, std::size_t glyphs, const PageGlyphs::SpanRow& row) {
+    if (page_.unwritten.empty()) page_.unwritten.resize(spans_.size());
+    page_.unwritten[s] = 1;
+    page_.starts[s] = count_;
+    page_.ascii_leads[s] = glyphs;
+    page_.abutting[s] = 1;
+    page_.rows[s] = row;
   }
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
+  std::size_t room_ = 0;  // the glyphs the lists hold
 };
 // The glyphs of `span` written from `glyphs`, which has room for one a
 // byte of its text (bytes bound the code points); returns their count.
@@ -240,6 +289,9 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* glyphs, PageGly
   const TextSpan& span = spans_[s];
   const std::size_t first = count_;
   page_.starts[s] = first;
+  // Bytes bound the code points; and eight glyphs stay for each span
+  // after this one, the most next_solid takes, which so needs no check.
+  if (span.text.size() + kSolidGlyphs * (spans_.size() - span_) > room_ - first) grow(span.text.size());
   count_ += write_split_glyphs(span, page_.storage.get() + first, measures_);
   const std::size_t lead = measures_.lead;
   page_.ascii_leads[s] = lead;
@@ -264,7 +316,7 @@ template <typename Accept>
   read_ahead(s);
   const TextSpan& span = spans_[s];
   const std::size_t n = span.text.size();
-  if (n < 2 || n > 8 || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
+  if (n < 2 || n > kSolidGlyphs || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
   const std::uint64_t bytes = platform::lanes::load_up_to8(span.text.data(), n);
   if (platform::lanes::any_ascii_white_space_or_high(bytes)) return false;
   const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
@@ -288,12 +340,7 @@ template <typename Accept>
   // No width is NaN: the page's NaN measure is left as it is.
   measures_.least_width = std::min(measures_.least_width, std::bit_cast<float>(least));
   ++span_;
-  if (page_.unwritten.empty()) page_.unwritten.resize(spans_.size());
-  page_.unwritten[s] = 1;
-  page_.starts[s] = count_;
-  page_.ascii_leads[s] = n;
-  page_.abutting[s] = 1;
-  page_.rows[s] = row;
+  take_unwritten(s, n, row);
   char* lead_bytes = nullptr;
   if (page_.lead_bytes) {
     // The bytes as loaded, zeros past the n, in one store: the list has
@@ -303,6 +350,34 @@ template <typename Accept>
   }
   count_ += n;
   out = {n, span.bbox.x, x, row, lead_bytes};
+  return true;
+}
+
+template <typename Accept>
+inline bool PageGlyphCut::next_unwritten(Accept accept, Unwritten& out) {
+  const std::size_t s = span_;
+  const TextSpan& span = spans_[s];
+  const std::size_t n = span.text.size();
+  if (n == 0 || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
+  const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
+  const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
+  if (!accept(row) || !(std::fabs(span.bbox.x) < 0x1p100f)) return false;
+  if (platform::utf8::first_non_ascii(span.text) != n) return false;
+  // As write_split_glyphs measures them; no width is NaN, so the page's
+  // NaN measure is left as it is.
+  const float* const widths = span.char_widths.data();
+  if (!measure_unwritten_widths(widths, n)) return false;
+  ++span_;
+  if (n + kSolidGlyphs * (spans_.size() - span_) > room_ - count_) grow(n);
+  take_unwritten(s, n, row);
+  char* lead_bytes = nullptr;
+  if (page_.lead_bytes) {
+    lead_bytes = page_.lead_bytes.get() + count_;
+    if (n <= 32) platform::copy_short_bytes(lead_bytes, span.text.data(), n);
+    else std::memcpy(lead_bytes, span.text.data(), n);
+  }
+  count_ += n;
+  out = {n, span.bbox.x, widths, row, lead_bytes};
   return true;
 }
 

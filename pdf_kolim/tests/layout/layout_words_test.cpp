@@ -521,6 +521,64 @@ TEST(LayoutWords, GlyphCutLeadsOfShortTextsAsTheByteWalkFindsThem) {
   }
 }
 
+TEST(LayoutWords, GlyphCutOfSpansPastItsFirstRoom) {
+  // A cut starts with room sized from a few of a page's spans (all of
+  // them on a page of few): pages whose long spans lie between those, or
+  // come after them all, outgrow it, past solid words the cut left
+  // unwritten. Every span's glyphs,
+  // lead and lead bytes stay as the span cut alone gives them.
+  struct Case {
+    const char* name;
+    std::size_t spans;
+    std::size_t (*length)(std::size_t i);  // span i's bytes
+  };
+  const Case cases[] = {
+      {"long spans between short ones", 640, [](std::size_t i) -> std::size_t { return i % 10 == 5 ? 3000 : 2; }},
+      {"one long span after many short", 1000, [](std::size_t i) -> std::size_t { return i < 999 ? 3 : 100000; }},
+      {"few spans, one long", 20, [](std::size_t i) -> std::size_t { return i == 19 ? 5000 : 3; }},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans;
+    for (std::size_t i = 0; i < c.spans; ++i) {
+      std::string text(c.length(i), 'a');
+      for (std::size_t k = 0; k < text.size(); ++k) text[k] = static_cast<char>('a' + (i + k) % 26);
+      // Some with a byte past 0x7F, whose glyphs run past their lead, and
+      // some short ones with white space, which are not solid words.
+      if (text.size() > 8 && i % 3 == 0) text.replace(text.size() / 2, 2, "\xc3\xa9");
+      if (text.size() == 3 && i % 4 == 1) text[1] = ' ';
+      TextSpan span = testing::at(std::move(text), 10.0f * static_cast<float>(i % 50), 12.0f * static_cast<float>(i / 50),
+                                  6.0f * static_cast<float>(c.length(i)));
+      span.char_widths = CharWidths(platform::utf8::code_point_count(span.text), 6.0f);
+      spans.push_back(std::move(span));
+    }
+    PageGlyphCut cut(spans, true);
+    std::size_t solid_words = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      PageGlyphCut::Solid solid;
+      if (cut.next_solid([](const PageGlyphs::SpanRow&) { return true; }, solid)) ++solid_words;
+      else cut.next();
+    }
+    EXPECT_GT(solid_words, 0u) << c.name;
+    PageGlyphs page = std::move(cut).finish();
+    write_unwritten_glyphs(spans, page);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      const std::vector<SplitGlyph> want = split_glyphs(spans[i]);
+      const std::span<const SplitGlyph> got = page.of_span(i);
+      ASSERT_EQ(got.size(), want.size()) << c.name << " span " << i;
+      for (std::size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(got[k].ch, want[k].ch) << c.name << " span " << i << " glyph " << k;
+        EXPECT_EQ(got[k].x, want[k].x) << c.name << " span " << i << " glyph " << k;
+        EXPECT_EQ(got[k].width, want[k].width) << c.name << " span " << i << " glyph " << k;
+      }
+      const std::size_t lead = platform::utf8::first_non_ascii(spans[i].text);
+      ASSERT_EQ(page.ascii_leads[i], lead) << c.name << " span " << i;
+      EXPECT_EQ(std::string_view(page.lead_bytes.get() + page.starts[i], lead),
+                std::string_view(spans[i].text).substr(0, lead))
+          << c.name << " span " << i;
+    }
+  }
+}
+
 TEST(LayoutWords, WordGapCutsAsTheMedianGap) {
   // Steps up to 0.3 of the least width are decided without the median, the
   // rest by it; a NaN width anywhere leaves every step to the median.

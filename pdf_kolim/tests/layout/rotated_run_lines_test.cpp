@@ -165,6 +165,7 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
     std::string name;
     std::string text;
     std::vector<float> widths;
+    float x = 100;  // the span's left edge
   };
   const std::vector<Case> cases = {
       {"touching words", "ab cd", {5, 5, 3, 5, 5}},
@@ -179,6 +180,15 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
       // ending in one reaches past its last glyph's right edge).
       {"negative width among the first four", "ab cdefgh", {5, -3, 2, 5, 5, 5, 5, 5, 5}},
       {"negative width past the first four", "abcd efgh", {5, 5, 5, 5, 2, 5, 5, 5, -3}},
+      // An ASCII span is placed by its widths only where its words end,
+      // unless a width has its sign bit set or reaches 2^100, where the
+      // sums might overflow.
+      {"negative zero width", "ab cd", {5, -0.0f, 3, 5, 5}},
+      {"width just below 2^100", "ab cd", {5, 0x1.fffffep99f, 3, 5, 5}},
+      {"width of 2^100", "ab cd", {5, 0x1p100f, 3, 5, 5}},
+      {"widths past the largest finite end", "ab cd efgh", {3e38f, 3e38f, 5, 5, 5, 5, 5, 5, 5, 5}},
+      {"left edge of 2^101", "ab cd", {5, 5, 3, 5, 5}, 0x1p101f},
+      {"left edge of -2^99", "ab cd", {5, 5, 3, 5, 5}, -0x1p99f},
       // White space in an ASCII lead of sixteen glyphs or more is found
       // eight bytes and sixty-four glyphs at a time, the glyphs past it
       // and shorter leads one by one.
@@ -207,13 +217,13 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
   const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
   for (const Case& c : cases) {
     for (const bool nan_elsewhere : {false, true}) {
-      TextSpan by_widths = drawn(c.text, 100, 700, 0, 1);
+      TextSpan by_widths = drawn(c.text, c.x, 700, 0, 1);
       by_widths.char_widths = c.widths;
       by_widths.font_size = 9.7f;  // its sums round
       TextSpan placed = by_widths;
-      float x = 100, far = 100;
+      float x = c.x, far = c.x;
       for (const float w : c.widths) placed.char_x_offsets.push_back(x), x += w, far = std::max(far, x);
-      by_widths.bbox.width = placed.bbox.width = far - 100;
+      by_widths.bbox.width = placed.bbox.width = far - c.x;
       std::vector<TextSpan> laid{by_widths}, reference{placed};
       if (nan_elsewhere) {
         TextSpan odd = drawn("xy", 100, 600, 0, 2);
@@ -245,6 +255,44 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
               << name << " word " << k;
       }
     }
+  }
+}
+
+// Spans laid by widths one after another whose sizes change, come back
+// and repeat, with words of many lengths, some of 64 glyphs and more: every
+// word's mean size is the one of the same words placed by offsets, bit for
+// bit.
+TEST(RotatedRunLines, WordSizesAsSpansChangeTheirSize) {
+  const float sizes[] = {9.7f, 9.7f, 10.3f, 9.7f, 0.3f, 12, 10.3f, testing::kNaN, 9.7f};
+  const std::size_t lengths[] = {1, 3, 2, 7, 9, 15, 63, 64, 65, 3, 1};
+  std::vector<TextSpan> laid, placed;
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    std::string text;
+    for (std::size_t k = 0; k < std::size(lengths); ++k) {
+      if (k > 0) text += ' ';
+      text += std::string(lengths[(k + i) % std::size(lengths)], static_cast<char>('a' + k));
+    }
+    TextSpan by_widths = drawn(text, 20, 700.0f - 20.0f * static_cast<float>(i), 0, i);
+    by_widths.font_size = sizes[i];
+    by_widths.char_widths = std::vector<float>(text.size(), 0.5f);
+    by_widths.bbox.width = 0.5f * static_cast<float>(text.size());
+    TextSpan p = by_widths;
+    float x = by_widths.bbox.x;
+    for (const float w : by_widths.char_widths) p.char_x_offsets.push_back(x), x += w;
+    laid.push_back(std::move(by_widths));
+    placed.push_back(std::move(p));
+  }
+  auto got = group_spans_into_rotated_runs(laid, kPage, false);
+  auto want = group_spans_into_rotated_runs(placed, kPage, false);
+  ASSERT_TRUE(got && want);
+  ASSERT_EQ(line_texts(*got), line_texts(*want));
+  for (std::size_t i = 0; i < got->size(); ++i) {
+    const auto& words = (*got)[i].words;
+    ASSERT_EQ(words.size(), (*want)[i].words.size()) << "line " << i;
+    for (std::size_t k = 0; k < words.size(); ++k)
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(words[k].font_size),
+                std::bit_cast<std::uint32_t>((*want)[i].words[k].font_size))
+          << "line " << i << " word " << k << " " << words[k].text;
   }
 }
 

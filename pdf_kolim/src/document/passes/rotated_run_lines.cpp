@@ -72,9 +72,9 @@ struct PageWordRuns {
   // as a call, and with the box's push left out of line within it, it cost
   // a span of short words a few dozen instructions more.
   [[gnu::always_inline]] void add_in_place(std::size_t span, std::size_t first, std::size_t count,
-                                           const WordExtent& extent, std::vector<ClusterBox>& boxes) {
+                                           const ClusterBox& box, std::vector<ClusterBox>& boxes) {
     words.push_back(RunWord::kept_in_place(span, first, count));
-    boxes.push_back(box_of(extent));
+    boxes.push_back(box);
   }
   // Words [from, end) of one span, just listed with their boxes: their
   // positions kept among the upright ones, or, for the first rotated word
@@ -136,6 +136,77 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
   return 0.5f * row.font_size > std::fabs(cy - cy);
 }
 
+// A span's glyphs as abutting_words reads them: the code point of glyph
+// j, the left edge of glyph j, and the right edge of the last glyph before
+// `end`, each edge asked for at a place no earlier than the one before.
+struct WrittenGlyphs {
+  std::span<const SplitGlyph> glyphs;
+  std::size_t size() const { return glyphs.size(); }
+  char32_t ch(std::size_t j) const { return glyphs[j].ch; }
+  float left(std::size_t j) const { return glyphs[j].x; }
+  float right(std::size_t end) const { return glyphs[end - 1].x + glyphs[end - 1].width; }
+};
+// The same of a span the cut left unwritten (PageGlyphCut::next_unwritten):
+// its bytes, and the positions the cut would write, summed from its left
+// edge by its widths (`x`, one past the last glyph too: a glyph's right
+// edge is its x plus its width, the next one's x, the same sum).
+struct UnwrittenGlyphs {
+  const char* bytes;
+  const float* x;
+  std::size_t count;
+  std::size_t size() const { return count; }
+  char32_t ch(std::size_t j) const { return static_cast<unsigned char>(bytes[j]); }
+  float left(std::size_t j) const { return x[j]; }
+  float right(std::size_t end) const { return x[end]; }
+  // `x` written for the `count` glyphs from `left` by `widths`, in the
+  // order the cut sums them, four a step.
+  static void place(float left, const float* widths, std::size_t count, float* x) {
+    float sum = left;
+    std::size_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+      x[k] = sum;
+      x[k + 1] = sum = sum + widths[k];
+      x[k + 2] = sum = sum + widths[k + 1];
+      x[k + 3] = sum = sum + widths[k + 2];
+      sum = sum + widths[k + 3];
+    }
+    for (; k < count; ++k) x[k] = sum, sum += widths[k];
+    x[count] = sum;
+  }
+};
+
+// The mean size of a word of `count` glyphs of one size as its extent
+// takes it (WordExtent::mean_size: the size summed a glyph at a time, over
+// the count), kept for every count below kKept while spans keep their
+// size, as most of a page's do: neither the sums nor the divide are taken
+// again for each word. One for a walk over a page's spans.
+class RepeatedSizeMeans {
+ public:
+  float mean(float size, std::size_t count) {
+    if (count >= kKept) {
+      float sum = 0;
+      for (std::size_t k = 0; k < count; ++k) sum += size;
+      return sum / static_cast<float>(static_cast<std::uint32_t>(count));
+    }
+    if (std::bit_cast<std::uint32_t>(size) != size_bits_) {
+      size_bits_ = std::bit_cast<std::uint32_t>(size);
+      known_ = 1, sum_ = 0;
+    }
+    for (; known_ <= count; ++known_) {
+      sum_ += size;
+      means_[known_] = sum_ / static_cast<float>(static_cast<std::uint32_t>(known_));
+    }
+    return means_[count];
+  }
+
+ private:
+  static constexpr std::size_t kKept = 64;
+  float means_[kKept];
+  std::uint32_t size_bits_ = 0;  // the sums' size: +0, none summed yet
+  std::size_t known_ = 1;        // means_[1 .. known_) are set
+  float sum_ = 0;                // of known_ - 1 sizes
+};
+
 // The words of a span whose glyphs abut (PageGlyphs::abutting), on a row the clustering keeps in order, where a zero step leaves
 // glyphs in one word: every step is exactly 0, so white space alone ends a
 // word, and its greatest right edge is its last glyph's, taken when the
@@ -143,36 +214,26 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
 // are the text's bytes, whose white space is found a block at a time.
 // Flattened: left to itself, g++ 12 keeps the word list's push out of line,
 // a call for every word.
-[[gnu::flatten]] void abutting_words(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
-                                     std::size_t ascii_lead, const char* lead_bytes, PageWordRuns& out) {
+template <typename Glyphs>
+[[gnu::flatten]] void abutting_words(std::size_t s, const PageGlyphs::SpanRow& row, Glyphs glyphs,
+                                     std::size_t ascii_lead, const char* lead_bytes, RepeatedSizeMeans& means,
+                                     PageWordRuns& out) {
   const float y = row.y, height = row.height, size = row.font_size;
   std::vector<ClusterBox>& boxes = out.boxes_for(row);
   bool open = false;
   std::size_t opened = 0;
   float x0 = 0;
-  // Blocks, and the sums below, pay only over a lead of a few words.
+  // Blocks pay only over a lead of a few words.
   const std::size_t lead = std::endian::native == std::endian::little && ascii_lead >= 16 ? ascii_lead : 0;
-  // The size summed a glyph at a time, for every word length up to the
-  // longest met in a span of a few words (sums[k] for k < summed): its
-  // words repeat their lengths, and each summed its glyphs over again.
-  float sums[64];
-  sums[0] = 0;
-  std::size_t summed = 1;
   // Inlined where it is called: as a call of its own it cost a span of
   // short words more than its body.
   const auto close_at = [&] [[gnu::always_inline]] (std::size_t end) {
     if (!open) return;
     open = false;
-    const float x1 = glyphs[end - 1].x + glyphs[end - 1].width;
+    const float x1 = glyphs.right(end);
     const std::size_t count = end - opened;
-    float size_sum = 0;
-    if (lead != 0 && count < std::size(sums)) {
-      for (; summed <= count; ++summed) sums[summed] = sums[summed - 1] + size;
-      size_sum = sums[count];
-    } else {
-      for (std::size_t k = 0; k < count; ++k) size_sum += size;
-    }
-    out.add_in_place(s, opened, count, WordExtent::of_row(x0, x1, y, height, size_sum, count), boxes);
+    out.add_in_place(s, opened, count, ClusterBox{WordExtent::row_box(x0, x1, y, height), means.mean(size, count)},
+                     boxes);
   };
   for (std::size_t base = 0; base < lead; base += 64) {
     const std::size_t count = std::min<std::size_t>(64, lead - base);
@@ -185,15 +246,15 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
       const std::size_t j = base + static_cast<std::size_t>(std::countr_zero(edges));
       edges &= edges - 1;
       if (open) close_at(j);
-      else open = true, opened = j, x0 = glyphs[j].x;
+      else open = true, opened = j, x0 = glyphs.left(j);
     }
   }
   for (std::size_t j = lead; j < glyphs.size(); ++j) {
-    if (is_white(glyphs[j].ch)) {
+    if (is_white(glyphs.ch(j))) {
       close_at(j);
       continue;
     }
-    if (!open) open = true, opened = j, x0 = glyphs[j].x;
+    if (!open) open = true, opened = j, x0 = glyphs.left(j);
   }
   close_at(glyphs.size());
 }
@@ -208,10 +269,11 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
 // whether the gap leaves glyphs a step of 0 apart in one word.
 [[gnu::flatten]] bool in_order_words(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
                                      bool abutting, std::size_t ascii_lead, const char* lead_bytes,
-                                     bool zero_step_joins, WordGap& gap, PageWordRuns& out) {
+                                     bool zero_step_joins, WordGap& gap, RepeatedSizeMeans& means,
+                                     PageWordRuns& out) {
   if (!is_ordered_row(row)) return false;
   if (abutting && glyphs.size() > 1 && zero_step_joins) {
-    abutting_words(s, row, glyphs, ascii_lead, lead_bytes, out);
+    abutting_words(s, row, WrittenGlyphs{glyphs}, ascii_lead, lead_bytes, means, out);
     return true;
   }
   const float y = row.y, height = row.height, size = row.font_size;
@@ -227,7 +289,7 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
     if (!open) return;
     open = false;
     const std::size_t count = end - opened;
-    out.add_in_place(s, opened, count, WordExtent::of_row(x0, x1, y, height, size_sum, count), boxes);
+    out.add_in_place(s, opened, count, box_of(WordExtent::of_row(x0, x1, y, height, size_sum, count)), boxes);
   };
   // The glyph before: its left edge, centre and right edge, each taken
   // once a glyph.
@@ -282,9 +344,16 @@ inline bool is_ordered_row(const PageGlyphs::SpanRow& row) {
   float size_sum = 0;
   for (std::size_t k = 0; k < n; ++k) size_sum += size;
   const float right = glyphs[n - 1].x + glyphs[n - 1].width;
-  out.add_in_place(s, 0, n, WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n), out.boxes_for(row));
+  out.add_in_place(s, 0, n, box_of(WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n)),
+                   out.boxes_for(row));
   return true;
 }
+
+// Whether a span on `row` may be taken as words before its glyphs are
+// written: upright, on a row the clustering keeps in order, as the common
+// word of a page is (PageGlyphCut::next_solid, next_unwritten). The glyphs
+// of words drawn at an angle are read again.
+inline bool is_solid_row(const PageGlyphs::SpanRow& row) { return row.rotation == 0.0f && is_ordered_row(row); }
 
 // Whether span s is drawn at an angle; NaN counts as rotated.
 bool is_rotated(const PageGlyphs& page, std::size_t s) { return page.rows[s].rotation != 0.0f; }
@@ -321,13 +390,15 @@ void list_words(std::span<const TextSpan> spans, const PageGlyphs& page, std::sp
   const bool zero_step_joins = !gap.cuts_at(0.0f);
   IndexRuns runs;
   std::vector<ClusterBox> boxes;
+  RepeatedSizeMeans means;
   for (const std::size_t s : which) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
     const char* lead_bytes = page.lead_bytes.get() + page.starts[s];
     const PageGlyphs::SpanRow& row = page.rows[s];
     if (short_solid_word(s, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, out))
       continue;
-    if (!in_order_words(s, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, gap, out))
+    if (!in_order_words(s, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, gap, means,
+                        out))
       clustered_words(s, spans[s], row, glyphs, gap, runs, boxes, out);
   }
 }
@@ -391,19 +462,39 @@ struct CutWords {
   }
 }
 
+// What the walk that cuts a page keeps from one span to the next: the
+// positions of an unwritten span's glyphs, and the word sizes' means.
+struct CutScratch {
+  platform::UnsetVector<float> positions;
+  RepeatedSizeMeans means;
+};
+
 // Cuts span s, the next one, that the cut did not take whole, and lists
 // its words unless they wait for the page's gap (then s joins `later`).
 // Out of line: the common word's loop keeps its state in registers. Flattened,
 // as abutting_words is on its own: g++ 12 keeps the box list's push out of
 // line, a call for every word.
 [[gnu::noinline, gnu::flatten]] void list_cut_span(std::size_t s, PageGlyphCut& cut, GlyphMedians& medians,
-                                     std::vector<std::uint32_t>& later, PageWordRuns& out) {
+                                     std::vector<std::uint32_t>& later, CutScratch& scratch, PageWordRuns& out) {
+  const std::size_t before = out.words.size();
+  // An upright ASCII span laid out by its widths, most spans of text, has
+  // only its glyphs' positions placed, in a list of the walk's own.
+  PageGlyphCut::Unwritten unwritten;
+  if (cut.next_unwritten(is_solid_row, unwritten)) {
+    medians.add(unwritten.glyphs, unwritten.row);
+    platform::UnsetVector<float>& positions = scratch.positions;
+    if (positions.size() <= unwritten.glyphs) positions.resize(2 * unwritten.glyphs + 1);
+    UnwrittenGlyphs::place(unwritten.left, unwritten.widths, unwritten.glyphs, positions.data());
+    abutting_words(s, unwritten.row, UnwrittenGlyphs{unwritten.lead_bytes, positions.data(), unwritten.glyphs},
+                   unwritten.glyphs, unwritten.lead_bytes, scratch.means, out);
+    out.listed(before, out.words.size(), false);
+    return;
+  }
   const PageGlyphCut::Span cut_span = cut.next();
   const std::span<const SplitGlyph> glyphs = cut_span.glyphs;
   if (glyphs.empty()) return;
   const PageGlyphs::SpanRow& row = cut_span.row;
   medians.add(glyphs.size(), row);
-  const std::size_t before = out.words.size();
   if (!short_solid_word(s, row, glyphs, cut_span.abutting, cut_span.ascii_lead, cut_span.lead_bytes, true, out)) {
     // A lone glyph needs no gap either: abutting_words makes of it the
     // word the general cut makes.
@@ -411,7 +502,7 @@ struct CutWords {
       later.push_back(static_cast<std::uint32_t>(s));
       return;
     }
-    abutting_words(s, row, glyphs, cut_span.ascii_lead, cut_span.lead_bytes, out);
+    abutting_words(s, row, WrittenGlyphs{glyphs}, cut_span.ascii_lead, cut_span.lead_bytes, scratch.means, out);
   }
   out.listed(before, out.words.size(), row.rotation != 0.0f);  // NaN included
 }
@@ -429,13 +520,11 @@ struct CutWords {
   out.words.reserve(expected);
   out.upright_boxes.reserve(expected);
   std::vector<std::uint32_t> later;
+  CutScratch scratch;
   GlyphMedians medians(spans.size());
-  // The common word of a page, taken whole: upright, on a row the
-  // clustering keeps in order.
-  const auto solid_row = [](const PageGlyphs::SpanRow& row) { return row.rotation == 0.0f && is_ordered_row(row); };
   for (std::size_t s = 0; s < spans.size(); ++s) {
     PageGlyphCut::Solid solid;
-    if (cut.next_solid(solid_row, solid)) {
+    if (cut.next_solid(is_solid_row, solid)) {
       medians.add(solid.glyphs, solid.row);
       const ClusterBox box{WordExtent::row_box(solid.left, solid.right, solid.row.y, solid.row.height),
                            WordExtent::mean_of_repeated(solid.row.font_size, solid.glyphs)};
@@ -444,7 +533,7 @@ struct CutWords {
       out.upright_boxes.push_back(box);
       continue;
     }
-    list_cut_span(s, cut, medians, later, out);
+    list_cut_span(s, cut, medians, later, scratch, out);
   }
   CutWords done{std::move(cut).finish(), {}, std::move(medians).finish()};
   list_later_words(spans, std::move(later), std::move(out), done);
