@@ -91,6 +91,7 @@ NarrowIntervals narrow_intervals(MeasuredIntervals measured) {
   out.left = measured.left;
   out.extent = extent;
   out.last_start = measured.last_start;
+  out.ys_finite = measured.ys_finite;
   out.searchable = true;
   return out;
 }

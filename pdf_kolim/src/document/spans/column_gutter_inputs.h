@@ -61,6 +61,8 @@ struct MeasuredIntervals {
   float right = 0;       // greatest right edge; 0 when none
   float last_start = 0;  // greatest x
   float widest = 0;
+  // Every span measured has a finite y too.
+  bool ys_finite = true;
 
   // Drops the intervals of spans wider than `limit`, keeping the order;
   // on most pages there are none. Whether every interval stayed, so that
@@ -68,11 +70,12 @@ struct MeasuredIntervals {
   bool keep_up_to(float limit);
 };
 
-// `each(span, measurable)` sees every span, for a caller that measures
-// more in the same walk; `AlsoRead` are the fields it reads beyond the
-// text and the box, which the walk asks for ahead with those.
-template <auto... AlsoRead, typename EachSpan>
-MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSpan&& each) {
+// The spans for which `measured(span)` holds (a test that implies
+// is_measurable_span); `each(span, measured)` sees every span, for a caller
+// that measures more in the same walk; `AlsoRead` are the fields it reads
+// beyond the text and the box, which the walk asks for ahead with those.
+template <auto... AlsoRead, typename Measured, typename EachSpan>
+MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Measured&& measured, EachSpan&& each) {
   MeasuredIntervals out;
   // Written through plain pointers into lists sized for every span, then
   // cut to what was written: no capacity test per span.
@@ -84,13 +87,14 @@ MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSp
   // and maximum; the first edges pass every test.
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float left = kInf, right = -kInf, last_start = -kInf, widest = 0;
+  bool ys_finite = true;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox, AlsoRead...>(spans, i);
     platform::read_ahead_text<&TextSpan::text>(spans, i);
     const TextSpan& s = spans[i];
-    const bool measurable = is_measurable_span(s);
-    each(s, measurable);
-    if (!measurable) continue;
+    const bool is_measured = measured(s);
+    each(s, is_measured);
+    if (!is_measured) continue;
     const float x = s.bbox.x, width = s.bbox.width;
     *interval++ = SpanInterval(x, x + width);
     *widths++ = width;
@@ -98,7 +102,9 @@ MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSp
     last_start = last_start > x ? last_start : x;
     right = right > x + width ? right : x + width;
     widest = widest > width ? widest : width;
+    ys_finite &= std::isfinite(s.bbox.y);
   }
+  out.ys_finite = ys_finite;
   out.intervals.resize(static_cast<std::size_t>(interval - out.intervals.data()));
   out.widths.resize(out.intervals.size());
   if (!out.intervals.empty()) {
@@ -108,6 +114,13 @@ MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSp
     out.widest = widest;
   }
   return out;
+}
+
+// Over the measurable spans.
+template <auto... AlsoRead, typename EachSpan>
+MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSpan&& each) {
+  return measure_span_intervals_if<AlsoRead...>(
+      spans, [](const TextSpan& s) { return is_measurable_span(s); }, std::forward<EachSpan>(each));
 }
 
 // What both column detectors search for a gutter: the measurable spans'
@@ -125,6 +138,9 @@ struct NarrowIntervals {
   // starts.
   bool all_narrow = false;
   bool searchable = false;
+  // Every measured span has a finite y: the gutter fallback, which leaves
+  // out the others, then reads the same spans.
+  bool ys_finite = false;
 };
 NarrowIntervals narrow_intervals(MeasuredIntervals measured);
 inline NarrowIntervals measure_narrow_intervals(std::span<const TextSpan> spans) {
