@@ -82,16 +82,23 @@ IntervalGaps find_plain_interval_gaps(std::span<const SpanInterval> intervals, f
   // them, so only a bin's least start can open a gap, against the greatest
   // end of the bins before: the walk needs no sort. Too many bins for the
   // count, or an interval the bins cannot place, go by the sorted walk.
+  // A start's bin is its distance from `lo` times the bins per unit: the
+  // product rises with the start as the quotient by the width would, and
+  // differs from it by a rounding at most, so the bins stay in start order
+  // and narrower than a gap, which is all the walk needs; and it costs a
+  // fraction of a division a start.
   const double width = 0.5 * static_cast<double>(min_gap);
-  const double span = (static_cast<double>(hi) - static_cast<double>(lo)) / width;
+  const double per_unit = 1.0 / width;
+  const double span = (static_cast<double>(hi) - static_cast<double>(lo)) * per_unit;
   const std::size_t max_bins = 2 * intervals.size() + 1024;
   if (!(width > 0) || !(span < static_cast<double>(max_bins))) return sorted_interval_gaps(intervals, min_gap);
+  // The greatest start lands in the last bin.
   const std::size_t bins = static_cast<std::size_t>(span) + 1;
   constexpr float kInf = std::numeric_limits<float>::infinity();
   std::vector<float> least_start(bins, kInf);
   std::vector<float> greatest_end(bins, -kInf);
   for (const auto& [start, end] : intervals) {
-    const auto bin = static_cast<std::size_t>((static_cast<double>(start) - static_cast<double>(lo)) / width);
+    const auto bin = static_cast<std::size_t>((static_cast<double>(start) - static_cast<double>(lo)) * per_unit);
     least_start[bin] = std::min(least_start[bin], start);
     greatest_end[bin] = std::max(greatest_end[bin], end);
   }
