@@ -79,6 +79,12 @@ void copy_extracted(Page& p) {
 void copy_upright(Page& p) { p.scratch = p.upright; }
 void copy_margin_measurement(Page& p) { p.measure = p.body_measure; }
 void copy_channel_measurement(Page& p) { p.narrow = p.channel.narrow; }
+// The channel's measurement as the gutter detector leaves it, afresh each
+// round: the fallback keeps its own sweep in it.
+void copy_measurement_past_gutter(Page& p) {
+  copy_channel_measurement(p);
+  (void)detect_column_gutter(p.upright, p.narrow);
+}
 void copy_upright_and_keys(Page& p) {
   copy_upright(p);
   p.keys = p.body_keys;
@@ -113,8 +119,10 @@ const std::vector<Pass>& passes() {
       // gutter only with the list unchanged.
       {"gutter", [](Page& p) { p.sink += detect_column_gutter(p.upright, p.narrow).has_value(); },
        copy_channel_measurement},
-      // The fallback reads the measurement as the gutter detector left it.
-      {"gutter_fallback", [](Page& p) { p.sink += detect_column_gutter_fallback(p.upright, p.narrow).has_value(); }},
+      // The fallback reads the measurement as the gutter detector left it,
+      // with the channel's sweep when the channel made one.
+      {"gutter_fallback", [](Page& p) { p.sink += detect_column_gutter_fallback(p.upright, p.narrow).has_value(); },
+       copy_measurement_past_gutter},
       {"rotated_runs", [](Page& p) {
          const auto box = p.doc->page_media_box(p.index);
          const Rect page = box ? Rect{(*box)[0], (*box)[1], (*box)[2] - (*box)[0], (*box)[3] - (*box)[1]}

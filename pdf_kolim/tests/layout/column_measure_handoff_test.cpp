@@ -107,13 +107,14 @@ TEST(MeasureHandoff, ChannelToGutter) {
 }
 
 // The measurement the gutter detector read (and reordered), handed to the
-// fallback, gives what the fallback finds measuring the spans itself: over
-// two-column pages the fallback accepts or declines, with spans whose y is
-// not finite now and then (the fallback leaves them out, the channel does
-// not).
+// fallback with the channel's sweep or without one, gives what the
+// fallback finds measuring the spans itself: over two-column pages the
+// fallback accepts or declines, with spans whose y is not finite now and
+// then (the fallback leaves them out, the channel does not). The sweep the
+// channel keeps is the one the measurement gives afresh.
 TEST(MeasureHandoff, GutterToFallback) {
   testing::RandomPages pages(135);
-  std::size_t found = 0, declined = 0, odd_y = 0;
+  std::size_t found = 0, declined = 0, odd_y = 0, channel_swept = 0;
   for (int round = 0; round < 600; ++round) {
     std::vector<TextSpan> spans = handoff_page(pages, round);
     // Lines across both columns, and a third column, now and then.
@@ -129,10 +130,19 @@ TEST(MeasureHandoff, GutterToFallback) {
       some_odd_y = true;
     }
     ColumnChannel channel = find_column_gutter(spans);
+    if (channel.narrow.middle) {
+      ++channel_swept;
+      NarrowIntervals fresh = measure_narrow_intervals(spans);
+      const IntervalSweep& own = middle_crossings(fresh);
+      ASSERT_EQ(channel.narrow.middle->positions, own.positions) << round;
+      ASSERT_EQ(channel.narrow.middle->crossings, own.crossings) << round;
+    }
     (void)detect_column_gutter(spans, channel.narrow);
-    const std::optional<float> handed = detect_column_gutter_fallback(spans, channel.narrow);
+    NarrowIntervals unswept = measure_narrow_intervals(spans);
+    (void)detect_column_gutter(spans, unswept);
     const std::optional<float> alone = detect_column_gutter_fallback(spans);
-    ASSERT_TRUE(same(handed, alone)) << round;
+    ASSERT_TRUE(same(detect_column_gutter_fallback(spans, channel.narrow), alone)) << round;
+    ASSERT_TRUE(same(detect_column_gutter_fallback(spans, unswept), alone)) << round;
     found += alone.has_value();
     declined += !alone;
     odd_y += some_odd_y && alone.has_value();
@@ -140,6 +150,7 @@ TEST(MeasureHandoff, GutterToFallback) {
   EXPECT_GT(found, 40u);
   EXPECT_GT(declined, 40u);
   EXPECT_GT(odd_y, 5u);
+  EXPECT_GT(channel_swept, 40u);
 }
 
 TEST(MeasureHandoff, MarginColumnToChannel) {

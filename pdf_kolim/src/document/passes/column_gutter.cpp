@@ -115,7 +115,7 @@ namespace {
 
 // The sweep reads the intervals alone; only a page with a free stretch
 // reads its spans, once, for the sides.
-std::optional<float> fallback_gutter(std::span<const TextSpan> spans, const NarrowIntervals& narrow) {
+std::optional<float> fallback_gutter(std::span<const TextSpan> spans, NarrowIntervals& narrow) {
   // Unsearchable: fewer than 8 measurable spans, or under 100 across.
   if (!narrow.searchable) return std::nullopt;
   const std::span<const SpanInterval> intervals = narrow.intervals;
@@ -124,13 +124,8 @@ std::optional<float> fallback_gutter(std::span<const TextSpan> spans, const Narr
   const float extent = narrow.extent;
   if (!std::isfinite(extent) || extent < kMinExtent || extent > kMaxExtent) return std::nullopt;
   const auto budget = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(intervals.size())));
-  const float step = std::clamp(extent / 400.0f, 0.5f, 3.0f);
-
   const float sweep_end = left + kMiddleHigh * extent;
-  // Two points off each side so that touching neighbours do not cross.
-  IntervalCrossings crossings(2.0f, left + kMiddleLow * extent, step, sweep_end);
-  for (const auto& [start, end] : intervals) crossings.add(start, end);
-  const IntervalSweep sweep = std::move(crossings).finish();
+  const IntervalSweep& sweep = middle_crossings(narrow);
 
   float best_start = 0.0f;
   float best_width = -1.0f;
@@ -215,10 +210,11 @@ std::optional<float> fallback_gutter(std::span<const TextSpan> spans, const Narr
 }  // namespace
 
 std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans) {
-  return fallback_gutter(spans, narrow_intervals(measure_intervals_with_y(spans)));
+  NarrowIntervals narrow = narrow_intervals(measure_intervals_with_y(spans));
+  return fallback_gutter(spans, narrow);
 }
 
-std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans, const NarrowIntervals& narrow) {
+std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans, NarrowIntervals& narrow) {
   // Too few spans or too narrow a page for the spans with a finite y too.
   if (!narrow.searchable) return std::nullopt;
   if (!narrow.ys_finite) return detect_column_gutter_fallback(spans);

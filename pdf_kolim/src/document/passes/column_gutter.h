@@ -18,7 +18,9 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans);
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, NarrowIntervals& narrow);
 std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans);
 // The same with the narrow intervals that the gutter detector read (in any
-// order), handed on: what measure_narrow_intervals(spans) gives.
-std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans, const NarrowIntervals& narrow);
+// order), handed on: what measure_narrow_intervals(spans) gives, with the
+// sweep of its middle when the column channel made it (the fallback keeps
+// its own there otherwise).
+std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans, NarrowIntervals& narrow);
 
 }  // namespace pdf_kolim

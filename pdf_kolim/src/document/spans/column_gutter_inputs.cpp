@@ -96,6 +96,16 @@ NarrowIntervals narrow_intervals(MeasuredIntervals measured) {
   return out;
 }
 
+const IntervalSweep& middle_crossings(NarrowIntervals& text) {
+  if (!text.middle) {
+    const float step = std::clamp(text.extent / 400.0f, 0.5f, 3.0f);
+    // Two points off each side so that touching neighbours do not cross.
+    text.middle = sweep_interval_crossings(text.intervals, 2.0f, text.left + 0.3f * text.extent, step,
+                                           text.left + 0.7f * text.extent);
+  }
+  return *text.middle;
+}
+
 std::vector<float> interval_starts(std::span<const SpanInterval> intervals) {
   std::vector<float> out;
   out.reserve(intervals.size());

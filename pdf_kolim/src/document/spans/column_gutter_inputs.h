@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -123,6 +124,16 @@ MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSp
       spans, [](const TextSpan& s) { return is_measurable_span(s); }, std::forward<EachSpan>(each));
 }
 
+// A sweep of vertical lines at first + k * step (in float, k = 0, 1, ...)
+// while they lie at or left of `last`, and how many intervals each crosses,
+// each interval shrunk by `inset` at both ends so that touching neighbours
+// do not count (start + inset < x < end - inset). Every interval lands on
+// the run of positions it covers, so no list of the intervals is sorted.
+struct IntervalSweep {
+  std::vector<float> positions;
+  std::vector<std::size_t> crossings;  // one per position
+};
+
 // What both column detectors search for a gutter: the measurable spans'
 // narrow intervals (width at most 0.6 times their extent), in list order.
 // Neither searches fewer than 8 measurable spans or text under 100 units
@@ -141,8 +152,18 @@ struct NarrowIntervals {
   // Every measured span has a finite y: the gutter fallback, which leaves
   // out the others, then reads the same spans.
   bool ys_finite = false;
+  // The sweep of the text's middle, once a search has made it (see
+  // middle_crossings).
+  std::optional<IntervalSweep> middle;
 };
 NarrowIntervals narrow_intervals(MeasuredIntervals measured);
+// How many of the intervals cross each vertical line over the middle of
+// the text, from 30 to 70 % of its extent a step of extent / 400 (at least
+// 0.5, at most 3) apart, each interval shrunk by 2 at both ends: the sweep
+// both the column channel and the gutter fallback search. Made once for a
+// searchable measurement and kept in it, so that the fallback, handed the
+// channel's measurement, reads the channel's sweep.
+const IntervalSweep& middle_crossings(NarrowIntervals& text);
 inline NarrowIntervals measure_narrow_intervals(std::span<const TextSpan> spans) {
   return narrow_intervals(measure_span_intervals(spans, [](const TextSpan&, bool) {}));
 }
@@ -183,15 +204,6 @@ std::vector<float> interval_starts(std::span<const SpanInterval> intervals);
 std::vector<SpanInterval> span_intervals_by_index(std::span<const TextSpan> spans,
                                                   std::span<const std::size_t> positions);
 
-// A sweep of vertical lines at first + k * step (in float, k = 0, 1, ...)
-// while they lie at or left of `last`, and how many intervals each crosses,
-// each interval shrunk by `inset` at both ends so that touching neighbours
-// do not count (start + inset < x < end - inset). Every interval lands on
-// the run of positions it covers, so no list of the intervals is sorted.
-struct IntervalSweep {
-  std::vector<float> positions;
-  std::vector<std::size_t> crossings;  // one per position
-};
 IntervalSweep sweep_interval_crossings(std::span<const SpanInterval> intervals, float inset, float first, float step,
                                        float last);
 
