@@ -25,12 +25,9 @@ constexpr float kMinChannel = 6.0f;
 
 // The single gap of 18 or more between the narrow spans, when it lies in
 // the middle 30-70 % of the text.
-std::optional<float> clean_gap(const NarrowIntervals& text) {
-  const std::vector<SpanInterval>& intervals = text.intervals;
-  if (intervals.size() < kMinSpans) return std::nullopt;
-  const IntervalGaps gaps = text.all_narrow
-                                ? find_plain_interval_gaps(intervals, kMinGap, text.left, text.last_start)
-                                : find_interval_gaps(intervals, kMinGap);
+std::optional<float> clean_gap(NarrowIntervals& text) {
+  if (text.intervals.size() < kMinSpans) return std::nullopt;
+  const IntervalGaps gaps = narrow_interval_gaps(text, kMinGap);
   if (gaps.count != 1) return std::nullopt;
   const float candidate = gaps.last_middle;
   const float position = (candidate - text.left) / text.extent;

@@ -55,8 +55,7 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, Narro
   if (intervals.size() < kMinGapSpans) return std::nullopt;
   const float left = narrow.left;
   const float extent = narrow.extent;
-  const IntervalGaps gaps = narrow.all_narrow ? find_plain_interval_gaps(intervals, kMinGap, left, narrow.last_start)
-                                              : find_interval_gaps(intervals, kMinGap);
+  const IntervalGaps gaps = narrow_interval_gaps(narrow, kMinGap);
   if (gaps.count != 1) return std::nullopt;
   const float gutter = gaps.last_middle;
   const float position = (gutter - left) / extent;

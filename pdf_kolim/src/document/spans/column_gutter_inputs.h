@@ -134,6 +134,15 @@ struct IntervalSweep {
   std::vector<std::size_t> crossings;  // one per position
 };
 
+// Interval starts in bins of a fixed width from the least start, in order:
+// each bin's least start and its intervals' greatest end (infinite and
+// minus infinite for an empty bin), which the gap searches walk instead of
+// the intervals. Empty when the starts took too many bins.
+struct StartBins {
+  std::vector<float> least_start;
+  std::vector<float> greatest_end;
+};
+
 // What both column detectors search for a gutter: the measurable spans'
 // narrow intervals (width at most 0.6 times their extent), in list order.
 // Neither searches fewer than 8 measurable spans or text under 100 units
@@ -153,8 +162,10 @@ struct NarrowIntervals {
   // out the others, then reads the same spans.
   bool ys_finite = false;
   // The sweep of the text's middle, once a search has made it (see
-  // middle_crossings).
+  // middle_crossings), and the starts' bins, once a gap search has made
+  // them (see narrow_interval_gaps).
   std::optional<IntervalSweep> middle;
+  std::optional<StartBins> start_bins;
 };
 NarrowIntervals narrow_intervals(MeasuredIntervals measured);
 // How many of the intervals cross each vertical line over the middle of
