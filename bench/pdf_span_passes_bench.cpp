@@ -2,9 +2,9 @@
 // file go through the span ordering passes; span extraction and the copies
 // the passes work on are not timed. The margin column's measurement is
 // handed on to the column channel, and the channel's answer and
-// measurement to the span blocks and the gutter detector, and the margin
-// column's position keys to the span blocks, as the page text hands them
-// on.
+// measurement to the span blocks, the gutter detector and its fallback,
+// and the margin column's position keys to the span blocks, as the page
+// text hands them on.
 //
 //   bench_pdf_span_passes ROUNDS FILE...
 // prints one line per file: "<pages> <spans> <seconds>" and then, per pass,
@@ -79,6 +79,12 @@ void copy_extracted(Page& p) {
 void copy_upright(Page& p) { p.scratch = p.upright; }
 void copy_margin_measurement(Page& p) { p.measure = p.body_measure; }
 void copy_channel_measurement(Page& p) { p.narrow = p.channel.narrow; }
+// The channel's measurement as the gutter detector leaves it, afresh each
+// round: the fallback keeps its own sweep in it.
+void copy_measurement_past_gutter(Page& p) {
+  copy_channel_measurement(p);
+  (void)detect_column_gutter(p.upright, p.narrow);
+}
 void copy_upright_and_keys(Page& p) {
   copy_upright(p);
   p.keys = p.body_keys;
@@ -88,7 +94,6 @@ const std::vector<Pass>& passes() {
   static const std::vector<Pass> all = {
       {"rotation", [](Page& p) { p.upright = p.doc->apply_dominant_rotation(p.index, std::move(p.scratch)).spans; },
        copy_extracted},
-      {"gutter_fallback", [](Page& p) { p.sink += detect_column_gutter_fallback(p.upright).has_value(); }},
       {"cjk_vertical", [](Page& p) { p.sink += regroup_cjk_glyph_spans(p.upright).has_value(); }},
       {"multi_column", [](Page& p) { p.sink += reorder_multi_column_spans(p.upright).has_value(); }},
       {"row_order", [](Page& p) { order_page_spans_by_rows(p.scratch); }, copy_upright},
@@ -112,8 +117,12 @@ const std::vector<Pass>& passes() {
        }, copy_margin_measurement},
       // The same spans as the channel measured: the page text reaches the
       // gutter only with the list unchanged.
-      {"gutter", [](Page& p) { p.sink += detect_column_gutter(p.upright, std::move(p.narrow)).has_value(); },
+      {"gutter", [](Page& p) { p.sink += detect_column_gutter(p.upright, p.narrow).has_value(); },
        copy_channel_measurement},
+      // The fallback reads the measurement as the gutter detector left it,
+      // with the channel's sweep when the channel made one.
+      {"gutter_fallback", [](Page& p) { p.sink += detect_column_gutter_fallback(p.upright, p.narrow).has_value(); },
+       copy_measurement_past_gutter},
       {"rotated_runs", [](Page& p) {
          const auto box = p.doc->page_media_box(p.index);
          const Rect page = box ? Rect{(*box)[0], (*box)[1], (*box)[2] - (*box)[0], (*box)[3] - (*box)[1]}

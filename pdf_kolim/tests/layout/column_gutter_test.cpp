@@ -282,11 +282,13 @@ TEST(ColumnGutter, IntervalsSortedByStartAsTheComparatorSortsThem) {
 
 TEST(ColumnGutter, IntervalGapsAsTheWalkBySortedStartFindsThem) {
   // Starts on a coarse grid (ties, gaps just under, at and over the least
-  // gap, signed zeros) or spread far enough that the bins give way to the
-  // sorted walk; some intervals end below their start or at infinity.
+  // gap, signed zeros, starts on the bins' edges, also for gaps whose half
+  // has no exact inverse) or spread far enough that the bins give way to
+  // the sorted walk; some intervals end below their start or at infinity.
+  const float min_gaps[] = {12.0f, 18.0f, 7.3f, 0.3f};
   std::mt19937 rng(106);
   for (int round = 0; round < 600; ++round) {
-    const float min_gap = round % 2 ? 12.0f : 18.0f;
+    const float min_gap = min_gaps[(round / 5) % std::size(min_gaps)];
     const float scale = round % 5 == 0 ? 1e30f : round % 5 == 1 ? 0.25f : 3.0f;
     std::vector<SpanInterval> intervals;
     const std::size_t n = 1 + rng() % (round % 40 == 0 ? 5000 : 60);

@@ -91,7 +91,8 @@ TEST(MeasureHandoff, ChannelToGutter) {
       ASSERT_TRUE(same_bits(channel.narrow, measured)) << round;
     }
     EXPECT_FALSE(channel.narrow.searchable && !measured.searchable) << round;
-    const std::optional<float> handed = detect_column_gutter(spans, channel.narrow);
+    NarrowIntervals narrow = channel.narrow;
+    const std::optional<float> handed = detect_column_gutter(spans, narrow);
     const std::optional<float> alone = detect_column_gutter(spans);
     ASSERT_EQ(handed, alone) << round;
     found += alone.has_value();
@@ -103,6 +104,53 @@ TEST(MeasureHandoff, ChannelToGutter) {
   EXPECT_GT(declined, 20u);
   EXPECT_GT(unsearchable, 5u);
   EXPECT_GT(some_wide, 20u);
+}
+
+// The measurement the gutter detector read (and reordered), handed to the
+// fallback with the channel's sweep or without one, gives what the
+// fallback finds measuring the spans itself: over two-column pages the
+// fallback accepts or declines, with spans whose y is not finite now and
+// then (the fallback leaves them out, the channel does not). The sweep the
+// channel keeps is the one the measurement gives afresh.
+TEST(MeasureHandoff, GutterToFallback) {
+  testing::RandomPages pages(135);
+  std::size_t found = 0, declined = 0, odd_y = 0, channel_swept = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::vector<TextSpan> spans = handoff_page(pages, round);
+    // Lines across both columns, and a third column, now and then.
+    if (round % 3 == 0) {
+      for (int k = 0; k < 3; ++k) spans.push_back(testing::at(kLine, 50, 720 + 14 * static_cast<float>(k), 560));
+    }
+    if (round % 5 == 0) {
+      for (int k = 0; k < 12; ++k) spans.push_back(testing::at(kLine, 650, 700 - 14 * static_cast<float>(k), 120));
+    }
+    bool some_odd_y = false;
+    if (round % 4 == 2 && !spans.empty()) {
+      for (int k = 0; k < 3; ++k) spans[pages.below(spans.size())].bbox.y = pages.pick({testing::kNaN, kInf, -kInf});
+      some_odd_y = true;
+    }
+    ColumnChannel channel = find_column_gutter(spans);
+    if (channel.narrow.middle) {
+      ++channel_swept;
+      NarrowIntervals fresh = measure_narrow_intervals(spans);
+      const IntervalSweep& own = middle_crossings(fresh);
+      ASSERT_EQ(channel.narrow.middle->positions, own.positions) << round;
+      ASSERT_EQ(channel.narrow.middle->crossings, own.crossings) << round;
+    }
+    (void)detect_column_gutter(spans, channel.narrow);
+    NarrowIntervals unswept = measure_narrow_intervals(spans);
+    (void)detect_column_gutter(spans, unswept);
+    const std::optional<float> alone = detect_column_gutter_fallback(spans);
+    ASSERT_TRUE(same(detect_column_gutter_fallback(spans, channel.narrow), alone)) << round;
+    ASSERT_TRUE(same(detect_column_gutter_fallback(spans, unswept), alone)) << round;
+    found += alone.has_value();
+    declined += !alone;
+    odd_y += some_odd_y && alone.has_value();
+  }
+  EXPECT_GT(found, 40u);
+  EXPECT_GT(declined, 40u);
+  EXPECT_GT(odd_y, 5u);
+  EXPECT_GT(channel_swept, 40u);
 }
 
 TEST(MeasureHandoff, MarginColumnToChannel) {

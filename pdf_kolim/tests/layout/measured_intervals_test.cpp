@@ -3,7 +3,9 @@
 // those bounds against the gaps found from the intervals alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "document/passes/interval_order.h"
@@ -41,12 +43,49 @@ TEST(MeasuredIntervals, MatchTheNarrowMeasurableIntervals) {
       ASSERT_EQ(kept.intervals, narrow) << round;
       EXPECT_EQ(all, narrow.size() == measurable.size());
       if (!all || narrow.empty()) continue;
-      for (const float min_gap : {12.0f, 18.0f}) {
+      // The gap searches of one measurement share its starts' bins, made
+      // by the first of them.
+      NarrowIntervals shared = narrow_intervals(measured);
+      for (const float min_gap : {12.0f, 18.0f, 6.5f, 40.0f}) {
         const IntervalGaps fast = find_plain_interval_gaps(kept.intervals, min_gap, kept.left, kept.last_start);
         const IntervalGaps general = find_interval_gaps(narrow, min_gap);
         EXPECT_EQ(fast.count, general.count) << round;
         EXPECT_TRUE(same_bits(fast.last_middle, general.last_middle)) << round;
+        if (!shared.searchable || !shared.all_narrow) continue;
+        const IntervalGaps binned = narrow_interval_gaps(shared, min_gap);
+        EXPECT_EQ(binned.count, general.count) << round << " " << min_gap;
+        EXPECT_TRUE(same_bits(binned.last_middle, general.last_middle)) << round << " " << min_gap;
       }
+    }
+  }
+}
+
+// Narrow spans a step apart, the steps just under, at and over the gaps
+// searched (and far past them), so that starts a gap apart share a bin of
+// any width over half a gap: each search over the bins the first one made
+// finds the gaps of the sorted walk.
+TEST(MeasuredIntervals, SharedBinsFindTheGapsOfEachSearch) {
+  const float steps[] = {0.5f, 1.0f, 3.0f, 5.9f, 6.0f, 11.75f, 12.0f, 12.25f, 13.5f, 17.75f, 18.0f, 18.5f, 24.0f, 40.0f};
+  const float widths[] = {0.25f, 0.5f, 1.0f, 2.0f, 6.0f};
+  std::mt19937 rng(92);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<TextSpan> spans;
+    float x = static_cast<float>(rng() % 50) - 25.0f;
+    const std::size_t n = 40 + rng() % 200;
+    for (std::size_t i = 0; i < n; ++i) {
+      spans.push_back(testing::at("ab", x, 700, widths[rng() % std::size(widths)]));
+      x += steps[rng() % std::size(steps)];
+    }
+    // Listed out of order now and then: the bins read any order.
+    if (round % 3 == 0) std::shuffle(spans.begin(), spans.end(), rng);
+    NarrowIntervals shared = measure_narrow_intervals(spans);
+    ASSERT_TRUE(shared.searchable && shared.all_narrow) << round;
+    const std::vector<SpanInterval> intervals = shared.intervals;
+    for (const float min_gap : {12.0f, 18.0f, 12.5f, 30.0f}) {
+      const IntervalGaps general = find_interval_gaps(intervals, min_gap);
+      const IntervalGaps binned = narrow_interval_gaps(shared, min_gap);
+      ASSERT_EQ(binned.count, general.count) << round << " " << min_gap;
+      ASSERT_TRUE(same_bits(binned.last_middle, general.last_middle)) << round << " " << min_gap;
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "document/passes/sidebar_column.h"
 #include "document/passes/table_rotation.h"
 #include "document/resolve.h"
+#include "document/spans/column_gutter_inputs.h"
 #include "pdf_kolim/structure.h"
 #include "pdf_kolim/text_span.h"
 #include "pipeline/page_order.h"
@@ -29,10 +30,12 @@ using document_detail::kDocumentTarget;
 namespace {
 
 // Two columns split at a gutter, or the sidebar layout; whether the spans
-// now stand in column order.
+// now stand in column order. The gutter and its fallback read the same
+// measurement.
 bool order_columns(std::vector<TextSpan>& spans) {
-  auto gutter = detect_column_gutter(spans);
-  if (!gutter) gutter = detect_column_gutter_fallback(spans);
+  NarrowIntervals narrow = measure_narrow_intervals(spans);
+  auto gutter = detect_column_gutter(spans, narrow);
+  if (!gutter) gutter = detect_column_gutter_fallback(spans, narrow);
   if (gutter) {
     reorder_spans_by_columns(spans, *gutter);
     return true;

@@ -41,9 +41,9 @@ constexpr std::string_view kEncryptedMessage = "PDF is encrypted and could not b
 // Columns: blocks side by side first, then the sidebar, the gutter and
 // its fallback; spans already in reading order otherwise keep it. The
 // list reaches the gutter as the channel measured it (blocks and sidebar
-// leave it as it was when they decline), so the gutter takes over the
-// channel's measurement; the channel takes over the margin column's when
-// that left the list whole, and the blocks its position keys.
+// leave it as it was when they decline), so the gutter and its fallback
+// take over the channel's measurement; the channel takes over the margin
+// column's when that left the list whole, and the blocks its position keys.
 void order_columns(std::vector<TextSpan>& spans, std::optional<ColumnTextMeasure> measured,
                    std::optional<PositionKeys> keys) {
   ColumnChannel channel =
@@ -54,11 +54,11 @@ void order_columns(std::vector<TextSpan>& spans, std::optional<ColumnTextMeasure
     spans = std::move(*reordered);
     return;
   }
-  if (auto split = detect_column_gutter(spans, std::move(channel.narrow))) {
+  if (auto split = detect_column_gutter(spans, channel.narrow)) {
     reorder_spans_by_columns(spans, *split);
     return;
   }
-  if (auto split = detect_column_gutter_fallback(spans)) reorder_spans_by_columns(spans, *split);
+  if (auto split = detect_column_gutter_fallback(spans, channel.narrow)) reorder_spans_by_columns(spans, *split);
 }
 
 }  // namespace

@@ -25,12 +25,9 @@ constexpr float kMinChannel = 6.0f;
 
 // The single gap of 18 or more between the narrow spans, when it lies in
 // the middle 30-70 % of the text.
-std::optional<float> clean_gap(const NarrowIntervals& text) {
-  const std::vector<SpanInterval>& intervals = text.intervals;
-  if (intervals.size() < kMinSpans) return std::nullopt;
-  const IntervalGaps gaps = text.all_narrow
-                                ? find_plain_interval_gaps(intervals, kMinGap, text.left, text.last_start)
-                                : find_interval_gaps(intervals, kMinGap);
+std::optional<float> clean_gap(NarrowIntervals& text) {
+  if (text.intervals.size() < kMinSpans) return std::nullopt;
+  const IntervalGaps gaps = narrow_interval_gaps(text, kMinGap);
   if (gaps.count != 1) return std::nullopt;
   const float candidate = gaps.last_middle;
   const float position = (candidate - text.left) / text.extent;
@@ -40,18 +37,16 @@ std::optional<float> clean_gap(const NarrowIntervals& text) {
 
 // The one channel of at least 6 units that at most 1 % of the narrow spans
 // cross, with a quarter of them or more on either side.
-std::optional<float> swept_channel(const NarrowIntervals& text) {
+std::optional<float> swept_channel(NarrowIntervals& text) {
   // An infinite extent is wider too.
   if (text.extent > kMaxWidth) return std::nullopt;
   const std::span<const SpanInterval> intervals = text.intervals;
   const std::size_t n = intervals.size();
   if (n < kMinSweepSpans) return std::nullopt;
   const auto allowed = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(n)));
-  const float step = std::clamp(text.extent / 400.0f, 0.5f, 3.0f);
-  const float first = text.left + kMiddleLow * text.extent;
   const float last = text.left + kMiddleHigh * text.extent;
   // At most 0.4 * 100000 / 3 = 13,334 positions.
-  const IntervalSweep sweep = sweep_interval_crossings(intervals, 2.0f, first, step, last);
+  const IntervalSweep& sweep = middle_crossings(text);
   std::size_t channels = 0;
   float widest = -1.0f;
   float candidate = 0.0f;
@@ -105,8 +100,9 @@ ColumnChannel find_column_gutter(std::span<const TextSpan> spans, ColumnTextMeas
   if (heights.empty()) return out;
   out.text_height = std::fmax(upper_median_of_positive(heights), 1.0f);
 
-  // Both searches read the same extent and narrow spans.
-  const NarrowIntervals& text = out.narrow;
+  // Both searches read the same extent and narrow spans; the sweep is kept
+  // with them for the gutter fallback.
+  NarrowIntervals& text = out.narrow;
   if (!text.searchable) return out;
   out.gutter = clean_gap(text);
   if (!out.gutter) out.gutter = swept_channel(text);

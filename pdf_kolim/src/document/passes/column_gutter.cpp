@@ -36,62 +36,26 @@ constexpr std::size_t kMaxCountedStarts = 4096;
 
 bool region_is_unclear(RegionClass c) { return static_cast<int>(c) >= 2; }
 
-// The measurable spans with a finite y as the region classes read them,
-// their extent as text_extent takes it and the widest box, in the one walk
-// over the spans: every later step, the sweep included, reads these few
-// words a span instead of a line of the span record, and the walk asks
-// for the records ahead of it.
-struct SweptItems {
-  std::vector<RegionItem> items;
-  float left = 0, right = 0;            // of the boxes
-  float top = 0, bottom = 0;            // of their y
-  float widest = 0;
-};
-
-SweptItems swept_items(std::span<const TextSpan> spans) {
-  SweptItems out;
-  out.items.reserve(spans.size());
-  // Every edge read is finite (a right edge at most infinite), so the
-  // infinite starts give way to the first box.
-  constexpr float kInf = std::numeric_limits<float>::infinity();
-  float left = kInf, right = -kInf, top = -kInf, bottom = kInf, widest = 0;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
-    platform::read_ahead_text<&TextSpan::text>(spans, i);
-    const TextSpan& s = spans[i];
-    if (!is_measurable_span_with_y(s)) continue;
-    const Rect& b = s.bbox;
-    left = std::min(left, b.x);
-    right = std::max(right, b.x + b.width);
-    top = std::max(top, b.y);
-    bottom = std::min(bottom, b.y);
-    widest = std::max(widest, b.width);
-    out.items.push_back(region_item(s));
-  }
-  if (!out.items.empty()) {
-    out.left = left;
-    out.right = right;
-    out.top = top;
-    out.bottom = bottom;
-    out.widest = widest;
-  }
-  return out;
+// The measurable spans with a finite y.
+MeasuredIntervals measure_intervals_with_y(std::span<const TextSpan> spans) {
+  return measure_span_intervals_if(
+      spans, [](const TextSpan& s) { return is_measurable_span_with_y(s); }, [](const TextSpan&, bool) {});
 }
 
 }  // namespace
 
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
-  return detect_column_gutter(spans, measure_narrow_intervals(spans));
+  NarrowIntervals narrow = measure_narrow_intervals(spans);
+  return detect_column_gutter(spans, narrow);
 }
 
-std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, NarrowIntervals narrow) {
+std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, NarrowIntervals& narrow) {
   if (!narrow.searchable) return std::nullopt;
   std::vector<SpanInterval>& intervals = narrow.intervals;
   if (intervals.size() < kMinGapSpans) return std::nullopt;
   const float left = narrow.left;
   const float extent = narrow.extent;
-  const IntervalGaps gaps = narrow.all_narrow ? find_plain_interval_gaps(intervals, kMinGap, left, narrow.last_start)
-                                              : find_interval_gaps(intervals, kMinGap);
+  const IntervalGaps gaps = narrow_interval_gaps(narrow, kMinGap);
   if (gaps.count != 1) return std::nullopt;
   const float gutter = gaps.last_middle;
   const float position = (gutter - left) / extent;
@@ -146,31 +110,21 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, Narro
   return gutter;
 }
 
-std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans) {
-  SweptItems swept = swept_items(spans);
-  // Every measurable box, until the wide ones are dropped below.
-  std::vector<RegionItem>& narrow = swept.items;
-  if (narrow.size() < kMinSweepSpans) return std::nullopt;
-  const float left = swept.left;
-  const float extent = swept.right - left;
+namespace {
+
+// The sweep reads the intervals alone; only a page with a free stretch
+// reads its spans, once, for the sides.
+std::optional<float> fallback_gutter(std::span<const TextSpan> spans, NarrowIntervals& narrow) {
+  // Unsearchable: fewer than 8 measurable spans, or under 100 across.
+  if (!narrow.searchable) return std::nullopt;
+  const std::span<const SpanInterval> intervals = narrow.intervals;
+  if (intervals.size() < kMinSweepSpans) return std::nullopt;
+  const float left = narrow.left;
+  const float extent = narrow.extent;
   if (!std::isfinite(extent) || extent < kMinExtent || extent > kMaxExtent) return std::nullopt;
-  const float vertical_extent = swept.top - swept.bottom;
-
-  const float narrow_limit = kNarrowShare * extent;
-  // Widths are finite: with the widest within the limit, as on most pages,
-  // none is dropped.
-  if (!(swept.widest <= narrow_limit)) {
-    std::erase_if(narrow, [&](const RegionItem& m) { return !(m.box.width <= narrow_limit); });
-  }
-  if (narrow.size() < kMinSweepSpans) return std::nullopt;
-  const auto budget = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(narrow.size())));
-  const float step = std::clamp(extent / 400.0f, 0.5f, 3.0f);
-
+  const auto budget = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(intervals.size())));
   const float sweep_end = left + kMiddleHigh * extent;
-  // Two points off each side so that touching neighbours do not cross.
-  IntervalCrossings crossings(2.0f, left + kMiddleLow * extent, step, sweep_end);
-  for (const RegionItem& m : narrow) crossings.add(m.box.x, m.box.x + m.box.width);
-  const IntervalSweep sweep = std::move(crossings).finish();
+  const IntervalSweep& sweep = middle_crossings(narrow);
 
   float best_start = 0.0f;
   float best_width = -1.0f;
@@ -198,26 +152,39 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   if (best_width < kMinFreeStretch) return std::nullopt;
   const float gutter = best_start + best_width / 2.0f;
 
-  // The sides' items, taken as the split meets them into lists sized for
-  // every item: the classes read these and no item list again.
-  const std::size_t narrow_count = narrow.size();
+  // The sides' items, taken in one walk over the spans into lists sized
+  // for every narrow one: the classes read these and no span again. The
+  // vertical extent is of every measured span, the wide ones too.
+  const float narrow_limit = kNarrowShare * extent;
+  const bool all_narrow = narrow.all_narrow;
+  const std::size_t narrow_count = intervals.size();
   RegionLines left_side(narrow_count), right_side(narrow_count);
   RegionLines::Writer to_left = left_side.writer(), to_right = right_side.writer();
+  float top = -INFINITY, bottom = INFINITY;
   float left_lo = INFINITY, left_hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
-  for (const RegionItem& m : narrow) {
-    const Rect& b = m.box;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
+    platform::read_ahead_text<&TextSpan::text>(spans, i);
+    const TextSpan& s = spans[i];
+    if (!is_measurable_span_with_y(s)) continue;
+    const Rect& b = s.bbox;
+    top = std::max(top, b.y);
+    bottom = std::min(bottom, b.y);
+    if (!all_narrow && !(b.width <= narrow_limit)) continue;
+    const RegionItem item = region_item(s);
     if (gutter > b.x + b.width / 2.0f) {
-      to_left.add(m);
+      to_left.add(item);
       left_lo = std::min(left_lo, b.y);
       left_hi = std::max(left_hi, b.y);
     } else {
-      to_right.add(m);
+      to_right.add(item);
       right_lo = std::min(right_lo, b.y);
       right_hi = std::max(right_hi, b.y);
     }
   }
   left_side.take(to_left);
   right_side.take(to_right);
+  const float vertical_extent = top - bottom;
   const std::size_t left_count = left_side.size(), right_count = right_side.size();
   const float min_share = 0.3f * static_cast<float>(narrow_count);
   if (static_cast<float>(left_count) < min_share || static_cast<float>(right_count) < min_share) {
@@ -237,6 +204,20 @@ std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spa
   if (rejects(right_class)) return std::nullopt;
   if (left_class == RegionClass::Undetermined && right_class == RegionClass::Undetermined) return std::nullopt;
   return gutter;
+}
+
+}  // namespace
+
+std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans) {
+  NarrowIntervals narrow = narrow_intervals(measure_intervals_with_y(spans));
+  return fallback_gutter(spans, narrow);
+}
+
+std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans, NarrowIntervals& narrow) {
+  // Too few spans or too narrow a page for the spans with a finite y too.
+  if (!narrow.searchable) return std::nullopt;
+  if (!narrow.ys_finite) return detect_column_gutter_fallback(spans);
+  return fallback_gutter(spans, narrow);
 }
 
 }  // namespace pdf_kolim

@@ -26,5 +26,10 @@ IntervalGaps find_interval_gaps(std::span<const SpanInterval> intervals, float m
 // every start finite, no end below its start, and `lo` and `hi` the least
 // and greatest start.
 IntervalGaps find_plain_interval_gaps(std::span<const SpanInterval> intervals, float min_gap, float lo, float hi);
+// The gaps between a measurement's narrow intervals (in any order), as
+// find_interval_gaps finds them. The starts' bins, made once for any gap
+// of 12 or more, are kept in `text`, so the gutter detector, handed the
+// column channel's measurement, walks the channel's bins.
+IntervalGaps narrow_interval_gaps(NarrowIntervals& text, float min_gap);
 
 }  // namespace pdf_kolim

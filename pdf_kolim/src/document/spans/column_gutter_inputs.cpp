@@ -91,8 +91,19 @@ NarrowIntervals narrow_intervals(MeasuredIntervals measured) {
   out.left = measured.left;
   out.extent = extent;
   out.last_start = measured.last_start;
+  out.ys_finite = measured.ys_finite;
   out.searchable = true;
   return out;
+}
+
+const IntervalSweep& middle_crossings(NarrowIntervals& text) {
+  if (!text.middle) {
+    const float step = std::clamp(text.extent / 400.0f, 0.5f, 3.0f);
+    // Two points off each side so that touching neighbours do not cross.
+    text.middle = sweep_interval_crossings(text.intervals, 2.0f, text.left + 0.3f * text.extent, step,
+                                           text.left + 0.7f * text.extent);
+  }
+  return *text.middle;
 }
 
 std::vector<float> interval_starts(std::span<const SpanInterval> intervals) {

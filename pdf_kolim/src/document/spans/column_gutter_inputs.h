@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -61,6 +62,8 @@ struct MeasuredIntervals {
   float right = 0;       // greatest right edge; 0 when none
   float last_start = 0;  // greatest x
   float widest = 0;
+  // Every span measured has a finite y too.
+  bool ys_finite = true;
 
   // Drops the intervals of spans wider than `limit`, keeping the order;
   // on most pages there are none. Whether every interval stayed, so that
@@ -68,11 +71,12 @@ struct MeasuredIntervals {
   bool keep_up_to(float limit);
 };
 
-// `each(span, measurable)` sees every span, for a caller that measures
-// more in the same walk; `AlsoRead` are the fields it reads beyond the
-// text and the box, which the walk asks for ahead with those.
-template <auto... AlsoRead, typename EachSpan>
-MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSpan&& each) {
+// The spans for which `measured(span)` holds (a test that implies
+// is_measurable_span); `each(span, measured)` sees every span, for a caller
+// that measures more in the same walk; `AlsoRead` are the fields it reads
+// beyond the text and the box, which the walk asks for ahead with those.
+template <auto... AlsoRead, typename Measured, typename EachSpan>
+MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Measured&& measured, EachSpan&& each) {
   MeasuredIntervals out;
   // Written through plain pointers into lists sized for every span, then
   // cut to what was written: no capacity test per span.
@@ -84,13 +88,14 @@ MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSp
   // and maximum; the first edges pass every test.
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float left = kInf, right = -kInf, last_start = -kInf, widest = 0;
+  bool ys_finite = true;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox, AlsoRead...>(spans, i);
     platform::read_ahead_text<&TextSpan::text>(spans, i);
     const TextSpan& s = spans[i];
-    const bool measurable = is_measurable_span(s);
-    each(s, measurable);
-    if (!measurable) continue;
+    const bool is_measured = measured(s);
+    each(s, is_measured);
+    if (!is_measured) continue;
     const float x = s.bbox.x, width = s.bbox.width;
     *interval++ = SpanInterval(x, x + width);
     *widths++ = width;
@@ -98,7 +103,9 @@ MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSp
     last_start = last_start > x ? last_start : x;
     right = right > x + width ? right : x + width;
     widest = widest > width ? widest : width;
+    ys_finite &= std::isfinite(s.bbox.y);
   }
+  out.ys_finite = ys_finite;
   out.intervals.resize(static_cast<std::size_t>(interval - out.intervals.data()));
   out.widths.resize(out.intervals.size());
   if (!out.intervals.empty()) {
@@ -109,6 +116,32 @@ MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSp
   }
   return out;
 }
+
+// Over the measurable spans.
+template <auto... AlsoRead, typename EachSpan>
+MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSpan&& each) {
+  return measure_span_intervals_if<AlsoRead...>(
+      spans, [](const TextSpan& s) { return is_measurable_span(s); }, std::forward<EachSpan>(each));
+}
+
+// A sweep of vertical lines at first + k * step (in float, k = 0, 1, ...)
+// while they lie at or left of `last`, and how many intervals each crosses,
+// each interval shrunk by `inset` at both ends so that touching neighbours
+// do not count (start + inset < x < end - inset). Every interval lands on
+// the run of positions it covers, so no list of the intervals is sorted.
+struct IntervalSweep {
+  std::vector<float> positions;
+  std::vector<std::size_t> crossings;  // one per position
+};
+
+// Interval starts in bins of a fixed width from the least start, in order:
+// each bin's least start and its intervals' greatest end (infinite and
+// minus infinite for an empty bin), which the gap searches walk instead of
+// the intervals. Empty when the starts took too many bins.
+struct StartBins {
+  std::vector<float> least_start;
+  std::vector<float> greatest_end;
+};
 
 // What both column detectors search for a gutter: the measurable spans'
 // narrow intervals (width at most 0.6 times their extent), in list order.
@@ -125,8 +158,23 @@ struct NarrowIntervals {
   // starts.
   bool all_narrow = false;
   bool searchable = false;
+  // Every measured span has a finite y: the gutter fallback, which leaves
+  // out the others, then reads the same spans.
+  bool ys_finite = false;
+  // The sweep of the text's middle, once a search has made it (see
+  // middle_crossings), and the starts' bins, once a gap search has made
+  // them (see narrow_interval_gaps).
+  std::optional<IntervalSweep> middle;
+  std::optional<StartBins> start_bins;
 };
 NarrowIntervals narrow_intervals(MeasuredIntervals measured);
+// How many of the intervals cross each vertical line over the middle of
+// the text, from 30 to 70 % of its extent a step of extent / 400 (at least
+// 0.5, at most 3) apart, each interval shrunk by 2 at both ends: the sweep
+// both the column channel and the gutter fallback search. Made once for a
+// searchable measurement and kept in it, so that the fallback, handed the
+// channel's measurement, reads the channel's sweep.
+const IntervalSweep& middle_crossings(NarrowIntervals& text);
 inline NarrowIntervals measure_narrow_intervals(std::span<const TextSpan> spans) {
   return narrow_intervals(measure_span_intervals(spans, [](const TextSpan&, bool) {}));
 }
@@ -167,15 +215,6 @@ std::vector<float> interval_starts(std::span<const SpanInterval> intervals);
 std::vector<SpanInterval> span_intervals_by_index(std::span<const TextSpan> spans,
                                                   std::span<const std::size_t> positions);
 
-// A sweep of vertical lines at first + k * step (in float, k = 0, 1, ...)
-// while they lie at or left of `last`, and how many intervals each crosses,
-// each interval shrunk by `inset` at both ends so that touching neighbours
-// do not count (start + inset < x < end - inset). Every interval lands on
-// the run of positions it covers, so no list of the intervals is sorted.
-struct IntervalSweep {
-  std::vector<float> positions;
-  std::vector<std::size_t> crossings;  // one per position
-};
 IntervalSweep sweep_interval_crossings(std::span<const SpanInterval> intervals, float inset, float first, float step,
                                        float last);
 
