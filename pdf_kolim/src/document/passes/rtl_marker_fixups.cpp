@@ -325,11 +325,15 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size, &TextSpan::text_rise>(list, i);
     platform::read_ahead_text<&TextSpan::text>(list, i);
     const TextSpan& s = list[i];
-    if (!spans::is_ascii_text(s.text)) {
+    const std::string_view text = s.text;
+    if (!spans::is_ascii_text(text)) {
       any_non_ascii = true;
       break;
     }
-    if (const MarkerTraits t = marker_traits(s, true); t.candidate) candidates.push_back({i, t});
+    // Only a short text or a list can make a marker, and a list opens with
+    // a digit: the rest, most texts, are passed over here.
+    if (!text.empty() && (text.size() < 4 || (text.front() >= '0' && text.front() <= '9')))
+      if (const MarkerTraits t = marker_traits(s, true); t.candidate) candidates.push_back({i, t});
     if (!has_finite_geometry(s)) {
       any_nonfinite = true;
       continue;
