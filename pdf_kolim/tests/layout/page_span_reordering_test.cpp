@@ -138,6 +138,35 @@ TEST(SidebarColumn, MetadataColumnGoesLast) {
   EXPECT_FALSE(reorder_multi_column_spans(small).has_value()) << "29 spans";
 }
 
+TEST(SidebarColumn, NaNEdgesLeaveThePageExtent) {
+  // A box's NaN edge is passed over by the page's extent, wherever the box
+  // is listed: the sidebar is still found, and still goes last.
+  const std::vector<std::string> meta = {"Received: 1 May", "OPEN ACCESS", "line", "line", "line", "line", "line",
+                                         "line"};
+  struct Case {
+    const char* name;
+    Rect box;
+  };
+  const Case cases[] = {{"NaN x", {kNaN, 400, 50, 10}},
+                        {"NaN width", {300, 400, kNaN, 10}},
+                        {"NaN y", {300, kNaN, 50, 10}},
+                        {"NaN height", {300, 400, 50, kNaN}},
+                        {"width cancelling x", {kInf, 400, -kInf, 10}}};
+  for (const Case& c : cases) {
+    for (const bool first : {true, false}) {
+      auto page = journal_page(meta, true);
+      TextSpan odd = at("odd", c.box.x, c.box.y, c.box.width);
+      odd.bbox = c.box;
+      page.insert(first ? page.begin() : page.end(), odd);
+      const auto reordered = reorder_multi_column_spans(page);
+      ASSERT_TRUE(reordered.has_value()) << c.name << (first ? " first" : " last");
+      const std::vector<std::string> texts = texts_of(*reordered);
+      EXPECT_EQ(std::vector<std::string>(texts.end() - static_cast<std::ptrdiff_t>(meta.size()), texts.end()), meta)
+          << c.name << (first ? " first" : " last");
+    }
+  }
+}
+
 TEST(ColumnSplitOrder, ColumnsBetweenFullWidthLines) {
   std::vector<TextSpan> spans;
   for (int r = 0; r < 3; ++r) {

@@ -185,54 +185,69 @@ TEST(RtlMarkerFixups, RightToLeftTextFoundAtEitherLength) {
 TEST(RtlMarkerFixups, LargestSizeOfTheFiniteSpans) {
   // A marker of 0.8 times the page's largest size is too large to be one;
   // a larger span raises that limit only if it is finite, as the spans that
-  // are not are dropped first. ASCII and other text take separate walks.
+  // are not are dropped first. ASCII, other Latin text and right-to-left
+  // text take separate roads.
   struct Case {
     const char* name;
     float title_x;
+    std::string extra;  // a span after the others, when not empty
     std::vector<std::string> expected;
   };
+  const std::string kEAcute = "\xC3\xA9";
   const Case cases[] = {
-      {"finite", 300, {"Title", "UN12"}},
-      {"not finite", kNaN, {"UN", "12"}},
-      {"finite, beside text that is not ASCII", 300, {"Title", "UN12", kAlef}},
-      {"not finite, beside text that is not ASCII", kInf, {"UN", "12", kAlef}},
+      {"finite", 300, "", {"Title", "UN12"}},
+      {"not finite", kNaN, "", {"UN", "12"}},
+      {"finite, beside right-to-left text", 300, kAlef, {"Title", "UN12", kAlef}},
+      {"not finite, beside right-to-left text", kInf, kAlef, {"UN", "12", kAlef}},
+      {"finite, beside Latin text that is not ASCII", 300, kEAcute, {"Title", "UN12", kEAcute}},
+      {"not finite, beside Latin text that is not ASCII", kInf, kEAcute, {"UN", "12", kEAcute}},
   };
   for (const Case& c : cases) {
     std::vector<TextSpan> spans = {sized("Title", c.title_x, 400, 100, 40), sized("UN", 60, 700, 14, 10),
                                    sized("12", 74, 703, 6, 8)};
-    if (c.expected.back() == kAlef) spans.push_back(sized(kAlef, 60, 300, 6, 10));
+    if (!c.extra.empty()) spans.push_back(sized(c.extra, 60, 300, 6, 10));
     fix_rtl_and_markers(spans);
     EXPECT_EQ(texts_of(spans), c.expected) << c.name;
   }
 }
 
-// An ASCII page takes the markers from a walk that reads its texts as
-// bytes; the texts that are and are not marker-like, short and long, on
-// the baseline and raised, pair up as the repair of any page pairs them.
-TEST(RtlMarkerFixups, AsciiPagePairsAsTheGeneralRepair) {
-  const std::vector<std::string> texts = {"1",  "12", "123", "1234", "a",   "ab",  "Ab",  "UN",   "ABC", "12,3",
+// A page without right-to-left text takes the markers from the walk that
+// looks for such text, which reads ASCII texts as bytes; the texts that are
+// and are not marker-like, short and long, on the baseline and raised, pair
+// up as the repair of any page pairs them. Texts that are not ASCII (a
+// superscript digit, accented letters, punctuation, a long text of few
+// characters) are read by characters.
+TEST(RtlMarkerFixups, PageWithoutRightToLeftTextPairsAsTheGeneralRepair) {
+  const std::vector<std::string> ascii = {"1",  "12", "123", "1234", "a",   "ab",  "Ab",  "UN",   "ABC", "12,3",
                                           "1,", ",1", "a-1", "(1)",  "x y", "Zz9", "abcd", "AB C", "9",  "ABCDE"};
-  std::uint32_t seed = 11;
-  const auto next = [&seed](std::uint32_t n) {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) % n;
-  };
-  for (int round = 0; round < 200; ++round) {
-    std::vector<TextSpan> spans;
-    float x = 10;
-    for (std::size_t k = 0, n = 1 + next(40); k < n; ++k) {
-      const float size = std::vector<float>{6, 8, 10, 14}[next(4)];
-      const float rise = next(3) == 0 ? 3.0f : 0.0f;
-      const float y = 700 + static_cast<float>(next(5));
-      const float width = static_cast<float>(2 + next(20));
-      spans.push_back(sized(texts[next(texts.size())], x, y, width, size, rise));
-      x += width + static_cast<float>(next(4)) - 1;
-      if (next(8) == 0) x = 10;
+  std::vector<std::string> latin = ascii;
+  for (const char* t : {"\xC2\xB2", "x\xC2\xB9", "\xC3\xA9t\xC3\xA9", "\xE2\x80\x94", "\xE2\x81\xB4\xE2\x81\xB5",
+                        "\xC3\x84" "B", "a\xE2\x80\x99s", "\xC3\xA9\xC3\xA9\xC3\xA9"})
+    latin.push_back(t);
+  const std::vector<std::string>* sets[] = {&ascii, &latin};
+  for (const std::vector<std::string>* texts : sets) {
+    std::uint32_t seed = 11;
+    const auto next = [&seed](std::uint32_t n) {
+      seed = seed * 1664525u + 1013904223u;
+      return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 200; ++round) {
+      std::vector<TextSpan> spans;
+      float x = 10;
+      for (std::size_t k = 0, n = 1 + next(40); k < n; ++k) {
+        const float size = std::vector<float>{6, 8, 10, 14}[next(4)];
+        const float rise = next(3) == 0 ? 3.0f : 0.0f;
+        const float y = 700 + static_cast<float>(next(5));
+        const float width = static_cast<float>(2 + next(20));
+        spans.push_back(sized((*texts)[next(texts->size())], x, y, width, size, rise));
+        x += width + static_cast<float>(next(4)) - 1;
+        if (next(8) == 0) x = 10;
+      }
+      std::vector<TextSpan> general = spans;
+      attach_raised_markers(general);
+      fix_rtl_and_markers(spans);
+      EXPECT_EQ(spans, general) << round << (texts == &ascii ? " ascii" : " latin");
     }
-    std::vector<TextSpan> general = spans;
-    attach_raised_markers(general);
-    fix_rtl_and_markers(spans);
-    EXPECT_EQ(spans, general) << round;
   }
 }
 

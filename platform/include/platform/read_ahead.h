@@ -16,6 +16,18 @@ namespace platform {
 // near enough that the lines are still cached when the walk gets there.
 inline constexpr std::size_t kReadAheadRecords = 128;
 
+namespace read_ahead_detail {
+
+// A field no larger than its alignment, which divides a line, lies within
+// one line: its first byte's request covers it.
+template <typename F>
+[[gnu::always_inline]] inline void ask_last_byte(const F& field) {
+  if constexpr (sizeof(F) > alignof(F) || 64 % alignof(F) != 0)
+    __builtin_prefetch(reinterpret_cast<const char*>(&field + 1) - 1);
+}
+
+}  // namespace read_ahead_detail
+
 // Asks for the lines holding the fields `Fields` (members of T) of the
 // record kReadAheadRecords after position `i`, when there is one: the
 // first and the last byte of each, so a field that crosses a line is
@@ -27,7 +39,7 @@ template <auto... Fields, typename T>
   if (records.size() - i <= kReadAheadRecords) return;
   const T& record = records[i + kReadAheadRecords];
   (__builtin_prefetch(&(record.*Fields)), ...);
-  (__builtin_prefetch(reinterpret_cast<const char*>(&(record.*Fields) + 1) - 1), ...);
+  (read_ahead_detail::ask_last_byte(record.*Fields), ...);
 }
 
 // Asks for the characters of the text field `Text` (a string) of the

@@ -308,28 +308,41 @@ void attach_raised_markers(std::vector<TextSpan>& spans) {
   attach_markers_below(spans, largest_font_size(spans), marker_candidates_of(spans));
 }
 
-void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
-  // One walk finds whether any text is not ASCII, whether any span is not
-  // finite, the spans that can be markers and the largest font size of the
-  // finite ones, which is what the markers read once the others are
-  // dropped. Text that is not ASCII ends it: that page takes the repairs,
-  // which read the spans anew.
-  bool any_non_ascii = false;
+namespace {
+
+// What the page walk gathers for the markers.
+struct MarkerWalk {
   bool any_nonfinite = false;
-  float top = 0.0f;
+  float top = 0.0f;  // the largest font size of the finite spans
   std::vector<MarkerCandidate> candidates;
-  // A view of the list: the walk grows another list, which would have the
-  // span list's bounds read again for every span.
-  const std::span<const TextSpan> list(spans);
-  for (std::size_t i = 0; i < list.size(); ++i) {
+};
+
+// Walks the spans from `from` on and returns where it stopped: at the end,
+// at the first text that is not ASCII (kAsciiOnly) or at the first text
+// holding a right-to-left character. ASCII texts are read as bytes, and
+// only a short one or one opening with a digit (a list does) can make a
+// marker: most are passed over by their first bytes. Flattened, so that
+// both kinds of walk grow the list inline.
+template <bool kAsciiOnly>
+[[gnu::flatten]] std::size_t walk_for_markers(std::span<const TextSpan> list, std::size_t from, MarkerWalk& walk) {
+  // Kept at hand rather than in `walk`, which the growing list could alias.
+  bool any_nonfinite = walk.any_nonfinite;
+  float top = walk.top;
+  std::vector<MarkerCandidate> candidates = std::move(walk.candidates);
+  std::size_t i = from;
+  for (; i < list.size(); ++i) {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size, &TextSpan::text_rise>(list, i);
     platform::read_ahead_text<&TextSpan::text>(list, i);
     const TextSpan& s = list[i];
-    if (!spans::is_ascii_text(s.text)) {
-      any_non_ascii = true;
-      break;
+    const std::string_view text = s.text;
+    const bool ascii = spans::is_ascii_text(text);
+    if constexpr (kAsciiOnly) {
+      if (!ascii) break;
+    } else {
+      if (!ascii && contains_rtl_chars(text)) break;
     }
-    if (const MarkerTraits t = marker_traits(s, true); t.candidate) candidates.push_back({i, t});
+    if (!ascii || (!text.empty() && (text.size() < 4 || (text.front() >= '0' && text.front() <= '9'))))
+      if (const MarkerTraits t = marker_traits(s, kAsciiOnly || ascii); t.candidate) candidates.push_back({i, t});
     if (!has_finite_geometry(s)) {
       any_nonfinite = true;
       continue;
@@ -337,9 +350,29 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
     // A finite size: the plain comparison takes the NaN-ignoring maximum.
     top = top > s.font_size ? top : s.font_size;
   }
-  // Right-to-left letters and presentation forms are never ASCII: on a page
-  // of ASCII texts the three right-to-left repairs have nothing to do.
-  if (any_non_ascii) {
+  walk.any_nonfinite = any_nonfinite;
+  walk.top = top;
+  walk.candidates = std::move(candidates);
+  return i;
+}
+
+}  // namespace
+
+void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
+  // One walk finds whether any text holds a right-to-left character,
+  // whether any span is not finite, the spans that can be markers and the
+  // largest font size of the finite ones, which is what the markers read
+  // once the others are dropped. The walk takes texts as bytes until one
+  // is not ASCII. A right-to-left character ends it: that page takes the
+  // repairs, which read the spans anew.
+  MarkerWalk walk;
+  const std::span<const TextSpan> list(spans);
+  std::size_t stop = walk_for_markers<true>(list, 0, walk);
+  if (stop < list.size()) stop = walk_for_markers<false>(list, stop, walk);
+  // Presentation forms are right-to-left characters too, and each of the
+  // three right-to-left repairs starts only at a text holding one: on a
+  // page without any they have nothing to do.
+  if (stop < list.size()) {
     reverse_presentation_form_spans(spans);
     reverse_rtl_span_runs(spans);
     merge_rtl_fragments(spans);
@@ -349,11 +382,11 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
   }
   // Dropping nothing moves nothing, so a page of finite spans skips it;
   // one that drops spans takes their traits anew.
-  if (any_nonfinite) {
+  if (walk.any_nonfinite) {
     drop_nonfinite_spans(spans);
-    candidates = marker_candidates_of(spans);
+    walk.candidates = marker_candidates_of(spans);
   }
-  attach_markers_below(spans, top, candidates);
+  attach_markers_below(spans, walk.top, walk.candidates);
 }
 
 }  // namespace pdf_kolim

@@ -37,7 +37,6 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 float left_of(const Rect& b) { return b.x; }
 float right_of(const Rect& b) { return b.x + b.width; }
-float top_of(const Rect& b) { return b.y + b.height; }
 
 // The widest gap that the row leaves across the split, from the left
 // edges' walk with a running right edge; 0 when none crosses it.
@@ -73,8 +72,12 @@ std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const 
   platform::F32BoxExtent page(kInf, kInf, -kInf, -kInf);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     platform::read_ahead<&TextSpan::bbox>(spans, i);
-    const Rect& b = boxes.emplace_back(spans[i].bbox);
-    page.add(left_of(b), b.y, right_of(b), top_of(b));
+    page.add_box_unless_nan(&boxes.emplace_back(spans[i].bbox).x);
+  }
+  // A NaN edge takes the extent again, the NaN-aware way, from the list.
+  if (page.met_nan()) {
+    page = platform::F32BoxExtent(kInf, kInf, -kInf, -kInf);
+    for (const Rect& b : boxes) page.add_box(&b.x);
   }
   float left, bottom, right, top;
   page.get(left, bottom, right, top);

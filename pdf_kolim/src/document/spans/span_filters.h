@@ -8,6 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pdf_kolim/text_span.h"
 
 namespace pdf_kolim {
@@ -27,11 +31,20 @@ void drop_artifact_spans(std::vector<TextSpan>& spans);
 // keeps. Inline: a pass that reads every span asks it beside its own tests.
 // v - v is +0 for a finite v and NaN for any other, so the sum of the five
 // differences is 0 exactly when all five are finite: one test, not five.
+// With SSE2 the box's four floats are taken in one load.
 inline bool has_finite_geometry(const TextSpan& span) {
   const Rect& b = span.bbox;
+#if defined(__SSE2__)
+  static_assert(sizeof(Rect) == 4 * sizeof(float), "a box is four floats side by side");
+  const __m128 box = _mm_loadu_ps(&b.x);
+  const __m128 size = _mm_set_ss(span.font_size);  // the other lanes 0
+  const __m128 sum = _mm_add_ps(_mm_sub_ps(box, box), _mm_sub_ps(size, size));
+  return _mm_movemask_ps(_mm_cmpunord_ps(sum, sum)) == 0;
+#else
   return ((b.x - b.x) + (b.y - b.y)) + ((b.width - b.width) + (b.height - b.height)) +
              (span.font_size - span.font_size) ==
          0.0f;
+#endif
 }
 
 // Removes spans with a non-finite x, y, width, height or font size.
