@@ -477,6 +477,26 @@ TEST(XYCutGapSearch, SummedProfilesGiveTheGapOfTheirCells) {
     EXPECT_EQ(gap->end, literal->end) << trial;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(gap->width), std::bit_cast<std::uint32_t>(literal->width)) << trial;
   }
+  // Cells whose float sum, 1 and eight times 2^-24 added in order, stays 1
+  // while their exact sum rounds to a float above the threshold, half the
+  // peak: below it all the same, so the gap between the peaks is theirs.
+  {
+    const float peak = 2.0f + std::ldexp(1.0f, -21);
+    std::vector<ProfileBuilder::Range> ranges = {{0, 2, peak}, {2, 20, 1.0f}};
+    ranges.insert(ranges.end(), 8, ProfileBuilder::Range{2, 20, std::ldexp(1.0f, -24)});
+    ranges.push_back({20, 22, peak});
+    ranges.resize(40, ProfileBuilder::Range{5, 5, 1.0f});  // empty ones, which add nothing
+    std::vector<std::size_t> items(ranges.size());
+    std::iota(items.begin(), items.end(), std::size_t{0});
+    const std::vector<TextSpan> none;
+    XYCutPage page(none);
+    ProfileBuilder builder(22);
+    ASSERT_TRUE(builder.fill_summed(page, items, [&](std::size_t k) { return ranges[k]; }));
+    const auto gap = builder.widest_gap(0.5f, 2.0f);
+    ASSERT_TRUE(gap.has_value());
+    EXPECT_EQ(gap->start, 2u);
+    EXPECT_EQ(gap->end, 20u);
+  }
   // A comb of teeth at the peak, each beside cells right on the threshold:
   // more stretches to work out than the search takes on.
   std::vector<ProfileBuilder::Range> comb;
