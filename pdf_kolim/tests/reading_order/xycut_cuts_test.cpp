@@ -354,7 +354,8 @@ TEST(XYCutGapSearch, FillingChargesAndBuildsAsListingDoes) {
   const platform::log::CaptureSink quiet;
   std::mt19937 rng(31);
   const std::uint64_t size = 700;
-  for (const std::size_t count : {std::size_t{0}, std::size_t{5}, std::size_t{32}, std::size_t{33}, std::size_t{300}}) {
+  for (const std::size_t count :
+       {std::size_t{0}, std::size_t{5}, std::size_t{32}, std::size_t{33}, std::size_t{300}, std::size_t{400}}) {
     std::vector<ProfileBuilder::Range> ranges;
     std::uint64_t cells = 0;
     for (std::size_t k = 0; k < count; ++k) {
@@ -435,8 +436,9 @@ TEST(XYCutGapSearch, SummedProfilesGiveTheGapOfTheirCells) {
   const float gaps[] = {15.0f, 4.0f, 0.0f};
   std::mt19937 rng(41);
   for (int trial = 0; trial < 3000; ++trial) {
-    const std::uint64_t size = 1 + rng() % (trial % 3 == 0 ? 3000 : 200);
-    const std::size_t count = 33 + rng() % (trial % 4 == 0 ? 600 : 80);
+    // No fewer ranges than half the cells, or the cells are built instead.
+    const std::size_t count = 33 + rng() % (trial % 4 == 0 ? 1500 : 80);
+    const std::uint64_t size = 1 + rng() % (2 * count);
     const bool whole = trial % 6 == 1;
     const std::size_t kinds = trial % 5 == 0 ? 10 : (trial % 2 == 0 ? 1 : 5);
     std::vector<ProfileBuilder::Range> ranges;
@@ -474,6 +476,50 @@ TEST(XYCutGapSearch, SummedProfilesGiveTheGapOfTheirCells) {
     EXPECT_EQ(gap->start, literal->start) << trial;
     EXPECT_EQ(gap->end, literal->end) << trial;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(gap->width), std::bit_cast<std::uint32_t>(literal->width)) << trial;
+  }
+  // Cells whose float sum, 1 and eight times 2^-24 added in order, stays 1
+  // while their exact sum rounds to a float above the threshold, half the
+  // peak: below it all the same, so the gap between the peaks is theirs.
+  {
+    const float peak = 2.0f + std::ldexp(1.0f, -21);
+    std::vector<ProfileBuilder::Range> ranges = {{0, 2, peak}, {2, 20, 1.0f}};
+    ranges.insert(ranges.end(), 8, ProfileBuilder::Range{2, 20, std::ldexp(1.0f, -24)});
+    ranges.push_back({20, 22, peak});
+    ranges.resize(40, ProfileBuilder::Range{5, 5, 1.0f});  // empty ones, which add nothing
+    std::vector<std::size_t> items(ranges.size());
+    std::iota(items.begin(), items.end(), std::size_t{0});
+    const std::vector<TextSpan> none;
+    XYCutPage page(none);
+    ProfileBuilder builder(22);
+    ASSERT_TRUE(builder.fill_summed(page, items, [&](std::size_t k) { return ranges[k]; }));
+    const auto gap = builder.widest_gap(0.5f, 2.0f);
+    ASSERT_TRUE(gap.has_value());
+    EXPECT_EQ(gap->start, 2u);
+    EXPECT_EQ(gap->end, 20u);
+  }
+  // A comb of teeth at the peak, each beside cells right on the threshold:
+  // more stretches to work out than the search takes on.
+  std::vector<ProfileBuilder::Range> comb;
+  for (std::uint64_t tooth = 0; tooth < 40; ++tooth) {
+    comb.push_back({tooth * 5, tooth * 5 + 3, 2.0f});
+    comb.push_back({tooth * 5 + 1, tooth * 5 + 3, 1.0f});
+    comb.push_back({tooth * 5 + 1, tooth * 5 + 3, 1.0f});
+  }
+  std::vector<std::size_t> items(comb.size());
+  std::iota(items.begin(), items.end(), std::size_t{0});
+  std::vector<float> want(200, 0.0f);
+  for (const auto& r : comb)
+    for (std::uint64_t c = r.lo; c < r.hi; ++c) want[c] += r.weight;
+  const std::vector<TextSpan> none;
+  XYCutPage page(none);
+  ProfileBuilder builder(200);
+  ASSERT_TRUE(builder.fill_summed(page, items, [&](std::size_t k) { return comb[k]; }));
+  const auto gap = builder.widest_gap(0.5f, 2.0f);
+  const auto literal = find_widest_gap(want, 0.5f, 2.0f);
+  ASSERT_EQ(gap.has_value(), literal.has_value());
+  if (gap) {
+    EXPECT_EQ(gap->start, literal->start);
+    EXPECT_EQ(gap->end, literal->end);
   }
 }
 

@@ -401,7 +401,14 @@ std::vector<float>& ProfileBuilder::zeroed_cells() const {
 }
 
 ProfileBuilder::~ProfileBuilder() {
-  if (sums_dirty_) clear_sums(std::span<const Range>(ranges_, end_), lease_.get()->sums.data());
+  if (!sums_dirty_) return;
+  double* const sum = lease_.get()->sums.data();
+  // A walk cut short lists fewer ranges than it added: all entries go.
+  if (summed_) {
+    clear_sums(std::span<const Range>(ranges_, end_), sum);
+  } else {
+    std::fill(sum, sum + size_ + 1, 0.0);
+  }
 }
 
 double* ProfileBuilder::zeroed_sums() {

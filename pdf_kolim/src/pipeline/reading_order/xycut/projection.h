@@ -193,7 +193,9 @@ class ProfileBuilder {
   // costs more than a pass over the cells.
   template <typename RangeOf>
   bool fill_summed(XYCutPage& page, std::span<const std::size_t> items, RangeOf range_of) {
-    if (items.size() <= kInlineRanges || end_ != ranges_ || size_ > page.budget_left())
+    // Items fewer than half the cells seldom cover them often enough to pay
+    // for the passes over them.
+    if (items.size() <= kInlineRanges || 2 * items.size() < size_ || end_ != ranges_ || size_ > page.budget_left())
       return fill(page, items, range_of);
     if (static_cast<std::size_t>(limit_ - ranges_) < items.size()) {
       ranges_ = end_ = range_storage(items.size());
