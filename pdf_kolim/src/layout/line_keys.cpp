@@ -129,8 +129,9 @@ struct QuadrantMemo {
 
 // Inlined into the one loop that lists the items: out of line, each item
 // comes back through memory. With `Mark`, marked for the overlap test too.
+// `sized`: the bucket of the span's size and whether it counts.
 template <bool Mark>
-[[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size, QuadrantMemo& turn) {
+[[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo::Size sized, std::int32_t quadrant) {
   Item it;
   const Rect& b = s.bbox;
   const float height = positive_finite(b.height) ? b.height : max_ignoring_nan(s.font_size, 1.0f);
@@ -141,20 +142,25 @@ template <bool Mark>
   it.width = positive_finite(b.width) ? b.width : 0.0f;
   it.x = b.x;
   it.right = b.x + it.width;
-  if (s.rotation_degrees == 0.0f) {
-    it.quadrant = 0;
-  } else {
-    if (const auto bits = std::bit_cast<std::uint32_t>(s.rotation_degrees); bits != turn.bits)
-      turn = {bits, rotation_quadrant(s.rotation_degrees)};
-    it.quadrant = turn.quadrant;
-  }
+  it.quadrant = quadrant;
   it.rotation = s.rotation_degrees;
   it.y_rank = ~platform::f32_nan_greatest_rank(b.y);
-  const SizeMemo::Size sized = size.of(s.font_size);
   it.bucket = sized.bucket;
   it.sized = sized.sized;
   if constexpr (Mark) mark_overlap_member(s, it);
   return it;
+}
+
+// The same, the span's size bucket and quadrant told by the memos.
+template <bool Mark>
+[[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size, QuadrantMemo& turn) {
+  std::int32_t quadrant = 0;
+  if (s.rotation_degrees != 0.0f) {
+    if (const auto bits = std::bit_cast<std::uint32_t>(s.rotation_degrees); bits != turn.bits)
+      turn = {bits, rotation_quadrant(s.rotation_degrees)};
+    quadrant = turn.quadrant;
+  }
+  return describe<Mark>(s, size.of(s.font_size), quadrant);
 }
 
 // Which of the items at the positions in `words` (`count` words, each
@@ -1305,13 +1311,32 @@ template <bool Mark, typename SpanAt>
   // before the loop: read from the list, it was loaded again after every
   // item stored, and with the first item peeled off the loop ran slower.
   const std::int32_t first_bucket = describe<false>(span_at(0), size, turn).bucket;
+  // Upright spans of the size before, as most are, take its bucket and the
+  // upright quadrant with no memo asked and no summary of them changed:
+  // the span before told its bucket to the summary, and the upright
+  // quadrant is added once after the loop when any such span came.
+  // Each such run is listed by a loop of its own, which carries none of
+  // the other spans' steps.
+  std::size_t asked = 0;
+  const auto put = [&](std::size_t k, const Item& it) {
+    item[k] = it;
+    if (std::isfinite(it.extent)) summary.max_extent = std::max(summary.max_extent, it.extent);
+    if (word != nullptr) word[k] = std::uint64_t{it.y_rank} << position_bits | k;
+  };
   for (std::size_t k = 0; k < n; ++k) {
-    item[k] = describe<Mark>(span_at(k), size, turn);
-    if (std::isfinite(item[k].extent)) summary.max_extent = std::max(summary.max_extent, item[k].extent);
-    if (word != nullptr) word[k] = std::uint64_t{item[k].y_rank} << position_bits | k;
-    summary.one_bucket &= item[k].bucket == first_bucket;
-    summary.quadrants |= std::uint32_t{1} << item[k].quadrant;
+    for (; k < n; ++k) {
+      const TextSpan& s = span_at(k);
+      if (std::bit_cast<std::uint32_t>(s.font_size) != size.last.bits || s.rotation_degrees != 0.0f) break;
+      put(k, describe<Mark>(s, size.last, 0));
+    }
+    if (k == n) break;
+    const Item it = describe<Mark>(span_at(k), size, turn);
+    put(k, it);
+    summary.one_bucket &= it.bucket == first_bucket;
+    summary.quadrants |= std::uint32_t{1} << it.quadrant;
+    ++asked;
   }
+  if (asked < n) summary.quadrants |= 1;
   // The memo keeps the bits of the last turned angle met, and no turned
   // angle has the bits of 0.
   summary.upright = turn.bits == 0;
