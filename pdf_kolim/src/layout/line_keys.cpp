@@ -1300,7 +1300,7 @@ struct ItemsSummary {
 // each marked for the overlap test while its span is at hand. Not inlined:
 // inside the caller, the loop's pointers and running values were kept on
 // the stack.
-template <bool Mark, typename SpanAt>
+template <bool Mark, bool kRuns, typename SpanAt>
 [[gnu::noinline]] ItemsSummary list_items(SpanAt span_at, std::size_t n, Item* item, std::uint64_t* word,
                                           unsigned position_bits) {
   SizeMemo size;
@@ -1311,32 +1311,42 @@ template <bool Mark, typename SpanAt>
   // before the loop: read from the list, it was loaded again after every
   // item stored, and with the first item peeled off the loop ran slower.
   const std::int32_t first_bucket = describe<false>(span_at(0), size, turn).bucket;
-  // Upright spans of the size before, as most are, take its bucket and the
-  // upright quadrant with no memo asked and no summary of them changed:
-  // the span before told its bucket to the summary, and the upright
-  // quadrant is added once after the loop when any such span came.
+  // With kRuns, upright spans of the size before, as most are, take its
+  // bucket and the upright quadrant with no memo asked and no summary of
+  // them changed: the span before told its bucket to the summary, and the
+  // upright quadrant is added once after the loop when any such span came.
   // Each such run is listed by a loop of its own, which carries none of
   // the other spans' steps.
-  std::size_t asked = 0;
-  const auto put = [&](std::size_t k, const Item& it) {
-    item[k] = it;
-    if (std::isfinite(it.extent)) summary.max_extent = std::max(summary.max_extent, it.extent);
-    if (word != nullptr) word[k] = std::uint64_t{it.y_rank} << position_bits | k;
-  };
-  for (std::size_t k = 0; k < n; ++k) {
-    for (; k < n; ++k) {
-      const TextSpan& s = span_at(k);
-      if (std::bit_cast<std::uint32_t>(s.font_size) != size.last.bits || s.rotation_degrees != 0.0f) break;
-      put(k, describe<Mark>(s, size.last, 0));
+  if constexpr (kRuns) {
+    std::size_t asked = 0;
+    const auto put = [&](std::size_t k, const Item& it) {
+      item[k] = it;
+      if (std::isfinite(it.extent)) summary.max_extent = std::max(summary.max_extent, it.extent);
+      if (word != nullptr) word[k] = std::uint64_t{it.y_rank} << position_bits | k;
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+      for (; k < n; ++k) {
+        const TextSpan& s = span_at(k);
+        if (std::bit_cast<std::uint32_t>(s.font_size) != size.last.bits || s.rotation_degrees != 0.0f) break;
+        put(k, describe<Mark>(s, size.last, 0));
+      }
+      if (k == n) break;
+      const Item it = describe<Mark>(span_at(k), size, turn);
+      put(k, it);
+      summary.one_bucket &= it.bucket == first_bucket;
+      summary.quadrants |= std::uint32_t{1} << it.quadrant;
+      ++asked;
     }
-    if (k == n) break;
-    const Item it = describe<Mark>(span_at(k), size, turn);
-    put(k, it);
-    summary.one_bucket &= it.bucket == first_bucket;
-    summary.quadrants |= std::uint32_t{1} << it.quadrant;
-    ++asked;
+    if (asked < n) summary.quadrants |= 1;
+  } else {
+    for (std::size_t k = 0; k < n; ++k) {
+      item[k] = describe<Mark>(span_at(k), size, turn);
+      if (std::isfinite(item[k].extent)) summary.max_extent = std::max(summary.max_extent, item[k].extent);
+      if (word != nullptr) word[k] = std::uint64_t{item[k].y_rank} << position_bits | k;
+      summary.one_bucket &= item[k].bucket == first_bucket;
+      summary.quadrants |= std::uint32_t{1} << item[k].quadrant;
+    }
   }
-  if (asked < n) summary.quadrants |= 1;
   // The memo keeps the bits of the last turned angle met, and no turned
   // angle has the bits of 0.
   summary.upright = turn.bits == 0;
@@ -1845,6 +1855,27 @@ bool assign_few_lines(std::span<const Item> items, const std::uint64_t* visit, s
   return true;
 }
 
+// Whether most of the listed spans are upright and of the size of the
+// span before, told from a few neighbouring pairs at even steps through
+// the list: a list whose size keeps changing (words and the spaces between
+// them in two sizes) would leave a run of such spans at nearly every span,
+// each costing it the test. False on a position outside the spans, which
+// the listing then reports.
+bool sizes_run(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n) {
+  constexpr std::size_t kPairs = 8;
+  const std::size_t step = std::max<std::size_t>(1, n / kPairs);
+  std::size_t pairs = 0, in_runs = 0;
+  for (std::size_t k = 1; k < n; k += step) {
+    const std::size_t i = listed != nullptr ? listed[k] : k;
+    const std::size_t before = listed != nullptr ? listed[k - 1] : k - 1;
+    if (i >= spans.size() || before >= spans.size()) return false;
+    ++pairs;
+    in_runs += std::bit_cast<std::uint32_t>(spans[i].font_size) == std::bit_cast<std::uint32_t>(spans[before].font_size) &&
+               spans[i].rotation_degrees == 0.0f;
+  }
+  return 2 * in_runs >= pairs;
+}
+
 // Bits of a visiting word below its y rank: the span's list position.
 constexpr unsigned kVisitPositionBits = 31;
 
@@ -1872,9 +1903,10 @@ ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* list
   // read-ahead runs: its walk asks for those ahead of it, which a short
   // list, already cached, only pays for.
   constexpr std::size_t kReadAheadFrom = 4096;
-  const auto list = [&]<bool Mark>() {
+  const bool runs = sizes_run(spans, listed, n);
+  const auto list = [&]<bool Mark, bool kRuns>() {
     return listed == nullptr && n >= kReadAheadFrom
-               ? list_items<Mark>(
+               ? list_items<Mark, kRuns>(
                      [spans](std::size_t k) -> const TextSpan& {
                        platform::read_ahead<&TextSpan::bbox, &TextSpan::font_size, &TextSpan::rotation_degrees>(
                            spans, k);
@@ -1882,9 +1914,9 @@ ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* list
                      },
                      n, item, word, kVisitPositionBits)
            : listed == nullptr
-               ? list_items<Mark>([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, item, word,
-                            kVisitPositionBits)
-               : list_items<Mark>(
+               ? list_items<Mark, kRuns>([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, item,
+                                         word, kVisitPositionBits)
+               : list_items<Mark, kRuns>(
                      [spans, listed](std::size_t k) -> const TextSpan& {
                        const std::size_t i = listed[k];
                        if (i >= spans.size())
@@ -1893,7 +1925,8 @@ ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* list
                      },
                      n, item, word, kVisitPositionBits);
   };
-  return mark ? list.template operator()<true>() : list.template operator()<false>();
+  if (runs) return mark ? list.template operator()<true, true>() : list.template operator()<false, true>();
+  return mark ? list.template operator()<true, false>() : list.template operator()<false, false>();
 }
 
 // The line of each of the listed spans (see list_spans, which made the
