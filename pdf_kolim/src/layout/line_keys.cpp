@@ -1870,8 +1870,8 @@ bool sizes_run(std::span<const TextSpan> spans, const std::size_t* listed, std::
     const std::size_t before = listed != nullptr ? listed[k - 1] : k - 1;
     if (i >= spans.size() || before >= spans.size()) return false;
     ++pairs;
-    in_runs += std::bit_cast<std::uint32_t>(spans[i].font_size) == std::bit_cast<std::uint32_t>(spans[before].font_size) &&
-               spans[i].rotation_degrees == 0.0f;
+    const auto size_bits = [&](std::size_t at) { return std::bit_cast<std::uint32_t>(spans[at].font_size); };
+    in_runs += size_bits(i) == size_bits(before) && spans[i].rotation_degrees == 0.0f;
   }
   return 2 * in_runs >= pairs;
 }
@@ -2292,14 +2292,14 @@ std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, En
 // of turn: they are tested as the words are written); false, with them
 // undecided, when the rows do not stand apart so, two neighbouring anchors
 // share a band (their lines would share a rank) or the rows are not found
-// within a budget. `visit`: the visiting words of all `count` items, in
-// list order; the words carry the items' list positions. With `kPart`, for
-// upright rows beside turned notes, only the upright quadrant's items are
-// gathered, and the others' positions are listed in
-// scratch.turned_positions (see line_order), `turns` of them; false too
-// when an item of the upright quadrant is tilted (ranked apart from the
-// upright ones, or with them), or the first turned one does not tell the
-// one bucket the body's.
+// within a budget. `visit`: the visiting words of all `count_listed`
+// items, in list order; the words carry the items' list positions. With
+// `kPart`, for upright rows beside turned notes, only the upright
+// quadrant's items are gathered, and the others' positions are listed in
+// scratch.turned_positions (see line_order), their count left in `*turns`;
+// false too when an item of the upright quadrant is tilted (ranked apart
+// from the upright ones, or with them), or the first turned one does not
+// tell the one bucket the body's.
 // With `kSizes`, for a list of several size buckets (a heading over body
 // text): each row's members share one bucket too, so a row is one pass's
 // alone. The body pass then finds its rows as above, and so does the other
@@ -2406,7 +2406,8 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
         if constexpr (kSizes) row_bucket = s.bucket;
         lowest_row = std::min(lowest_row, s.y);
         highest_row = std::max(highest_row, s.y);
-        put((kFirstRow + r) << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k);
+        put((kFirstRow + r) << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits |
+            k);
         continue;
       }
       row = rows[r];
@@ -2578,7 +2579,8 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
       // from its own spans alone, and every upright span ranks before every
       // turned one, so the upright spans are gathered from drawing order
       // and the turned ones ordered as a list of their own, after them.
-      gathered = rows_apart_in_drawing_order<true>(scratch.items, scratch.ranked.data(), n, scratch, unsure_rows, &turns);
+      gathered =
+          rows_apart_in_drawing_order<true>(scratch.items, scratch.ranked.data(), n, scratch, unsure_rows, &turns);
     }
   }
   if (gathered) {
