@@ -450,11 +450,11 @@ struct Scratch {
   std::vector<RowLine> row_lines;
   std::vector<RowMember> row_wide;
   // The rows gathered in drawing order, the line words made of them and
-  // the rows' ranks by anchor.
+  // the lines the rows rank as by anchor.
   Unset<DrawnRow> drawn_rows;
   Unset<std::uint64_t> line_words;
   std::vector<std::uint32_t> rows_by_anchor;
-  std::vector<std::uint32_t> row_ranks;
+  std::vector<std::uint64_t> ranked_lines;
   // A list of upright rows and turned notes: the turned spans' positions,
   // and their spans, listed apart.
   Unset<std::size_t> turned_positions;
@@ -2476,14 +2476,18 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
     }
   }
   if (!opened_in_order) {
-    std::vector<std::uint32_t>& rank = scratch.row_ranks;
-    rank.resize(count);
-    for (std::size_t i = 0; i < count; ++i) rank[by_anchor[i]] = static_cast<std::uint32_t>(i);
-    for (std::uint64_t& w : words) {
-      const std::uint64_t line = w >> kLineShift;
-      if (line >= kFirstRow && line < kNegativeInfiniteLine)
-        w = (kFirstRow + rank[line - kFirstRow]) << kLineShift | (w & ~(~std::uint64_t{0} << kLineShift));
-    }
+    // Each line as its word's top bits, by the line it stands for: the
+    // lines before the rows stay, the rows go by anchor, and -inf's line
+    // lies past them.
+    std::vector<std::uint64_t>& line_of = scratch.ranked_lines;
+    line_of.resize(kFirstRow + count);
+    for (std::uint64_t line = 0; line < kFirstRow; ++line) line_of[line] = line << kLineShift;
+    for (std::size_t i = 0; i < count; ++i) line_of[kFirstRow + by_anchor[i]] = (kFirstRow + i) << kLineShift;
+    constexpr std::uint64_t kBelowLine = ~(~std::uint64_t{0} << kLineShift);
+    const std::uint64_t* const lines = line_of.data();
+    const std::uint64_t ranked = line_of.size();
+    for (std::uint64_t& w : words)
+      if (const std::uint64_t line = w >> kLineShift; line < ranked) w = lines[line] | (w & kBelowLine);
   }
   sort_from_drawing_order(words, scratch.ranked_buffer);
   unsure_rows = unsure;
