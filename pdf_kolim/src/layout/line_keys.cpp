@@ -454,6 +454,7 @@ struct Scratch {
   Unset<DrawnRow> drawn_rows;
   Unset<std::uint64_t> line_words;
   std::vector<std::uint32_t> rows_by_anchor;
+  Unset<std::uint64_t> row_keys;
   std::vector<std::uint64_t> ranked_lines;
   // A list of upright rows and turned notes: the turned spans' positions,
   // and their spans, listed apart.
@@ -2452,9 +2453,18 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
   bool opened_in_order = true;
   for (std::size_t r = 1; r < count && opened_in_order; ++r)
     opened_in_order = rows[r - 1].least_word < rows[r].least_word;
-  if (!opened_in_order)
-    std::sort(by_anchor.begin(), by_anchor.end(),
-              [rows](std::uint32_t a, std::uint32_t b) { return rows[a].least_word < rows[b].least_word; });
+  if (!opened_in_order) {
+    // Rows open out of that order where a word drawn out of turn opened one
+    // early: a few steps put them in order from the order they opened, by
+    // their anchors' y ranks over their numbers. Two anchors of one y rank lie
+    // within reach of each other, which the test below rejects whichever
+    // comes first.
+    Unset<std::uint64_t>& keyed = scratch.row_keys;
+    keyed.resize(count);
+    for (std::size_t r = 0; r < count; ++r) keyed[r] = (rows[r].least_word >> kVisitPositionBits) << 32 | r;
+    if (sorted_by_steps(keyed.data(), count) < count) std::sort(keyed.begin(), keyed.end());
+    for (std::size_t i = 0; i < count; ++i) by_anchor[i] = static_cast<std::uint32_t>(keyed[i]);
+  }
   const auto at = [items](std::uint64_t visiting) -> const Item& { return items[visiting & kVisitPositionMask]; };
   for (std::size_t i = 0; i < count; ++i) {
     const DrawnRow& row = rows[by_anchor[i]];
