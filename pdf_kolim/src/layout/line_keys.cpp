@@ -129,8 +129,9 @@ struct QuadrantMemo {
 
 // Inlined into the one loop that lists the items: out of line, each item
 // comes back through memory. With `Mark`, marked for the overlap test too.
+// `sized`: the bucket of the span's size and whether it counts.
 template <bool Mark>
-[[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size, QuadrantMemo& turn) {
+[[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo::Size sized, std::int32_t quadrant) {
   Item it;
   const Rect& b = s.bbox;
   const float height = positive_finite(b.height) ? b.height : max_ignoring_nan(s.font_size, 1.0f);
@@ -141,20 +142,25 @@ template <bool Mark>
   it.width = positive_finite(b.width) ? b.width : 0.0f;
   it.x = b.x;
   it.right = b.x + it.width;
-  if (s.rotation_degrees == 0.0f) {
-    it.quadrant = 0;
-  } else {
-    if (const auto bits = std::bit_cast<std::uint32_t>(s.rotation_degrees); bits != turn.bits)
-      turn = {bits, rotation_quadrant(s.rotation_degrees)};
-    it.quadrant = turn.quadrant;
-  }
+  it.quadrant = quadrant;
   it.rotation = s.rotation_degrees;
   it.y_rank = ~platform::f32_nan_greatest_rank(b.y);
-  const SizeMemo::Size sized = size.of(s.font_size);
   it.bucket = sized.bucket;
   it.sized = sized.sized;
   if constexpr (Mark) mark_overlap_member(s, it);
   return it;
+}
+
+// The same, the span's size bucket and quadrant told by the memos.
+template <bool Mark>
+[[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size, QuadrantMemo& turn) {
+  std::int32_t quadrant = 0;
+  if (s.rotation_degrees != 0.0f) {
+    if (const auto bits = std::bit_cast<std::uint32_t>(s.rotation_degrees); bits != turn.bits)
+      turn = {bits, rotation_quadrant(s.rotation_degrees)};
+    quadrant = turn.quadrant;
+  }
+  return describe<Mark>(s, size.of(s.font_size), quadrant);
 }
 
 // Which of the items at the positions in `words` (`count` words, each
@@ -444,11 +450,12 @@ struct Scratch {
   std::vector<RowLine> row_lines;
   std::vector<RowMember> row_wide;
   // The rows gathered in drawing order, the line words made of them and
-  // the rows' ranks by anchor.
+  // the lines the rows rank as by anchor.
   Unset<DrawnRow> drawn_rows;
   Unset<std::uint64_t> line_words;
   std::vector<std::uint32_t> rows_by_anchor;
-  std::vector<std::uint32_t> row_ranks;
+  Unset<std::uint64_t> row_keys;
+  std::vector<std::uint64_t> ranked_lines;
   // A list of upright rows and turned notes: the turned spans' positions,
   // and their spans, listed apart.
   Unset<std::size_t> turned_positions;
@@ -1294,7 +1301,7 @@ struct ItemsSummary {
 // each marked for the overlap test while its span is at hand. Not inlined:
 // inside the caller, the loop's pointers and running values were kept on
 // the stack.
-template <bool Mark, typename SpanAt>
+template <bool Mark, bool kRuns, typename SpanAt>
 [[gnu::noinline]] ItemsSummary list_items(SpanAt span_at, std::size_t n, Item* item, std::uint64_t* word,
                                           unsigned position_bits) {
   SizeMemo size;
@@ -1305,12 +1312,41 @@ template <bool Mark, typename SpanAt>
   // before the loop: read from the list, it was loaded again after every
   // item stored, and with the first item peeled off the loop ran slower.
   const std::int32_t first_bucket = describe<false>(span_at(0), size, turn).bucket;
-  for (std::size_t k = 0; k < n; ++k) {
-    item[k] = describe<Mark>(span_at(k), size, turn);
-    if (std::isfinite(item[k].extent)) summary.max_extent = std::max(summary.max_extent, item[k].extent);
-    if (word != nullptr) word[k] = std::uint64_t{item[k].y_rank} << position_bits | k;
-    summary.one_bucket &= item[k].bucket == first_bucket;
-    summary.quadrants |= std::uint32_t{1} << item[k].quadrant;
+  // With kRuns, upright spans of the size before, as most are, take its
+  // bucket and the upright quadrant with no memo asked and no summary of
+  // them changed: the span before told its bucket to the summary, and the
+  // upright quadrant is added once after the loop when any such span came.
+  // Each such run is listed by a loop of its own, which carries none of
+  // the other spans' steps.
+  if constexpr (kRuns) {
+    std::size_t asked = 0;
+    const auto put = [&](std::size_t k, const Item& it) {
+      item[k] = it;
+      if (std::isfinite(it.extent)) summary.max_extent = std::max(summary.max_extent, it.extent);
+      if (word != nullptr) word[k] = std::uint64_t{it.y_rank} << position_bits | k;
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+      for (; k < n; ++k) {
+        const TextSpan& s = span_at(k);
+        if (std::bit_cast<std::uint32_t>(s.font_size) != size.last.bits || s.rotation_degrees != 0.0f) break;
+        put(k, describe<Mark>(s, size.last, 0));
+      }
+      if (k == n) break;
+      const Item it = describe<Mark>(span_at(k), size, turn);
+      put(k, it);
+      summary.one_bucket &= it.bucket == first_bucket;
+      summary.quadrants |= std::uint32_t{1} << it.quadrant;
+      ++asked;
+    }
+    if (asked < n) summary.quadrants |= 1;
+  } else {
+    for (std::size_t k = 0; k < n; ++k) {
+      item[k] = describe<Mark>(span_at(k), size, turn);
+      if (std::isfinite(item[k].extent)) summary.max_extent = std::max(summary.max_extent, item[k].extent);
+      if (word != nullptr) word[k] = std::uint64_t{item[k].y_rank} << position_bits | k;
+      summary.one_bucket &= item[k].bucket == first_bucket;
+      summary.quadrants |= std::uint32_t{1} << item[k].quadrant;
+    }
   }
   // The memo keeps the bits of the last turned angle met, and no turned
   // angle has the bits of 0.
@@ -1820,6 +1856,27 @@ bool assign_few_lines(std::span<const Item> items, const std::uint64_t* visit, s
   return true;
 }
 
+// Whether most of the listed spans are upright and of the size of the
+// span before, told from a few neighbouring pairs at even steps through
+// the list: a list whose size keeps changing (words and the spaces between
+// them in two sizes) would leave a run of such spans at nearly every span,
+// each costing it the test. False on a position outside the spans, which
+// the listing then reports.
+bool sizes_run(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n) {
+  constexpr std::size_t kPairs = 8;
+  const std::size_t step = std::max<std::size_t>(1, n / kPairs);
+  std::size_t pairs = 0, in_runs = 0;
+  for (std::size_t k = 1; k < n; k += step) {
+    const std::size_t i = listed != nullptr ? listed[k] : k;
+    const std::size_t before = listed != nullptr ? listed[k - 1] : k - 1;
+    if (i >= spans.size() || before >= spans.size()) return false;
+    ++pairs;
+    const auto size_bits = [&](std::size_t at) { return std::bit_cast<std::uint32_t>(spans[at].font_size); };
+    in_runs += size_bits(i) == size_bits(before) && spans[i].rotation_degrees == 0.0f;
+  }
+  return 2 * in_runs >= pairs;
+}
+
 // Bits of a visiting word below its y rank: the span's list position.
 constexpr unsigned kVisitPositionBits = 31;
 
@@ -1847,9 +1904,10 @@ ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* list
   // read-ahead runs: its walk asks for those ahead of it, which a short
   // list, already cached, only pays for.
   constexpr std::size_t kReadAheadFrom = 4096;
-  const auto list = [&]<bool Mark>() {
+  const bool runs = sizes_run(spans, listed, n);
+  const auto list = [&]<bool Mark, bool kRuns>() {
     return listed == nullptr && n >= kReadAheadFrom
-               ? list_items<Mark>(
+               ? list_items<Mark, kRuns>(
                      [spans](std::size_t k) -> const TextSpan& {
                        platform::read_ahead<&TextSpan::bbox, &TextSpan::font_size, &TextSpan::rotation_degrees>(
                            spans, k);
@@ -1857,9 +1915,9 @@ ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* list
                      },
                      n, item, word, kVisitPositionBits)
            : listed == nullptr
-               ? list_items<Mark>([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, item, word,
-                            kVisitPositionBits)
-               : list_items<Mark>(
+               ? list_items<Mark, kRuns>([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, item,
+                                         word, kVisitPositionBits)
+               : list_items<Mark, kRuns>(
                      [spans, listed](std::size_t k) -> const TextSpan& {
                        const std::size_t i = listed[k];
                        if (i >= spans.size())
@@ -1868,7 +1926,8 @@ ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* list
                      },
                      n, item, word, kVisitPositionBits);
   };
-  return mark ? list.template operator()<true>() : list.template operator()<false>();
+  if (runs) return mark ? list.template operator()<true, true>() : list.template operator()<false, true>();
+  return mark ? list.template operator()<true, false>() : list.template operator()<false, false>();
 }
 
 // The line of each of the listed spans (see list_spans, which made the
@@ -2234,14 +2293,14 @@ std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, En
 // of turn: they are tested as the words are written); false, with them
 // undecided, when the rows do not stand apart so, two neighbouring anchors
 // share a band (their lines would share a rank) or the rows are not found
-// within a budget. `visit`: the visiting words of all `count` items, in
-// list order; the words carry the items' list positions. With `kPart`, for
-// upright rows beside turned notes, only the upright quadrant's items are
-// gathered, and the others' positions are listed in
-// scratch.turned_positions (see line_order), `turns` of them; false too
-// when an item of the upright quadrant is tilted (ranked apart from the
-// upright ones, or with them), or the first turned one does not tell the
-// one bucket the body's.
+// within a budget. `visit`: the visiting words of all `count_listed`
+// items, in list order; the words carry the items' list positions. With
+// `kPart`, for upright rows beside turned notes, only the upright
+// quadrant's items are gathered, and the others' positions are listed in
+// scratch.turned_positions (see line_order), their count left in `*turns`;
+// false too when an item of the upright quadrant is tilted (ranked apart
+// from the upright ones, or with them), or the first turned one does not
+// tell the one bucket the body's.
 // With `kSizes`, for a list of several size buckets (a heading over body
 // text): each row's members share one bucket too, so a row is one pass's
 // alone. The body pass then finds its rows as above, and so does the other
@@ -2348,7 +2407,8 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
         if constexpr (kSizes) row_bucket = s.bucket;
         lowest_row = std::min(lowest_row, s.y);
         highest_row = std::max(highest_row, s.y);
-        put((kFirstRow + r) << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k);
+        put((kFirstRow + r) << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits |
+            k);
         continue;
       }
       row = rows[r];
@@ -2393,9 +2453,18 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
   bool opened_in_order = true;
   for (std::size_t r = 1; r < count && opened_in_order; ++r)
     opened_in_order = rows[r - 1].least_word < rows[r].least_word;
-  if (!opened_in_order)
-    std::sort(by_anchor.begin(), by_anchor.end(),
-              [rows](std::uint32_t a, std::uint32_t b) { return rows[a].least_word < rows[b].least_word; });
+  if (!opened_in_order) {
+    // Rows open out of that order where a word drawn out of turn opened one
+    // early: a few steps put them in order from the order they opened, by
+    // their anchors' y ranks over their numbers. Two anchors of one y rank lie
+    // within reach of each other, which the test below rejects whichever
+    // comes first.
+    Unset<std::uint64_t>& keyed = scratch.row_keys;
+    keyed.resize(count);
+    for (std::size_t r = 0; r < count; ++r) keyed[r] = (rows[r].least_word >> kVisitPositionBits) << 32 | r;
+    if (sorted_by_steps(keyed.data(), count) < count) std::sort(keyed.begin(), keyed.end());
+    for (std::size_t i = 0; i < count; ++i) by_anchor[i] = static_cast<std::uint32_t>(keyed[i]);
+  }
   const auto at = [items](std::uint64_t visiting) -> const Item& { return items[visiting & kVisitPositionMask]; };
   for (std::size_t i = 0; i < count; ++i) {
     const DrawnRow& row = rows[by_anchor[i]];
@@ -2417,14 +2486,18 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
     }
   }
   if (!opened_in_order) {
-    std::vector<std::uint32_t>& rank = scratch.row_ranks;
-    rank.resize(count);
-    for (std::size_t i = 0; i < count; ++i) rank[by_anchor[i]] = static_cast<std::uint32_t>(i);
-    for (std::uint64_t& w : words) {
-      const std::uint64_t line = w >> kLineShift;
-      if (line >= kFirstRow && line < kNegativeInfiniteLine)
-        w = (kFirstRow + rank[line - kFirstRow]) << kLineShift | (w & ~(~std::uint64_t{0} << kLineShift));
-    }
+    // Each line as its word's top bits, by the line it stands for: the
+    // lines before the rows stay, the rows go by anchor, and -inf's line
+    // lies past them.
+    std::vector<std::uint64_t>& line_of = scratch.ranked_lines;
+    line_of.resize(kFirstRow + count);
+    for (std::uint64_t line = 0; line < kFirstRow; ++line) line_of[line] = line << kLineShift;
+    for (std::size_t i = 0; i < count; ++i) line_of[kFirstRow + by_anchor[i]] = (kFirstRow + i) << kLineShift;
+    constexpr std::uint64_t kBelowLine = ~(~std::uint64_t{0} << kLineShift);
+    const std::uint64_t* const lines = line_of.data();
+    const std::uint64_t ranked = line_of.size();
+    for (std::uint64_t& w : words)
+      if (const std::uint64_t line = w >> kLineShift; line < ranked) w = lines[line] | (w & kBelowLine);
   }
   sort_from_drawing_order(words, scratch.ranked_buffer);
   unsure_rows = unsure;
@@ -2520,7 +2593,8 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
       // from its own spans alone, and every upright span ranks before every
       // turned one, so the upright spans are gathered from drawing order
       // and the turned ones ordered as a list of their own, after them.
-      gathered = rows_apart_in_drawing_order<true>(scratch.items, scratch.ranked.data(), n, scratch, unsure_rows, &turns);
+      gathered =
+          rows_apart_in_drawing_order<true>(scratch.items, scratch.ranked.data(), n, scratch, unsure_rows, &turns);
     }
   }
   if (gathered) {
