@@ -491,6 +491,24 @@ TEST(XYCutDifferential, HeadingSearchMatchesTheFullSort) {
   EXPECT_GT(broken_by_body, 20u);
 }
 
+// Bit for bit the same lines, keys and extent; the lines in region order
+// last, as a filtered map lays them out when first asked.
+void expect_same_map(const LineMap& map, const LineMap& built, int round) {
+  ASSERT_EQ(map.size(), built.size()) << round;
+  ASSERT_EQ(map.span_count(), built.span_count()) << round;
+  ASSERT_TRUE(same_float(map.extent().x_min, built.extent().x_min)) << round;
+  ASSERT_TRUE(same_float(map.extent().width, built.extent().width)) << round;
+  for (std::size_t k = 0; k < built.size(); ++k) {
+    ASSERT_EQ(map.key(k), built.key(k)) << round;
+    const auto ax = map.line_by_x(k), bx = built.line_by_x(k);
+    ASSERT_TRUE(std::equal(ax.begin(), ax.end(), bx.begin(), bx.end())) << round;
+  }
+  for (std::size_t k = 0; k < built.size(); ++k) {
+    const auto a = map.line(k), b = built.line(k);
+    ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << round;
+  }
+}
+
 TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
   RandomPages rng(29);
   for (int round = 0; round < 2000; ++round) {
@@ -512,23 +530,7 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
       side[i] = which;
       parts[which - 1].push_back(i);
     }
-    const auto same_map = [&](const LineMap& filtered, const LineMap& built) {
-      ASSERT_EQ(filtered.size(), built.size()) << round;
-      ASSERT_EQ(filtered.span_count(), built.span_count()) << round;
-      ASSERT_TRUE(same_float(filtered.extent().x_min, built.extent().x_min)) << round;
-      ASSERT_TRUE(same_float(filtered.extent().width, built.extent().width)) << round;
-      for (std::size_t k = 0; k < built.size(); ++k) {
-        ASSERT_EQ(filtered.key(k), built.key(k)) << round;
-        const auto ax = filtered.line_by_x(k), bx = built.line_by_x(k);
-        ASSERT_TRUE(std::equal(ax.begin(), ax.end(), bx.begin(), bx.end())) << round;
-      }
-      // The lines in region order last: a filtered map lays them out when
-      // first asked.
-      for (std::size_t k = 0; k < built.size(); ++k) {
-        const auto a = filtered.line(k), b = built.line(k);
-        ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << round;
-      }
-    };
+    const auto same_map = [&](const LineMap& filtered, const LineMap& built) { expect_same_map(filtered, built, round); };
     // Each part filtered alone and both filtered in one pass.
     const auto both = LineMap::filtered_parts(page, parts[0], parts[1], parent, side, nullptr, at_x);
     for (std::uint8_t which = 1; which <= 2; ++which) {
@@ -632,6 +634,11 @@ TEST(XYCutDifferential, BuiltLineMapGroupsByKeyInRegionOrder) {
     const RegionExtent extent = region_extent(page, region);
     ASSERT_TRUE(same_float(lines.extent().x_min, extent.x_min)) << round;
     ASSERT_TRUE(same_float(lines.extent().width, extent.width)) << round;
+    // The whole page's map, from the keys and bounds the page took, is the
+    // one of its spans listed in page order.
+    std::vector<std::size_t> all(spans.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    expect_same_map(LineMap(page), LineMap(page, all), round);
     if (region.empty()) continue;
     const auto [low, high] = std::minmax_element(region.begin(), region.end(), [&](std::size_t a, std::size_t b) {
       return line_key(spans[a].bbox.y) < line_key(spans[b].bbox.y);

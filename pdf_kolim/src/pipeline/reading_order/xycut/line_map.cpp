@@ -24,6 +24,13 @@ RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> r
   return {least, greatest - least};
 }
 
+LineMap::LineMap(const XYCutPage& page) {
+  // The page's keys, their bounds and its extent as the page worked them out.
+  const float least = page.least_x();
+  build(page, page.page_line_key_bits(), page.least_line_key_bits(), page.greatest_line_key_bits(),
+        {least, page.greatest_right() - least}, [](std::size_t k) { return k; });
+}
+
 LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
   const std::size_t n = region.size();
   // The region's keys, their bounds and its extent in one pass.
@@ -42,7 +49,14 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
     least = least_of(least, page.box(i).x);
     greatest = greatest_of(greatest, page.right(i));
   }
-  extent_ = {least, greatest - least};
+  build(page, keys, low, high, {least, greatest - least}, [&](std::size_t k) { return region[k]; });
+}
+
+template <typename SpanAt>
+void LineMap::build(const XYCutPage& page, std::span<const std::uint32_t> keys, std::uint32_t low, std::uint32_t high,
+                    const RegionExtent& extent, SpanAt span_at) {
+  const std::size_t n = keys.size();
+  extent_ = extent;
   store_ = std::make_unique_for_overwrite<std::size_t[]>(4 * n + 1);
   by_x_at_ = n;
   starts_at_ = 2 * n;
@@ -61,7 +75,7 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
           line_keys[lines] = key_of(key);
           starts[lines++] = first;
         },
-        [&](std::size_t k, std::uint32_t at) { members[at] = region[k]; });
+        [&](std::size_t k, std::uint32_t at) { members[at] = span_at(k); });
   } else {
     // Region positions by key, region order within a line.
     const Positions by_key = positions_by_key(keys);
@@ -71,7 +85,7 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
         line_keys[lines] = key;
         starts[lines++] = k;
       }
-      members[k] = region[by_key[k]];
+      members[k] = span_at(by_key[k]);
     }
   }
   starts[lines] = n;

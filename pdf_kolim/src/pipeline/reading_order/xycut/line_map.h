@@ -44,6 +44,8 @@ InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t
 class LineMap {
  public:
   LineMap(const XYCutPage& page, std::span<const std::size_t> region);
+  // The map of the whole page, its spans in page order.
+  explicit LineMap(const XYCutPage& page);
   // The map of `part`, a subsequence of the region `parent` was built for
   // whose members are the spans i with side[i] == which: the parent's lines
   // filtered, with no sort. Only the lines by x are filtered: the lines in
@@ -101,6 +103,11 @@ class LineMap {
   }
 
   LineMap() = default;
+  // Lays out the map of the region whose k-th span is span_at(k), whose
+  // keys are `keys`, from `low` to `high`.
+  template <typename SpanAt>
+  void build(const XYCutPage& page, std::span<const std::uint32_t> keys, std::uint32_t low, std::uint32_t high,
+             const RegionExtent& extent, SpanAt span_at);
   // A line's key as it is stored beside the indices.
   static std::size_t stored_key(std::int32_t key) { return static_cast<std::uint32_t>(key); }
   // Sized for `part` of the region `parent` was built for, its extent

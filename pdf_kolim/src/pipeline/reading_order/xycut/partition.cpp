@@ -118,6 +118,10 @@ class Partitioner {
       // One line map serves every prose stage and the single-block test.
       if (inherited) {
         lines = std::move(inherited);
+      } else if (is_root_page(region)) {
+        // The page's own keys and extent serve as they stand.
+        lines.emplace(page_);
+        root_width_ = lines->extent().width;
       } else {
         lines.emplace(page_, region);
         // Only the partition's first region builds its map: the others filter it.
@@ -233,11 +237,15 @@ class Partitioner {
   }
   // The leaves' orders go through one list: a list per leaf cost an
   // allocation and a copy more.
+  // The first region, given as the page.
+  bool is_root_page(std::span<const std::size_t> region) const {
+    return whole_page_ && region.data() == root_.data() && region.size() == root_.size();
+  }
   void leaf(std::span<const std::size_t> region) {
     // Only the first region can be the whole page; known without reading
     // its positions when the root was given as the page.
-    const bool whole = region.data() == root_.data() && region.size() == root_.size() &&
-                       (whole_page_ || is_whole_page(page_, region));
+    const bool whole = is_root_page(region) ||
+                       (region.data() == root_.data() && region.size() == root_.size() && is_whole_page(page_, region));
     leaf_order(page_, region, whole, leaf_order_);
     emit(leaf_order_);
   }
