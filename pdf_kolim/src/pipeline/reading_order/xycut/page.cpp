@@ -168,7 +168,6 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     f.bbox = b;
     f.font_size = s.font_size;
     const std::uint32_t key = static_cast<std::uint32_t>(line_key(b.y)) ^ 0x8000'0000u;
-    f.line_key_bits = key;
     line_keys[k] = key;
     least_key = std::min(least_key, key);
     greatest_key = std::max(greatest_key, key);

@@ -38,7 +38,7 @@ class XYCutPage {
   const Rect& box(std::size_t i) const { return facts_[i].bbox; }
   float font_size(std::size_t i) const { return facts_[i].font_size; }
   // line_key(y) with its sign bit flipped, so that keys order as unsigned.
-  std::uint32_t line_key_bits(std::size_t i) const { return facts_[i].line_key_bits; }
+  std::uint32_t line_key_bits(std::size_t i) const { return line_keys_[i]; }
   // The same for every span in page order, with their least and greatest:
   // the page's line map reads them as they stand.
   std::span<const std::uint32_t> page_line_key_bits() const { return {line_keys_.get(), spans_.size()}; }
@@ -101,7 +101,6 @@ class XYCutPage {
   struct Facts {
     Rect bbox;
     float font_size;
-    std::uint32_t line_key_bits;
     std::uint32_t x_rank;
     float right;
     float top;
