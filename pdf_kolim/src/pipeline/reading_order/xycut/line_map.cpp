@@ -142,18 +142,18 @@ void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, 
     const std::array<std::size_t, N> before = placed;
     const auto sorted = parent.line_by_x(line);
     if (left_first) {
-      // Side 1 is the spans left of an x, which x order puts first: each
-      // part's share of the line is a stretch of it.
-      std::array<std::size_t, N> count{};
-      for (const std::size_t i : sorted) {
-        const std::uint8_t s = side[i];
-        for (std::size_t m = 0; m < N; ++m) count[m] += s == which[m];
-      }
+      // Side 1 is the spans left of an x, which x order puts first, and
+      // side 2 the others: each part's share of the line is a stretch of
+      // it, on either side of the first span of side 2, found by halving.
+      const auto left_end = static_cast<std::size_t>(
+          std::partition_point(sorted.begin(), sorted.end(), [&](std::size_t i) { return side[i] == 1; }) -
+          sorted.begin());
       for (std::size_t m = 0; m < N; ++m) {
-        const std::size_t from = which[m] == 1 ? 0 : sorted.size() - count[m];
+        const std::size_t from = which[m] == 1 ? 0 : left_end;
+        const std::size_t count = which[m] == 1 ? left_end : sorted.size() - left_end;
         std::size_t* const to = by_x[m] + placed[m];
-        for (std::size_t j = 0; j < count[m]; ++j) to[j] = sorted[from + j];
-        placed[m] += count[m];
+        for (std::size_t j = 0; j < count; ++j) to[j] = sorted[from + j];
+        placed[m] += count;
       }
     } else {
       // Each span is written at the next place of every map and the place
