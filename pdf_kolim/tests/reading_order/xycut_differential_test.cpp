@@ -521,34 +521,45 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
     const LineMap parent(page, region);
     std::vector<std::uint8_t> side(spans.size(), 0);
     std::vector<std::size_t> parts[2];
-    // Half the rounds split at an x, the spans left of it first, which the
-    // maps are told of; the others at random.
+    // Two rounds in three split at an x (NaN right of it), which maps can
+    // be told of; the others at random.
     const bool at_x = round % 3 != 0 && !spans.empty();
-    const float split = at_x ? spans[rng.below(spans.size())].bbox.x + rng.pick({0.0f, 0.5f, -0.5f}) : 0.0f;
+    const auto split_of = [&](std::span<const std::size_t> listed) {
+      return listed.empty() ? 0.0f : spans[listed[rng.below(listed.size())]].bbox.x + rng.pick({0.0f, 0.5f, -0.5f});
+    };
+    const float split = at_x ? split_of(region) : 0.0f;
     for (const std::size_t i : region) {
       const std::uint8_t which = at_x ? (spans[i].bbox.x < split ? 1 : 2) : (rng.chance(50) ? 1 : 2);
       side[i] = which;
       parts[which - 1].push_back(i);
     }
     const auto same_map = [&](const LineMap& filtered, const LineMap& built) { expect_same_map(filtered, built, round); };
-    // Each part filtered alone and both filtered in one pass.
-    const auto both = LineMap::filtered_parts(page, parts[0], parts[1], parent, side, nullptr, at_x);
+    // Each part filtered alone and both filtered in one pass, by their
+    // sides, and split at the x too where they were.
+    const auto both = LineMap::filtered_parts(page, parts[0], parts[1], parent, side);
     for (std::uint8_t which = 1; which <= 2; ++which) {
       const auto& part = parts[which - 1];
       const LineMap built(page, part);
-      const LineMap alone(page, part, parent, side, which, nullptr, at_x);
-      same_map(alone, built);
+      same_map(LineMap(page, part, parent, side, which), built);
       same_map(which == 1 ? both.first : both.second, built);
+      if (!at_x) continue;
+      same_map(LineMap::filtered_at_x(page, part, parent, which), built);
+      const auto both_at_x = LineMap::filtered_at_x(page, parts[0], parts[1], parent);
+      same_map(which == 1 ? both_at_x.first : both_at_x.second, built);
     }
     // A part of a filtered map filtered again, its lines in region order
-    // never laid out: the maps of the cuts below a cut.
-    const LineMap middle(page, parts[0], parent, side, 1, nullptr, at_x);
+    // never laid out: the maps of the cuts below a cut, at an x or not.
+    const LineMap middle =
+        at_x ? LineMap::filtered_at_x(page, parts[0], parent, 1) : LineMap(page, parts[0], parent, side, 1);
+    const bool again_at_x = round % 2 == 0;
+    const float again = split_of(parts[0]);
     std::vector<std::size_t> quarters[2];
     for (const std::size_t i : parts[0]) {
-      side[i] = rng.chance(50) ? 1 : 2;
+      side[i] = again_at_x ? (spans[i].bbox.x < again ? 1 : 2) : (rng.chance(50) ? 1 : 2);
       quarters[side[i] - 1].push_back(i);
     }
-    const auto below = LineMap::filtered_parts(page, quarters[0], quarters[1], middle, side);
+    const auto below = again_at_x ? LineMap::filtered_at_x(page, quarters[0], quarters[1], middle)
+                                  : LineMap::filtered_parts(page, quarters[0], quarters[1], middle, side);
     same_map(below.first, LineMap(page, quarters[0]));
     same_map(below.second, LineMap(page, quarters[1]));
   }

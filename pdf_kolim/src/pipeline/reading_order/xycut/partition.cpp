@@ -173,21 +173,32 @@ class Partitioner {
       };
       const bool maps_first = wants_map(cut.first.size());
       const bool maps_second = wants_map(cut.second.size());
-      if (maps_first || maps_second) {
+      const auto* const extents = cut.extents ? &*cut.extents : nullptr;
+      if (cut.left_of_x && (maps_first || maps_second)) {
+        // A cut at an x tells its parts apart by x order: no marks.
+        if (maps_first && maps_second) {
+          auto both = LineMap::filtered_at_x(page_, cut.first, cut.second, *lines, extents);
+          first.emplace(std::move(both.first));
+          second.emplace(std::move(both.second));
+        } else if (maps_first) {
+          first.emplace(LineMap::filtered_at_x(page_, cut.first, *lines, 1, extents ? &extents->first : nullptr));
+        } else {
+          second.emplace(LineMap::filtered_at_x(page_, cut.second, *lines, 2, extents ? &extents->second : nullptr));
+        }
+      } else if (maps_first || maps_second) {
         // The parent's spans are the cut's, each marked here: marks left
         // from earlier cuts lie outside it and are never read.
         if (side_.empty()) side_.assign(page_.spans().size(), 0);
         for (const std::size_t i : cut.first) side_[i] = 1;
         for (const std::size_t i : cut.second) side_[i] = 2;
-        const auto* const extents = cut.extents ? &*cut.extents : nullptr;
         if (maps_first && maps_second) {
-          auto both = LineMap::filtered_parts(page_, cut.first, cut.second, *lines, side_, extents, cut.left_of_x);
+          auto both = LineMap::filtered_parts(page_, cut.first, cut.second, *lines, side_, extents);
           first.emplace(std::move(both.first));
           second.emplace(std::move(both.second));
         } else if (maps_first) {
-          first.emplace(page_, cut.first, *lines, side_, 1, extents ? &extents->first : nullptr, cut.left_of_x);
+          first.emplace(page_, cut.first, *lines, side_, 1, extents ? &extents->first : nullptr);
         } else {
-          second.emplace(page_, cut.second, *lines, side_, 2, extents ? &extents->second : nullptr, cut.left_of_x);
+          second.emplace(page_, cut.second, *lines, side_, 2, extents ? &extents->second : nullptr);
         }
       }
       lines.reset();
