@@ -176,8 +176,6 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     f.x_rank = platform::f32_nan_greatest_rank(b.x);
     f.right = right;
     f.top = top;
-    f.width = right - b.x;
-    f.height = top - b.y;
     f.estimated_end = estimated;
     f.text_end = min_of(estimated, right);
   }

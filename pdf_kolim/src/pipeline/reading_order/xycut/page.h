@@ -54,8 +54,8 @@ class XYCutPage {
   // top = y + height, width = right - x, height = top - y.
   float right(std::size_t i) const { return facts_[i].right; }
   float top(std::size_t i) const { return facts_[i].top; }
-  float width(std::size_t i) const { return facts_[i].width; }
-  float height(std::size_t i) const { return facts_[i].height; }
+  float width(std::size_t i) const { return facts_[i].right - facts_[i].bbox.x; }
+  float height(std::size_t i) const { return facts_[i].top - facts_[i].bbox.y; }
   // estimated_text_end and clipped_text_end of the span's non-blank
   // characters (at least one).
   float estimated_end(std::size_t i) const { return facts_[i].estimated_end; }
@@ -104,8 +104,6 @@ class XYCutPage {
     std::uint32_t x_rank;
     float right;
     float top;
-    float width;
-    float height;
     float estimated_end;
     float text_end;
     TextCounts counts;
