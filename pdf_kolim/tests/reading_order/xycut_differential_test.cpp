@@ -630,6 +630,13 @@ TEST(XYCutDifferential, BuiltLineMapGroupsByKeyInRegionOrder) {
         ++k;
       }
       if (line > 0) ASSERT_LT(lines.key(line - 1), lines.key(line)) << round;
+      // By x: NaN last, equal x (-0 and +0 too) in region order.
+      std::vector<std::size_t> by_x(lines.line(line).begin(), lines.line(line).end());
+      std::stable_sort(by_x.begin(), by_x.end(), [&](std::size_t a, std::size_t b) {
+        return platform::f32_nan_greatest_rank(spans[a].bbox.x) < platform::f32_nan_greatest_rank(spans[b].bbox.x);
+      });
+      const auto listed = lines.line_by_x(line);
+      ASSERT_TRUE(std::equal(listed.begin(), listed.end(), by_x.begin(), by_x.end())) << round << " " << line;
       float least = std::numeric_limits<float>::infinity();
       bool negative_zero = false;
       bool positive_zero = false;

@@ -99,9 +99,20 @@ void LineMap::build(const XYCutPage& page, std::span<const std::uint32_t> keys, 
   for (std::size_t line = 0; line < lines; ++line) {
     std::size_t* const first = by_x + starts[line];
     std::size_t* const last = by_x + starts[line + 1];
+    // Most lines are drawn in x order: only the others are sorted, each
+    // span's rank read once to tell.
+    if (first == last) continue;
+    std::size_t* in_order = first + 1;
+    for (std::uint32_t previous = page.x_rank(*first); in_order < last; ++in_order) {
+      const std::uint32_t rank = page.x_rank(*in_order);
+      if (rank < previous) break;
+      previous = rank;
+    }
+    if (in_order == last) continue;
     if (last - first <= 16) {
-      // Lines are short: insertion sort, stable and without a buffer.
-      for (auto it = first + 1; it < last; ++it)
+      // Lines are short: insertion sort, stable and without a buffer, from
+      // the first span out of order.
+      for (auto it = in_order; it < last; ++it)
         for (auto j = it; j > first && x_less(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
     } else {
       std::stable_sort(first, last, x_less);
