@@ -112,7 +112,9 @@ TextCounts count_text_in_steps(std::string_view text) {
       // Bytes n - 8 .. n: every byte past the first eight among them.
       const std::uint64_t last = load8(p + n - 8);
       if (((first | last) & kHigh) != 0) return count_text_in_steps(text);
-      letters = ascii_letter_bytes(first) | ascii_letter_bytes(last);
+      // Most words show a letter in their first eight bytes.
+      letters = ascii_letter_bytes(first);
+      if (letters == 0) letters = ascii_letter_bytes(last);
       if ((ascii_bytes_up_to_space(first) | ascii_bytes_up_to_space(last)) != 0) {
         // Bytes 8..n are the top n - 8 of `last` (none for eight bytes:
         // the shift is taken mod 64 and the word dropped).
