@@ -491,6 +491,24 @@ TEST(XYCutDifferential, HeadingSearchMatchesTheFullSort) {
   EXPECT_GT(broken_by_body, 20u);
 }
 
+// Bit for bit the same lines, keys and extent; the lines in region order
+// last, as a filtered map lays them out when first asked.
+void expect_same_map(const LineMap& map, const LineMap& built, int round) {
+  ASSERT_EQ(map.size(), built.size()) << round;
+  ASSERT_EQ(map.span_count(), built.span_count()) << round;
+  ASSERT_TRUE(same_float(map.extent().x_min, built.extent().x_min)) << round;
+  ASSERT_TRUE(same_float(map.extent().width, built.extent().width)) << round;
+  for (std::size_t k = 0; k < built.size(); ++k) {
+    ASSERT_EQ(map.key(k), built.key(k)) << round;
+    const auto ax = map.line_by_x(k), bx = built.line_by_x(k);
+    ASSERT_TRUE(std::equal(ax.begin(), ax.end(), bx.begin(), bx.end())) << round;
+  }
+  for (std::size_t k = 0; k < built.size(); ++k) {
+    const auto a = map.line(k), b = built.line(k);
+    ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << round;
+  }
+}
+
 TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
   RandomPages rng(29);
   for (int round = 0; round < 2000; ++round) {
@@ -503,50 +521,45 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
     const LineMap parent(page, region);
     std::vector<std::uint8_t> side(spans.size(), 0);
     std::vector<std::size_t> parts[2];
-    // Half the rounds split at an x, the spans left of it first, which the
-    // maps are told of; the others at random.
+    // Two rounds in three split at an x (NaN right of it), which maps can
+    // be told of; the others at random.
     const bool at_x = round % 3 != 0 && !spans.empty();
-    const float split = at_x ? spans[rng.below(spans.size())].bbox.x + rng.pick({0.0f, 0.5f, -0.5f}) : 0.0f;
+    const auto split_of = [&](std::span<const std::size_t> listed) {
+      return listed.empty() ? 0.0f : spans[listed[rng.below(listed.size())]].bbox.x + rng.pick({0.0f, 0.5f, -0.5f});
+    };
+    const float split = at_x ? split_of(region) : 0.0f;
     for (const std::size_t i : region) {
       const std::uint8_t which = at_x ? (spans[i].bbox.x < split ? 1 : 2) : (rng.chance(50) ? 1 : 2);
       side[i] = which;
       parts[which - 1].push_back(i);
     }
-    const auto same_map = [&](const LineMap& filtered, const LineMap& built) {
-      ASSERT_EQ(filtered.size(), built.size()) << round;
-      ASSERT_EQ(filtered.span_count(), built.span_count()) << round;
-      ASSERT_TRUE(same_float(filtered.extent().x_min, built.extent().x_min)) << round;
-      ASSERT_TRUE(same_float(filtered.extent().width, built.extent().width)) << round;
-      for (std::size_t k = 0; k < built.size(); ++k) {
-        ASSERT_EQ(filtered.key(k), built.key(k)) << round;
-        const auto ax = filtered.line_by_x(k), bx = built.line_by_x(k);
-        ASSERT_TRUE(std::equal(ax.begin(), ax.end(), bx.begin(), bx.end())) << round;
-      }
-      // The lines in region order last: a filtered map lays them out when
-      // first asked.
-      for (std::size_t k = 0; k < built.size(); ++k) {
-        const auto a = filtered.line(k), b = built.line(k);
-        ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << round;
-      }
-    };
-    // Each part filtered alone and both filtered in one pass.
-    const auto both = LineMap::filtered_parts(page, parts[0], parts[1], parent, side, nullptr, at_x);
+    const auto same_map = [&](const LineMap& filtered, const LineMap& built) { expect_same_map(filtered, built, round); };
+    // Each part filtered alone and both filtered in one pass, by their
+    // sides, and split at the x too where they were.
+    const auto both = LineMap::filtered_parts(page, parts[0], parts[1], parent, side);
     for (std::uint8_t which = 1; which <= 2; ++which) {
       const auto& part = parts[which - 1];
       const LineMap built(page, part);
-      const LineMap alone(page, part, parent, side, which, nullptr, at_x);
-      same_map(alone, built);
+      same_map(LineMap(page, part, parent, side, which), built);
       same_map(which == 1 ? both.first : both.second, built);
+      if (!at_x) continue;
+      same_map(LineMap::filtered_at_x(page, part, parent, which), built);
+      const auto both_at_x = LineMap::filtered_at_x(page, parts[0], parts[1], parent);
+      same_map(which == 1 ? both_at_x.first : both_at_x.second, built);
     }
     // A part of a filtered map filtered again, its lines in region order
-    // never laid out: the maps of the cuts below a cut.
-    const LineMap middle(page, parts[0], parent, side, 1, nullptr, at_x);
+    // never laid out: the maps of the cuts below a cut, at an x or not.
+    const LineMap middle =
+        at_x ? LineMap::filtered_at_x(page, parts[0], parent, 1) : LineMap(page, parts[0], parent, side, 1);
+    const bool again_at_x = round % 2 == 0;
+    const float again = split_of(parts[0]);
     std::vector<std::size_t> quarters[2];
     for (const std::size_t i : parts[0]) {
-      side[i] = rng.chance(50) ? 1 : 2;
+      side[i] = again_at_x ? (spans[i].bbox.x < again ? 1 : 2) : (rng.chance(50) ? 1 : 2);
       quarters[side[i] - 1].push_back(i);
     }
-    const auto below = LineMap::filtered_parts(page, quarters[0], quarters[1], middle, side);
+    const auto below = again_at_x ? LineMap::filtered_at_x(page, quarters[0], quarters[1], middle)
+                                  : LineMap::filtered_parts(page, quarters[0], quarters[1], middle, side);
     same_map(below.first, LineMap(page, quarters[0]));
     same_map(below.second, LineMap(page, quarters[1]));
   }
@@ -617,6 +630,13 @@ TEST(XYCutDifferential, BuiltLineMapGroupsByKeyInRegionOrder) {
         ++k;
       }
       if (line > 0) ASSERT_LT(lines.key(line - 1), lines.key(line)) << round;
+      // By x: NaN last, equal x (-0 and +0 too) in region order.
+      std::vector<std::size_t> by_x(lines.line(line).begin(), lines.line(line).end());
+      std::stable_sort(by_x.begin(), by_x.end(), [&](std::size_t a, std::size_t b) {
+        return platform::f32_nan_greatest_rank(spans[a].bbox.x) < platform::f32_nan_greatest_rank(spans[b].bbox.x);
+      });
+      const auto listed = lines.line_by_x(line);
+      ASSERT_TRUE(std::equal(listed.begin(), listed.end(), by_x.begin(), by_x.end())) << round << " " << line;
       float least = std::numeric_limits<float>::infinity();
       bool negative_zero = false;
       bool positive_zero = false;
@@ -632,6 +652,11 @@ TEST(XYCutDifferential, BuiltLineMapGroupsByKeyInRegionOrder) {
     const RegionExtent extent = region_extent(page, region);
     ASSERT_TRUE(same_float(lines.extent().x_min, extent.x_min)) << round;
     ASSERT_TRUE(same_float(lines.extent().width, extent.width)) << round;
+    // The whole page's map, from the keys and bounds the page took, is the
+    // one of its spans listed in page order.
+    std::vector<std::size_t> all(spans.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    expect_same_map(LineMap(page), LineMap(page, all), round);
     if (region.empty()) continue;
     const auto [low, high] = std::minmax_element(region.begin(), region.end(), [&](std::size_t a, std::size_t b) {
       return line_key(spans[a].bbox.y) < line_key(spans[b].bbox.y);

@@ -232,9 +232,17 @@ TEST(XYCutSingleBlock, KeepsNarrowRaggedAndDenseRegionsWhole) {
   EXPECT_TRUE(single(ragged));
   ragged.push_back(text_span(20, 120, line_y(6), 300));
   EXPECT_FALSE(single(ragged));
-  // Ten aligned lines with 4 dense ones: offered; with 5: kept.
-  EXPECT_FALSE(single(aligned_lines(4)));
-  EXPECT_TRUE(single(aligned_lines(5)));
+  // Ten aligned lines with 4 dense ones: offered; with 5: kept. A dense
+  // line reaches as far as its widest span, whichever comes last by x: a
+  // short span inside it changes neither.
+  for (const bool inner : {false, true}) {
+    for (const int dense : {4, 5}) {
+      std::vector<TextSpan> spans = aligned_lines(dense);
+      if (inner)
+        for (int r = 0; r < dense; ++r) spans.push_back(text_span(2, 50, line_y(r), 20));
+      EXPECT_EQ(single(spans), dense == 5) << inner << " " << dense;
+    }
+  }
 }
 
 // A short passage of six sparse lines is kept when ragged: when fewer than

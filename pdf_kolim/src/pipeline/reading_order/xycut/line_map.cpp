@@ -24,6 +24,13 @@ RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> r
   return {least, greatest - least};
 }
 
+LineMap::LineMap(const XYCutPage& page) {
+  // The page's keys, their bounds and its extent as the page worked them out.
+  const float least = page.least_x();
+  build(page, page.page_line_key_bits(), page.least_line_key_bits(), page.greatest_line_key_bits(),
+        {least, page.greatest_right() - least}, [](std::size_t k) { return k; });
+}
+
 LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
   const std::size_t n = region.size();
   // The region's keys, their bounds and its extent in one pass.
@@ -42,7 +49,14 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
     least = least_of(least, page.box(i).x);
     greatest = greatest_of(greatest, page.right(i));
   }
-  extent_ = {least, greatest - least};
+  build(page, keys, low, high, {least, greatest - least}, [&](std::size_t k) { return region[k]; });
+}
+
+template <typename SpanAt>
+void LineMap::build(const XYCutPage& page, std::span<const std::uint32_t> keys, std::uint32_t low, std::uint32_t high,
+                    const RegionExtent& extent, SpanAt span_at) {
+  const std::size_t n = keys.size();
+  extent_ = extent;
   store_ = std::make_unique_for_overwrite<std::size_t[]>(4 * n + 1);
   by_x_at_ = n;
   starts_at_ = 2 * n;
@@ -61,7 +75,7 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
           line_keys[lines] = key_of(key);
           starts[lines++] = first;
         },
-        [&](std::size_t k, std::uint32_t at) { members[at] = region[k]; });
+        [&](std::size_t k, std::uint32_t at) { members[at] = span_at(k); });
   } else {
     // Region positions by key, region order within a line.
     const Positions by_key = positions_by_key(keys);
@@ -71,7 +85,7 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
         line_keys[lines] = key;
         starts[lines++] = k;
       }
-      members[k] = region[by_key[k]];
+      members[k] = span_at(by_key[k]);
     }
   }
   starts[lines] = n;
@@ -85,9 +99,20 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
   for (std::size_t line = 0; line < lines; ++line) {
     std::size_t* const first = by_x + starts[line];
     std::size_t* const last = by_x + starts[line + 1];
+    // Most lines are drawn in x order: only the others are sorted, each
+    // span's rank read once to tell.
+    if (first == last) continue;
+    std::size_t* in_order = first + 1;
+    for (std::uint32_t previous = page.x_rank(*first); in_order < last; ++in_order) {
+      const std::uint32_t rank = page.x_rank(*in_order);
+      if (rank < previous) break;
+      previous = rank;
+    }
+    if (in_order == last) continue;
     if (last - first <= 16) {
-      // Lines are short: insertion sort, stable and without a buffer.
-      for (auto it = first + 1; it < last; ++it)
+      // Lines are short: insertion sort, stable and without a buffer, from
+      // the first span out of order.
+      for (auto it = in_order; it < last; ++it)
         for (auto j = it; j > first && x_less(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
     } else {
       std::stable_sort(first, last, x_less);
@@ -109,16 +134,18 @@ void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> 
   store_ = std::make_unique_for_overwrite<std::size_t[]>(keys_at_ + most_lines + 1);
 }
 
-template <std::size_t N>
-void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, const std::array<LineMap*, N>& maps,
-                     const std::array<std::uint8_t, N>& which, bool left_first) {
+template <std::size_t N, typename PlaceLine>
+void LineMap::fill_lines(const LineMap& parent, const std::array<LineMap*, N>& maps, PlaceLine place_line) {
   std::array<std::size_t*, N> by_x;
   std::array<std::size_t*, N> starts;
   std::array<std::size_t*, N> line_keys;
   // How many of each map's spans are placed, and its lines.
   std::array<std::size_t, N> placed{};
   std::array<std::size_t, N> lines{};
+  // Each map's room, its part's spans.
+  std::array<std::size_t, N> room;
   for (std::size_t m = 0; m < N; ++m) {
+    room[m] = maps[m]->part_.size();
     std::size_t* const store = maps[m]->store_.get();
     by_x[m] = store + maps[m]->by_x_at_;
     starts[m] = store + maps[m]->starts_at_;
@@ -126,34 +153,7 @@ void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, 
   }
   for (std::size_t line = 0; line < parent.size(); ++line) {
     const std::array<std::size_t, N> before = placed;
-    const auto sorted = parent.line_by_x(line);
-    if (left_first) {
-      // Side 1 is the spans left of an x, which x order puts first: each
-      // part's share of the line is a stretch of it.
-      std::array<std::size_t, N> count{};
-      for (const std::size_t i : sorted) {
-        const std::uint8_t s = side[i];
-        for (std::size_t m = 0; m < N; ++m) count[m] += s == which[m];
-      }
-      for (std::size_t m = 0; m < N; ++m) {
-        const std::size_t from = which[m] == 1 ? 0 : sorted.size() - count[m];
-        std::size_t* const to = by_x[m] + placed[m];
-        for (std::size_t j = 0; j < count[m]; ++j) to[j] = sorted[from + j];
-        placed[m] += count[m];
-      }
-    } else {
-      // Each span is written at the next place of every map and the place
-      // moves on in the map whose part the span is: which part a parent
-      // span is in is data, and a branch on it is mispredicted about once
-      // a span.
-      for (const std::size_t i : sorted) {
-        const std::uint8_t s = side[i];
-        for (std::size_t m = 0; m < N; ++m) {
-          by_x[m][placed[m]] = i;
-          placed[m] += s == which[m];
-        }
-      }
-    }
+    place_line(parent.line_by_x(line), by_x, placed, room);
     const std::size_t key = stored_key(parent.key(line));
     for (std::size_t m = 0; m < N; ++m) {
       line_keys[m][lines[m]] = key;
@@ -166,6 +166,48 @@ void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, 
     maps[m]->lines_ = lines[m];
     starts[m][lines[m]] = placed[m];
   }
+}
+
+template <std::size_t N>
+void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, const std::array<LineMap*, N>& maps,
+                     const std::array<std::uint8_t, N>& which) {
+  // Each span is written at the next place of every map and the place
+  // moves on in the map whose part the span is: which part a parent span
+  // is in is data, and a branch on it is mispredicted about once a span.
+  // The place one past a map's last span is written and dropped.
+  fill_lines(parent, maps,
+             [&](std::span<const std::size_t> sorted, const std::array<std::size_t*, N>& by_x,
+                 std::array<std::size_t, N>& placed, const std::array<std::size_t, N>&) {
+               for (const std::size_t i : sorted) {
+                 const std::uint8_t s = side[i];
+                 for (std::size_t m = 0; m < N; ++m) {
+                   by_x[m][placed[m]] = i;
+                   placed[m] += s == which[m];
+                 }
+               }
+             });
+}
+
+template <std::size_t N, typename OnLeft>
+void LineMap::filter_at_x(const LineMap& parent, const std::array<LineMap*, N>& maps,
+                          const std::array<std::uint8_t, N>& which, OnLeft on_left) {
+  // Each part's share of a line is a stretch of it, on either side of its
+  // first span of side 2, found by halving; never more than a map has
+  // room for, whatever the parts hold.
+  fill_lines(parent, maps,
+             [&](std::span<const std::size_t> sorted, const std::array<std::size_t*, N>& by_x,
+                 std::array<std::size_t, N>& placed, const std::array<std::size_t, N>& room) {
+               const auto left_end = static_cast<std::size_t>(
+                   std::partition_point(sorted.begin(), sorted.end(), on_left) - sorted.begin());
+               for (std::size_t m = 0; m < N; ++m) {
+                 const std::size_t from = which[m] == 1 ? 0 : left_end;
+                 const std::size_t count =
+                     std::min(which[m] == 1 ? left_end : sorted.size() - left_end, room[m] - placed[m]);
+                 std::size_t* const to = by_x[m] + placed[m];
+                 for (std::size_t j = 0; j < count; ++j) to[j] = sorted[from + j];
+                 placed[m] += count;
+               }
+             });
 }
 
 void LineMap::lay_out_members() const {
@@ -193,22 +235,65 @@ void LineMap::lay_out_members() const {
   members_ = laid_out_.get();
 }
 
+namespace {
+
+// The left part of a cut at an x, told from the right by x rank: below
+// `bound`, the least rank of the right part or one past the greatest of
+// the left part.
+auto left_below_rank(const XYCutPage& page, std::uint32_t bound) {
+  return [&page, bound](std::size_t i) { return page.x_rank(i) < bound; };
+}
+
+// The bound for `part`, the left part of a cut at an x (which 1) or the
+// right one (2).
+std::uint32_t left_rank_bound(const XYCutPage& page, std::span<const std::size_t> part, std::uint8_t which) {
+  if (which == 1) {
+    // NaN, the greatest rank, is never on the left.
+    std::uint32_t greatest = 0;
+    for (const std::size_t i : part) greatest = std::max(greatest, page.x_rank(i));
+    return part.empty() ? 0 : greatest + 1;
+  }
+  std::uint32_t least = std::numeric_limits<std::uint32_t>::max();
+  for (const std::size_t i : part) least = std::min(least, page.x_rank(i));
+  return least;
+}
+
+}  // namespace
+
 LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
-                 std::span<const std::uint8_t> side, std::uint8_t which, const RegionExtent* extent, bool left_first) {
+                 std::span<const std::uint8_t> side, std::uint8_t which, const RegionExtent* extent) {
   size_for_part(page, part, parent, extent);
-  filter<1>(parent, side, {this}, {which}, left_first);
+  filter<1>(parent, side, {this}, {which});
+}
+
+LineMap LineMap::filtered_at_x(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
+                               std::uint8_t which, const RegionExtent* extent) {
+  LineMap map;
+  map.size_for_part(page, part, parent, extent);
+  filter_at_x<1>(parent, {&map}, {which}, left_below_rank(page, left_rank_bound(page, part, which)));
+  return map;
+}
+
+std::pair<LineMap, LineMap> LineMap::filtered_at_x(const XYCutPage& page, std::span<const std::size_t> first,
+                                                   std::span<const std::size_t> second, const LineMap& parent,
+                                                   const std::pair<RegionExtent, RegionExtent>* extents) {
+  LineMap first_map;
+  LineMap second_map;
+  first_map.size_for_part(page, first, parent, extents != nullptr ? &extents->first : nullptr);
+  second_map.size_for_part(page, second, parent, extents != nullptr ? &extents->second : nullptr);
+  filter_at_x<2>(parent, {&first_map, &second_map}, {1, 2}, left_below_rank(page, left_rank_bound(page, first, 1)));
+  return {std::move(first_map), std::move(second_map)};
 }
 
 std::pair<LineMap, LineMap> LineMap::filtered_parts(const XYCutPage& page, std::span<const std::size_t> first,
                                                     std::span<const std::size_t> second, const LineMap& parent,
                                                     std::span<const std::uint8_t> side,
-                                                    const std::pair<RegionExtent, RegionExtent>* extents,
-                                                    bool left_first) {
+                                                    const std::pair<RegionExtent, RegionExtent>* extents) {
   LineMap first_map;
   LineMap second_map;
   first_map.size_for_part(page, first, parent, extents != nullptr ? &extents->first : nullptr);
   second_map.size_for_part(page, second, parent, extents != nullptr ? &extents->second : nullptr);
-  filter<2>(parent, side, {&first_map, &second_map}, {1, 2}, left_first);
+  filter<2>(parent, side, {&first_map, &second_map}, {1, 2});
   return {std::move(first_map), std::move(second_map)};
 }
 

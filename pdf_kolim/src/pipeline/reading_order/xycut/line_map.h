@@ -44,27 +44,34 @@ InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t
 class LineMap {
  public:
   LineMap(const XYCutPage& page, std::span<const std::size_t> region);
+  // The map of the whole page, its spans in page order.
+  explicit LineMap(const XYCutPage& page);
   // The map of `part`, a subsequence of the region `parent` was built for
   // whose members are the spans i with side[i] == which: the parent's lines
   // filtered, with no sort. Only the lines by x are filtered: the lines in
   // region order, which few stages read, are laid out from `part` the
   // first time one is asked for, so `part` must outlive the map.
-  // `extent`, when given, is the part's region extent. `left_first`: the
-  // spans with side 1 are those with x below some split, the others with
-  // side 2.
+  // `extent`, when given, is the part's region extent.
   LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
-          std::span<const std::uint8_t> side, std::uint8_t which, const RegionExtent* extent = nullptr,
-          bool left_first = false);
+          std::span<const std::uint8_t> side, std::uint8_t which, const RegionExtent* extent = nullptr);
   // The maps of both parts of a cut of that region, `first` the spans with
   // side[i] == 1 and `second` those with 2: one pass over the parent's
   // lines fills both, each span and its side read once.
-  // `extents`, when given, are the parts' region extents; `left_first`
-  // as above.
+  // `extents`, when given, are the parts' region extents.
   static std::pair<LineMap, LineMap> filtered_parts(const XYCutPage& page, std::span<const std::size_t> first,
                                                     std::span<const std::size_t> second, const LineMap& parent,
                                                     std::span<const std::uint8_t> side,
-                                                    const std::pair<RegionExtent, RegionExtent>* extents = nullptr,
-                                                    bool left_first = false);
+                                                    const std::pair<RegionExtent, RegionExtent>* extents = nullptr);
+  // The same for a cut at an x, `first` the spans whose x is below it (NaN
+  // never is) and `second` the others, which needs no sides: x order puts
+  // a line's first-part spans first, and a span's part is told by its rank
+  // in x order against the first part's greatest.
+  static std::pair<LineMap, LineMap> filtered_at_x(const XYCutPage& page, std::span<const std::size_t> first,
+                                                   std::span<const std::size_t> second, const LineMap& parent,
+                                                   const std::pair<RegionExtent, RegionExtent>* extents = nullptr);
+  // One of those maps: `which` 1 for the first part, 2 for the second.
+  static LineMap filtered_at_x(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
+                               std::uint8_t which, const RegionExtent* extent = nullptr);
 
   const RegionExtent& extent() const { return extent_; }
   std::size_t size() const { return lines_; }
@@ -101,17 +108,33 @@ class LineMap {
   }
 
   LineMap() = default;
+  // Lays out the map of the region whose k-th span is span_at(k), whose
+  // keys are `keys`, from `low` to `high`.
+  template <typename SpanAt>
+  void build(const XYCutPage& page, std::span<const std::uint32_t> keys, std::uint32_t low, std::uint32_t high,
+             const RegionExtent& extent, SpanAt span_at);
   // A line's key as it is stored beside the indices.
   static std::size_t stored_key(std::int32_t key) { return static_cast<std::uint32_t>(key); }
   // Sized for `part` of the region `parent` was built for, its extent
   // taken (or the one given).
   void size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
                      const RegionExtent* extent);
-  // Fills each sized map with the parent's spans whose side is its `which`.
-  // With `left_first`, each line's spans by x are taken as stretches.
+  // Fills each sized map line by line: place_line(parent line by x, the
+  // maps' lists by x, how far each is filled, each one's room) writes the
+  // maps' shares of the line and moves their fills on.
+  template <std::size_t N, typename PlaceLine>
+  static void fill_lines(const LineMap& parent, const std::array<LineMap*, N>& maps, PlaceLine place_line);
+  // Fills each sized map with the parent's spans whose side is its `which`,
+  // read from `side`.
   template <std::size_t N>
   static void filter(const LineMap& parent, std::span<const std::uint8_t> side, const std::array<LineMap*, N>& maps,
-                     const std::array<std::uint8_t, N>& which, bool left_first);
+                     const std::array<std::uint8_t, N>& which);
+  // The same for a cut at an x, side 1 the spans i for which on_left(i)
+  // holds, which x order puts first: each line's spans by x are taken as
+  // stretches.
+  template <std::size_t N, typename OnLeft>
+  static void filter_at_x(const LineMap& parent, const std::array<LineMap*, N>& maps,
+                          const std::array<std::uint8_t, N>& which, OnLeft on_left);
   void fill_gaps(const XYCutPage& page) const;
   // The lines in region order of a filtered map, from its part.
   void lay_out_members() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "layout/span_compare.h"
 #include "pipeline/reading_order/xycut/key_order.h"
@@ -111,7 +112,9 @@ TextCounts count_text_in_steps(std::string_view text) {
       // Bytes n - 8 .. n: every byte past the first eight among them.
       const std::uint64_t last = load8(p + n - 8);
       if (((first | last) & kHigh) != 0) return count_text_in_steps(text);
-      letters = ascii_letter_bytes(first) | ascii_letter_bytes(last);
+      // Most words show a letter in their first eight bytes.
+      letters = ascii_letter_bytes(first);
+      if (letters == 0) letters = ascii_letter_bytes(last);
       if ((ascii_bytes_up_to_space(first) | ascii_bytes_up_to_space(last)) != 0) {
         // Bytes 8..n are the top n - 8 of `last` (none for eight bytes:
         // the shift is taken mod 64 and the word dropped).
@@ -146,7 +149,13 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   // which stalls the copy about once a field group.
   // Facts is an aggregate, so the storage holds its entries as allocated.
   facts_.reset(static_cast<Facts*>(::operator new(spans.size() * sizeof(Facts))));
+  line_keys_ = std::make_unique_for_overwrite<std::uint32_t[]>(spans.size());
   Facts* const facts = facts_.get();
+  std::uint32_t* const line_keys = line_keys_.get();
+  std::uint32_t least_key = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t greatest_key = 0;
+  float least_x = std::numeric_limits<float>::infinity();
+  float greatest_right = -std::numeric_limits<float>::infinity();
   for (std::size_t k = 0; k < spans.size(); ++k) {
     const TextSpan& s = spans[k];
     const TextCounts counted = count_text_inline(s.text);
@@ -160,15 +169,22 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     const float estimated = estimated_text_end(b, s.font_size, std::max<std::uint64_t>(counted.non_blank, 1));
     f.bbox = b;
     f.font_size = s.font_size;
-    f.line_key_bits = static_cast<std::uint32_t>(line_key(b.y)) ^ 0x8000'0000u;
+    const std::uint32_t key = static_cast<std::uint32_t>(line_key(b.y)) ^ 0x8000'0000u;
+    line_keys[k] = key;
+    least_key = std::min(least_key, key);
+    greatest_key = std::max(greatest_key, key);
+    least_x = least_of(least_x, b.x);
+    greatest_right = greatest_of(greatest_right, right);
     f.x_rank = platform::f32_nan_greatest_rank(b.x);
     f.right = right;
     f.top = top;
-    f.width = right - b.x;
-    f.height = top - b.y;
     f.estimated_end = estimated;
     f.text_end = min_of(estimated, right);
   }
+  least_key_ = least_key;
+  greatest_key_ = greatest_key;
+  least_x_ = least_x;
+  greatest_right_ = greatest_right;
 }
 
 void XYCutPage::fill_row_bands() const {

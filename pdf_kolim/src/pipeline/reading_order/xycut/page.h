@@ -38,15 +38,24 @@ class XYCutPage {
   const Rect& box(std::size_t i) const { return facts_[i].bbox; }
   float font_size(std::size_t i) const { return facts_[i].font_size; }
   // line_key(y) with its sign bit flipped, so that keys order as unsigned.
-  std::uint32_t line_key_bits(std::size_t i) const { return facts_[i].line_key_bits; }
+  std::uint32_t line_key_bits(std::size_t i) const { return line_keys_[i]; }
+  // The same for every span in page order, with their least and greatest:
+  // the page's line map reads them as they stand.
+  std::span<const std::uint32_t> page_line_key_bits() const { return {line_keys_.get(), spans_.size()}; }
+  std::uint32_t least_line_key_bits() const { return least_key_; }
+  std::uint32_t greatest_line_key_bits() const { return greatest_key_; }
+  // The least x and the greatest right edge over the page in page order,
+  // running bounds from +inf and -inf that pass over NaN.
+  float least_x() const { return least_x_; }
+  float greatest_right() const { return greatest_right_; }
   // platform::f32_nan_greatest_rank(x): x order as an integer.
   std::uint32_t x_rank(std::size_t i) const { return facts_[i].x_rank; }
   // Edges and extents as the stages compute them: right = x + width,
   // top = y + height, width = right - x, height = top - y.
   float right(std::size_t i) const { return facts_[i].right; }
   float top(std::size_t i) const { return facts_[i].top; }
-  float width(std::size_t i) const { return facts_[i].width; }
-  float height(std::size_t i) const { return facts_[i].height; }
+  float width(std::size_t i) const { return facts_[i].right - facts_[i].bbox.x; }
+  float height(std::size_t i) const { return facts_[i].top - facts_[i].bbox.y; }
   // estimated_text_end and clipped_text_end of the span's non-blank
   // characters (at least one).
   float estimated_end(std::size_t i) const { return facts_[i].estimated_end; }
@@ -92,12 +101,9 @@ class XYCutPage {
   struct Facts {
     Rect bbox;
     float font_size;
-    std::uint32_t line_key_bits;
     std::uint32_t x_rank;
     float right;
     float top;
-    float width;
-    float height;
     float estimated_end;
     float text_end;
     TextCounts counts;
@@ -109,6 +115,11 @@ class XYCutPage {
   };
   std::span<const TextSpan> spans_;
   std::unique_ptr<Facts[], ReleaseFacts> facts_;
+  std::unique_ptr<std::uint32_t[]> line_keys_;
+  std::uint32_t least_key_ = 0;
+  std::uint32_t greatest_key_ = 0;
+  float least_x_ = 0;
+  float greatest_right_ = 0;
   mutable std::vector<std::int32_t> row_bands_;
   mutable std::vector<std::uint32_t> band_ranks_;
   mutable std::uint32_t band_count_ = 0;

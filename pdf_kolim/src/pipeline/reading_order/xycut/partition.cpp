@@ -118,6 +118,10 @@ class Partitioner {
       // One line map serves every prose stage and the single-block test.
       if (inherited) {
         lines = std::move(inherited);
+      } else if (is_root_page(region)) {
+        // The page's own keys and extent serve as they stand.
+        lines.emplace(page_);
+        root_width_ = lines->extent().width;
       } else {
         lines.emplace(page_, region);
         // Only the partition's first region builds its map: the others filter it.
@@ -169,21 +173,32 @@ class Partitioner {
       };
       const bool maps_first = wants_map(cut.first.size());
       const bool maps_second = wants_map(cut.second.size());
-      if (maps_first || maps_second) {
+      const auto* const extents = cut.extents ? &*cut.extents : nullptr;
+      if (cut.left_of_x && (maps_first || maps_second)) {
+        // A cut at an x tells its parts apart by x order: no marks.
+        if (maps_first && maps_second) {
+          auto both = LineMap::filtered_at_x(page_, cut.first, cut.second, *lines, extents);
+          first.emplace(std::move(both.first));
+          second.emplace(std::move(both.second));
+        } else if (maps_first) {
+          first.emplace(LineMap::filtered_at_x(page_, cut.first, *lines, 1, extents ? &extents->first : nullptr));
+        } else {
+          second.emplace(LineMap::filtered_at_x(page_, cut.second, *lines, 2, extents ? &extents->second : nullptr));
+        }
+      } else if (maps_first || maps_second) {
         // The parent's spans are the cut's, each marked here: marks left
         // from earlier cuts lie outside it and are never read.
         if (side_.empty()) side_.assign(page_.spans().size(), 0);
         for (const std::size_t i : cut.first) side_[i] = 1;
         for (const std::size_t i : cut.second) side_[i] = 2;
-        const auto* const extents = cut.extents ? &*cut.extents : nullptr;
         if (maps_first && maps_second) {
-          auto both = LineMap::filtered_parts(page_, cut.first, cut.second, *lines, side_, extents, cut.left_of_x);
+          auto both = LineMap::filtered_parts(page_, cut.first, cut.second, *lines, side_, extents);
           first.emplace(std::move(both.first));
           second.emplace(std::move(both.second));
         } else if (maps_first) {
-          first.emplace(page_, cut.first, *lines, side_, 1, extents ? &extents->first : nullptr, cut.left_of_x);
+          first.emplace(page_, cut.first, *lines, side_, 1, extents ? &extents->first : nullptr);
         } else {
-          second.emplace(page_, cut.second, *lines, side_, 2, extents ? &extents->second : nullptr, cut.left_of_x);
+          second.emplace(page_, cut.second, *lines, side_, 2, extents ? &extents->second : nullptr);
         }
       }
       lines.reset();
@@ -233,11 +248,15 @@ class Partitioner {
   }
   // The leaves' orders go through one list: a list per leaf cost an
   // allocation and a copy more.
+  // The first region, given as the page.
+  bool is_root_page(std::span<const std::size_t> region) const {
+    return whole_page_ && region.data() == root_.data() && region.size() == root_.size();
+  }
   void leaf(std::span<const std::size_t> region) {
     // Only the first region can be the whole page; known without reading
     // its positions when the root was given as the page.
-    const bool whole = region.data() == root_.data() && region.size() == root_.size() &&
-                       (whole_page_ || is_whole_page(page_, region));
+    const bool whole = is_root_page(region) ||
+                       (region.data() == root_.data() && region.size() == root_.size() && is_whole_page(page_, region));
     leaf_order(page_, region, whole, leaf_order_);
     emit(leaf_order_);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "pipeline/reading_order/xycut/windows.h"
 
@@ -93,22 +94,35 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   for (std::size_t k = 0; k < n && 2 * dense < n; ++k) {
     if (2 * (dense + (n - k)) < n) return false;
     const auto line = lines.line_by_x(k);
-    float right = -std::numeric_limits<float>::infinity();
-    for (const std::size_t i : line) right = greatest_of(right, page.right(i));
-    const float span_width = right - lines.least_x(page, k);
-    if (span_width < 0.6f * w) continue;
-    float covered = 0;
-    float previous_end = -std::numeric_limits<float>::infinity();
-    for (const std::size_t i : line) {
-      const Rect& b = page.box(i);
-      const float start = max_of(b.x, previous_end);
-      const float end = page.text_end(i);
-      if (end > start) {
-        covered += end - start;
-        previous_end = end;
+    const float least = lines.least_x(page, k);
+    const float wide = 0.6f * w;
+    // The line's reach and its covered width in one pass.
+    const auto reach_and_cover = [&] {
+      float right = -std::numeric_limits<float>::infinity();
+      float covered = 0;
+      float previous_end = -std::numeric_limits<float>::infinity();
+      for (const std::size_t i : line) {
+        right = greatest_of(right, page.right(i));
+        const float start = max_of(page.box(i).x, previous_end);
+        const float end = page.text_end(i);
+        if (end > start) {
+          covered += end - start;
+          previous_end = end;
+        }
       }
+      return std::pair{right, covered};
+    };
+    // The cover counts for a line reaching across `wide` only. The right
+    // edge of its last span by x, at most its reach, tells most wide lines
+    // at once; a line it does not tell is first measured alone.
+    if (!(page.right(line.back()) - least >= wide)) {
+      float right = -std::numeric_limits<float>::infinity();
+      for (const std::size_t i : line) right = greatest_of(right, page.right(i));
+      if (right - least < wide) continue;
     }
-    if (covered >= 0.8f * span_width) ++dense;
+    const auto [right, covered] = reach_and_cover();
+    if (right - least < wide) continue;
+    if (covered >= 0.8f * (right - least)) ++dense;
   }
   if (2 * dense < n) return false;
   if (!short_passage) ragged = ragged_starts(page, lines);
