@@ -271,6 +271,10 @@ TEST(LayoutWords, GlyphMedianOfRecurringSizes) {
       {"signed zeros and NaN among them", {0.0f, 5, -0.0f, kNaN, 5, kNaN}},
       {"infinities of both signs beside NaN", {testing::kInf, kNaN, -testing::kInf, testing::kInf, testing::kInf, kNaN}},
       {"many in turn", {9, 8, 7, 6, 5, 4, 3, 2, 1}},
+      // One value met by other bits right after itself: both zeros, NaNs
+      // of other payloads and signs.
+      {"zeros and NaNs by other bits in turn",
+       {-0.0f, 0.0f, 0.0f, std::bit_cast<float>(0x7FC00123u), kNaN, std::bit_cast<float>(0xFFC00000u), 1, 1, 1, 1}},
   };
   testing::RandomPages r(29);
   const Rect page{0, 0, 612, 792};
