@@ -23,9 +23,15 @@ class FloatTally {
     // size, or alternates between two, which missed the last one every
     // time. Neither is moved on a hit: an alternation hits each in turn.
     // Their keys' bits as met are compared first, without the key made.
-    if (bits == last_bits_ && !entries_.empty()) {
-      entries_[last_].count += count;
-      return;
+    if (!entries_.empty()) {
+      if (bits == last_bits_) {
+        entries_[last_].count += count;
+        return;
+      }
+      if (bits == before_bits_) {
+        entries_[before_].count += count;
+        return;
+      }
     }
     // From the bits alone: any NaN is one key, so are both zeros.
     const std::uint32_t magnitude = bits & 0x7FFFFFFFu;
@@ -38,9 +44,12 @@ class FloatTally {
       }
       if (entries_[before_].key == key) {
         entries_[before_].count += count;
+        before_bits_ = bits;
         return;
       }
     }
+    // The last value becomes the one before; the first value met is both.
+    before_bits_ = entries_.empty() ? bits : last_bits_;
     add_other(key, count);
     last_bits_ = bits;
   }
@@ -105,6 +114,7 @@ class FloatTally {
   std::size_t last_ = 0;
   std::uint32_t last_bits_ = 0;  // bits last met of the last value's key
   std::size_t before_ = 0;  // the value entered before the last one
+  std::uint32_t before_bits_ = 0;  // and of its key
   std::size_t total_ = 0;
 };
 

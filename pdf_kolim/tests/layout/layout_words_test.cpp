@@ -275,6 +275,7 @@ TEST(LayoutWords, GlyphMedianOfRecurringSizes) {
       // of other payloads and signs.
       {"zeros and NaNs by other bits in turn",
        {-0.0f, 0.0f, 0.0f, std::bit_cast<float>(0x7FC00123u), kNaN, std::bit_cast<float>(0xFFC00000u), 1, 1, 1, 1}},
+      {"zeros after another size first", {5, 0.0f, 0.0f, 0.0f, 3}},
   };
   testing::RandomPages r(29);
   const Rect page{0, 0, 612, 792};
