@@ -196,52 +196,69 @@ void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out)
   const auto by_x = [&](std::size_t a, std::size_t b) {
     return compare_f32_nan_greatest(words[a].bbox.x, words[b].bbox.x) < 0;
   };
-  std::size_t band_start = 0;
-  // `in_x_order`: whether the band's members already stand in by_x order,
-  // as the walk that finds the band tells.
-  const auto finish_band = [&](std::size_t band_end, bool in_x_order) {
+  // Whether a line ends between `p` and the word after it, `w`, whose left
+  // edge lies `d1` from p's right edge (the right edge carried by the walk).
+  const auto cuts_between = [](const Item& p, const Item& w, float d1) {
+    // The limit is 30 at least and the distance d1 at most: most words
+    // stand closer than that to the one before, and join without the rest.
+    if (d1 < 30.0f) return false;
+    const float d2 = std::fabs(p.bbox.x - (w.bbox.x + w.bbox.width));
+    float distance = std::min(d1, d2);
+    if (std::isnan(distance)) distance = d1;
+    float larger = std::max(w.font_size, p.font_size);
+    if (std::isnan(larger)) larger = w.font_size;
+    float limit = 3.0f * larger;
+    limit = std::isnan(limit) ? 30.0f : std::max(limit, 30.0f);
+    return !(limit > distance);
+  };
+  // A band whose members did not stand in by_x order, sorted and cut into
+  // its lines.
+  const auto sort_and_cut_band = [&](std::size_t band_start, std::size_t band_end) {
     const auto first = order.begin() + static_cast<std::ptrdiff_t>(band_start);
     const auto last = order.begin() + static_cast<std::ptrdiff_t>(band_end);
-    if (!in_x_order) stable_sort_short(first, last, by_x);
+    stable_sort_short(first, last, by_x);
     // The right edge of the word before, carried from one step to the next.
     float before_right = words[order[band_start]].bbox.x + words[order[band_start]].bbox.width;
     for (std::size_t pos = band_start + 1; pos < band_end; ++pos) {
       const Item& w = words[order[pos]];
       const float d1 = std::fabs(w.bbox.x - before_right);
       before_right = w.bbox.x + w.bbox.width;
-      // The limit is 30 at least and the distance d1 at most: most words
-      // stand closer than that to the one before, and join without the rest.
-      if (d1 < 30.0f) continue;
-      const Item& p = words[order[pos - 1]];
-      const float d2 = std::fabs(p.bbox.x - (w.bbox.x + w.bbox.width));
-      float distance = std::min(d1, d2);
-      if (std::isnan(distance)) distance = d1;
-      float larger = std::max(w.font_size, p.font_size);
-      if (std::isnan(larger)) larger = w.font_size;
-      float limit = 3.0f * larger;
-      limit = std::isnan(limit) ? 30.0f : std::max(limit, 30.0f);
-      if (!(limit > distance)) out.ends.push_back(pos);
+      if (cuts_between(words[order[pos - 1]], w, d1)) out.ends.push_back(pos);
     }
-    out.ends.push_back(band_end);
-    band_start = band_end;
   };
   // The walk that cuts the bands also tests each band's order by x, on
-  // the left edges it reads beside the tops.
+  // the left edges it reads beside the tops, and cuts its lines while the
+  // band stands in that order, as most do: no second walk over it. A band
+  // found out of order drops the cuts made and is sorted and cut again.
+  std::size_t band_start = 0, band_cuts = 0;
   float band_y = words[order[0]].bbox.y;
   float before_x = words[order[0]].bbox.x;
+  float before_right = before_x + words[order[0]].bbox.width;
   bool in_x_order = true;
+  const auto finish_band = [&](std::size_t band_end) {
+    if (!in_x_order) {
+      out.ends.resize(band_cuts);
+      sort_and_cut_band(band_start, band_end);
+    }
+    out.ends.push_back(band_end);
+    band_start = band_end, band_cuts = out.ends.size();
+  };
   for (std::size_t pos = 1; pos < order.size(); ++pos) {
-    const Rect& b = words[order[pos]].bbox;
+    const Item& w = words[order[pos]];
+    const Rect& b = w.bbox;
     if (!(tolerance >= std::fabs(b.y - band_y))) {
-      finish_band(pos, in_x_order);
+      finish_band(pos);
       band_y = b.y;
       in_x_order = true;
     } else if (compare_f32_nan_greatest(b.x, before_x) < 0) {
       in_x_order = false;
+    } else if (in_x_order && cuts_between(words[order[pos - 1]], w, std::fabs(b.x - before_right))) {
+      out.ends.push_back(pos);
     }
     before_x = b.x;
+    before_right = b.x + b.width;
   }
-  finish_band(order.size(), in_x_order);
+  finish_band(order.size());
 }
 
 }  // namespace

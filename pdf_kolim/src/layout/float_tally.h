@@ -17,30 +17,48 @@ namespace pdf_kolim {
 class FloatTally {
  public:
   void add(float v, std::size_t count) {
-    // From the bits alone: any NaN is one key, so are both zeros.
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(v), magnitude = bits & 0x7FFFFFFFu;
-    const std::uint32_t key = magnitude > 0x7F800000u ? 0x7FC00000u : magnitude == 0 ? 0u : bits;
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
     total_ += count;
     // The last two values entered answer most adds: text mostly keeps a
     // size, or alternates between two, which missed the last one every
     // time. Neither is moved on a hit: an alternation hits each in turn.
+    // Their keys' bits as met are compared first, without the key made.
     if (!entries_.empty()) {
-      if (entries_[last_].key == key) {
+      if (bits == last_bits_) {
         entries_[last_].count += count;
         return;
       }
-      if (entries_[before_].key == key) {
+      if (bits == before_bits_) {
         entries_[before_].count += count;
         return;
       }
     }
+    // From the bits alone: any NaN is one key, so are both zeros.
+    const std::uint32_t magnitude = bits & 0x7FFFFFFFu;
+    const std::uint32_t key = magnitude > 0x7F800000u ? 0x7FC00000u : magnitude == 0 ? 0u : bits;
+    if (!entries_.empty()) {
+      if (entries_[last_].key == key) {
+        entries_[last_].count += count;
+        last_bits_ = bits;
+        return;
+      }
+      if (entries_[before_].key == key) {
+        entries_[before_].count += count;
+        before_bits_ = bits;
+        return;
+      }
+    }
+    // The last value becomes the one before; the first value met is both.
+    before_bits_ = entries_.empty() ? bits : last_bits_;
     add_other(key, count);
+    last_bits_ = bits;
   }
 
   std::size_t total() const { return total_; }
 
   // The value at index total / 2 of the ascending order (NaN last); the
-  // tally must not be empty.
+  // tally must not be empty. Taken last: the entries are sorted in place,
+  // and the tally takes no adds after it.
   float median() {
     std::sort(entries_.begin(), entries_.end(),
               [](const Entry& a, const Entry& b) { return platform::compare_f32_nan_greatest(value(a.key), value(b.key)) < 0; });
@@ -94,7 +112,9 @@ class FloatTally {
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> slots_;  // entry position + 1, 0 when free
   std::size_t last_ = 0;
+  std::uint32_t last_bits_ = 0;  // bits last met of the last value's key
   std::size_t before_ = 0;  // the value entered before the last one
+  std::uint32_t before_bits_ = 0;  // and of its key
   std::size_t total_ = 0;
 };
 

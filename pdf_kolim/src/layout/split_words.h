@@ -323,22 +323,28 @@ template <typename Accept>
   const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
   if (!accept(row)) return false;
   // As write_split_glyphs lays them and measures their widths: side by
-  // side only by widths without a sign bit, finite, to a finite end. Such
-  // widths order as their bits do: the greatest bits tell a bad width, the
-  // least bits are the least width, each an integer step a glyph. Taken
-  // into the page's least width once, as a width at a time would.
+  // side only by widths without a sign bit, finite, to a finite end. An
+  // infinite or NaN width leaves no end finite, so the widths' sign bits
+  // and the end tell a bad one. Two a step; the sums in the cut's order.
+  // Taken into the page's least width once, as a width at a time would.
   const float* const widths = span.char_widths.data();
   float x = span.bbox.x;
-  std::uint32_t most = 0, least = ~std::uint32_t{0};
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(widths[i]);
-    x += widths[i];
-    most = std::max(most, bits);
-    least = std::min(least, bits);
+  std::uint32_t signs = 0;
+  float least = std::numeric_limits<float>::infinity();
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    x = x + widths[i] + widths[i + 1];
+    signs |= std::bit_cast<std::uint32_t>(widths[i]) | std::bit_cast<std::uint32_t>(widths[i + 1]);
+    least = std::min(least, std::min(widths[i], widths[i + 1]));
   }
-  if (most >= 0x7F800000u || !std::isfinite(x)) return false;
+  if (i < n) {
+    x += widths[i];
+    signs |= std::bit_cast<std::uint32_t>(widths[i]);
+    least = std::min(least, widths[i]);
+  }
+  if ((signs >> 31) != 0 || !std::isfinite(x)) return false;
   // No width is NaN: the page's NaN measure is left as it is.
-  measures_.least_width = std::min(measures_.least_width, std::bit_cast<float>(least));
+  measures_.least_width = std::min(measures_.least_width, least);
   ++span_;
   take_unwritten(s, n, row);
   char* lead_bytes = nullptr;

@@ -79,6 +79,13 @@ TEST(LayoutWords, WordsIntoLines) {
       {"exactly the tolerance joins the band", {word(0, 0, 10, 10), word(20, 2, 10, 10)}, 2, {{0, 1}}},
       {"bands top down", {word(0, 0, 10, 10), word(0, 20, 10, 10)}, 2, {{1}, {0}}},
       {"NaN gap splits", {word(0, 0, 10, 10), word(kNaN, 0, 10, 10)}, 2, {{0}, {1}}},
+      // A band is cut into lines as it is met while its words stand left to
+      // right; one found out of order is sorted and cut again, the cuts
+      // between the words as met dropped.
+      {"cut between words as met, none once sorted", {word(0, 2, 10, 5), word(45, 1, 10, 5), word(20, 0, 10, 5)}, 2,
+       {{0, 2, 1}}},
+      {"bands in and out of order, each cut",
+       {word(0, 21, 10, 5), word(50, 20, 10, 5), word(60, 1, 10, 5), word(0, 0, 10, 5)}, 2, {{0}, {1}, {3}, {2}}},
       {"one word", {word(0, 0, 10, 10)}, 2, {{0}}},
   };
   for (const Case& c : cases) EXPECT_EQ(cluster_words_into_lines(c.words, c.tolerance), c.expected) << c.name;
@@ -271,6 +278,11 @@ TEST(LayoutWords, GlyphMedianOfRecurringSizes) {
       {"signed zeros and NaN among them", {0.0f, 5, -0.0f, kNaN, 5, kNaN}},
       {"infinities of both signs beside NaN", {testing::kInf, kNaN, -testing::kInf, testing::kInf, testing::kInf, kNaN}},
       {"many in turn", {9, 8, 7, 6, 5, 4, 3, 2, 1}},
+      // One value met by other bits right after itself: both zeros, NaNs
+      // of other payloads and signs.
+      {"zeros and NaNs by other bits in turn",
+       {-0.0f, 0.0f, 0.0f, std::bit_cast<float>(0x7FC00123u), kNaN, std::bit_cast<float>(0xFFC00000u), 1, 1, 1, 1}},
+      {"zeros after another size first", {5, 0.0f, 0.0f, 0.0f, 3}},
   };
   testing::RandomPages r(29);
   const Rect page{0, 0, 612, 792};

@@ -415,6 +415,14 @@ TEST(RotatedRunLines, LineTextsMatchTheFullLines) {
       // its first non-ASCII glyph are not.
       {"ASCII lead", {drawn("ab cd \u00E9f gh", 100, 700, 0, 1), drawn("ij\u00E9", 100, 680, 0, 2)}},
   };
+  // One long line of characters four bytes each, beside short ASCII words:
+  // the most bytes a line's glyphs can take.
+  Shape wide{"four-byte characters", {}};
+  for (std::size_t i = 0; i < 60; ++i) {
+    const char* text = i % 2 ? "\xF0\x9F\x98\x80\xF0\x9F\x98\x81 \xF0\x9F\x98\x82" : "ab";
+    wide.spans.push_back(drawn(text, 20.0f + 15.0f * static_cast<float>(i), 700, 0, i));
+  }
+  shapes.push_back(wide);
   // Spans at many angles, some on one spot (ties), in and out of creation
   // order, among upright lines.
   const float angles[] = {0, 90, -90, 89.6f, 90.4f, 180, 270, 45, -45, 0.3f, testing::kNaN, testing::kInf};

@@ -643,90 +643,65 @@ Word text_only_word(std::span<const TextSpan> spans, const PageGlyphs& glyphs, c
   return out;
 }
 
+// Room for any upright line's text of `page`: up to four bytes a glyph
+// and a space a word, and eight bytes past the text, as the lead list has,
+// so that a short word is one eight-byte copy. Left unwritten but for the
+// longest line.
+platform::UnsetVector<char> line_text_buffer(const PageRunWords& page) {
+  platform::UnsetVector<char> buffer;
+  buffer.resize(4 * page.glyphs.glyphs.size() + page.count + 8);
+  return buffer;
+}
+
 // One upright line's text and box as TextLine::from_words makes them from
-// its words, written straight from the glyphs.
-RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::size_t end) {
+// its words, written straight from the glyphs in one walk over its words,
+// the text into `buffer` (line_text_buffer, kept from line to line) and
+// copied out once: the walk reads each word's record once, not once to
+// size the text and again to write it.
+RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::size_t end,
+                              platform::UnsetVector<char>& buffer) {
   const PageWordRuns& words = page.words;
   const PageGlyphs& glyphs = page.glyphs;
-  RunLineText line;
-  // Whether a word's glyphs are bytes of its span's text, one a glyph: a
-  // word kept in place within the span's ASCII lead (all of it on an ASCII
-  // page), whose bytes the cut keeps.
-  const auto text_bytes = [&](const RunWord& word) {
-    return word.in_place && (glyphs.ascii || word.first + word.count <= glyphs.ascii_leads[word.span]);
-  };
-  const auto bytes_at = [&](const RunWord& word) {
-    return glyphs.lead_bytes.get() + glyphs.starts[word.span] + word.first;
-  };
-  std::size_t bytes = end - start - 1;
-  // An ASCII page needs no look at the line's glyphs for it. The same walk
-  // takes the box from the boxes the clustering read, in its own list.
-  bool ascii = true;
   static_assert(sizeof(Rect) == 4 * sizeof(float) && offsetof(Rect, height) == 3 * sizeof(float));
   const Rect front = words.upright_boxes[page.lines.order[start]].bbox;
   platform::F32BoxExtent extent(front.x, front.y, front.x + front.width, front.y + front.height);
+  // The lists read for every word, taken once and kept by value: the
+  // text's stores are of chars, which may alias anything, and would have
+  // them read again at every word.
+  const RunWord* const run_words = words.words.data();
+  const std::size_t* const order = page.lines.order.data();
+  const std::size_t* const upright = words.all_upright ? nullptr : words.upright.data();
+  const ClusterBox* const boxes = words.upright_boxes.data();
+  const char* const lead_bytes = glyphs.lead_bytes.get();
+  const std::size_t* const starts = glyphs.starts.data();
+  const std::size_t* const ascii_leads = glyphs.ascii_leads.data();
+  const bool page_ascii = glyphs.ascii;
+  char* const first = buffer.data();
+  char* out = first;
   for (std::size_t pos = start; pos < end; ++pos) {
-    const std::size_t u = page.lines.order[pos];
-    extent.add_box_unless_nan(&words.upright_boxes[u].bbox.x);
-    const RunWord& word = words.words[words.upright_word(u)];
-    bytes += word.count;
-    if (glyphs.ascii || !ascii || text_bytes(word)) continue;
-    for (std::size_t k = 0; k < word.count; ++k) ascii &= words.glyph(glyphs, word, k).ch < 0x80;
+    const std::size_t u = order[pos];
+    extent.add_box_unless_nan(&boxes[u].bbox.x);
+    const RunWord& word = run_words[upright ? upright[u] : u];
+    if (pos > start) *out++ = ' ';
+    // A word kept in place within its span's ASCII lead (all of it on an
+    // ASCII page) is bytes the cut keeps.
+    if (word.in_place && (page_ascii || word.first + word.count <= ascii_leads[word.span])) {
+      const char* from = lead_bytes + starts[word.span] + word.first;
+      if (word.count <= 8) std::memcpy(out, from, 8);
+      else if (word.count <= 32) platform::copy_short_bytes(out, from, word.count);
+      else std::memcpy(out, from, word.count);
+      out += word.count;
+    } else {
+      for (std::size_t k = 0; k < word.count; ++k) out = platform::utf8::write_code_point(out, words.glyph(glyphs, word, k).ch);
+    }
   }
   // A NaN edge, which few lines have, needs the steps for it.
   if (extent.met_nan()) {
     extent = platform::F32BoxExtent(front.x, front.y, front.x + front.width, front.y + front.height);
-    for (std::size_t pos = start; pos < end; ++pos) extent.add_box(&words.upright_boxes[page.lines.order[pos]].bbox.x);
+    for (std::size_t pos = start; pos < end; ++pos) extent.add_box(&boxes[order[pos]].bbox.x);
   }
-  if (ascii) {
-    // The lists read for every word, taken once and kept by value: the
-    // text's stores are of chars, which may alias anything, and would have
-    // them read again at every word.
-    const RunWord* const run_words = words.words.data();
-    const std::size_t* const order = page.lines.order.data();
-    const std::size_t* const upright = words.all_upright ? nullptr : words.upright.data();
-    const char* const lead_bytes = glyphs.lead_bytes.get();
-    const std::size_t* const starts = glyphs.starts.data();
-    const std::size_t* const ascii_leads = glyphs.ascii_leads.data();
-    const bool page_ascii = glyphs.ascii;
-    // One byte a glyph, written in place: no fill first and no growth
-    // check per character. Eight bytes of room past the text, as the lead
-    // list has, let a short word be one eight-byte copy; the text's own
-    // size is returned.
-    line.text.resize_and_overwrite(bytes + 8, [&, run_words, order, upright, lead_bytes, starts, ascii_leads,
-                                               page_ascii](char* out, std::size_t) {
-      for (std::size_t pos = start; pos < end; ++pos) {
-        const std::size_t u = order[pos];
-        const RunWord& word = run_words[upright ? upright[u] : u];
-        if (pos > start) *out++ = ' ';
-        if (word.in_place && (page_ascii || word.first + word.count <= ascii_leads[word.span])) {
-          const char* from = lead_bytes + starts[word.span] + word.first;
-          if (word.count <= 8) std::memcpy(out, from, 8);
-          else if (word.count <= 32) platform::copy_short_bytes(out, from, word.count);
-          else std::memcpy(out, from, word.count);
-          out += word.count;
-          continue;
-        }
-        for (std::size_t k = 0; k < word.count; ++k) *out++ = static_cast<char>(words.glyph(glyphs, word, k).ch);
-      }
-      return bytes;
-    });
-  } else {
-    line.text.reserve(bytes);
-    for (std::size_t pos = start; pos < end; ++pos) {
-      const RunWord& word = words.words[words.upright_word(page.lines.order[pos])];
-      if (pos > start) line.text += ' ';
-      if (text_bytes(word)) {
-        line.text.append(bytes_at(word), word.count);
-        continue;
-      }
-      for (std::size_t k = 0; k < word.count; ++k) {
-        const char32_t ch = words.glyph(glyphs, word, k).ch;
-        if (ch < 0x80) line.text += static_cast<char>(ch);
-        else platform::utf8::append_code_point(line.text, ch);
-      }
-    }
-  }
+  RunLineText line;
+  line.text.assign(first, static_cast<std::size_t>(out - first));
   float x0, y0, x1, y1;
   extent.get(x0, y0, x1, y1);
   line.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
@@ -798,10 +773,11 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
   std::vector<RunLineText> lines;
   if (page.count == 0) return lines;
   lines.reserve(page.lines.ends.size());
+  platform::UnsetVector<char> buffer = line_text_buffer(page);
   std::size_t start = 0;
   for (const std::size_t end : page.lines.ends) {
     if (end == start) return std::unexpected(TextLine::from_words({}).error());
-    lines.push_back(upright_line_text(page, start, end));
+    lines.push_back(upright_line_text(page, start, end, buffer));
     start = end;
   }
   if (page.words.rotated_boxes.empty()) return lines;
