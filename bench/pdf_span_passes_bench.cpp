@@ -119,10 +119,6 @@ const std::vector<Pass>& passes() {
       // gutter only with the list unchanged.
       {"gutter", [](Page& p) { p.sink += detect_column_gutter(p.upright, p.narrow).has_value(); },
        copy_channel_measurement},
-      // The fallback reads the measurement as the gutter detector left it,
-      // with the channel's sweep when the channel made one.
-      {"gutter_fallback", [](Page& p) { p.sink += detect_column_gutter_fallback(p.upright, p.narrow).has_value(); },
-       copy_measurement_past_gutter},
       {"rotated_runs", [](Page& p) {
          const auto box = p.doc->page_media_box(p.index);
          const Rect page = box ? Rect{(*box)[0], (*box)[1], (*box)[2] - (*box)[0], (*box)[3] - (*box)[1]}
@@ -138,6 +134,11 @@ const std::vector<Pass>& passes() {
          if (channel.text_height)
            p.sink += order_span_blocks(p.scratch, *channel.text_height, channel.gutter, std::move(p.keys));
        }, copy_upright_and_keys},
+      // The fallback reads the measurement as the gutter detector left it,
+      // with the channel's sweep when the channel made one. Listed last:
+      // the passes before it keep the places they had.
+      {"gutter_fallback", [](Page& p) { p.sink += detect_column_gutter_fallback(p.upright, p.narrow).has_value(); },
+       copy_measurement_past_gutter},
   };
   return all;
 }

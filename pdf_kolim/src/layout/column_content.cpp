@@ -248,20 +248,34 @@ RegionClass RegionLines::classify() {
     if (by_left != 0) return by_left < 0;
     return platform::compare_f32_nan_greatest(a.second, b.second) < 0;
   };
+  const float quarter = 0.25f * w;
+  // Whether two neighbours of the extents sorted lie a quarter of the
+  // width apart.
+  const auto has_gap = [&](auto first, auto last) {
+    bool gap = false;
+    for (auto e = first + (first != last); e < last; ++e) gap |= e->first - (e - 1)->second >= quarter;
+    return gap;
+  };
   std::size_t d = 0, c = 0, m = 0, total = 0;
   for (const Line& l : lines) {
     const auto first = extents.begin() + static_cast<std::ptrdiff_t>(l.extents_begin);
     const auto last = extents.begin() + static_cast<std::ptrdiff_t>(l.extents_end);
-    // Equivalent extents differ at most in a zero's sign or a NaN, which
-    // the gap test below reads alike, so any sorted order answers the same.
-    if (!std::is_sorted(first, last, by_extent)) std::sort(first, last, by_extent);
-    d += std::max(l.right - l.left, 0.0f) >= 0.6f * w;
+    // A line's extents mostly come sorted: one walk tells that and the gap
+    // test together (a plain comparison of the lefts that holds is the
+    // NaN-aware order's). Equivalent extents differ at most in a zero's
+    // sign or a NaN, which the gap test reads alike, so any sorted order
+    // answers the same.
+    bool sorted = true, gap = false;
     for (auto e = first + (first != last); e < last; ++e) {
-      if (e->first - (e - 1)->second >= 0.25f * w) {
-        ++c;
-        break;
-      }
+      sorted &= (e - 1)->first < e->first || !by_extent(*e, *(e - 1));
+      gap |= e->first - (e - 1)->second >= quarter;
     }
+    if (!sorted) {
+      std::sort(first, last, by_extent);
+      gap = has_gap(first, last);
+    }
+    d += std::max(l.right - l.left, 0.0f) >= 0.6f * w;
+    c += gap;
     m += l.marker;
     total += l.chars;
   }

@@ -105,8 +105,11 @@ class RegionLines {
       *height_ = height;
       height_ += height > 0;
       // Whether the items come in top-then-left order, or as runs of one
-      // top with the tops falling, told against the item before.
-      const std::uint32_t top = platform::f32_nan_greatest_rank(b.y), left = platform::f32_nan_greatest_rank(b.x);
+      // top with the tops falling, told against the item before from the
+      // floats themselves: they compare as the ranks the classes sort by,
+      // but a NaN, which makes any comparison false, only takes a listing
+      // to the sort, whose stable order is the same.
+      const float top = b.y, left = b.x;
       if (member_ != first_) {
         sorted_ &= top > top_before_ || (top == top_before_ && left >= left_before_);
         falling_ &= top == top_before_ ? left >= left_before_ : top < top_before_;
@@ -125,7 +128,7 @@ class RegionLines {
     float min_x_ = std::numeric_limits<float>::infinity();
     float max_right_ = -std::numeric_limits<float>::infinity();
     bool sorted_ = true, falling_ = true;
-    std::uint32_t top_before_ = 0, left_before_ = 0;
+    float top_before_ = 0, left_before_ = 0;
   };
   Writer writer() { return Writer(members_.data(), heights_.data()); }
   // Keeps what the writer added, at most `capacity` items.

@@ -49,6 +49,24 @@ TEST(MarginColumn, LineNumbersMoveAfterTheBody) {
   EXPECT_EQ(texts_of(split.margin), numbers);
 }
 
+// The line height the items are counted in is the measured spans'
+// alone: tall blank or empty-width spans beside them, which would make the
+// items' lines one, leave it as it is.
+TEST(MarginColumn, UnmeasuredSpansLeaveTheLineHeight) {
+  struct Case {
+    const char* name;
+    const char* text;
+    float width;
+  };
+  const Case cases[] = {{"blank", " ", 30}, {"empty", "", 30}, {"no width", kLine, 0}, {"infinite width", kLine, kInf}};
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans = numbered_page(78, 50);
+    for (int k = 0; k < 70; ++k) spans.push_back(at(c.text, 300, 400, c.width, 40));
+    const MarginSplit split = split_margin_column(spans);
+    EXPECT_EQ(split.margin.size(), 30u) << c.name;
+  }
+}
+
 // However the page lists its spans, the items come out top down and the
 // body keeps the list's order.
 TEST(MarginColumn, ItemsInBandOrderHoweverListed) {

@@ -128,14 +128,20 @@ Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure&
       std::count_if(items.begin(), items.end(), [&](std::size_t i) { return is_short_item(spans[i].text); });
   if (static_cast<float>(short_items) < kShortShare * static_cast<float>(items.size())) return {};
   const auto is_measured = [&](std::size_t i) { return !std::isnan(rights[i]); };
+  // The measured spans' heights: with every span measured, the channel's
+  // heights, taken in the first walk, are those very values in order.
   std::vector<float> heights;
-  heights.reserve(measurable);
-  // These walks read every record again: they ask for those ahead.
+  // The walks below read every record again: they ask for those ahead.
   const std::span<const TextSpan> records(spans);
-  for (std::size_t i = 0; i < n; ++i) {
-    platform::read_ahead<&TextSpan::bbox>(records, i);
-    const float h = spans[i].bbox.height;
-    if (is_measured(i) && is_positive_height(h)) heights.push_back(std::fabs(h));
+  if (measurable == n) {
+    heights.assign(measure.heights.begin(), measure.heights.end());
+  } else {
+    heights.reserve(measurable);
+    for (std::size_t i = 0; i < n; ++i) {
+      platform::read_ahead<&TextSpan::bbox>(records, i);
+      const float h = spans[i].bbox.height;
+      if (is_measured(i) && is_positive_height(h)) heights.push_back(std::fabs(h));
+    }
   }
   if (heights.empty()) return {};
   const float hm = upper_median(std::move(heights));
