@@ -18,12 +18,18 @@ inline constexpr std::size_t kReadAheadRecords = 128;
 
 namespace read_ahead_detail {
 
-// A field no larger than its alignment, which divides a line, lies within
-// one line: its first byte's request covers it.
-template <typename F>
-[[gnu::always_inline]] inline void ask_last_byte(const F& field) {
-  if constexpr (sizeof(F) > alignof(F) || 64 % alignof(F) != 0)
-    __builtin_prefetch(reinterpret_cast<const char*>(&field + 1) - 1);
+// A field lies within one line when it fits in a block of its record's
+// alignment (at most a line) or of its own, which the record starts or the
+// field does at a multiple of: its first byte's request then covers it.
+// The field's place in the record is a constant the compiler folds.
+template <typename T, typename F>
+[[gnu::always_inline]] inline void ask_last_byte(const T& record, const F& field) {
+  constexpr std::size_t kLine = 64;
+  constexpr std::size_t block = alignof(T) < kLine ? alignof(T) : kLine;
+  const auto at = static_cast<std::size_t>(reinterpret_cast<const char*>(&field) - reinterpret_cast<const char*>(&record));
+  const bool within_own = sizeof(F) <= alignof(F) && kLine % alignof(F) == 0;
+  const bool within_record = at % block + sizeof(F) <= block;
+  if (!within_own && !within_record) __builtin_prefetch(reinterpret_cast<const char*>(&field + 1) - 1);
 }
 
 }  // namespace read_ahead_detail
@@ -39,7 +45,7 @@ template <auto... Fields, typename T>
   if (records.size() - i <= kReadAheadRecords) return;
   const T& record = records[i + kReadAheadRecords];
   (__builtin_prefetch(&(record.*Fields)), ...);
-  (read_ahead_detail::ask_last_byte(record.*Fields), ...);
+  (read_ahead_detail::ask_last_byte(record, record.*Fields), ...);
 }
 
 // Asks for the characters of the text field `Text` (a string) of the
