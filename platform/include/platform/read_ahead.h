@@ -40,10 +40,28 @@ template <typename T, typename F>
 // asked for whole. Called by a walk at each position it reads, with the
 // fields it reads. Always inlined, and the requests spelled out: a call
 // that does nothing the compiler can see would be dropped.
+// Fields that lie together within a line's length touch at most the lines
+// of their first and their last byte, which two requests cover.
 template <auto... Fields, typename T>
 [[gnu::always_inline]] inline void read_ahead(std::span<const T> records, std::size_t i) {
   if (records.size() - i <= kReadAheadRecords) return;
   const T& record = records[i + kReadAheadRecords];
+  const char* const base = reinterpret_cast<const char*>(&record);
+  const auto first_of = [&](const auto& field) {
+    return static_cast<std::size_t>(reinterpret_cast<const char*>(&field) - base);
+  };
+  const auto end_of = [&](const auto& field) {
+    return static_cast<std::size_t>(reinterpret_cast<const char*>(&field + 1) - base);
+  };
+  std::size_t lo = SIZE_MAX;
+  std::size_t hi = 0;
+  ((lo = first_of(record.*Fields) < lo ? first_of(record.*Fields) : lo), ...);
+  ((hi = end_of(record.*Fields) > hi ? end_of(record.*Fields) : hi), ...);
+  if (sizeof...(Fields) > 1 && hi - lo <= 64) {
+    __builtin_prefetch(base + lo);
+    __builtin_prefetch(base + hi - 1);
+    return;
+  }
   (__builtin_prefetch(&(record.*Fields)), ...);
   (read_ahead_detail::ask_last_byte(record, record.*Fields), ...);
 }
