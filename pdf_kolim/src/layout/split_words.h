@@ -217,9 +217,11 @@ class PageGlyphCut {
   std::size_t span_ = 0;  // the next one
   // Asks for the fields a cut of span s reads, some spans ahead: the page
   // is walked a span at a time over records far larger than those fields.
+  // The offsets' list lies between the widths and the rotation, whose
+  // lines cover it.
   [[gnu::always_inline]] void read_ahead(std::size_t s) const {
-    platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size, &TextSpan::rotation_degrees,
-                         &TextSpan::char_widths, &TextSpan::char_x_offsets>(spans_, s);
+    platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size, &TextSpan::char_widths,
+                         &TextSpan::rotation_degrees>(spans_, s);
   }
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
