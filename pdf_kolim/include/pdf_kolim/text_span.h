@@ -88,17 +88,23 @@ enum class TextProvenance : std::uint8_t {
 };
 std::string_view text_provenance_name(TextProvenance provenance);
 
-// A run of text drawn with one font, size, colour and direction. Fields in
-// their declared order, which is the order of the JSON keys.
-struct TextSpan {
+// A run of text drawn with one font, size, colour and direction. The JSON
+// keys keep an order of their own. The fields most passes read of every
+// span (text, box, size, rotation, rise) come first, within a line or two
+// of one another: a walk over a page's spans then reads fewer lines. Spans
+// start 16 bytes apart from one another, so that no box crosses a line.
+struct alignas(16) TextSpan {
   std::string text;  // logical order, also for right-to-left runs
   // (x, y) is the run's start on its baseline; width its advance times the
   // horizontal scale; height the font size.
   Rect bbox;
-  std::string font_name;
   float font_size = 0;
+  float rotation_degrees = 0;
+  float text_rise = 0;
   FontWeight font_weight = FontWeight::Normal;
+  std::uint8_t wmode = 0;  // 0 horizontal, 1 vertical
   bool is_italic = false;
+  std::string font_name;
   bool is_monospace = false;
   Color color;
   std::optional<std::uint32_t> mcid;
@@ -114,9 +120,6 @@ struct TextSpan {
   CharWidths char_widths;
   std::vector<float> char_x_offsets;
   std::optional<std::uint8_t> heading_level;
-  float rotation_degrees = 0;
-  std::uint8_t wmode = 0;  // 0 horizontal, 1 vertical
-  float text_rise = 0;
   bool rtl_draw_logical = false;
   std::optional<TextProvenance> provenance;
   // Not written to JSON.

@@ -45,6 +45,11 @@ TEST(DominantRotation, MajorityVote) {
       {"blank spans neither count nor vote", blanks, std::nullopt},
       {"3 of 5 at 90 beside blank upright spans", blank_upright, 90.0f},
       {"all upright", with_angles({{10, 0.0f}}), std::nullopt},
+      // The vote starts at the first turned span, wherever it lies.
+      {"upright spans first, then 6 of 10 at 90", with_angles({{4, 0.0f}, {6, 90.0f}}), 90.0f},
+      {"the last of two turned", with_angles({{1, 0.0f}, {1, 90.0f}}), 90.0f},
+      {"negative zero is upright", with_angles({{6, -0.0f}, {4, 90.0f}}), std::nullopt},
+      {"upright, turned, upright", with_angles({{2, 0.0f}, {3, 180.0f}, {1, 0.0f}}), 180.0f},
       {"no spans", {}, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -56,6 +61,8 @@ TEST(DominantRotation, MajorityVote) {
 TEST(DominantRotation, NanAnglesVoteApartAndNeverClassify) {
   // NaN matches no bucket: three NaN spans are three votes of one.
   EXPECT_FALSE(dominant_span_rotation(with_angles({{3, kNaN}, {1, 0.0f}})).has_value());
+  EXPECT_FALSE(dominant_span_rotation(with_angles({{2, 0.0f}, {1, kNaN}})).has_value()) << "1 vote of 3";
+  EXPECT_TRUE(dominant_span_rotation(with_angles({{1, 0.0f}, {1, kNaN}})).has_value()) << "1 vote of 2";
   auto angle = dominant_span_rotation(with_angles({{1, kNaN}}));
   ASSERT_TRUE(angle.has_value());
   EXPECT_FALSE(frame_rotation_for(*angle).has_value());

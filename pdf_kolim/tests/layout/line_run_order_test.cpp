@@ -68,7 +68,24 @@ TEST(LineRunOrder, Cases) {
     spans[0].font_size = 4;
     return spans;
   };
+  // Spans drawn right to left on one baseline that is not finite, of size
+  // 1: a baseline equal to the run's is one line whatever the tolerance.
+  auto one_odd_baseline = [](float y) {
+    auto spans = testing::numbered({at("c", 120, y, 10), at("b", 110, y, 10), at("a", 100, y, 10)});
+    for (TextSpan& s : spans) s.font_size = 1;
+    return spans;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
   const Case cases[] = {
+      {"one infinite baseline", one_odd_baseline(inf), {"a", "b", "c"}},
+      {"one baseline below all", one_odd_baseline(-inf), {"a", "b", "c"}},
+      {"one NaN baseline", one_odd_baseline(kNaN), {"a", "b", "c"}},
+      {"infinite baseline apart from a finite one", testing::numbered({at("b", 110, inf, 10), at("a", 100, inf, 10),
+                                                                       at("d", 110, 700, 10), at("c", 100, 700, 10)}),
+       {"a", "b", "c", "d"}},
+      {"NaN x last already, equal x before it",
+       testing::numbered({at("a", 100, 700), at("b", 115, 700), at("c", 115, 700), at("n", kNaN, 700)}),
+       {"a", "b", "c", "n"}},
       {"overlaps read by each pair's sizes", overlaps_by_pair_sizes(), {"A1", "A2", "B1", "B2"}},
       {"gap past 3 scales", apart(1, 1), {"b", "a"}},
       {"gap within 3 scales", apart(2, 1), {"a", "b"}},

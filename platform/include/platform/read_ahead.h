@@ -18,12 +18,18 @@ inline constexpr std::size_t kReadAheadRecords = 128;
 
 namespace read_ahead_detail {
 
-// A field no larger than its alignment, which divides a line, lies within
-// one line: its first byte's request covers it.
-template <typename F>
-[[gnu::always_inline]] inline void ask_last_byte(const F& field) {
-  if constexpr (sizeof(F) > alignof(F) || 64 % alignof(F) != 0)
-    __builtin_prefetch(reinterpret_cast<const char*>(&field + 1) - 1);
+// A field lies within one line when it fits in a block of its record's
+// alignment (at most a line) or of its own, which the record starts or the
+// field does at a multiple of: its first byte's request then covers it.
+// The field's place in the record is a constant the compiler folds.
+template <typename T, typename F>
+[[gnu::always_inline]] inline void ask_last_byte(const T& record, const F& field) {
+  constexpr std::size_t kLine = 64;
+  constexpr std::size_t block = alignof(T) < kLine ? alignof(T) : kLine;
+  const auto at = static_cast<std::size_t>(reinterpret_cast<const char*>(&field) - reinterpret_cast<const char*>(&record));
+  const bool within_own = sizeof(F) <= alignof(F) && kLine % alignof(F) == 0;
+  const bool within_record = at % block + sizeof(F) <= block;
+  if (!within_own && !within_record) __builtin_prefetch(reinterpret_cast<const char*>(&field + 1) - 1);
 }
 
 }  // namespace read_ahead_detail
@@ -34,12 +40,30 @@ template <typename F>
 // asked for whole. Called by a walk at each position it reads, with the
 // fields it reads. Always inlined, and the requests spelled out: a call
 // that does nothing the compiler can see would be dropped.
+// Fields that lie together within a line's length touch at most the lines
+// of their first and their last byte, which two requests cover.
 template <auto... Fields, typename T>
 [[gnu::always_inline]] inline void read_ahead(std::span<const T> records, std::size_t i) {
   if (records.size() - i <= kReadAheadRecords) return;
   const T& record = records[i + kReadAheadRecords];
+  const char* const base = reinterpret_cast<const char*>(&record);
+  const auto first_of = [&](const auto& field) {
+    return static_cast<std::size_t>(reinterpret_cast<const char*>(&field) - base);
+  };
+  const auto end_of = [&](const auto& field) {
+    return static_cast<std::size_t>(reinterpret_cast<const char*>(&field + 1) - base);
+  };
+  std::size_t lo = SIZE_MAX;
+  std::size_t hi = 0;
+  ((lo = first_of(record.*Fields) < lo ? first_of(record.*Fields) : lo), ...);
+  ((hi = end_of(record.*Fields) > hi ? end_of(record.*Fields) : hi), ...);
+  if (sizeof...(Fields) > 1 && hi - lo <= 64) {
+    __builtin_prefetch(base + lo);
+    __builtin_prefetch(base + hi - 1);
+    return;
+  }
   (__builtin_prefetch(&(record.*Fields)), ...);
-  (read_ahead_detail::ask_last_byte(record.*Fields), ...);
+  (read_ahead_detail::ask_last_byte(record, record.*Fields), ...);
 }
 
 // Asks for the characters of the text field `Text` (a string) of the

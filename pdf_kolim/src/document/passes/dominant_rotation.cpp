@@ -29,8 +29,16 @@ std::optional<float> dominant_span_rotation(std::span<const TextSpan> spans) {
   // Upright spans only count, and the count matters only once a turned one
   // votes: the vote reads the angles and the turned spans' texts, and the
   // count reads the texts afterwards, on a page that has votes.
+  // Most pages are upright throughout: a walk that reads the angles alone
+  // finds the first turned span, if there is one, and the vote starts there.
+  std::size_t first = 0;
+  for (; first < spans.size(); ++first) {
+    platform::read_ahead<&TextSpan::rotation_degrees>(spans, first);
+    if (spans[first].rotation_degrees != 0.0f) break;  // NaN too
+  }
+  if (first == spans.size()) return std::nullopt;
   std::vector<RotationBucket> buckets;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
+  for (std::size_t i = first; i < spans.size(); ++i) {
     platform::read_ahead<&TextSpan::rotation_degrees>(spans, i);
     const TextSpan& span = spans[i];
     const float angle = span.rotation_degrees;

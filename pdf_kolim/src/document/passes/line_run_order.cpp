@@ -27,14 +27,15 @@ using Iter = std::vector<TextSpan>::iterator;
 
 // within(b - a, line_tolerance(sizes())). The tolerance is at least 0.3
 // or NaN, so spans on one baseline, as most of a line's are, never end a
-// run and need no tolerance: their sizes, which lie apart from the box in
-// the span record, are not read.
+// run and need no tolerance: their sizes are not read. The difference is
+// 0 exactly where the baselines are equal (with subnormals no two unequal
+// floats differ by 0), and where both are one infinity it is NaN, within
+// any tolerance: the test of equality tells them all.
 template <typename Sizes>
 [[gnu::always_inline]] inline bool on_one_line(float a, float b, Sizes sizes) {
-  const float d = b - a;
-  if (d == 0.0f) return true;
+  if (a == b) return true;
   const auto [size_a, size_b] = sizes();
-  return within(d, line_tolerance(size_a, size_b));
+  return within(b - a, line_tolerance(size_a, size_b));
 }
 
 bool less_nan_last(float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; }
@@ -74,6 +75,18 @@ bool has_interleaved_lines(Iter first, Iter last) {
   return full_clusters >= 2;
 }
 
+// Whether the run's left edges come in order, NaN last: a pair that rises
+// or keeps its edge is in order without the tests for NaN.
+bool listed_by_left_edges(Iter first, Iter last) {
+  for (Iter it = first; last - it > 1; ++it) {
+    const float a = it->bbox.x;
+    const float b = (it + 1)->bbox.x;
+    if (b >= a) continue;
+    if (less_nan_last(b, a)) return false;
+  }
+  return true;
+}
+
 struct Entry {
   float left, right;
   std::size_t index;  // in the run
@@ -85,8 +98,7 @@ void order_run(Iter first, Iter last, std::vector<Entry>& entries) {
   // A line's runs mostly come left to right already, which the sort would
   // leave as they are: those are read in place, and only the others are
   // listed and sorted by their left edges.
-  const bool listed_in_order =
-      std::is_sorted(first, last, [](const TextSpan& a, const TextSpan& b) { return less_nan_last(a.bbox.x, b.bbox.x); });
+  const bool listed_in_order = listed_by_left_edges(first, last);
   if (!listed_in_order) {
     entries.clear();
     for (Iter it = first; it != last; ++it)
@@ -132,18 +144,20 @@ void order_run(Iter first, Iter last, std::vector<Entry>& entries) {
 void order_spans_within_lines(std::vector<TextSpan>& spans) {
   std::vector<Entry> entries;
   const std::size_t n = spans.size();
+  // The runs are ordered in place: the list keeps its length and storage.
+  const std::span<const TextSpan> list(spans);
   std::size_t start = 0;
   while (start < n) {
     // The run's first and last baselines are kept at hand, so that each
     // span's box is read once, and its size only off those baselines.
-    const float first_y = spans[start].bbox.y;
+    const float first_y = list[start].bbox.y;
     float prev_y = first_y;
     std::size_t end = start + 1;
     for (; end < n; ++end) {
-      platform::read_ahead<&TextSpan::bbox>(std::span<const TextSpan>(spans), end);
-      const float y = spans[end].bbox.y;
-      const auto with_last = [&] { return std::pair(spans[end - 1].font_size, spans[end].font_size); };
-      const auto with_first = [&] { return std::pair(spans[start].font_size, spans[end].font_size); };
+      platform::read_ahead<&TextSpan::bbox>(list, end);
+      const float y = list[end].bbox.y;
+      const auto with_last = [&] { return std::pair(list[end - 1].font_size, list[end].font_size); };
+      const auto with_first = [&] { return std::pair(list[start].font_size, list[end].font_size); };
       if (!on_one_line(prev_y, y, with_last) || !on_one_line(first_y, y, with_first)) break;
       prev_y = y;
     }

@@ -67,12 +67,13 @@ std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const 
   if (spans.size() < kMinSpans) return std::nullopt;
   // The boxes are read again for the rows, in position order, and for the
   // split: from a list of their own rather than the span records.
-  std::vector<Rect> boxes;
-  boxes.reserve(spans.size());
+  // Sized first: a list grown a box at a time keeps its ends in memory.
+  std::vector<Rect> boxes(spans.size());
   platform::F32BoxExtent page(kInf, kInf, -kInf, -kInf);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     platform::read_ahead<&TextSpan::bbox>(spans, i);
-    page.add_box_unless_nan(&boxes.emplace_back(spans[i].bbox).x);
+    boxes[i] = spans[i].bbox;
+    page.add_box_unless_nan(&boxes[i].x);
   }
   // A NaN edge takes the extent again, the NaN-aware way, from the list.
   if (page.met_nan()) {
