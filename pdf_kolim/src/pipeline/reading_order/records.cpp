@@ -95,8 +95,9 @@ template <typename Group, std::size_t... K>
     if (out.size() == out.capacity()) __builtin_unreachable();
     // Its place taken before the record is made: the end read after it is
     // not known to be the same place.
-    TextSpan& to = std::to_address(out.end())->span;
+    OrderedSpan* const record = std::to_address(out.end());
     out.emplace_back(group, EmptySpan{}, std::nullopt, confidence, source, number, nullptr, nullptr, kNoRole, false);
+    TextSpan& to = record->span;
     (std::memcpy(reinterpret_cast<char*>(&to) + K * sizeof(SpanLane), &lanes, sizeof(SpanLane)), ...);
     rebase_short_string(to.text, from.text);
     rebase_short_string(to.font_name, from.font_name);

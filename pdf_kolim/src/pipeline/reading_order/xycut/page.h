@@ -108,6 +108,9 @@ class XYCutPage {
     float text_end;
     TextCounts counts;
   };
+  // Every stage indexes the facts span by span: a power-of-two entry is
+  // found with one shift, where 60 or 72 bytes take two or three steps.
+  static_assert(sizeof(Facts) == 64, "keep a span's facts 64 bytes: derive a new one from them, or widen to 128");
   // Raw storage: the constructor writes every field of every entry, and
   // the members' default values would cost a clearing pass first.
   struct ReleaseFacts {
