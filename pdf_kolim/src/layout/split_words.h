@@ -187,9 +187,10 @@ class PageGlyphCut {
   // sign bit set, and the x is below 2^100 in magnitude, so that no
   // position overflows: the glyphs abut (PageGlyphs::abutting), and a
   // caller places them from `left` by the widths where it reads them
-  // (UnwrittenGlyphs) rather than have the cut store every glyph first.
-  // False, with nothing taken, else. Asks for no record ahead: a walk
-  // tries next_solid on the span first, which does.
+  // (UnwrittenGlyphs) rather than have the cut store every glyph first;
+  // its code points are then only in the lead list, so a caller that reads
+  // them keeps it. False, with nothing taken, else. Asks for no record
+  // ahead: a walk tries next_solid on the span first, which does.
   struct Unwritten {
     std::size_t glyphs;
     float left;
