@@ -455,6 +455,9 @@ struct Scratch {
   Unset<std::uint64_t> line_words;
   std::vector<std::uint32_t> rows_by_anchor;
   Unset<std::uint64_t> row_keys;
+  // Where a second sweep down the page starts in the list being ordered,
+  // when it was seen to be drawn so (0 when not, or not looked for).
+  std::size_t second_sweep = 0;
   std::vector<std::uint64_t> ranked_lines;
   // A list of upright rows and turned notes: the turned spans' positions,
   // and their spans, listed apart.
@@ -1179,8 +1182,10 @@ std::size_t sorted_by_steps(Word* const at, const std::size_t n) {
 // order mostly stand in line order, and in visiting order, already:
 // insertion steps finish them in a few moves each, and once the moves pass
 // that the rest is finished apart and merged in, or std::sort takes over.
+// `second_sweep` (when not 0): where a second sweep down the page starts,
+// whose words would each step far back: the first steps stop there.
 template <typename Words>
-void sort_from_drawing_order(Words& words, Words& buffer) {
+void sort_from_drawing_order(Words& words, Words& buffer, std::size_t second_sweep = 0) {
   using Word = typename Words::value_type;
   const std::size_t n = words.size();
   // A page drawn in a few passes over its height (notes added after the
@@ -1219,7 +1224,7 @@ void sort_from_drawing_order(Words& words, Words& buffer) {
   // words, so each gives the sort's order.
   constexpr int kStepPasses = 3;
   Word* const at = words.data();
-  std::size_t sorted = sorted_by_steps(at, n);
+  std::size_t sorted = sorted_by_steps(at, second_sweep != 0 && second_sweep < n ? second_sweep : n);
   for (int pass = 1; sorted < n; ++pass) {
     if (pass == kStepPasses) {
       std::sort(words.begin(), words.end());
@@ -1892,6 +1897,7 @@ ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* list
   std::vector<Item>& items = scratch.items;
   items.resize(n);
   Item* const item = items.data();
+  scratch.second_sweep = 0;
   // Visiting words of lists short enough to hold positions in their low
   // bits, made as the items are listed: in a list of one size bucket every
   // span is a body span, and these are the words.
@@ -2004,7 +2010,7 @@ void assign_lines(std::span<const TextSpan> spans, const std::size_t* listed, co
       // visiting order already, each line's shuffled among themselves, and
       // a few moves each put them in place where the comparisons of a
       // sort went either way.
-      sort_from_drawing_order(ranked, scratch.ranked_buffer);
+      sort_from_drawing_order(ranked, scratch.ranked_buffer, scratch.second_sweep);
     } else {
       // The body words stand in position order, as in a list of one size,
       // and are finished from drawing order the same way; the few others
@@ -2513,8 +2519,11 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
 // overlap their members, and gathering them gives up late, its work lost.
 // Told from the spans, before they are listed: such a list goes to the
 // walks that veto, and its items are marked for them as they are listed.
-// False on a position outside the spans, which the listing then reports.
-bool drawn_twice(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n) {
+// Where the second sweep starts (the first span since the sample before
+// that rises so far above the span before it, else the sample), or 0 when
+// the list does not look drawn so or holds a position outside the spans,
+// which the listing then reports.
+std::size_t second_sweep(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n) {
   constexpr std::size_t kSamples = 8;
   constexpr std::size_t kLeastStep = 16;
   // Far more than a swapped word or a line break rises.
@@ -2522,19 +2531,26 @@ bool drawn_twice(std::span<const TextSpan> spans, const std::size_t* listed, std
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const std::size_t step = std::max(kLeastStep, n / kSamples);
   float highest = -kInf, least_x = kInf, reach = -kInf, y_before = kInf;
+  const auto y_at = [&](std::size_t k) { return spans[listed != nullptr ? listed[k] : k].bbox.y; };
   for (std::size_t k = 0; k < n; k += step) {
     const std::size_t i = listed != nullptr ? listed[k] : k;
-    if (i >= spans.size()) return false;
+    if (i >= spans.size()) return 0;
     // As its item has them: the right edge adds a width that counts.
     const Rect& b = spans[i].bbox;
     const float right = b.x + (positive_finite(b.width) ? b.width : 0.0f);
-    if (b.y - y_before > kSweepRise && b.y <= highest + kJoinDistance && b.x >= least_x && b.x <= reach) return true;
+    if (b.y - y_before > kSweepRise && b.y <= highest + kJoinDistance && b.x >= least_x && b.x <= reach) {
+      for (std::size_t j = k - step + 1; j < k; ++j) {
+        if ((listed != nullptr ? listed[j] : j) >= spans.size()) return 0;
+        if (y_at(j) - y_at(j - 1) > kSweepRise) return j;
+      }
+      return k;
+    }
     y_before = b.y;
     highest = std::max(highest, b.y);
     least_x = std::min(least_x, b.x);
     reach = std::max(reach, right);
   }
-  return false;
+  return 0;
 }
 
 // Writes each list position as it is.
@@ -2553,6 +2569,7 @@ template <typename Entry>
 ItemsSummary list_turned_notes(const Scratch& scratch, std::size_t turns, Scratch& own) {
   own.items.resize(turns);
   own.ranked.resize(turns);
+  own.second_sweep = 0;
   const std::size_t* const turned = scratch.turned_positions.data();
   ItemsSummary summary{0, true, 0, false, false};
   for (std::size_t k = 0; k < turns; ++k) {
@@ -2573,8 +2590,9 @@ ItemsSummary list_turned_notes(const Scratch& scratch, std::size_t turns, Scratc
 template <typename Entry>
 std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
                         Entry entry, std::size_t* to) {
-  const bool twice = drawn_twice(spans, listed, n);
-  const ItemsSummary summary = list_spans(spans, listed, n, scratch, twice);
+  const std::size_t sweep = second_sweep(spans, listed, n);
+  const ItemsSummary summary = list_spans(spans, listed, n, scratch, sweep != 0);
+  scratch.second_sweep = sweep;
   // Most lists hold one size, upright, in rows standing apart. Written
   // over, the list left in part is written whole by the walks.
   bool unsure_rows = false;
@@ -2582,7 +2600,7 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   std::size_t turns = 0;
   // Upright rows of a few sizes (a heading over the body) are gathered so
   // too, one size a row.
-  const bool gatherable = n > 0 && n <= std::size_t{1} << kLinePositionBits && !twice;
+  const bool gatherable = n > 0 && n <= std::size_t{1} << kLinePositionBits && sweep == 0;
   if (gatherable && !summary.one_bucket && summary.upright) {
     gathered = rows_apart_in_drawing_order<false, true>(scratch.items, scratch.ranked.data(), n, scratch, unsure_rows);
   } else if (gatherable && summary.one_bucket && scratch.items[0].sized) {
@@ -2622,11 +2640,12 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
 }
 
 // line_order of a list (see list_spans, which made the items and `summary`
-// of them) whose lines are found by the walks or the assigners. Not
-// inlined: inside the caller, its ranking loop ran slower.
+// of them, and assign_lines) whose lines are found by the walks or the
+// assigners. Not inlined: inside the caller, its ranking loop ran slower.
 template <typename Entry>
 [[gnu::noinline]] std::size_t* searched_line_order(std::span<const TextSpan> spans, const std::size_t* listed,
-                                 const ItemsSummary& summary, Scratch& scratch, Entry entry, std::size_t* to) {
+                                                   const ItemsSummary& summary, Scratch& scratch, Entry entry,
+                                                   std::size_t* to) {
   const std::size_t n = scratch.items.size();
   assign_lines(spans, listed, summary, scratch, false);
   if (to == nullptr) to = scratch.anchor_of.data();
