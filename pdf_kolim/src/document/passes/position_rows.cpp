@@ -4,7 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numeric>
+#include <span>
 
 #include "document/passes/span_index_sets.h"
 #include "layout/stable_sort_unless_sorted.h"
@@ -59,7 +61,10 @@ bool at_most_far_row_starts(std::span<const Rect> boxes, float threshold, std::s
     float top;
     float reach;
   };
-  std::vector<NearTop> near;
+  // Room for every box, left unwritten where no near top goes: the walk
+  // then grows nothing and keeps its counts in registers.
+  const auto listed_tops = std::make_unique_for_overwrite<NearTop[]>(boxes.size());
+  std::size_t listed_count = 0;
   std::size_t far = 0;
   // A row's near boxes mostly come in turn with one or two sizes: a box of
   // the y and height bits of one of the last two listed adds an equal
@@ -75,11 +80,12 @@ bool at_most_far_row_starts(std::span<const Rect> boxes, float threshold, std::s
     if (key == listed[0] || key == listed[1]) continue;
     const float top = top_of(b);
     if (!std::isfinite(top)) continue;
-    near.push_back({top, row_reach(b)});
+    listed_tops[listed_count++] = {top, row_reach(b)};
     listed[1] = listed[0];
     listed[0] = key;
   }
   if (far <= limit) return true;
+  std::span<NearTop> near(listed_tops.get(), listed_count);
   // The least reach of each near top, tops rising. Finite tops compare as
   // a total order apart from a zero's sign, which the tests below read
   // alike, so one of the equal entries stands for them all.
@@ -88,8 +94,9 @@ bool at_most_far_row_starts(std::span<const Rect> boxes, float threshold, std::s
   };
   // Rows listed top down, as most pages draw them, list the tops falling.
   sort_unless_falling(near.begin(), near.end(), below);
-  near.erase(std::unique(near.begin(), near.end(), [](const NearTop& a, const NearTop& b) { return a.top == b.top; }),
-             near.end());
+  near = near.first(static_cast<std::size_t>(
+      std::unique(near.begin(), near.end(), [](const NearTop& a, const NearTop& b) { return a.top == b.top; }) -
+      near.begin()));
   // The first near top not below a box's top; neighbours in the list
   // mostly share a row or lie a few rows apart (rows of two sizes), so it
   // is searched outward from the last answer, in steps that double.

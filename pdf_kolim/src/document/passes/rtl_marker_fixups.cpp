@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -206,17 +207,19 @@ namespace {
 // baseline), and its size. The walk that finds the largest size takes
 // these as it goes, so that the spans which cannot be markers are passed
 // over without reading their records again.
+// Without member defaults, so that room for a page's traits is left
+// unwritten until they are taken.
 struct MarkerTraits {
-  float font_size = 0.0f;
-  bool candidate = false;
-  bool on_baseline = false;
-  bool list = false;
+  float font_size;
+  bool candidate;
+  bool on_baseline;
+  bool list;
 };
 
 // `ascii`: the text is known to be ASCII, whose bytes are its characters,
 // so that they are counted and tested without decoding.
 [[gnu::always_inline]] inline MarkerTraits marker_traits(const TextSpan& s, bool ascii = false) {
-  MarkerTraits t;
+  MarkerTraits t{};
   t.font_size = s.font_size;
   if (s.text.empty()) return t;
   // A list opens with a digit: most texts are told apart here, without the call.
@@ -310,25 +313,30 @@ void attach_raised_markers(std::vector<TextSpan>& spans) {
 
 namespace {
 
-// What the page walk gathers for the markers.
+// What the page walk gathers for the markers. The candidates are written
+// by position into room for every span, left unwritten past them, so that
+// the walk grows nothing and keeps its own values in registers.
 struct MarkerWalk {
+  explicit MarkerWalk(std::size_t spans) : room(std::make_unique_for_overwrite<MarkerCandidate[]>(spans)) {}
   bool any_nonfinite = false;
   float top = 0.0f;  // the largest font size of the finite spans
-  std::vector<MarkerCandidate> candidates;
+  std::unique_ptr<MarkerCandidate[]> room;
+  std::size_t count = 0;
+  std::span<const MarkerCandidate> candidates() const { return {room.get(), count}; }
 };
 
 // Walks the spans from `from` on and returns where it stopped: at the end,
 // at the first text that is not ASCII (kAsciiOnly) or at the first text
 // holding a right-to-left character. ASCII texts are read as bytes, and
 // only a short one or one opening with a digit (a list does) can make a
-// marker: most are passed over by their first bytes. Flattened, so that
-// both kinds of walk grow the list inline.
+// marker: most are passed over by their first bytes.
 template <bool kAsciiOnly>
-[[gnu::flatten]] std::size_t walk_for_markers(std::span<const TextSpan> list, std::size_t from, MarkerWalk& walk) {
-  // Kept at hand rather than in `walk`, which the growing list could alias.
+std::size_t walk_for_markers(std::span<const TextSpan> list, std::size_t from, MarkerWalk& walk) {
+  // Kept at hand rather than in `walk`, which the list's writes could alias.
   bool any_nonfinite = walk.any_nonfinite;
   float top = walk.top;
-  std::vector<MarkerCandidate> candidates = std::move(walk.candidates);
+  MarkerCandidate* const candidates = walk.room.get();
+  std::size_t count = walk.count;
   std::size_t i = from;
   for (; i < list.size(); ++i) {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size, &TextSpan::text_rise>(list, i);
@@ -342,7 +350,7 @@ template <bool kAsciiOnly>
       if (!ascii && contains_rtl_chars(text)) break;
     }
     if (!ascii || (!text.empty() && (text.size() < 4 || (text.front() >= '0' && text.front() <= '9'))))
-      if (const MarkerTraits t = marker_traits(s, kAsciiOnly || ascii); t.candidate) candidates.push_back({i, t});
+      if (const MarkerTraits t = marker_traits(s, kAsciiOnly || ascii); t.candidate) candidates[count++] = {i, t};
     if (!has_finite_geometry(s)) {
       any_nonfinite = true;
       continue;
@@ -352,7 +360,7 @@ template <bool kAsciiOnly>
   }
   walk.any_nonfinite = any_nonfinite;
   walk.top = top;
-  walk.candidates = std::move(candidates);
+  walk.count = count;
   return i;
 }
 
@@ -365,8 +373,8 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
   // once the others are dropped. The walk takes texts as bytes until one
   // is not ASCII. A right-to-left character ends it: that page takes the
   // repairs, which read the spans anew.
-  MarkerWalk walk;
   const std::span<const TextSpan> list(spans);
+  MarkerWalk walk(list.size());
   std::size_t stop = walk_for_markers<true>(list, 0, walk);
   if (stop < list.size()) stop = walk_for_markers<false>(list, stop, walk);
   // Presentation forms are right-to-left characters too, and each of the
@@ -384,9 +392,10 @@ void fix_rtl_and_markers(std::vector<TextSpan>& spans) {
   // one that drops spans takes their traits anew.
   if (walk.any_nonfinite) {
     drop_nonfinite_spans(spans);
-    walk.candidates = marker_candidates_of(spans);
+    attach_markers_below(spans, walk.top, marker_candidates_of(spans));
+    return;
   }
-  attach_markers_below(spans, walk.top, walk.candidates);
+  attach_markers_below(spans, walk.top, walk.candidates());
 }
 
 }  // namespace pdf_kolim
