@@ -243,9 +243,9 @@ class PageGlyphCut {
   std::size_t span_ = 0;  // the next one
   // Asks for the fields a cut of span s reads, some spans ahead: the page
   // is walked a span at a time over records far larger than those fields.
-  // They lie from the record's first line to its last (the text, the box
-  // and size, the widths and offsets, the rotation), so its lines are
-  // asked for whole: one request a line, not two a field.
+  // They lie from the record's first line to its last (the text, box,
+  // size and rotation lead it, the widths and offsets lie near its end),
+  // so its lines are asked for whole: one request a line, not two a field.
   [[gnu::always_inline]] void read_ahead(std::size_t s) const {
     if (spans_.size() - s > platform::kReadAheadRecords) platform::read_ahead_whole(spans_[s + platform::kReadAheadRecords]);
   }
