@@ -5,7 +5,7 @@
 
 #include "document/page_chars.h"
 #include "document/resolve.h"
-#include "layout/run_merge_sort.h"
+#include "layout/sorting/run_merge_sort.h"
 #include "pdf_kolim/document.h"
 #include "pdf_kolim/extractors/page_text.h"
 #include "pdf_kolim/extractors/text_extractor.h"

@@ -7,9 +7,9 @@
 #include <numeric>
 #include <utility>
 
+#include "layout/sorting/run_merge_sort.h"
+#include "layout/sorting/stable_sort_unless_sorted.h"
 #include "platform/float_order.h"
-#include "layout/run_merge_sort.h"
-#include "layout/stable_sort_unless_sorted.h"
 
 namespace pdf_kolim {
 

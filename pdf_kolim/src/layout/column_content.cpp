@@ -13,8 +13,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "layout/major_runs_sort.h"
 #include "layout/positive_median.h"
+#include "layout/sorting/major_runs_sort.h"
 #include "platform/byte_lanes.h"
 #include "platform/default_init_allocator.h"
 #include "platform/float_order.h"

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "layout/partition_point_from.h"
+#include "layout/sorting/partition_point_from.h"
 
 namespace pdf_kolim {
 

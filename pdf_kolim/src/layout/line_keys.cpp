@@ -15,14 +15,14 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/default_init_allocator.h"
 #include "layout/gapped_row.h"
-#include "layout/major_runs_sort.h"
-#include "layout/partition_point_from.h"
-#include "layout/radix_pass.h"
-#include "layout/sorted_chunks.h"
+#include "layout/sorting/major_runs_sort.h"
+#include "layout/sorting/partition_point_from.h"
+#include "layout/sorting/radix_pass.h"
+#include "layout/sorting/sorted_chunks.h"
+#include "layout/sorting/stable_sort_unless_sorted.h"
 #include "layout/span_compare.h"
-#include "layout/stable_sort_unless_sorted.h"
+#include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
 #include "platform/read_ahead.h"
 #include "platform/saturate.h"

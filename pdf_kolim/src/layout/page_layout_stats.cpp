@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "layout/run_merge_sort.h"
+#include "layout/sorting/run_merge_sort.h"
 #include "platform/float_order.h"
 #include "platform/saturate.h"
 

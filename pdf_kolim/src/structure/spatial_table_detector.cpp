@@ -9,8 +9,8 @@
 #include <limits>
 #include <numeric>
 
+#include "layout/sorting/stable_sort_unless_sorted.h"
 #include "layout/span_compare.h"
-#include "layout/stable_sort_unless_sorted.h"
 #include "pdf_kolim/table.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"

@@ -11,8 +11,8 @@
 #include <map>
 #include <random>
 
-#include "layout/run_merge_sort.h"
 #include "font_dict_builder.h"
+#include "layout/sorting/run_merge_sort.h"
 #include "pdf_kolim/bidi.h"
 #include "pdf_kolim/cmyk_color.h"
 #include "pdf_kolim/content/dispatch.h"
@@ -20,11 +20,11 @@
 #include "pdf_kolim/extractors/page_text.h"
 #include "pdf_kolim/extractors/placed_pdf.h"
 #include "pdf_kolim/extractors/span_measurements.h"
-#include "platform/log.h"
-#include "platform/utf8.h"
 #include "pdf_kolim/fonts/font_cache.h"
 #include "pdf_kolim/parser.h"
 #include "pdf_kolim/text_string.h"
+#include "platform/log.h"
+#include "platform/utf8.h"
 
 namespace pdf_kolim {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "document/passes/page_row_order.h"
 #include "layout/line_keys.h"
-#include "layout/radix_pass.h"
+#include "layout/sorting/radix_pass.h"
 #include "layout/span_compare.h"
 #include "span_builders.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "layout/radix_pass.h"
+#include "layout/sorting/radix_pass.h"
 #include "span_builders.h"
 
 namespace pdf_kolim {

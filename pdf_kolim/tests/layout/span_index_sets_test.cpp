@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/passes/column_region.h"
-#include "layout/radix_pass.h"
+#include "layout/sorting/radix_pass.h"
 #include "platform/float_order.h"
 #include "span_builders.h"
 

@@ -1,7 +1,7 @@
 // The column content classifier over hand-made regions.
 #include "layout/column_content.h"
-#include "layout/major_runs_sort.h"
-#include "layout/radix_pass.h"
+#include "layout/sorting/major_runs_sort.h"
+#include "layout/sorting/radix_pass.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 

@@ -17,12 +17,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/default_init_allocator.h"
 #include "layout/gapped_row.h"
-#include "layout/partition_point_from.h"
-#include "layout/radix_pass.h"
-#include "layout/sorted_chunks.h"
+#include "layout/sorting/partition_point_from.h"
+#include "layout/sorting/radix_pass.h"
+#include "layout/sorting/sorted_chunks.h"
 #include "layout/span_compare.h"
+#include "platform/default_init_allocator.h"
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
 #include "span_builders.h"

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "layout/line_keys.h"
-#include "layout/major_runs_sort.h"
-#include "layout/radix_pass.h"
-#include "layout/run_merge_sort.h"
+#include "layout/sorting/major_runs_sort.h"
+#include "layout/sorting/radix_pass.h"
+#include "layout/sorting/run_merge_sort.h"
 #include "layout/span_compare.h"
 #include "platform/default_init_allocator.h"
 #include "platform/float_order.h"

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "document/spans/span_text.h"
-#include "layout/major_runs_sort.h"
-#include "layout/radix_pass.h"
+#include "layout/sorting/major_runs_sort.h"
+#include "layout/sorting/radix_pass.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "layout/run_merge_sort.h"
+#include "layout/sorting/run_merge_sort.h"
 #include "pdf_kolim/content/dispatch.h"
 #include "pdf_kolim/extractors/page_text.h"
 #include "pdf_kolim/extractors/placed_pdf.h"

@@ -9,7 +9,7 @@
 #include <map>
 #include <numeric>
 
-#include "layout/run_merge_sort.h"
+#include "layout/sorting/run_merge_sort.h"
 #include "layout/span_compare.h"
 #include "pdf_kolim/content/dispatch.h"
 #include "pdf_kolim/extractors/page_text.h"

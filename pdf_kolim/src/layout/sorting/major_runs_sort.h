@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "layout/radix_pass.h"
+#include "layout/sorting/radix_pass.h"
 
 namespace pdf_kolim {
 
