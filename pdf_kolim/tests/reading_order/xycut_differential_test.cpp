@@ -543,14 +543,14 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
       same_map(LineMap(page, part, parent, side, which), built);
       same_map(which == 1 ? both.first : both.second, built);
       if (!at_x) continue;
-      same_map(LineMap::filtered_at_x(page, part, parent, which), built);
-      const auto both_at_x = LineMap::filtered_at_x(page, parts[0], parts[1], parent);
+      same_map(LineMap::filtered_at_x(page, part, parent, which, split), built);
+      const auto both_at_x = LineMap::filtered_at_x(page, parts[0], parts[1], parent, split);
       same_map(which == 1 ? both_at_x.first : both_at_x.second, built);
     }
     // A part of a filtered map filtered again, its lines in region order
     // never laid out: the maps of the cuts below a cut, at an x or not.
     const LineMap middle =
-        at_x ? LineMap::filtered_at_x(page, parts[0], parent, 1) : LineMap(page, parts[0], parent, side, 1);
+        at_x ? LineMap::filtered_at_x(page, parts[0], parent, 1, split) : LineMap(page, parts[0], parent, side, 1);
     const bool again_at_x = round % 2 == 0;
     const float again = split_of(parts[0]);
     std::vector<std::size_t> quarters[2];
@@ -558,7 +558,7 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
       side[i] = again_at_x ? (spans[i].bbox.x < again ? 1 : 2) : (rng.chance(50) ? 1 : 2);
       quarters[side[i] - 1].push_back(i);
     }
-    const auto below = again_at_x ? LineMap::filtered_at_x(page, quarters[0], quarters[1], middle)
+    const auto below = again_at_x ? LineMap::filtered_at_x(page, quarters[0], quarters[1], middle, again)
                                   : LineMap::filtered_parts(page, quarters[0], quarters[1], middle, side);
     same_map(below.first, LineMap(page, quarters[0]));
     same_map(below.second, LineMap(page, quarters[1]));

@@ -62,16 +62,17 @@ class LineMap {
                                                     std::span<const std::size_t> second, const LineMap& parent,
                                                     std::span<const std::uint8_t> side,
                                                     const std::pair<RegionExtent, RegionExtent>* extents = nullptr);
-  // The same for a cut at an x, `first` the spans whose x is below it (NaN
-  // never is) and `second` the others, which needs no sides: x order puts
-  // a line's first-part spans first, and a span's part is told by its rank
-  // in x order against the first part's greatest.
+  // The same for a cut at `split`, `first` the spans whose x is below it
+  // (NaN never is) and `second` the others, which needs no sides: x order
+  // puts a line's first-part spans first, and a span's part is told by its
+  // x against the split.
   static std::pair<LineMap, LineMap> filtered_at_x(const XYCutPage& page, std::span<const std::size_t> first,
                                                    std::span<const std::size_t> second, const LineMap& parent,
+                                                   float split,
                                                    const std::pair<RegionExtent, RegionExtent>* extents = nullptr);
   // One of those maps: `which` 1 for the first part, 2 for the second.
   static LineMap filtered_at_x(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
-                               std::uint8_t which, const RegionExtent* extent = nullptr);
+                               std::uint8_t which, float split, const RegionExtent* extent = nullptr);
 
   const RegionExtent& extent() const { return extent_; }
   std::size_t size() const { return lines_; }

@@ -174,16 +174,18 @@ class Partitioner {
       const bool maps_first = wants_map(cut.first.size());
       const bool maps_second = wants_map(cut.second.size());
       const auto* const extents = cut.extents ? &*cut.extents : nullptr;
-      if (cut.left_of_x && (maps_first || maps_second)) {
-        // A cut at an x tells its parts apart by x order: no marks.
+      if (cut.split_x && (maps_first || maps_second)) {
+        // A cut at an x tells its parts apart by x: no marks.
+        const float split = *cut.split_x;
         if (maps_first && maps_second) {
-          auto both = LineMap::filtered_at_x(page_, cut.first, cut.second, *lines, extents);
+          auto both = LineMap::filtered_at_x(page_, cut.first, cut.second, *lines, split, extents);
           first.emplace(std::move(both.first));
           second.emplace(std::move(both.second));
         } else if (maps_first) {
-          first.emplace(LineMap::filtered_at_x(page_, cut.first, *lines, 1, extents ? &extents->first : nullptr));
+          first.emplace(LineMap::filtered_at_x(page_, cut.first, *lines, 1, split, extents ? &extents->first : nullptr));
         } else {
-          second.emplace(LineMap::filtered_at_x(page_, cut.second, *lines, 2, extents ? &extents->second : nullptr));
+          second.emplace(
+              LineMap::filtered_at_x(page_, cut.second, *lines, 2, split, extents ? &extents->second : nullptr));
         }
       } else if (maps_first || maps_second) {
         // The parent's spans are the cut's, each marked here: marks left

@@ -299,8 +299,9 @@ struct RegionCut {
   platform::UnsetVector<std::size_t> second;
   // region_extent of each part, when the cut worked them out on its way.
   std::optional<std::pair<RegionExtent, RegionExtent>> extents;
-  // The first part is the spans whose x is below a split (NaN never is).
-  bool left_of_x = false;
+  // When set, the first part is the spans whose x is below it (NaN never
+  // is): a part's spans are then told apart by x alone.
+  std::optional<float> split_x;
 };
 
 // (the spans of `region` for which first(i) holds, the others), each in
