@@ -657,6 +657,26 @@ TEST(XYCutDifferential, BuiltLineMapGroupsByKeyInRegionOrder) {
     std::vector<std::size_t> all(spans.size());
     std::iota(all.begin(), all.end(), std::size_t{0});
     expect_same_map(LineMap(page), LineMap(page, all), round);
+    // The heights the band cut takes: the page's own for the page's map,
+    // the region's walked in region order for any other, -0 and NaN as the
+    // running bounds leave them.
+    const auto same_heights = [&](const VerticalExtent& a, float y_min, float y_max) {
+      return same_float(a.y_min, y_min) && same_float(a.y_max, y_max);
+    };
+    const auto literal_heights = [&](std::span<const std::size_t> listed) {
+      float y_min = std::numeric_limits<float>::infinity();
+      float y_max = -y_min;
+      for (const std::size_t i : listed) {
+        y_min = least_of(y_min, spans[i].bbox.y);
+        y_max = greatest_of(y_max, spans[i].bbox.y + spans[i].bbox.height);
+      }
+      return std::pair(y_min, y_max);
+    };
+    const auto [page_low, page_high] = literal_heights(all);
+    ASSERT_TRUE(same_heights(region_vertical_extent(page, all, LineMap(page)), page_low, page_high)) << round;
+    ASSERT_TRUE(same_heights(region_vertical_extent(page, all, LineMap(page, all)), page_low, page_high)) << round;
+    const auto [region_low, region_high] = literal_heights(region);
+    ASSERT_TRUE(same_heights(region_vertical_extent(page, region, lines), region_low, region_high)) << round;
     if (region.empty()) continue;
     const auto [low, high] = std::minmax_element(region.begin(), region.end(), [&](std::size_t a, std::size_t b) {
       return line_key(spans[a].bbox.y) < line_key(spans[b].bbox.y);

@@ -24,7 +24,7 @@ RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> r
   return {least, greatest - least};
 }
 
-LineMap::LineMap(const XYCutPage& page) {
+LineMap::LineMap(const XYCutPage& page) : of_page_(true) {
   // The page's keys, their bounds and its extent as the page worked them out.
   const float least = page.least_x();
   build(page, page.page_line_key_bits(), page.least_line_key_bits(), page.greatest_line_key_bits(),

@@ -46,6 +46,9 @@ class LineMap {
   LineMap(const XYCutPage& page, std::span<const std::size_t> region);
   // The map of the whole page, its spans in page order.
   explicit LineMap(const XYCutPage& page);
+  // Made by the constructor above: the region is the page in page order,
+  // whose facts the page holds.
+  bool of_page() const { return of_page_; }
   // The map of `part`, a subsequence of the region `parent` was built for
   // whose members are the spans i with side[i] == which: the parent's lines
   // filtered, with no sort. Only the lines by x are filtered: the lines in
@@ -155,6 +158,7 @@ class LineMap {
   std::size_t starts_at_ = 0;
   std::size_t keys_at_ = 0;
   mutable std::unique_ptr<InLineGap[]> gaps_;
+  bool of_page_ = false;
 };
 
 }  // namespace pdf_kolim::xycut
