@@ -543,14 +543,14 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
       same_map(LineMap(page, part, parent, side, which), built);
       same_map(which == 1 ? both.first : both.second, built);
       if (!at_x) continue;
-      same_map(LineMap::filtered_at_x(page, part, parent, which), built);
-      const auto both_at_x = LineMap::filtered_at_x(page, parts[0], parts[1], parent);
+      same_map(LineMap::filtered_at_x(page, part, parent, which, split), built);
+      const auto both_at_x = LineMap::filtered_at_x(page, parts[0], parts[1], parent, split);
       same_map(which == 1 ? both_at_x.first : both_at_x.second, built);
     }
     // A part of a filtered map filtered again, its lines in region order
     // never laid out: the maps of the cuts below a cut, at an x or not.
     const LineMap middle =
-        at_x ? LineMap::filtered_at_x(page, parts[0], parent, 1) : LineMap(page, parts[0], parent, side, 1);
+        at_x ? LineMap::filtered_at_x(page, parts[0], parent, 1, split) : LineMap(page, parts[0], parent, side, 1);
     const bool again_at_x = round % 2 == 0;
     const float again = split_of(parts[0]);
     std::vector<std::size_t> quarters[2];
@@ -558,7 +558,7 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
       side[i] = again_at_x ? (spans[i].bbox.x < again ? 1 : 2) : (rng.chance(50) ? 1 : 2);
       quarters[side[i] - 1].push_back(i);
     }
-    const auto below = again_at_x ? LineMap::filtered_at_x(page, quarters[0], quarters[1], middle)
+    const auto below = again_at_x ? LineMap::filtered_at_x(page, quarters[0], quarters[1], middle, again)
                                   : LineMap::filtered_parts(page, quarters[0], quarters[1], middle, side);
     same_map(below.first, LineMap(page, quarters[0]));
     same_map(below.second, LineMap(page, quarters[1]));
@@ -657,6 +657,26 @@ TEST(XYCutDifferential, BuiltLineMapGroupsByKeyInRegionOrder) {
     std::vector<std::size_t> all(spans.size());
     std::iota(all.begin(), all.end(), std::size_t{0});
     expect_same_map(LineMap(page), LineMap(page, all), round);
+    // The heights the band cut takes: the page's own for the page's map,
+    // the region's walked in region order for any other, -0 and NaN as the
+    // running bounds leave them.
+    const auto same_heights = [&](const VerticalExtent& a, float y_min, float y_max) {
+      return same_float(a.y_min, y_min) && same_float(a.y_max, y_max);
+    };
+    const auto literal_heights = [&](std::span<const std::size_t> listed) {
+      float y_min = std::numeric_limits<float>::infinity();
+      float y_max = -y_min;
+      for (const std::size_t i : listed) {
+        y_min = least_of(y_min, spans[i].bbox.y);
+        y_max = greatest_of(y_max, spans[i].bbox.y + spans[i].bbox.height);
+      }
+      return std::pair(y_min, y_max);
+    };
+    const auto [page_low, page_high] = literal_heights(all);
+    ASSERT_TRUE(same_heights(region_vertical_extent(page, all, LineMap(page)), page_low, page_high)) << round;
+    ASSERT_TRUE(same_heights(region_vertical_extent(page, all, LineMap(page, all)), page_low, page_high)) << round;
+    const auto [region_low, region_high] = literal_heights(region);
+    ASSERT_TRUE(same_heights(region_vertical_extent(page, region, lines), region_low, region_high)) << round;
     if (region.empty()) continue;
     const auto [low, high] = std::minmax_element(region.begin(), region.end(), [&](std::size_t a, std::size_t b) {
       return line_key(spans[a].bbox.y) < line_key(spans[b].bbox.y);

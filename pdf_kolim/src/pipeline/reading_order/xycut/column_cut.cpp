@@ -482,7 +482,7 @@ bool no_room_for_columns(const XYCutPage& page, std::span<const std::size_t> reg
 
 RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region, float split) {
   RegionCut cut = split_region(page, region, [&](std::size_t i) { return page.box(i).x < split; });
-  cut.left_of_x = true;
+  cut.split_x = split;
   return cut;
 }
 
@@ -643,7 +643,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // The sides' bounds are each part's extent as region_extent takes it:
   // the same spans in the same order.
   cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
-  cut.left_of_x = true;
+  cut.split_x = split;
   return cut;
 }
 

@@ -24,7 +24,7 @@ RegionExtent region_extent(const XYCutPage& page, std::span<const std::size_t> r
   return {least, greatest - least};
 }
 
-LineMap::LineMap(const XYCutPage& page) {
+LineMap::LineMap(const XYCutPage& page) : of_page_(true) {
   // The page's keys, their bounds and its extent as the page worked them out.
   const float least = page.least_x();
   build(page, page.page_line_key_bits(), page.least_line_key_bits(), page.greatest_line_key_bits(),
@@ -237,25 +237,10 @@ void LineMap::lay_out_members() const {
 
 namespace {
 
-// The left part of a cut at an x, told from the right by x rank: below
-// `bound`, the least rank of the right part or one past the greatest of
-// the left part.
-auto left_below_rank(const XYCutPage& page, std::uint32_t bound) {
-  return [&page, bound](std::size_t i) { return page.x_rank(i) < bound; };
-}
-
-// The bound for `part`, the left part of a cut at an x (which 1) or the
-// right one (2).
-std::uint32_t left_rank_bound(const XYCutPage& page, std::span<const std::size_t> part, std::uint8_t which) {
-  if (which == 1) {
-    // NaN, the greatest rank, is never on the left.
-    std::uint32_t greatest = 0;
-    for (const std::size_t i : part) greatest = std::max(greatest, page.x_rank(i));
-    return part.empty() ? 0 : greatest + 1;
-  }
-  std::uint32_t least = std::numeric_limits<std::uint32_t>::max();
-  for (const std::size_t i : part) least = std::min(least, page.x_rank(i));
-  return least;
+// The left part of a cut at `split`: x order, NaN last, puts its spans
+// first in every line.
+auto left_of(const XYCutPage& page, float split) {
+  return [&page, split](std::size_t i) { return page.box(i).x < split; };
 }
 
 }  // namespace
@@ -267,21 +252,21 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const
 }
 
 LineMap LineMap::filtered_at_x(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
-                               std::uint8_t which, const RegionExtent* extent) {
+                               std::uint8_t which, float split, const RegionExtent* extent) {
   LineMap map;
   map.size_for_part(page, part, parent, extent);
-  filter_at_x<1>(parent, {&map}, {which}, left_below_rank(page, left_rank_bound(page, part, which)));
+  filter_at_x<1>(parent, {&map}, {which}, left_of(page, split));
   return map;
 }
 
 std::pair<LineMap, LineMap> LineMap::filtered_at_x(const XYCutPage& page, std::span<const std::size_t> first,
                                                    std::span<const std::size_t> second, const LineMap& parent,
-                                                   const std::pair<RegionExtent, RegionExtent>* extents) {
+                                                   float split, const std::pair<RegionExtent, RegionExtent>* extents) {
   LineMap first_map;
   LineMap second_map;
   first_map.size_for_part(page, first, parent, extents != nullptr ? &extents->first : nullptr);
   second_map.size_for_part(page, second, parent, extents != nullptr ? &extents->second : nullptr);
-  filter_at_x<2>(parent, {&first_map, &second_map}, {1, 2}, left_below_rank(page, left_rank_bound(page, first, 1)));
+  filter_at_x<2>(parent, {&first_map, &second_map}, {1, 2}, left_of(page, split));
   return {std::move(first_map), std::move(second_map)};
 }
 

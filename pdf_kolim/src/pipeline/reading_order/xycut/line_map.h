@@ -46,6 +46,9 @@ class LineMap {
   LineMap(const XYCutPage& page, std::span<const std::size_t> region);
   // The map of the whole page, its spans in page order.
   explicit LineMap(const XYCutPage& page);
+  // Made by the constructor above: the region is the page in page order,
+  // whose facts the page holds.
+  bool of_page() const { return of_page_; }
   // The map of `part`, a subsequence of the region `parent` was built for
   // whose members are the spans i with side[i] == which: the parent's lines
   // filtered, with no sort. Only the lines by x are filtered: the lines in
@@ -62,16 +65,17 @@ class LineMap {
                                                     std::span<const std::size_t> second, const LineMap& parent,
                                                     std::span<const std::uint8_t> side,
                                                     const std::pair<RegionExtent, RegionExtent>* extents = nullptr);
-  // The same for a cut at an x, `first` the spans whose x is below it (NaN
-  // never is) and `second` the others, which needs no sides: x order puts
-  // a line's first-part spans first, and a span's part is told by its rank
-  // in x order against the first part's greatest.
+  // The same for a cut at `split`, `first` the spans whose x is below it
+  // (NaN never is) and `second` the others, which needs no sides: x order
+  // puts a line's first-part spans first, and a span's part is told by its
+  // x against the split.
   static std::pair<LineMap, LineMap> filtered_at_x(const XYCutPage& page, std::span<const std::size_t> first,
                                                    std::span<const std::size_t> second, const LineMap& parent,
+                                                   float split,
                                                    const std::pair<RegionExtent, RegionExtent>* extents = nullptr);
   // One of those maps: `which` 1 for the first part, 2 for the second.
   static LineMap filtered_at_x(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
-                               std::uint8_t which, const RegionExtent* extent = nullptr);
+                               std::uint8_t which, float split, const RegionExtent* extent = nullptr);
 
   const RegionExtent& extent() const { return extent_; }
   std::size_t size() const { return lines_; }
@@ -154,6 +158,7 @@ class LineMap {
   std::size_t starts_at_ = 0;
   std::size_t keys_at_ = 0;
   mutable std::unique_ptr<InLineGap[]> gaps_;
+  bool of_page_ = false;
 };
 
 }  // namespace pdf_kolim::xycut

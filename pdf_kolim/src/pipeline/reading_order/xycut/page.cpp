@@ -187,6 +187,15 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   greatest_right_ = greatest_right;
 }
 
+void XYCutPage::fill_vertical_extent() const {
+  VerticalExtent heights{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  for (std::size_t k = 0; k < spans_.size(); ++k) {
+    heights.y_min = least_of(heights.y_min, facts_[k].bbox.y);
+    heights.y_max = greatest_of(heights.y_max, facts_[k].top);
+  }
+  vertical_extent_ = heights;
+}
+
 void XYCutPage::fill_row_bands() const {
   row_bands_.reserve(spans_.size());
   for (std::size_t k = 0; k < spans_.size(); ++k) row_bands_.push_back(row_band(facts_[k].bbox.y));

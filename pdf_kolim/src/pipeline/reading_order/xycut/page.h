@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,13 @@ struct TextCounts {
   bool has_letter = false;      // an ASCII letter or an Alphabetic character
 };
 TextCounts count_text(std::string_view text);
+
+// The least y and greatest top over a region, running bounds in region
+// order from +inf and -inf that pass over NaN.
+struct VerticalExtent {
+  float y_min = 0;
+  float y_max = 0;
+};
 
 class XYCutPage {
  public:
@@ -48,6 +56,12 @@ class XYCutPage {
   // running bounds from +inf and -inf that pass over NaN.
   float least_x() const { return least_x_; }
   float greatest_right() const { return greatest_right_; }
+  // The least y and the greatest top the same way, worked out on the first
+  // call: only some pages ask, and then more than once.
+  const VerticalExtent& vertical_extent() const {
+    if (!vertical_extent_) fill_vertical_extent();
+    return *vertical_extent_;
+  }
   // platform::f32_nan_greatest_rank(x): x order as an integer.
   std::uint32_t x_rank(std::size_t i) const { return facts_[i].x_rank; }
   // Edges and extents as the stages compute them: right = x + width,
@@ -123,6 +137,8 @@ class XYCutPage {
   std::uint32_t greatest_key_ = 0;
   float least_x_ = 0;
   float greatest_right_ = 0;
+  mutable std::optional<VerticalExtent> vertical_extent_;
+  void fill_vertical_extent() const;
   mutable std::vector<std::int32_t> row_bands_;
   mutable std::vector<std::uint32_t> band_ranks_;
   mutable std::uint32_t band_count_ = 0;

@@ -144,7 +144,11 @@ class Partitioner {
 
     // A line map's extent is the region's, worked out once.
     const RegionExtent extent = lines ? lines->extent() : region_extent(page_, region);
-    const auto bands = [&] { return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap); };
+    const auto bands = [&] {
+      const VerticalExtent heights =
+          lines ? region_vertical_extent(page_, region, *lines) : region_vertical_extent(page_, region);
+      return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap, heights);
+    };
     for (int attempt = 0; attempt < 2; ++attempt) {
       const bool column_cut = (attempt == 0) == params_.columns_first;
       if (auto cut = column_cut ? columns(region, extent) : bands()) return recurse(*cut, depth, std::move(lines));
@@ -174,16 +178,18 @@ class Partitioner {
       const bool maps_first = wants_map(cut.first.size());
       const bool maps_second = wants_map(cut.second.size());
       const auto* const extents = cut.extents ? &*cut.extents : nullptr;
-      if (cut.left_of_x && (maps_first || maps_second)) {
-        // A cut at an x tells its parts apart by x order: no marks.
+      if (cut.split_x && (maps_first || maps_second)) {
+        // A cut at an x tells its parts apart by x: no marks.
+        const float split = *cut.split_x;
         if (maps_first && maps_second) {
-          auto both = LineMap::filtered_at_x(page_, cut.first, cut.second, *lines, extents);
+          auto both = LineMap::filtered_at_x(page_, cut.first, cut.second, *lines, split, extents);
           first.emplace(std::move(both.first));
           second.emplace(std::move(both.second));
         } else if (maps_first) {
-          first.emplace(LineMap::filtered_at_x(page_, cut.first, *lines, 1, extents ? &extents->first : nullptr));
+          first.emplace(LineMap::filtered_at_x(page_, cut.first, *lines, 1, split, extents ? &extents->first : nullptr));
         } else {
-          second.emplace(LineMap::filtered_at_x(page_, cut.second, *lines, 2, extents ? &extents->second : nullptr));
+          second.emplace(
+              LineMap::filtered_at_x(page_, cut.second, *lines, 2, split, extents ? &extents->second : nullptr));
         }
       } else if (maps_first || maps_second) {
         // The parent's spans are the cut's, each marked here: marks left
@@ -238,13 +244,8 @@ class Partitioner {
   }
   // profile_cells over the heights of every span of the page.
   double page_band_cells() const {
-    float y_least = std::numeric_limits<float>::infinity();
-    float top_greatest = -y_least;
-    for (std::size_t i = 0; i < page_.spans().size(); ++i) {
-      y_least = least_of(y_least, page_.box(i).y);
-      top_greatest = greatest_of(top_greatest, page_.top(i));
-    }
-    return profile_cells(y_least, top_greatest);
+    const VerticalExtent& heights = page_.vertical_extent();
+    return profile_cells(heights.y_min, heights.y_max);
   }
   // The leaves' orders go through one list: a list per leaf cost an
   // allocation and a copy more.

@@ -546,10 +546,7 @@ RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region,
   return split_region(page, region, [&](std::size_t i) { return page.box(i).y >= split; });
 }
 
-std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
-                                            float min_gap) {
-  const std::size_t n = region.size();
-  if (n == 0) return std::nullopt;
+VerticalExtent region_vertical_extent(const XYCutPage& page, std::span<const std::size_t> region) {
   float y_min = std::numeric_limits<float>::infinity();
   float y_max = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : region) {
@@ -557,6 +554,27 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
     y_min = least_of(y_min, b.y);
     y_max = greatest_of(y_max, page.top(i));
   }
+  return {y_min, y_max};
+}
+
+VerticalExtent region_vertical_extent(const XYCutPage& page, std::span<const std::size_t> region,
+                                      const LineMap& lines) {
+  if (lines.of_page()) return page.vertical_extent();
+  return region_vertical_extent(page, region);
+}
+
+std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
+                                            float min_gap) {
+  if (region.empty()) return std::nullopt;
+  return xycut_vertical_cut(page, region, valley_ratio, min_gap, region_vertical_extent(page, region));
+}
+
+std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
+                                            float min_gap, const VerticalExtent& extent) {
+  const std::size_t n = region.size();
+  if (n == 0) return std::nullopt;
+  const float y_min = extent.y_min;
+  const float y_max = extent.y_max;
   const std::uint64_t size = cells_up(y_max - y_min);
   if (size > limits::MAX_PROJECTION_SIZE) {
     page.note_warning();

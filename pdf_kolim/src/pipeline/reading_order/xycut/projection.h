@@ -299,8 +299,9 @@ struct RegionCut {
   platform::UnsetVector<std::size_t> second;
   // region_extent of each part, when the cut worked them out on its way.
   std::optional<std::pair<RegionExtent, RegionExtent>> extents;
-  // The first part is the spans whose x is below a split (NaN never is).
-  bool left_of_x = false;
+  // When set, the first part is the spans whose x is below it (NaN never
+  // is): a part's spans are then told apart by x alone.
+  std::optional<float> split_x;
 };
 
 // (the spans of `region` for which first(i) holds, the others), each in
@@ -356,10 +357,20 @@ RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> regio
 // (spans whose bottom edge is at or above `split`, the others with NaN).
 RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region, float split);
 
+// The region's VerticalExtent.
+VerticalExtent region_vertical_extent(const XYCutPage& page, std::span<const std::size_t> region);
+// The same for the region `lines` maps: the page's own bounds when that is
+// the whole page, with no pass over it.
+VerticalExtent region_vertical_extent(const XYCutPage& page, std::span<const std::size_t> region,
+                                      const LineMap& lines);
+
 // The region cut at the widest band with little text across it: upper part
 // first. None when there is no band at least min_gap high or a part would
 // hold fewer than a tenth of the spans.
 std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
                                             float min_gap);
+// The same with region_vertical_extent(page, region) given.
+std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
+                                            float min_gap, const VerticalExtent& extent);
 
 }  // namespace pdf_kolim::xycut
