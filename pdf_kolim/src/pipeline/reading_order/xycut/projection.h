@@ -131,27 +131,12 @@ class ProfileBuilder {
     }
   }
   // add() of range_of(i) for each i of `items` in order (a Range with
-  // lo >= hi adds nothing), in one loop that keeps the list's end and the
-  // cell count in registers: add() stores both per range, and with no
-  // call in the loop the page's lists are not reloaded per span either.
+  // lo >= hi adds nothing), without add()'s stores per range.
   template <typename RangeOf>
   void add_each(std::span<const std::size_t> items, RangeOf range_of) {
     summed_.reset();  // the sums would miss the ranges
     if (static_cast<std::size_t>(limit_ - end_) < items.size()) grow(items.size());
-    Range* end = end_;
-    std::uint64_t cells = cells_;
-    for (const std::size_t i : items) {
-      const Range r = range_of(i);
-      if (r.lo < r.hi) {
-        end->lo = r.lo;
-        end->hi = r.hi;
-        end->weight = r.weight;
-        ++end;
-        cells += r.hi - r.lo;
-      }
-    }
-    end_ = end;
-    cells_ = cells;
+    list_ranges(items, range_of, [](const Range&) {});
   }
   // Takes the profile's cells from the page's budget; false when it cannot
   // pay for them, and then nothing is to be built.
@@ -202,27 +187,15 @@ class ProfileBuilder {
       limit_ = ranges_ + items.size();
     }
     double* const sum = zeroed_sums();
-    Range* end = end_;
-    std::uint64_t cells = cells_;
     SummedWeights weights;
-    for (const std::size_t i : items) {
-      const Range r = range_of(i);
-      if (r.lo < r.hi) {
-        end->lo = r.lo;
-        end->hi = r.hi;
-        end->weight = r.weight;
-        ++end;
-        cells += r.hi - r.lo;
-        const auto bits = std::bit_cast<std::uint32_t>(r.weight);
-        weights.least_bits = std::min(weights.least_bits, bits);
-        weights.greatest_bits = std::max(weights.greatest_bits, bits);
-        const auto w = static_cast<double>(r.weight);
-        sum[r.lo] += w;
-        sum[r.hi] -= w;
-      }
-    }
-    end_ = end;
-    cells_ = cells;
+    list_ranges(items, range_of, [&](const Range& r) {
+      const auto bits = std::bit_cast<std::uint32_t>(r.weight);
+      weights.least_bits = std::min(weights.least_bits, bits);
+      weights.greatest_bits = std::max(weights.greatest_bits, bits);
+      const auto w = static_cast<double>(r.weight);
+      sum[r.lo] += w;
+      sum[r.hi] -= w;
+    });
     summed_ = weights;
     return charge(page);
   }
@@ -235,6 +208,29 @@ class ProfileBuilder {
   std::optional<ProjectionGap> widest_gap(float valley_ratio, float min_gap) const;
 
  private:
+  // Lists range_of(i) for each i of `items` in order (one with lo >= hi
+  // is left out) into room already made, and hands each listed range to
+  // `listed`, in one loop that keeps the list's end and the cell count in
+  // registers: stores of both per range, or a call in the loop, would
+  // have the page's lists reloaded per span.
+  template <typename RangeOf, typename Listed>
+  void list_ranges(std::span<const std::size_t> items, RangeOf range_of, Listed listed) {
+    Range* end = end_;
+    std::uint64_t cells = cells_;
+    for (const std::size_t i : items) {
+      const Range r = range_of(i);
+      if (r.lo < r.hi) {
+        end->lo = r.lo;
+        end->hi = r.hi;
+        end->weight = r.weight;
+        ++end;
+        cells += r.hi - r.lo;
+        listed(r);
+      }
+    }
+    end_ = end;
+    cells_ = cells;
+  }
   // More ranges than were announced: kept, in a list twice the size or
   // with room for `more`, whichever is larger.
   void grow(std::size_t more);
