@@ -206,6 +206,58 @@ TEST(XYCutNarrowGutterProse, CutsAtTheMeanOfTheSharedGaps) {
   EXPECT_FALSE(detect_narrow_gutter_prose(few_page, all_of(few), true));
 }
 
+// Two columns whose left halves carry `left_chars` of each line's
+// characters next to 12 on the right: at 2 the region is no prose.
+std::vector<TextSpan> two_columns_of(std::size_t left_chars) {
+  std::vector<TextSpan> spans;
+  for (int r = 0; r < 20; ++r) spans.push_back(text_span(left_chars, 72, line_y(r), 200));
+  for (int r = 0; r < 20; ++r) spans.push_back(text_span(12, 320, line_y(r), 232));
+  return spans;
+}
+
+// 30 lines split at x 250 +- 5, `left_chars` left of each gap and 12 right.
+std::vector<TextSpan> narrow_gutter_of(std::size_t left_chars) {
+  auto spans = shared_gap(250);
+  for (std::size_t k = 0; k < spans.size(); k += 2) {
+    spans[k].text.assign(left_chars, 'l');
+    spans[k + 1].text.assign(12, 'r');
+  }
+  return spans;
+}
+
+// The stages given the region's prose test to take when they need it cut
+// exactly the regions that they cut given its answer: a region laid out as
+// columns is still refused when it is no prose.
+TEST(XYCutProse, StagesTakeTheProseTestWhereItDecides) {
+  const struct {
+    const char* name;
+    std::vector<TextSpan> spans;
+    bool two_columns;
+    bool narrow_gutter;
+  } cases[] = {
+      {"two columns of prose", two_columns_of(10), true, true},
+      {"two columns, no prose", two_columns_of(2), false, false},
+      {"narrow gutter of prose", narrow_gutter_of(10), true, true},
+      {"narrow gutter, no prose", narrow_gutter_of(2), false, false},
+      {"one column", lines_of({{400, 60}, {400, 60}, {400, 60}, {400, 60}, {400, 60}, {400, 60}}), false, false},
+  };
+  for (const auto& c : cases) {
+    XYCutPage page(c.spans);
+    const auto region = all_of(c.spans);
+    const LineMap lines(page, region);
+    const bool prose = wide_enough_for_columns(lines) && prose_profile(page, lines);
+    ProseTest asked(page, lines);
+    const auto two = detect_two_column_prose(XYCutParameters{}, page, region, lines, asked);
+    EXPECT_EQ(two.has_value(), c.two_columns) << c.name;
+    EXPECT_EQ(two.has_value(), detect_two_column_prose(XYCutParameters{}, page, region, lines, prose).has_value())
+        << c.name;
+    // The test taken for the first stage serves the second as it stands.
+    const auto narrow = detect_narrow_gutter_prose(page, region, lines, asked);
+    EXPECT_EQ(narrow.has_value(), c.narrow_gutter) << c.name;
+    EXPECT_EQ(narrow.has_value(), detect_narrow_gutter_prose(page, region, lines, prose).has_value()) << c.name;
+  }
+}
+
 bool single(const std::vector<TextSpan>& spans) {
   const XYCutPage page(spans);
   return is_single_block(XYCutParameters{}, page, all_of(spans));

@@ -128,9 +128,9 @@ class Partitioner {
         root_width_ = lines->extent().width;
       }
       if (n >= 8) {
-        // Only the two-column stages read the prose test, and only for a
-        // region wide enough for them.
-        const bool prose = wide_enough_for_columns(*lines) && prose_profile(page_, *lines);
+        // Only the two-column stages read the prose test, once their own
+        // checks of the region's lines pass.
+        ProseTest prose(page_, *lines);
         if (auto split = detect_two_column_prose(params_, page_, region, *lines, prose))
           return recurse(split->parts, depth, std::move(lines));
         if (page_.spent()) return leaf(region);

@@ -145,10 +145,19 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
   return detect_two_column_prose(params, page, region, LineMap(page, region), prose);
 }
 
-std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
-                                                  std::span<const std::size_t> region, const LineMap& lines,
-                                                  bool prose) {
-  if (!prose) return std::nullopt;
+bool ProseTest::operator()() {
+  if (known_ < 0) known_ = wide_enough_for_columns(lines_) && prose_profile(page_, lines_);
+  return known_ != 0;
+}
+
+namespace {
+
+// The two stages below with the prose test asked of `prose()` once their
+// own checks pass, before the band cut and the split, which alone have
+// effects (the budget, the log).
+template <typename Prose>
+std::optional<ProseSplit> two_column_prose(const XYCutParameters& params, XYCutPage& page,
+                                           std::span<const std::size_t> region, const LineMap& lines, Prose prose) {
   const float w = lines.extent().width;
   if (!wide_enough_for_columns(lines)) return std::nullopt;
   if (lines.size() <= 5) return std::nullopt;
@@ -196,6 +205,7 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
   const float right_start = clusters.centre(c1);
   if (!(right_start - left_start >= 0.3f * w)) return std::nullopt;
   const float gutter = (left_start + right_start) * 0.5f;
+  if (!prose()) return std::nullopt;
 
   // A heading or table across both columns goes first, in a band of its own.
   if (auto band = xycut_vertical_cut(page, region, params.valley_ratio, params.min_gap,
@@ -212,15 +222,9 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
   return ProseSplit{ProseSplit::Kind::Columns, std::move(columns)};
 }
 
-std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
-                                                     bool prose) {
-  if (!prose) return std::nullopt;
-  return detect_narrow_gutter_prose(page, region, LineMap(page, region), prose);
-}
-
-std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
-                                                     const LineMap& lines, bool prose) {
-  if (!prose) return std::nullopt;
+template <typename Prose>
+std::optional<ProseSplit> narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
+                                              const LineMap& lines, Prose prose) {
   const RegionExtent& extent = lines.extent();
   const float w = extent.width;
   if (!wide_enough_for_columns(lines)) return std::nullopt;
@@ -237,11 +241,46 @@ std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std:
   if (too_few(best.count)) return std::nullopt;
   const float mean = window_mean(midpoints, best);
   if (!within(mean - extent.x_min, 0.2f * w, 0.8f * w)) return std::nullopt;
+  if (!prose()) return std::nullopt;
   RegionCut columns = split_by_x(page, region, mean);
   if (columns.first.empty() || columns.second.empty()) return std::nullopt;
   LOG_DEBUG(kLogTarget, "XY-cut: narrow-gutter prose detected, gutter_x={:.1f}, left={} right={}", mean,
             columns.first.size(), columns.second.size());
   return ProseSplit{ProseSplit::Kind::Columns, std::move(columns)};
+}
+
+constexpr auto kProse = [] { return true; };
+
+}  // namespace
+
+std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
+                                                  std::span<const std::size_t> region, const LineMap& lines,
+                                                  bool prose) {
+  if (!prose) return std::nullopt;
+  return two_column_prose(params, page, region, lines, kProse);
+}
+
+std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
+                                                  std::span<const std::size_t> region, const LineMap& lines,
+                                                  ProseTest& prose) {
+  return two_column_prose(params, page, region, lines, [&] { return prose(); });
+}
+
+std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
+                                                     bool prose) {
+  if (!prose) return std::nullopt;
+  return detect_narrow_gutter_prose(page, region, LineMap(page, region), prose);
+}
+
+std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
+                                                     const LineMap& lines, bool prose) {
+  if (!prose) return std::nullopt;
+  return narrow_gutter_prose(page, region, lines, kProse);
+}
+
+std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
+                                                     const LineMap& lines, ProseTest& prose) {
+  return narrow_gutter_prose(page, region, lines, [&] { return prose(); });
 }
 
 }  // namespace pdf_kolim::xycut

@@ -23,6 +23,20 @@ bool prose_profile(const XYCutPage& page, const LineMap& lines);
 // narrower one is never cut by them, whatever its prose test says.
 bool wide_enough_for_columns(const LineMap& lines);
 
+// The prose test of one region (wide enough for columns and prose_profile),
+// taken the first time a stage asks: the stages ask after their own
+// checks, so a region they refuse on its lines never takes it.
+class ProseTest {
+ public:
+  ProseTest(const XYCutPage& page, const LineMap& lines) : page_(page), lines_(lines) {}
+  bool operator()();
+
+ private:
+  const XYCutPage& page_;
+  const LineMap& lines_;
+  signed char known_ = -1;
+};
+
 struct ProseSplit {
   enum class Kind { Peel, Columns };
   Kind kind;
@@ -36,11 +50,17 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
 std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
                                                   std::span<const std::size_t> region, const LineMap& lines,
                                                   bool prose);
+// The same with the prose test of `lines` taken only where it decides.
+std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
+                                                  std::span<const std::size_t> region, const LineMap& lines,
+                                                  ProseTest& prose);
 
 // Most lines split by an in-line gap at the same place: columns cut there.
 std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
                                                      bool prose);
 std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
                                                      const LineMap& lines, bool prose);
+std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
+                                                     const LineMap& lines, ProseTest& prose);
 
 }  // namespace pdf_kolim::xycut
