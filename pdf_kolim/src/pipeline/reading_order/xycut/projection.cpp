@@ -66,7 +66,10 @@ class GapChoice {
 
  private:
   void finish() {
-    open_->width = static_cast<float>(open_->end) - static_cast<float>(open_->start);
+    // Cells of a profile held in memory number below 2^63: the signed
+    // conversion gives the same floats in fewer steps than the unsigned.
+    open_->width = static_cast<float>(static_cast<std::int64_t>(open_->end)) -
+                   static_cast<float>(static_cast<std::int64_t>(open_->start));
     if (!best_ || open_->width >= best_->width) best_ = open_;
   }
 
