@@ -195,6 +195,78 @@ TEST(XYCutGapSearch, MarginsAndEmptyProfilesHaveNoGap) {
   EXPECT_EQ(split->end, 22u);
 }
 
+// The gap search read cell by cell: the peak and the first and last cells
+// above 0, then each run below the threshold that lies inside them, merged
+// with the one before when at most ceil(min_gap / 2) cells apart.
+std::optional<ProjectionGap> widest_gap_cell_by_cell(const std::vector<float>& profile, float ratio, float min_gap) {
+  float peak = 0;
+  for (const float v : profile)
+    if (v > peak) peak = v;
+  if (peak == 0.0f) return std::nullopt;
+  std::size_t first = 0;
+  while (!(profile[first] > 0.0f)) ++first;
+  std::size_t last = profile.size() - 1;
+  while (!(profile[last] > 0.0f)) --last;
+  const float threshold = ratio * peak;
+  const std::uint64_t merge = platform::saturating_cast<std::uint64_t>(std::ceil(min_gap * 0.5f));
+  std::optional<ProjectionGap> best;
+  std::optional<ProjectionGap> open;
+  const auto finish = [&] {
+    open->width = static_cast<float>(open->end) - static_cast<float>(open->start);
+    if (!best || open->width >= best->width) best = open;
+  };
+  for (std::size_t k = 0; k < profile.size();) {
+    if (!(profile[k] < threshold)) {
+      ++k;
+      continue;
+    }
+    std::size_t end = k;
+    while (end < profile.size() && profile[end] < threshold) ++end;
+    if (k > first && end <= last + 1) {
+      if (open && k - open->end <= merge) {
+        open->end = end;
+      } else {
+        if (open) finish();
+        open = ProjectionGap{k, end, 0};
+      }
+    }
+    k = end;
+  }
+  if (open) finish();
+  return best;
+}
+
+// Profiles whose runs change every few cells or seldom, of lengths about
+// the steps the search takes its cells in (4, 16, 64), with zeros, NaN and
+// cells on the threshold: the gap of the cell-by-cell reading.
+TEST(XYCutGapSearch, RunsAcrossEveryCellStepGiveTheCellByCellGap) {
+  const float values[] = {0.0f, 1.0f, 3.0f, 10.0f, 2.9999998f, NAN, -1.0f};
+  const std::size_t sizes[] = {1, 3, 4, 5, 15, 16, 17, 63, 64, 65, 127, 128, 129, 200, 1000};
+  const std::size_t run_lengths[] = {1, 3, 7, 40};
+  const float gaps[] = {15.0f, 0.0f, 4.0f};
+  std::mt19937 rng(23);
+  for (const std::size_t size : sizes) {
+    for (const std::size_t longest : run_lengths) {
+      for (int trial = 0; trial < 40; ++trial) {
+        std::vector<float> profile;
+        while (profile.size() < size) {
+          const float v = values[rng() % (trial % 4 == 0 ? 7 : 4)];
+          profile.insert(profile.end(), std::min<std::size_t>(1 + rng() % longest, size - profile.size()), v);
+        }
+        const float ratio = trial % 3 == 0 ? 0.3f : 0.29999998f;
+        const float min_gap = gaps[rng() % 3];
+        const auto got = find_widest_gap(profile, ratio, min_gap);
+        const auto want = widest_gap_cell_by_cell(profile, ratio, min_gap);
+        ASSERT_EQ(got.has_value(), want.has_value()) << size << " " << longest << " " << trial;
+        if (!want) continue;
+        EXPECT_EQ(got->start, want->start) << size << " " << longest << " " << trial;
+        EXPECT_EQ(got->end, want->end) << size << " " << longest << " " << trial;
+        EXPECT_EQ(got->width, want->width) << size << " " << longest << " " << trial;
+      }
+    }
+  }
+}
+
 // A profile of few ranges over many cells is searched as runs of equal
 // cells: the same gap as the search over its cells, on both sides of the
 // range and cell counts that choose the way, with overlaps, zero, negative

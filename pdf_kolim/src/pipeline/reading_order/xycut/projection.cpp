@@ -39,20 +39,6 @@ float profile_peak(std::span<const float> profile) {
   return peak;
 }
 
-// The first k at or after `from` whose "below threshold" test differs from
-// `below`, or the size.
-std::size_t next_change(std::span<const float> profile, std::size_t from, float threshold, bool below) {
-  std::size_t k = from;
-#if defined(__SSE2__)
-  const __m128 t = _mm_set1_ps(threshold);
-  const int same = below ? 0xF : 0;
-  for (; k + 4 <= profile.size(); k += 4)
-    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(profile.data() + k), t)) != same) break;
-#endif
-  while (k < profile.size() && (profile[k] < threshold) == below) ++k;
-  return k;
-}
-
 // The widest-gap choice of find_widest_gap over the runs of cells below
 // the threshold, handed in order.
 class GapChoice {
@@ -80,7 +66,10 @@ class GapChoice {
 
  private:
   void finish() {
-    open_->width = static_cast<float>(open_->end) - static_cast<float>(open_->start);
+    // Cells of a profile held in memory number below 2^63: the signed
+    // conversion gives the same floats in fewer steps than the unsigned.
+    open_->width = static_cast<float>(static_cast<std::int64_t>(open_->end)) -
+                   static_cast<float>(static_cast<std::int64_t>(open_->start));
     if (!best_ || open_->width >= best_->width) best_ = open_;
   }
 
@@ -89,6 +78,35 @@ class GapChoice {
   std::uint64_t merge_;
   std::optional<ProjectionGap> best_;
   std::optional<ProjectionGap> open_;
+};
+
+// The runs of cells below a threshold, told from their bits 64 cells at a
+// time in order (bit j: cell base + j is below), handed to a gap choice:
+// a profile of lines a few cells apart changes every few cells, and each
+// change is found from the bits alone.
+class BelowRuns {
+ public:
+  explicit BelowRuns(GapChoice& choice) : choice_(choice) {}
+  void add(std::uint64_t bits, std::size_t base, std::size_t cells) {
+    // Bit j: cell base + j tests otherwise than the cell before it.
+    std::uint64_t changes = bits ^ (bits << 1 | static_cast<std::uint64_t>(below_));
+    if (cells < 64) changes &= (std::uint64_t{1} << cells) - 1;
+    for (; changes != 0; changes &= changes - 1) {
+      const std::size_t cell = base + static_cast<std::size_t>(std::countr_zero(changes));
+      if (below_) choice_.run(start_, cell);
+      start_ = cell;
+      below_ = !below_;
+    }
+  }
+  // The run reaching the last cell, if any.
+  void finish(std::size_t size) {
+    if (below_) choice_.run(start_, size);
+  }
+
+ private:
+  GapChoice& choice_;
+  bool below_ = false;
+  std::size_t start_ = 0;
 };
 
 // Stretches of cells whose float sum the summed search works out range by
@@ -116,29 +134,49 @@ StretchSum stretch_sum(std::span<const Range> ranges, std::uint64_t cell, std::u
   return s;
 }
 
-// Bits j of the `count` values at `cell` (at most 64) below `under`, and
-// of those below `from` that are not below `under`.
+// Bits j of the `count` values at `cell` (at most 64) below each of the
+// thresholds, one list of bits per threshold: sixteen cells a step, whose
+// four masks are put together at fixed shifts before the one shift by j.
+template <std::size_t N>
+std::array<std::uint64_t, N> bits_under(const float* cell, std::size_t count, const std::array<float, N>& threshold) {
+  std::array<std::uint64_t, N> bits{};
+  std::size_t j = 0;
+#if defined(__SSE2__)
+  __m128 t[N];
+  for (std::size_t m = 0; m < N; ++m) t[m] = _mm_set1_ps(threshold[m]);
+  for (; j + 16 <= count; j += 16) {
+    const __m128 v0 = _mm_loadu_ps(cell + j);
+    const __m128 v1 = _mm_loadu_ps(cell + j + 4);
+    const __m128 v2 = _mm_loadu_ps(cell + j + 8);
+    const __m128 v3 = _mm_loadu_ps(cell + j + 12);
+#pragma GCC unroll 4
+    for (std::size_t m = 0; m < N; ++m) {
+      const auto step = static_cast<std::uint64_t>(
+          _mm_movemask_ps(_mm_cmplt_ps(v0, t[m])) | _mm_movemask_ps(_mm_cmplt_ps(v1, t[m])) << 4 |
+          _mm_movemask_ps(_mm_cmplt_ps(v2, t[m])) << 8 | _mm_movemask_ps(_mm_cmplt_ps(v3, t[m])) << 12);
+      bits[m] |= step << j;
+    }
+  }
+  for (; j + 4 <= count; j += 4) {
+    const __m128 v = _mm_loadu_ps(cell + j);
+#pragma GCC unroll 4
+    for (std::size_t m = 0; m < N; ++m)
+      bits[m] |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_cmplt_ps(v, t[m]))) << j;
+  }
+#endif
+  for (; j < count; ++j)
+    for (std::size_t m = 0; m < N; ++m) bits[m] |= static_cast<std::uint64_t>(cell[j] < threshold[m]) << j;
+  return bits;
+}
+
+// Bits j of the values below `under`, and of those below `from` that are
+// not below `under`.
 struct BitsBelow {
   std::uint64_t under = 0;
   std::uint64_t between = 0;
 };
 BitsBelow bits_below(const float* cell, std::size_t count, float under, float from) {
-  std::uint64_t below_under = 0;
-  std::uint64_t below_from = 0;
-  std::size_t j = 0;
-#if defined(__SSE2__)
-  const __m128 u = _mm_set1_ps(under);
-  const __m128 f = _mm_set1_ps(from);
-  for (; j + 4 <= count; j += 4) {
-    const __m128 v = _mm_loadu_ps(cell + j);
-    below_under |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_cmplt_ps(v, u))) << j;
-    below_from |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_cmplt_ps(v, f))) << j;
-  }
-#endif
-  for (; j < count; ++j) {
-    below_under |= static_cast<std::uint64_t>(cell[j] < under) << j;
-    below_from |= static_cast<std::uint64_t>(cell[j] < from) << j;
-  }
+  const auto [below_under, below_from] = bits_under<2>(cell, count, {under, from});
   return {below_under, below_from & ~below_under};
 }
 
@@ -255,8 +293,7 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   std::optional<ProjectionGap> gap;
   const auto search = [&](float under, float from, std::optional<float> threshold) {
     GapChoice choice(static_cast<std::size_t>(first), static_cast<std::size_t>(past_last - 1), cells_up(min_gap * 0.5f));
-    bool below = false;
-    std::size_t start = 0;
+    BelowRuns runs(choice);
     for (std::uint64_t base = 0; base < size; base += 64) {
       const auto cells = static_cast<std::size_t>(std::min<std::uint64_t>(64, size - base));
       const BitsBelow tested = bits_below(rounded + base, cells, under, from);
@@ -269,17 +306,9 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
         if (!value) return Runs::kTooMany;
         if (*value < *threshold) bits |= std::uint64_t{1} << j;
       }
-      // Bit j: cell base + j tests otherwise than the cell before it.
-      std::uint64_t changes = bits ^ (bits << 1 | static_cast<std::uint64_t>(below));
-      if (cells < 64) changes &= (std::uint64_t{1} << cells) - 1;
-      for (; changes != 0; changes &= changes - 1) {
-        const auto cell = static_cast<std::size_t>(base) + static_cast<std::size_t>(std::countr_zero(changes));
-        if (below) choice.run(start, cell);
-        start = cell;
-        below = !below;
-      }
+      runs.add(bits, static_cast<std::size_t>(base), cells);
     }
-    if (below) choice.run(start, static_cast<std::size_t>(size));
+    runs.finish(static_cast<std::size_t>(size));
     gap = choice.widest();
     return Runs::kDone;
   };
@@ -532,13 +561,12 @@ std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, flo
   while (!(profile[last] > 0.0f)) --last;
   const float threshold = valley_ratio * peak;
   GapChoice choice(first, last, cells_up(min_gap * 0.5f));
-  // Runs of cells below the threshold, from one change of the test to the next.
-  for (std::size_t k = next_change(profile, 0, threshold, false); k < profile.size();) {
-    const std::size_t end = next_change(profile, k, threshold, true);
-    choice.run(k, end);
-    if (end == profile.size()) break;
-    k = next_change(profile, end, threshold, false);
+  BelowRuns runs(choice);
+  for (std::size_t base = 0; base < profile.size(); base += 64) {
+    const std::size_t cells = std::min<std::size_t>(64, profile.size() - base);
+    runs.add(bits_under<1>(profile.data() + base, cells, {threshold})[0], base, cells);
   }
+  runs.finish(profile.size());
   return choice.widest();
 }
 
