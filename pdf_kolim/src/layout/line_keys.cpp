@@ -1201,7 +1201,10 @@ void sort_from_drawing_order(Words& words, Words& buffer, std::size_t second_swe
     if (runs < kMergedRuns) bounds[runs] = i;
     ++runs;
   }
-  if (runs > 1 && runs <= kMergedRuns) {
+  // One run walked to the end: the words stand sorted already, as the rows
+  // of a page gathered in drawing order mostly leave them.
+  if (runs == 1) return;
+  if (runs <= kMergedRuns) {
     bounds[runs] = n;
     buffer.resize(n);
     for (; runs > 1; runs = (runs + 1) / 2) {
