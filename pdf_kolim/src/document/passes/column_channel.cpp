@@ -19,8 +19,6 @@ constexpr std::size_t kMinSpans = 8;
 constexpr std::size_t kMinSweepSpans = 12;
 constexpr float kMaxWidth = 100000.0f;
 constexpr float kMinGap = 18.0f;
-constexpr float kMiddleLow = 0.3f;
-constexpr float kMiddleHigh = 0.7f;
 constexpr float kMinChannel = 6.0f;
 
 // The single gap of 18 or more between the narrow spans, when it lies in

@@ -100,8 +100,8 @@ const IntervalSweep& middle_crossings(NarrowIntervals& text) {
   if (!text.middle) {
     const float step = std::clamp(text.extent / 400.0f, 0.5f, 3.0f);
     // Two points off each side so that touching neighbours do not cross.
-    text.middle = sweep_interval_crossings(text.intervals, 2.0f, text.left + 0.3f * text.extent, step,
-                                           text.left + 0.7f * text.extent);
+    text.middle = sweep_interval_crossings(text.intervals, 2.0f, text.left + kMiddleLow * text.extent, step,
+                                           text.left + kMiddleHigh * text.extent);
   }
   return *text.middle;
 }

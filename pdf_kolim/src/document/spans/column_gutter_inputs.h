@@ -168,6 +168,10 @@ struct NarrowIntervals {
   std::optional<StartBins> start_bins;
 };
 NarrowIntervals narrow_intervals(MeasuredIntervals measured);
+// The middle of the text both detectors look for a gutter in, as shares of
+// its extent from its left.
+inline constexpr float kMiddleLow = 0.3f;
+inline constexpr float kMiddleHigh = 0.7f;
 // How many of the intervals cross each vertical line over the middle of
 // the text, from 30 to 70 % of its extent a step of extent / 400 (at least
 // 0.5, at most 3) apart, each interval shrunk by 2 at both ends: the sweep
