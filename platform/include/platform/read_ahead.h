@@ -15,6 +15,8 @@ namespace platform {
 // latency for records of a few hundred bytes read with little work each,
 // near enough that the lines are still cached when the walk gets there.
 inline constexpr std::size_t kReadAheadRecords = 128;
+// The bytes one request brings in.
+inline constexpr std::size_t kReadAheadLine = 64;
 
 namespace read_ahead_detail {
 
@@ -24,10 +26,9 @@ namespace read_ahead_detail {
 // The field's place in the record is a constant the compiler folds.
 template <typename T, typename F>
 [[gnu::always_inline]] inline void ask_last_byte(const T& record, const F& field) {
-  constexpr std::size_t kLine = 64;
-  constexpr std::size_t block = alignof(T) < kLine ? alignof(T) : kLine;
+  constexpr std::size_t block = alignof(T) < kReadAheadLine ? alignof(T) : kReadAheadLine;
   const auto at = static_cast<std::size_t>(reinterpret_cast<const char*>(&field) - reinterpret_cast<const char*>(&record));
-  const bool within_own = sizeof(F) <= alignof(F) && kLine % alignof(F) == 0;
+  const bool within_own = sizeof(F) <= alignof(F) && kReadAheadLine % alignof(F) == 0;
   const bool within_record = at % block + sizeof(F) <= block;
   if (!within_own && !within_record) __builtin_prefetch(reinterpret_cast<const char*>(&field + 1) - 1);
 }
@@ -57,7 +58,7 @@ template <auto... Fields, typename T>
   std::size_t hi = 0;
   ((lo = first_of(record.*Fields) < lo ? first_of(record.*Fields) : lo), ...);
   ((hi = end_of(record.*Fields) > hi ? end_of(record.*Fields) : hi), ...);
-  if (sizeof...(Fields) > 1 && hi - lo <= 64) {
+  if (sizeof...(Fields) > 1 && hi - lo <= kReadAheadLine) {
     __builtin_prefetch(base + lo);
     __builtin_prefetch(base + hi - 1);
     return;
@@ -91,7 +92,7 @@ template <auto Text, typename T>
 template <typename T>
 [[gnu::always_inline]] inline void read_ahead_whole(const T& record) {
   const char* p = reinterpret_cast<const char*>(&record);
-  for (std::size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(p + at);
+  for (std::size_t at = 0; at < sizeof(T); at += kReadAheadLine) __builtin_prefetch(p + at);
   __builtin_prefetch(p + sizeof(T) - 1);
 }
 
