@@ -544,7 +544,12 @@ TEST(XYCutGapSearch, SummedProfilesGiveTheGapOfTheirCells) {
     const auto gap = builder.widest_gap(ratio, min_gap);
     const auto literal = find_widest_gap(want, ratio, min_gap);
     ASSERT_EQ(gap.has_value(), literal.has_value()) << trial;
+    // A search again, once the first has spent the sums, reads the cells.
+    const auto again = builder.widest_gap(ratio, min_gap);
+    ASSERT_EQ(again.has_value(), gap.has_value()) << trial;
     if (!gap) continue;
+    EXPECT_EQ(again->start, gap->start) << trial;
+    EXPECT_EQ(again->end, gap->end) << trial;
     EXPECT_EQ(gap->start, literal->start) << trial;
     EXPECT_EQ(gap->end, literal->end) << trial;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(gap->width), std::bit_cast<std::uint32_t>(literal->width)) << trial;

@@ -432,7 +432,9 @@ std::vector<float>& ProfileBuilder::zeroed_cells() const {
 ProfileBuilder::~ProfileBuilder() {
   if (!sums_dirty_) return;
   double* const sum = lease_.get()->sums.data();
-  // A walk cut short lists fewer ranges than it added: all entries go.
+  // Only the listed ranges' entries were written, unless a walk was cut
+  // short (it lists fewer ranges than it added) or an add() after it let
+  // the sums go unread: then all entries go.
   if (summed_) {
     clear_sums(std::span<const Range>(ranges_, end_), sum);
   } else {
@@ -477,7 +479,9 @@ std::optional<ProjectionGap> ProfileBuilder::widest_gap(float valley_ratio, floa
     const SummedGap summed =
         summed_widest_gap(std::span<const Range>(ranges_, listed), size_, summed_->least_bits, summed_->greatest_bits,
                           valley_ratio, min_gap, scratch != nullptr ? scratch->sums.data() : own_sums_.get(), rounded.data());
+    // The sums are spent: a search again reads the cells.
     sums_dirty_ = false;
+    summed_.reset();
     if (summed.answered) return summed.gap;
   }
   if (built_ != nullptr || listed > kRunSearchedRanges || size_ < kRunSearchedCellsPerRange * listed ||

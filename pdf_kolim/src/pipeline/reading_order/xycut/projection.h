@@ -274,7 +274,8 @@ class ProfileBuilder {
   };
   // size_ + 1 sums, all +0: the thread's, when held, or the builder's own.
   double* zeroed_sums();
-  std::optional<SummedWeights> summed_;
+  // Until a search has read the sums, which it leaves cleared.
+  mutable std::optional<SummedWeights> summed_;
   std::unique_ptr<double[]> own_sums_;
   // The thread's sums hold entries of this builder's ranges, which must be
   // cleared before it lets them go.
