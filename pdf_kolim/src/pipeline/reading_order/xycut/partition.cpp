@@ -118,13 +118,14 @@ class Partitioner {
       // One line map serves every prose stage and the single-block test.
       if (inherited) {
         lines = std::move(inherited);
-      } else if (is_root_page(region)) {
-        // The page's own keys and extent serve as they stand.
-        lines.emplace(page_);
-        root_width_ = lines->extent().width;
       } else {
-        lines.emplace(page_, region);
-        // Only the partition's first region builds its map: the others filter it.
+        // Only the partition's first region builds its map: the others
+        // filter it. The page's own keys and extent serve as they stand.
+        if (is_root_page(region)) {
+          lines.emplace(page_);
+        } else {
+          lines.emplace(page_, region);
+        }
         root_width_ = lines->extent().width;
       }
       if (n >= 8) {
@@ -247,17 +248,18 @@ class Partitioner {
     const VerticalExtent& heights = page_.vertical_extent();
     return profile_cells(heights.y_min, heights.y_max);
   }
+  // The first region.
+  bool is_root(std::span<const std::size_t> region) const {
+    return region.data() == root_.data() && region.size() == root_.size();
+  }
+  // The first region, given as the page.
+  bool is_root_page(std::span<const std::size_t> region) const { return whole_page_ && is_root(region); }
   // The leaves' orders go through one list: a list per leaf cost an
   // allocation and a copy more.
-  // The first region, given as the page.
-  bool is_root_page(std::span<const std::size_t> region) const {
-    return whole_page_ && region.data() == root_.data() && region.size() == root_.size();
-  }
   void leaf(std::span<const std::size_t> region) {
     // Only the first region can be the whole page; known without reading
     // its positions when the root was given as the page.
-    const bool whole = is_root_page(region) ||
-                       (region.data() == root_.data() && region.size() == root_.size() && is_whole_page(page_, region));
+    const bool whole = is_root(region) && (whole_page_ || is_whole_page(page_, region));
     leaf_order(page_, region, whole, leaf_order_);
     emit(leaf_order_);
   }
@@ -306,7 +308,6 @@ XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page) {
 void xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region, std::vector<std::size_t>& order) {
   leaf_order(page, region, is_whole_page(page, region), order);
 }
-
 
 std::vector<std::size_t> xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region) {
   std::vector<std::size_t> order;

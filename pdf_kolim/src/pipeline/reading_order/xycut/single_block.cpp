@@ -121,7 +121,6 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
       if (right - least < wide) continue;
     }
     const auto [right, covered] = reach_and_cover();
-    if (right - least < wide) continue;
     if (covered >= 0.8f * (right - least)) ++dense;
   }
   if (2 * dense < n) return false;

@@ -37,8 +37,7 @@ void StartClusters::add_indexed(float x) {
   }
   if (chosen == kNone) return open(x);
   Cluster& c = clusters_[chosen];
-  c.centre = (x + c.centre * static_cast<float>(c.members)) / static_cast<float>(c.members + 1);
-  if (++c.members == 2) ++shared_;
+  join(c, x);
   index_.erase(c.slot);
   c.slot = std::isfinite(c.centre) ? index_.emplace(c.centre, chosen) : index_.end();
 }

@@ -19,11 +19,7 @@ class StartClusters {
     // takes a call.
     if (!indexed_ && std::isfinite(x)) {
       for (Cluster& c : clusters_) {
-        if (std::fabs(c.centre - x) <= kTolerance) {
-          c.centre = (x + c.centre * static_cast<float>(c.members)) / static_cast<float>(c.members + 1);
-          if (++c.members == 2) ++shared_;
-          return;
-        }
+        if (std::fabs(c.centre - x) <= kTolerance) return join(c, x);
       }
       return open(x);
     }
@@ -48,6 +44,11 @@ class StartClusters {
   // Clusters room is made for at the first.
   static constexpr std::size_t kFirstRoom = 4;
   void build_index();
+  // The centre becomes the running mean of the members, `x` one of them.
+  void join(Cluster& c, float x) {
+    c.centre = (x + c.centre * static_cast<float>(c.members)) / static_cast<float>(c.members + 1);
+    if (++c.members == 2) ++shared_;
+  }
   // A cluster of its own for `x`, which lies within reach of none.
   void open(float x);
   // add() with the index, or of a start that is not finite.
