@@ -7,8 +7,8 @@
 #include <numeric>
 #include <utility>
 
+#include "layout/sorting/order_checking_sorts.h"
 #include "layout/sorting/run_merge_sort.h"
-#include "layout/sorting/stable_sort_unless_sorted.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {

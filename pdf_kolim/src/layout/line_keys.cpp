@@ -17,10 +17,10 @@
 
 #include "layout/gapped_row.h"
 #include "layout/sorting/major_runs_sort.h"
+#include "layout/sorting/order_checking_sorts.h"
 #include "layout/sorting/partition_point_from.h"
 #include "layout/sorting/radix_pass.h"
 #include "layout/sorting/sorted_chunks.h"
-#include "layout/sorting/stable_sort_unless_sorted.h"
 #include "layout/span_compare.h"
 #include "platform/default_init_allocator.h"
 #include "platform/float_order.h"

@@ -13,7 +13,7 @@
 #include <numeric>
 #include <optional>
 
-#include "layout/sorting/stable_sort_unless_sorted.h"
+#include "layout/sorting/order_checking_sorts.h"
 #include "platform/float_order.h"
 #include "platform/saturate.h"
 #include "structure/band_lookup.h"

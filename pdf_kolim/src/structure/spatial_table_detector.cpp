@@ -9,7 +9,7 @@
 #include <limits>
 #include <numeric>
 
-#include "layout/sorting/stable_sort_unless_sorted.h"
+#include "layout/sorting/order_checking_sorts.h"
 #include "layout/span_compare.h"
 #include "pdf_kolim/table.h"
 #include "platform/unicode_props.h"

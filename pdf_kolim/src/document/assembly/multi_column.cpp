@@ -7,7 +7,7 @@
 
 #include "document/spans/page_font_stats.h"
 #include "document/spans/page_pass_routines.h"
-#include "layout/sorting/stable_sort_unless_sorted.h"
+#include "layout/sorting/order_checking_sorts.h"
 #include "pdf_kolim/page_joins.h"
 #include "platform/float_order.h"
 #include "platform/saturate.h"

@@ -6,7 +6,7 @@
 #include <span>
 #include <utility>
 
-#include "layout/sorting/stable_sort_unless_sorted.h"
+#include "layout/sorting/order_checking_sorts.h"
 #include "platform/float_order.h"
 #include "platform/read_ahead.h"
 

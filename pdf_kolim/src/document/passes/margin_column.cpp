@@ -13,7 +13,7 @@
 #include "document/spans/span_filters.h"
 #include "document/spans/span_text.h"
 #include "layout/positive_median.h"
-#include "layout/sorting/stable_sort_unless_sorted.h"
+#include "layout/sorting/order_checking_sorts.h"
 #include "layout/span_compare.h"
 #include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
@@ -196,7 +196,7 @@ MarginSplit split_margin_column(std::vector<TextSpan> spans) {
     const auto before = [](const Placed& a, const Placed& b) {
       return compare_positions_reading_order(a.y, a.x, b.y, b.x) < 0;
     };
-    if (!std::is_sorted(placed.begin(), placed.end(), before)) std::stable_sort(placed.begin(), placed.end(), before);
+    stable_sort_unless_sorted(placed.begin(), placed.end(), before);
     out.margin.reserve(items.size());
     for (const Placed& p : placed) out.margin.push_back(std::move(spans[p.index]));
     std::vector<bool> taken(spans.size(), false);

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "document/passes/span_index_sets.h"
-#include "layout/sorting/stable_sort_unless_sorted.h"
+#include "layout/sorting/order_checking_sorts.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {

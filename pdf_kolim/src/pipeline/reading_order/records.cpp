@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "layout/sorting/stable_sort_unless_sorted.h"
+#include "layout/sorting/order_checking_sorts.h"
 #include "pdf_kolim/reading_order.h"
 #include "pipeline/reading_order/records.h"
 
