@@ -92,7 +92,7 @@ std::string_view text_provenance_name(TextProvenance provenance);
 // keys keep an order of their own. The fields most passes read of every
 // span (text, box, size, rotation, rise) come first, within a line or two
 // of one another: a walk over a page's spans then reads fewer lines. Spans
-// start 16 bytes apart from one another, so that no box crosses a line.
+// start at a multiple of 16 bytes, so that no box crosses a line.
 struct alignas(16) TextSpan {
   std::string text;  // logical order, also for right-to-left runs
   // (x, y) is the run's start on its baseline; width its advance times the

@@ -200,9 +200,9 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, P
   return n;
 }
 
-
 bool PageGlyphCut::measure_unwritten_widths(const float* widths, std::size_t n) {
-  // Below 2^100 with the sign bit clear: the bits, as signed, below its.
+  // Below 2^100 with the sign bit clear: read as signed, such a width's
+  // bits are below kLimit's.
   constexpr std::uint32_t kLimit = 0x71800000u;
   std::uint32_t bad = 0;
   std::size_t i = 0;

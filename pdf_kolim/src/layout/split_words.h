@@ -201,8 +201,9 @@ class PageGlyphCut {
   template <typename Accept>
   bool next_unwritten(Accept accept, Unwritten& out);
   const PageGlyphs& page() const { return page_; }
-  // The bytes of the spans' texts, which bound the glyph count: counted
-  // where the page has few spans, else taken from a few spans at even steps
+  // The bytes of the spans' texts, which the lists are first sized by:
+  // counted where the page has few spans (then a bound on the glyphs),
+  // else estimated from a few spans at even steps
   // (PageGlyphCut::kSampledSpans) with an eighth to spare. A walk over
   // every record first, on a page of many small spans, cost a read of each
   // record's line of its own; a page whose spans the sample misjudges has

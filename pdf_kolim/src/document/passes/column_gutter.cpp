@@ -11,10 +11,8 @@
 #include "document/passes/interval_order.h"
 #include "document/passes/left_edge_groups.h"
 #include "document/spans/column_gutter_inputs.h"
-#include "document/spans/result_lists.h"
 #include "layout/column_content.h"
 #include "pdf_kolim/page_joins.h"
-#include "platform/default_init_allocator.h"
 #include "platform/read_ahead.h"
 
 namespace pdf_kolim {
@@ -22,7 +20,6 @@ namespace pdf_kolim {
 namespace {
 
 constexpr std::size_t kMinGapSpans = 8;
-constexpr float kMinExtent = 100.0f;
 constexpr float kMaxExtent = 100000.0f;
 constexpr float kMinGap = 12.0f;
 constexpr float kNarrowShare = 0.6f;
@@ -49,7 +46,7 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans) {
 
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, NarrowIntervals& narrow) {
   if (!narrow.searchable) return std::nullopt;
-  std::vector<SpanInterval>& intervals = narrow.intervals;
+  const std::vector<SpanInterval>& intervals = narrow.intervals;
   if (intervals.size() < kMinGapSpans) return std::nullopt;
   const float left = narrow.left;
   const float extent = narrow.extent;
@@ -66,11 +63,13 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, Narro
   const auto strong_size = static_cast<std::size_t>(std::ceil(0.15 * static_cast<double>(intervals.size())));
   const float cluster_step = kEdgeClusterShare * extent;
   std::size_t strong = 0;
-  if (const auto runs = counted_group_sizes_by_step(interval_starts(intervals), cluster_step, kMaxCountedStarts)) {
+  std::vector<float> starts = interval_starts(intervals);
+  if (const auto runs = counted_group_sizes_by_step(starts, cluster_step, kMaxCountedStarts)) {
     for (const std::size_t run : *runs) strong += run >= strong_size;
   } else {
-    sort_intervals_by_start(intervals);
-    const std::vector<float> starts = interval_starts(intervals);
+    // Measurable starts are finite: sorted as floats, they step as the
+    // intervals sorted by start would.
+    std::sort(starts.begin(), starts.end());
     std::size_t run = 1;
     for (std::size_t i = 1; i <= starts.size(); ++i) {
       if (i == starts.size() || starts[i] - starts[i - 1] > cluster_step) {
@@ -113,13 +112,14 @@ namespace {
 // The sweep reads the intervals alone; only a page with a free stretch
 // reads its spans, once, for the sides.
 std::optional<float> fallback_gutter(std::span<const TextSpan> spans, NarrowIntervals& narrow) {
-  // Unsearchable: fewer than 8 measurable spans, or under 100 across.
+  // Unsearchable: fewer than 8 measurable spans, or under 100 across;
+  // a searchable extent is finite.
   if (!narrow.searchable) return std::nullopt;
   const std::span<const SpanInterval> intervals = narrow.intervals;
   if (intervals.size() < kMinSweepSpans) return std::nullopt;
   const float left = narrow.left;
   const float extent = narrow.extent;
-  if (!std::isfinite(extent) || extent < kMinExtent || extent > kMaxExtent) return std::nullopt;
+  if (extent > kMaxExtent) return std::nullopt;
   const auto budget = static_cast<std::size_t>(std::ceil(0.01 * static_cast<double>(intervals.size())));
   const float sweep_end = left + kMiddleHigh * extent;
   const IntervalSweep& sweep = middle_crossings(narrow);

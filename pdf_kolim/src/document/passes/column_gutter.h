@@ -14,7 +14,7 @@ namespace pdf_kolim {
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans);
 // The same with the spans' narrow intervals measured already, as the
 // column channel hands them on: `narrow` must be what
-// measure_narrow_intervals(spans) gives; its intervals may be reordered.
+// measure_narrow_intervals(spans) gives.
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, NarrowIntervals& narrow);
 std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans);
 // The same with the narrow intervals that the gutter detector read (in any

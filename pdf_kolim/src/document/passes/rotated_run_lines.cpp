@@ -183,11 +183,7 @@ struct UnwrittenGlyphs {
 class RepeatedSizeMeans {
  public:
   float mean(float size, std::size_t count) {
-    if (count >= kKept) {
-      float sum = 0;
-      for (std::size_t k = 0; k < count; ++k) sum += size;
-      return sum / static_cast<float>(static_cast<std::uint32_t>(count));
-    }
+    if (count >= kKept) return WordExtent::mean_of_repeated(size, count);
     if (std::bit_cast<std::uint32_t>(size) != size_bits_) {
       size_bits_ = std::bit_cast<std::uint32_t>(size);
       known_ = 1, sum_ = 0;

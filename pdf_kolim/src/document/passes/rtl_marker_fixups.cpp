@@ -236,6 +236,12 @@ struct MarkerTraits {
   return t;
 }
 
+// What marker_traits asks first of an ASCII text: only one under four
+// characters or opening with a digit (a list does) can make a marker.
+inline bool may_be_ascii_marker(std::string_view text) {
+  return !text.empty() && (text.size() < 4 || (text.front() >= '0' && text.front() <= '9'));
+}
+
 // A span whose text can make it a marker, by its position in the list.
 struct MarkerCandidate {
   std::size_t index;
@@ -349,8 +355,8 @@ std::size_t walk_for_markers(std::span<const TextSpan> list, std::size_t from, M
     } else {
       if (!ascii && contains_rtl_chars(text)) break;
     }
-    if (!ascii || (!text.empty() && (text.size() < 4 || (text.front() >= '0' && text.front() <= '9'))))
-      if (const MarkerTraits t = marker_traits(s, kAsciiOnly || ascii); t.candidate) candidates[count++] = {i, t};
+    if (!ascii || may_be_ascii_marker(text))
+      if (const MarkerTraits t = marker_traits(s, ascii); t.candidate) candidates[count++] = {i, t};
     if (!has_finite_geometry(s)) {
       any_nonfinite = true;
       continue;

@@ -85,11 +85,7 @@ std::unordered_set<std::size_t> aligned_markers(const std::vector<TextSpan>& spa
             [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
   const Indices aligned = indices_near_x(spans, markers, xs[xs.size() / 2]);
   if (aligned.size() < kMinMarkers) return {};
-  std::vector<std::int32_t> rows;
-  rows.reserve(aligned.size());
-  for (const std::size_t i : aligned) rows.push_back(span_row_key(spans[i]));
-  std::sort(rows.begin(), rows.end());
-  if (static_cast<std::size_t>(std::unique(rows.begin(), rows.end()) - rows.begin()) < kMinMarkers) return {};
+  if (row_set(spans, aligned).size() < kMinMarkers) return {};
   return {aligned.begin(), aligned.end()};
 }
 
