@@ -43,6 +43,10 @@ TEST(FloatOrder, RankAgreesWithTheComparisonAcrossTheBitPatterns) {
     ASSERT_EQ(c == 0, ra == rb) << a << " " << b;
     ASSERT_EQ(c > 0, ra > rb) << a << " " << b;
   }
+  // The rank of a value known not to be NaN is the same, -0 included.
+  values.push_back(-0.0f);
+  for (const float v : values)
+    if (!std::isnan(v)) ASSERT_EQ(platform::f32_rank_not_nan(v), platform::f32_nan_greatest_rank(v)) << v;
 }
 
 // The four-lane extent against the scalar helpers, bit for bit: NaN of

@@ -57,8 +57,9 @@ std::int32_t rotation_quadrant(float degrees) {
 }
 
 // What the line assignment reads of one listed span. Left unset when
-// made: describe sets every field, and the list sized for every span
-// would otherwise clear them all first.
+// made: describe sets every field but checkable and wide, which
+// mark_overlap_members sets before the walks that veto read them, and the
+// list sized for every span would otherwise clear them all first.
 struct Item {
   Item() {}
   float y;
@@ -72,7 +73,8 @@ struct Item {
   std::int32_t bucket;   // half-point size bucket
   float rotation;        // the span's angle, for the line-order sort
   std::uint32_t y_rank;  // ascends as y descends, NaN first: both sorts read it
-  // Marked only for the walks that veto (see mark_overlap_members):
+  // checkable and wide are marked only for the walks that veto (see
+  // mark_overlap_members):
   bool checkable;        // non-blank text, finite x and right edge: takes part in the overlap test
   bool wide;             // checkable and more than 2 wide: the only members that can veto
   bool sized;            // positive finite font size: counts for the dominant bucket
@@ -127,8 +129,8 @@ struct QuadrantMemo {
   it.wide = it.checkable && it.right - it.x > kOverlapFloor;
 }
 
-// Inlined into the one loop that lists the items: out of line, each item
-// comes back through memory. With `Mark`, marked for the overlap test too.
+// Inlined into the loops that list or mark the items: out of line, each
+// item comes back through memory. With `Mark`, marked for the overlap test too.
 // `sized`: the bucket of the span's size and whether it counts.
 template <bool Mark>
 [[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo::Size sized, std::int32_t quadrant) {
@@ -2280,8 +2282,8 @@ std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, En
 }
 
 // The line words of a list whose rows stand apart, found from drawing
-// order with no visiting order sorted, for a list of one size bucket whose
-// spans are all upright: each span goes to the row whose first member lies
+// order with no visiting order sorted, for upright lists (see kPart and
+// kSizes for the others; plainly, one size bucket): each span goes to the row whose first member lies
 // within join reach of it by y (the row of the span before, the next one,
 // else any), or opens one. Each row is then a line anchored by its highest
 // member (its least visiting word) when: every member lies within reach of
@@ -2296,8 +2298,7 @@ std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, En
 // out of reach by bottom and by top (both only move away), as an anchor
 // finds every line before it: what the search of every line finds. Spans
 // whose y is not finite are lines of their own. The lines are ranked as
-// their keys: NaN, +inf, the rows by anchor, -inf. `visit`: each item's
-// visiting word. Leaves the words, sorted, in scratch.line_words, and in
+// their keys: NaN, +inf, the rows by anchor, -inf. Leaves the words, sorted, in scratch.line_words, and in
 // `unsure_rows` whether a row's members may still overlap (words drawn out
 // of turn: they are tested as the words are written); false, with them
 // undecided, when the rows do not stand apart so, two neighbouring anchors
@@ -2443,9 +2444,8 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
     row.least_x = std::min(row.least_x, s.x);
     row.greatest_x = std::max(row.greatest_x, s.x);
     row.reach = std::max(row.reach, s.right);
-    // A finite x ranks as f32_nan_greatest_rank ranks it once -0 is +0.
-    const auto x_bits = std::bit_cast<std::uint32_t>(s.x + 0.0f);
-    const std::uint32_t x_rank = x_bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(x_bits) >> 31) | 0x80000000u);
+    // A finite x.
+    const std::uint32_t x_rank = platform::f32_rank_not_nan(s.x);
     put((kFirstRow + current) << kLineShift | std::uint64_t{x_rank} << kLinePositionBits | k);
   }
   if (count > 0) rows[current] = row;

@@ -30,16 +30,25 @@ inline std::weak_ordering compare_f32_nan_greatest(float a, float b) {
   return std::weak_ordering::equivalent;
 }
 
+// The rank of a float's bits `u` (not NaN, not -0): negative values flip
+// every bit, the others only the sign bit, one mask from the sign with no
+// branch for either.
+inline std::uint32_t f32_bits_rank(std::uint32_t u) {
+  return u ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(u) >> 31) | 0x80000000u);
+}
+
 // An unsigned key in the order above: rank(a) < rank(b) exactly when
 // compare_f32_nan_greatest(a, b) is less, so sorts can compare integers.
 inline std::uint32_t f32_nan_greatest_rank(float v) {
   if (std::isnan(v)) return 0xFFFFFFFFu;
   auto u = std::bit_cast<std::uint32_t>(v);
   if (u == 0x80000000u) u = 0;  // -0.0 and 0.0 are one value
-  // Negative values flip every bit, the others only the sign bit: one
-  // mask from the sign, with no branch for either.
-  return u ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(u) >> 31) | 0x80000000u);
+  return f32_bits_rank(u);
 }
+
+// f32_nan_greatest_rank of a value known not to be NaN, without the test:
+// adding +0 makes -0 +0.
+inline std::uint32_t f32_rank_not_nan(float v) { return f32_bits_rank(std::bit_cast<std::uint32_t>(v + 0.0f)); }
 
 // std::fmin and std::fmax as the C library computes them (a NaN yields the
 // other value, equal values the second), inlined: they are library calls.

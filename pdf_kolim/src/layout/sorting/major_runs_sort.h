@@ -49,11 +49,6 @@ void sort_by_major_then_minor_runs(Records& records, unsigned major_bits, Major 
   }
 }
 
-// When the runs of one major key come with the major falling from run to
-// run and each run in minor order (rows listed top first on a page whose y
-// grows upward, each row left to right), the stable sort by major then
-// minor is those runs taken in reverse order: puts them so and answers
-// true. Else leaves the records as they are and answers false.
 // Whether the records come so: then the runs from the last to the first,
 // each as it stands, are the stable sort's order.
 template <typename It, typename Major, typename Minor>
@@ -66,6 +61,11 @@ bool falling_major_runs(It first, It last, Major major, Minor minor) {
   return true;
 }
 
+// When the runs of one major key come with the major falling from run to
+// run and each run in minor order (rows listed top first on a page whose y
+// grows upward, each row left to right), the stable sort by major then
+// minor is those runs taken in reverse order: puts them so and answers
+// true. Else leaves the records as they are and answers false.
 template <typename It, typename Major, typename Minor>
 bool reverse_falling_major_runs(It first, It last, Major major, Minor minor) {
   const auto n = static_cast<std::size_t>(last - first);
