@@ -12,19 +12,21 @@ raised-marker repairs, margin column, column channel, span blocks and the
 texts and boxes of the lines with rotated runs, as the running-header survey
 reads them). Fitz: opens the file untimed and times get_text("blocks",
 sort=True) on every page, which builds and orders its blocks. Figures are
-milliseconds per page, best of BENCH_ROUNDS (default 3) for each pass; the
-three costliest passes of each input are listed. Target: all passes
-together under a tenth of fitz's time.
+milliseconds per page, best of BENCH_ROUNDS (default 3) for each pass, and
+each side's best of BENCH_PROCESSES fresh processes (default 3; see
+fresh_processes.py); the three costliest passes of each input are listed.
+Target: all passes together under a tenth of fitz's time.
 
 Run: /usr/bin/python3 bench/pdf_span_passes.py   (after building; needs python3-fitz)
 """
 import glob
 import os
-import subprocess
 import sys
 import tempfile
 import time
 import zlib
+
+from fresh_processes import best_call, best_run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -111,25 +113,36 @@ def fitz_seconds(path, rounds):
         return None
 
 
+def fitz_seconds_each(paths, rounds):
+    """fitz_seconds of every file, -1 for a file fitz cannot read."""
+    return [-1.0 if (t := fitz_seconds(path, rounds)) is None else t for path in paths]
+
+
+def our_files(out):
+    """Per file: pages, spans, all passes' seconds, seconds per pass."""
+    files = []
+    for line in out.splitlines():
+        fields = line.split()
+        passes = dict((name, float(seconds)) for name, seconds in (item.split("=") for item in fields[3:]))
+        files.append([int(fields[0]), int(fields[1]), float(fields[2]), passes])
+    return files
+
+
 def measure(label, files, rounds):
-    out = subprocess.check_output([HELPER, str(rounds)] + files, text=True, stderr=subprocess.DEVNULL)
+    ours_each, _ = best_run([HELPER, str(rounds)] + files, our_files)
+    peer_each = best_call("pdf_span_passes", "fitz_seconds_each", files, rounds)
     pages = spans = 0
     ours = peer = 0.0
     per_pass = {}
-    for path, line in zip(files, out.splitlines()):
-        fields = line.split()
-        if int(fields[0]) == 0:
+    for (file_pages, file_spans, seconds, passes), theirs in zip(ours_each, peer_each):
+        if file_pages == 0 or theirs < 0:
             continue
-        theirs = fitz_seconds(path, rounds)
-        if theirs is None:
-            continue
-        pages += int(fields[0])
-        spans += int(fields[1])
-        ours += float(fields[2])
+        pages += file_pages
+        spans += file_spans
+        ours += seconds
         peer += theirs
-        for item in fields[3:]:
-            name, seconds = item.split("=")
-            per_pass[name] = per_pass.get(name, 0.0) + float(seconds)
+        for name, t in passes.items():
+            per_pass[name] = per_pass.get(name, 0.0) + t
     if pages == 0:
         return
     print("%s: %d files, %d pages, %d spans" % (label, len(files), pages, spans))
