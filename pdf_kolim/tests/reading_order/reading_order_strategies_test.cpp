@@ -162,6 +162,8 @@ TEST(OrderedSpanRecords, RecordsTakeWholeSpansAndLeaveTheInputsEmpty) {
       EXPECT_FALSE(r.link_annotation);
       EXPECT_FALSE(r.struct_flag);
     }
+    // Records built block by block take the list too.
+    EXPECT_EQ(spans.empty(), in_blocks);
     for (const TextSpan& s : spans) {
       EXPECT_TRUE(s.text.empty());
       EXPECT_TRUE(s.font_name.empty());

@@ -81,7 +81,9 @@ inline constexpr std::size_t kSpanLanes = sizeof(TextSpan) / sizeof(SpanLane);
 // record starts with is then seen to be overwritten whole and its stores
 // are left out, which a copy read after them (from a span that might lie
 // in the record, for all the compiler knows) keeps.
-template <typename Group, std::size_t... K>
+// With `Released`, `from` is left as its bytes, for a caller that
+// releases the spans' list without their destructors.
+template <bool Released, typename Group, std::size_t... K>
 [[gnu::always_inline]] inline void append_relocated(std::vector<OrderedSpan>& out, TextSpan& from, Group group,
                                                     float confidence, OrderSource source, std::uint64_t number,
                                                     std::index_sequence<K...>) {
@@ -102,6 +104,7 @@ template <typename Group, std::size_t... K>
     rebase_short_string(to.text, from.text);
     rebase_short_string(to.font_name, from.font_name);
   }(lane(K)...);
+  if constexpr (Released) return;
   // The owners are made anew over their relocated bytes, not destroyed.
   std::construct_at(&from.text);
   std::construct_at(&from.font_name);
@@ -134,9 +137,24 @@ std::vector<OrderedSpan> records_in_order(std::vector<TextSpan>& spans, std::spa
 
 namespace {
 
+// Empties `spans`, every one of which was taken by append_records<true>.
+void release_spans(std::vector<TextSpan>& spans) {
+#if defined(KREL_RELOCATE_SPANS)
+  // Each span's owners live on in its record only: the list is released
+  // without the spans' destructors, which would have nothing to release.
+  std::allocator<TextSpan>().deallocate(spans.data(), spans.capacity());
+  // The list's own storage reused: its destructor then finds it empty.
+  std::construct_at(&spans);
+#else
+  std::vector<TextSpan>().swap(spans);
+#endif
+}
+
 // Records of `count` spans appended to `out`, numbered on from its size:
-// each(append) calls append(span, group) once for each, in order.
-template <typename Each>
+// each(append) calls append(span, group) once for each, in order. With
+// `Released`, a relocated span is left as its bytes, owners and all: the
+// caller empties their list with release_spans.
+template <bool Released = false, typename Each>
 void append_records(std::vector<OrderedSpan>& out, std::size_t count, OrderSource source, Each each) {
   const float confidence = order_source_confidence(source);
   out.reserve(out.size() + count);
@@ -144,7 +162,8 @@ void append_records(std::vector<OrderedSpan>& out, std::size_t count, OrderSourc
   std::uint64_t number = out.size();
   each([&](TextSpan& span, const auto group) __attribute__((always_inline)) {
 #if defined(KREL_RELOCATE_SPANS)
-    append_relocated(out, span, group, confidence, source, number++, std::make_index_sequence<kSpanLanes>{});
+    append_relocated<Released>(out, span, group, confidence, source, number++,
+                               std::make_index_sequence<kSpanLanes>{});
 #else
     out.emplace_back(group, std::move(span), std::nullopt, confidence, source, number++, nullptr, nullptr, kNoRole,
                      false);
@@ -173,11 +192,12 @@ void append_records_in_blocks(std::vector<OrderedSpan>& out, std::vector<TextSpa
                               std::span<const std::size_t> order, std::span<const std::size_t> ends,
                               OrderSource source) {
   TextSpan* const from = spans.data();
-  append_records(out, order.size(), source, [&](const auto append) {
+  append_records<true>(out, order.size(), source, [&](const auto append) {
     std::size_t k = 0;
     for (std::uint64_t block = 0; block < ends.size(); ++block)
       for (; k < ends[block]; ++k) append(from[order[k]], block);
   });
+  release_spans(spans);
 }
 
 PdfResult<std::vector<TextSpan>> ReadingOrderStrategy::order_spans(std::vector<TextSpan> spans,

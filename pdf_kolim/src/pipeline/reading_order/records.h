@@ -19,8 +19,9 @@ std::vector<OrderedSpan> records_in_order(std::vector<TextSpan>& spans, std::spa
 void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
                              std::span<const std::size_t> order, OrderSource source,
                              std::span<const std::uint64_t> group_of = {});
-// The same for an order in blocks that lists each span once: the records
+// The same for an order in blocks that lists every span once: the records
 // of order[0, ends[0]) in group 0, then those up to ends[1] in group 1, ...
+// `spans` is left empty.
 void append_records_in_blocks(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
                               std::span<const std::size_t> order, std::span<const std::size_t> ends,
                               OrderSource source);
