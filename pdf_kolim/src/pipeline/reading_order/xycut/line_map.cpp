@@ -52,18 +52,22 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
   build(page, keys, low, high, {least, greatest - least}, [&](std::size_t k) { return region[k]; });
 }
 
+void LineMap::allocate_store(std::size_t size, std::size_t by_x_at, std::size_t starts_at, std::size_t keys_at) {
+  store_ = std::make_unique_for_overwrite<std::size_t[]>(size);
+  by_x_ = store_.get() + by_x_at;
+  starts_ = store_.get() + starts_at;
+  keys_ = store_.get() + keys_at;
+}
+
 template <typename SpanAt>
 void LineMap::build(const XYCutPage& page, std::span<const std::uint32_t> keys, std::uint32_t low, std::uint32_t high,
                     const RegionExtent& extent, SpanAt span_at) {
   const std::size_t n = keys.size();
   extent_ = extent;
-  store_ = std::make_unique_for_overwrite<std::size_t[]>(4 * n + 1);
-  by_x_at_ = n;
-  starts_at_ = 2 * n;
-  keys_at_ = 3 * n + 1;
+  allocate_store(4 * n + 1, n, 2 * n, 3 * n + 1);
   std::size_t* const members = store_.get();
-  std::size_t* const starts = members + starts_at_;
-  std::size_t* const line_keys = members + keys_at_;
+  std::size_t* const starts = starts_;
+  std::size_t* const line_keys = keys_;
   const auto key_of = [](std::uint32_t bits) { return stored_key(static_cast<std::int32_t>(bits ^ 0x8000'0000u)); };
   std::size_t lines = 0;
   if (n > 0 && keys_counted_out(low, high, n)) {
@@ -93,7 +97,7 @@ void LineMap::build(const XYCutPage& page, std::span<const std::uint32_t> keys, 
   span_count_ = n;
   lines_ = lines;
 
-  std::size_t* const by_x = members + by_x_at_;
+  std::size_t* const by_x = by_x_;
   std::copy(members, members + n, by_x);
   const auto x_less = [&](std::size_t a, std::size_t b) { return page.x_rank(a) < page.x_rank(b); };
   for (std::size_t line = 0; line < lines; ++line) {
@@ -128,10 +132,9 @@ void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> 
   // line with no span of the part. No more lines than the parent's, nor
   // than the part's spans.
   const std::size_t most_lines = std::min(parent.size(), part.size());
-  by_x_at_ = 0;
-  starts_at_ = part.size() + 1;
-  keys_at_ = starts_at_ + most_lines + 2;
-  store_ = std::make_unique_for_overwrite<std::size_t[]>(keys_at_ + most_lines + 1);
+  const std::size_t starts_at = part.size() + 1;
+  const std::size_t keys_at = starts_at + most_lines + 2;
+  allocate_store(keys_at + most_lines + 1, 0, starts_at, keys_at);
 }
 
 template <std::size_t N, typename PlaceLine>
@@ -146,10 +149,9 @@ void LineMap::fill_lines(const LineMap& parent, const std::array<LineMap*, N>& m
   std::array<std::size_t, N> room;
   for (std::size_t m = 0; m < N; ++m) {
     room[m] = maps[m]->part_.size();
-    std::size_t* const store = maps[m]->store_.get();
-    by_x[m] = store + maps[m]->by_x_at_;
-    starts[m] = store + maps[m]->starts_at_;
-    line_keys[m] = store + maps[m]->keys_at_;
+    by_x[m] = maps[m]->by_x_;
+    starts[m] = maps[m]->starts_;
+    line_keys[m] = maps[m]->keys_;
   }
   for (std::size_t line = 0; line < parent.size(); ++line) {
     const std::array<std::size_t, N> before = placed;
@@ -221,7 +223,7 @@ void LineMap::lay_out_members() const {
   for (std::size_t k = 0; k < lines_; ++k)
     for (const std::size_t i : line_by_x(k)) line_of.emplace_back(i, k);
   std::sort(line_of.begin(), line_of.end());
-  const std::size_t* const starts = store_.get() + starts_at_;
+  const std::size_t* const starts = starts_;
   std::vector<std::size_t> next(starts, starts + lines_);
   // Cleared, and each place checked: a part that lists other spans than
   // the map's cannot write past a line.
@@ -282,12 +284,11 @@ std::pair<LineMap, LineMap> LineMap::filtered_parts(const XYCutPage& page, std::
   return {std::move(first_map), std::move(second_map)};
 }
 
-void LineMap::fill_gaps(const XYCutPage& page) const {
-  gaps_ = std::make_unique_for_overwrite<InLineGap[]>(lines_);
-  for (std::size_t k = 0; k < lines_; ++k) gaps_[k] = largest_in_line_gap(page, line_by_x(k));
-}
+namespace {
 
-InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {
+// largest_in_line_gap, inlined into the map's pass over its lines: most
+// lines are a few spans, for which the call cost a third of the measure.
+[[gnu::always_inline]] inline InLineGap widest_of_line(const XYCutPage& page, std::span<const std::size_t> sorted_line) {
   InLineGap best;
   for (std::size_t k = 1; k < sorted_line.size(); ++k) {
     const float end = page.right(sorted_line[k - 1]);
@@ -296,6 +297,18 @@ InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t
     if (gap > best.width) best = {gap, (end + next_x) * 0.5f, k};
   }
   return best;
+}
+
+}  // namespace
+
+void LineMap::fill_gaps(const XYCutPage& page) const {
+  gaps_ = std::make_unique_for_overwrite<InLineGap[]>(lines_);
+  InLineGap* const gaps = gaps_.get();
+  for (std::size_t k = 0; k < lines_; ++k) gaps[k] = widest_of_line(page, line_by_x(k));
+}
+
+InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {
+  return widest_of_line(page, sorted_line);
 }
 
 }  // namespace pdf_kolim::xycut

@@ -82,7 +82,7 @@ class LineMap {
   // Spans over all lines.
   std::size_t span_count() const { return span_count_; }
   std::int32_t key(std::size_t line) const {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(store_[keys_at_ + line]));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(keys_[line]));
   }
   // Line k's spans in region order. Where only their count or their set
   // matters, line_by_x serves as well and is always at hand.
@@ -90,7 +90,7 @@ class LineMap {
     if (members_ == nullptr) lay_out_members();
     return slice(members_, k);
   }
-  std::span<const std::size_t> line_by_x(std::size_t k) const { return slice(store_.get() + by_x_at_, k); }
+  std::span<const std::size_t> line_by_x(std::size_t k) const { return slice(by_x_, k); }
   // The least x of line k, NaN ignored, +inf when it has none: a running
   // least from +inf over the line ends on its first span by x, as x order
   // puts NaN last and keeps equal x (-0 and +0 too) in region order.
@@ -107,7 +107,7 @@ class LineMap {
 
  private:
   std::span<const std::size_t> slice(const std::size_t* list, std::size_t k) const {
-    const std::size_t* starts = store_.get() + starts_at_;
+    const std::size_t* const starts = starts_;
     return {list + starts[k], starts[k + 1] - starts[k]};
   }
 
@@ -154,9 +154,14 @@ class LineMap {
   std::span<const std::size_t> part_;
   std::size_t span_count_ = 0;
   std::size_t lines_ = 0;
-  std::size_t by_x_at_ = 0;
-  std::size_t starts_at_ = 0;
-  std::size_t keys_at_ = 0;
+  // The lists by x, the starts and the keys in the store, pointed at
+  // directly: the stages read them line by line, and an offset from the
+  // store's start cost a reload and an add on every read.
+  std::size_t* by_x_ = nullptr;
+  std::size_t* starts_ = nullptr;
+  std::size_t* keys_ = nullptr;
+  // Allocates the store of `size` places, its lists at those offsets.
+  void allocate_store(std::size_t size, std::size_t by_x_at, std::size_t starts_at, std::size_t keys_at);
   mutable std::unique_ptr<InLineGap[]> gaps_;
   bool of_page_ = false;
 };
