@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -546,6 +547,19 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
       same_map(LineMap::filtered_at_x(page, part, parent, which, split), built);
       const auto both_at_x = LineMap::filtered_at_x(page, parts[0], parts[1], parent, split);
       same_map(which == 1 ? both_at_x.first : both_at_x.second, built);
+    }
+    // Maps cut at an x take their lines where they lie in their parent's
+    // lists: they outlive the parent, whose storage is reused meanwhile.
+    if (at_x) {
+      std::optional<LineMap> held(std::in_place, page, region);
+      const auto kept = LineMap::filtered_at_x(page, parts[0], parts[1], *held, split);
+      held.reset();
+      // Blocks of the sizes its storage may have had, each written over.
+      std::vector<std::vector<std::size_t>> scribbles;
+      for (std::size_t size = 4 * region.size(); size <= 6 * region.size() + 8; ++size)
+        scribbles.emplace_back(size, ~std::size_t{0});
+      same_map(kept.first, LineMap(page, parts[0]));
+      same_map(kept.second, LineMap(page, parts[1]));
     }
     // A part of a filtered map filtered again, its lines in region order
     // never laid out: the maps of the cuts below a cut, at an x or not.

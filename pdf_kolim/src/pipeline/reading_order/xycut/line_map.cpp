@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -52,11 +53,11 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
   build(page, keys, low, high, {least, greatest - least}, [&](std::size_t k) { return region[k]; });
 }
 
-void LineMap::allocate_store(std::size_t size, std::size_t by_x_at, std::size_t starts_at, std::size_t keys_at) {
-  store_ = std::make_unique_for_overwrite<std::size_t[]>(size);
-  by_x_ = store_.get() + by_x_at;
-  starts_ = store_.get() + starts_at;
-  keys_ = store_.get() + keys_at;
+void LineMap::allocate_store(std::size_t places, std::size_t lines) {
+  static_assert(sizeof(LineSlice) == 2 * sizeof(std::size_t) && alignof(LineSlice) == alignof(std::size_t));
+  store_ = std::make_shared_for_overwrite<std::size_t[]>(places + 2 * lines);
+  // The lines are made in the places past the lists as they are filled.
+  by_x_ = reinterpret_cast<LineSlice*>(store_.get() + places);
 }
 
 template <typename SpanAt>
@@ -64,10 +65,13 @@ void LineMap::build(const XYCutPage& page, std::span<const std::uint32_t> keys, 
                     const RegionExtent& extent, SpanAt span_at) {
   const std::size_t n = keys.size();
   extent_ = extent;
-  allocate_store(4 * n + 1, n, 2 * n, 3 * n + 1);
+  allocate_store(4 * n + 1, n);
   std::size_t* const members = store_.get();
-  std::size_t* const starts = starts_;
-  std::size_t* const line_keys = keys_;
+  std::size_t* const by_x = members + n;
+  std::size_t* const starts = members + 2 * n;
+  std::size_t* const line_keys = members + 3 * n + 1;
+  keys_ = line_keys;
+  starts_ = starts;
   const auto key_of = [](std::uint32_t bits) { return stored_key(static_cast<std::int32_t>(bits ^ 0x8000'0000u)); };
   std::size_t lines = 0;
   if (n > 0 && keys_counted_out(low, high, n)) {
@@ -97,12 +101,13 @@ void LineMap::build(const XYCutPage& page, std::span<const std::uint32_t> keys, 
   span_count_ = n;
   lines_ = lines;
 
-  std::size_t* const by_x = by_x_;
   std::copy(members, members + n, by_x);
+  by_x_owner_ = store_;
   const auto x_less = [&](std::size_t a, std::size_t b) { return page.x_rank(a) < page.x_rank(b); };
   for (std::size_t line = 0; line < lines; ++line) {
     std::size_t* const first = by_x + starts[line];
     std::size_t* const last = by_x + starts[line + 1];
+    std::construct_at(by_x_ + line, LineSlice{first, static_cast<std::size_t>(last - first)});
     // Most lines are drawn in x order: only the others are sorted, each
     // span's rank read once to tell.
     if (first == last) continue;
@@ -125,22 +130,24 @@ void LineMap::build(const XYCutPage& page, std::span<const std::uint32_t> keys, 
 }
 
 void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
-                            const RegionExtent* extent) {
+                            const RegionExtent* extent, bool copied) {
   extent_ = extent != nullptr ? *extent : region_extent(page, part);
   part_ = part;
   // One place past the part's last span is written and dropped, as is a
   // line with no span of the part. No more lines than the parent's, nor
   // than the part's spans.
   const std::size_t most_lines = std::min(parent.size(), part.size());
-  const std::size_t starts_at = part.size() + 1;
-  const std::size_t keys_at = starts_at + most_lines + 2;
-  allocate_store(keys_at + most_lines + 1, 0, starts_at, keys_at);
+  const std::size_t keys_at = copied ? part.size() + 1 : 0;
+  allocate_store(keys_at + most_lines + 1, most_lines + 1);
+  keys_ = store_.get() + keys_at;
+  by_x_owner_ = copied ? store_ : parent.by_x_owner_;
 }
 
 template <std::size_t N, typename PlaceLine>
 void LineMap::fill_lines(const LineMap& parent, const std::array<LineMap*, N>& maps, PlaceLine place_line) {
+  // The maps' own lists by x (copied maps only), and their lines.
   std::array<std::size_t*, N> by_x;
-  std::array<std::size_t*, N> starts;
+  std::array<LineSlice*, N> lines_by_x;
   std::array<std::size_t*, N> line_keys;
   // How many of each map's spans are placed, and its lines.
   std::array<std::size_t, N> placed{};
@@ -149,24 +156,23 @@ void LineMap::fill_lines(const LineMap& parent, const std::array<LineMap*, N>& m
   std::array<std::size_t, N> room;
   for (std::size_t m = 0; m < N; ++m) {
     room[m] = maps[m]->part_.size();
-    by_x[m] = maps[m]->by_x_;
-    starts[m] = maps[m]->starts_;
+    by_x[m] = maps[m]->store_.get();
+    lines_by_x[m] = maps[m]->by_x_;
     line_keys[m] = maps[m]->keys_;
   }
+  std::array<LineSlice, N> share;
   for (std::size_t line = 0; line < parent.size(); ++line) {
-    const std::array<std::size_t, N> before = placed;
-    place_line(parent.line_by_x(line), by_x, placed, room);
+    place_line(parent.line_by_x(line), by_x, placed, room, share);
     const std::size_t key = stored_key(parent.key(line));
     for (std::size_t m = 0; m < N; ++m) {
       line_keys[m][lines[m]] = key;
-      starts[m][lines[m]] = before[m];
-      lines[m] += placed[m] != before[m];
+      std::construct_at(lines_by_x[m] + lines[m], share[m]);
+      lines[m] += share[m].size != 0;
     }
   }
   for (std::size_t m = 0; m < N; ++m) {
     maps[m]->span_count_ = placed[m];
     maps[m]->lines_ = lines[m];
-    starts[m][lines[m]] = placed[m];
   }
 }
 
@@ -179,7 +185,9 @@ void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, 
   // The place one past a map's last span is written and dropped.
   fill_lines(parent, maps,
              [&](std::span<const std::size_t> sorted, const std::array<std::size_t*, N>& by_x,
-                 std::array<std::size_t, N>& placed, const std::array<std::size_t, N>&) {
+                 std::array<std::size_t, N>& placed, const std::array<std::size_t, N>&,
+                 std::array<LineSlice, N>& share) {
+               const std::array<std::size_t, N> before = placed;
                for (const std::size_t i : sorted) {
                  const std::uint8_t s = side[i];
                  for (std::size_t m = 0; m < N; ++m) {
@@ -187,6 +195,7 @@ void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, 
                    placed[m] += s == which[m];
                  }
                }
+               for (std::size_t m = 0; m < N; ++m) share[m] = {by_x[m] + before[m], placed[m] - before[m]};
              });
 }
 
@@ -194,19 +203,20 @@ template <std::size_t N, typename OnLeft>
 void LineMap::filter_at_x(const LineMap& parent, const std::array<LineMap*, N>& maps,
                           const std::array<std::uint8_t, N>& which, OnLeft on_left) {
   // Each part's share of a line is a stretch of it, on either side of its
-  // first span of side 2, found by halving; never more than a map has
-  // room for, whatever the parts hold.
+  // first span of side 2, found by halving, and is taken where it lies in
+  // the parent's line; never more than a map has room for, whatever the
+  // parts hold.
   fill_lines(parent, maps,
-             [&](std::span<const std::size_t> sorted, const std::array<std::size_t*, N>& by_x,
-                 std::array<std::size_t, N>& placed, const std::array<std::size_t, N>& room) {
+             [&](std::span<const std::size_t> sorted, const std::array<std::size_t*, N>&,
+                 std::array<std::size_t, N>& placed, const std::array<std::size_t, N>& room,
+                 std::array<LineSlice, N>& share) {
                const auto left_end = static_cast<std::size_t>(
                    std::partition_point(sorted.begin(), sorted.end(), on_left) - sorted.begin());
                for (std::size_t m = 0; m < N; ++m) {
                  const std::size_t from = which[m] == 1 ? 0 : left_end;
                  const std::size_t count =
                      std::min(which[m] == 1 ? left_end : sorted.size() - left_end, room[m] - placed[m]);
-                 std::size_t* const to = by_x[m] + placed[m];
-                 for (std::size_t j = 0; j < count; ++j) to[j] = sorted[from + j];
+                 share[m] = {sorted.data() + from, count};
                  placed[m] += count;
                }
              });
@@ -216,25 +226,27 @@ void LineMap::lay_out_members() const {
   // Each span's line, read off the lines by x and sorted by span (a table
   // over the page's spans would cost the page's size per map), then the
   // part's spans, in region order, each at its line's next place.
-  members_ = store_.get();
+  // Cleared, and each place checked: a part that lists other spans than
+  // the map's cannot write past a line. The lines' starts follow.
+  laid_out_ = std::make_unique<std::size_t[]>(span_count_ + lines_ + 1);
+  std::size_t* const starts = laid_out_.get() + span_count_;
+  starts[0] = 0;
+  for (std::size_t k = 0; k < lines_; ++k) starts[k + 1] = starts[k] + by_x_[k].size;
+  starts_ = starts;
+  members_ = laid_out_.get();
   if (span_count_ == 0) return;
   std::vector<std::pair<std::size_t, std::size_t>> line_of;
   line_of.reserve(span_count_);
   for (std::size_t k = 0; k < lines_; ++k)
     for (const std::size_t i : line_by_x(k)) line_of.emplace_back(i, k);
   std::sort(line_of.begin(), line_of.end());
-  const std::size_t* const starts = starts_;
   std::vector<std::size_t> next(starts, starts + lines_);
-  // Cleared, and each place checked: a part that lists other spans than
-  // the map's cannot write past a line.
-  laid_out_ = std::make_unique<std::size_t[]>(span_count_);
   for (const std::size_t i : part_) {
     const auto at = std::lower_bound(line_of.begin(), line_of.end(), std::pair<std::size_t, std::size_t>(i, 0));
     if (at == line_of.end() || at->first != i) continue;
     const std::size_t k = at->second;
     if (next[k] < starts[k + 1]) laid_out_[next[k]++] = i;
   }
-  members_ = laid_out_.get();
 }
 
 namespace {
@@ -249,14 +261,14 @@ auto left_of(const XYCutPage& page, float split) {
 
 LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
                  std::span<const std::uint8_t> side, std::uint8_t which, const RegionExtent* extent) {
-  size_for_part(page, part, parent, extent);
+  size_for_part(page, part, parent, extent, true);
   filter<1>(parent, side, {this}, {which});
 }
 
 LineMap LineMap::filtered_at_x(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
                                std::uint8_t which, float split, const RegionExtent* extent) {
   LineMap map;
-  map.size_for_part(page, part, parent, extent);
+  map.size_for_part(page, part, parent, extent, false);
   filter_at_x<1>(parent, {&map}, {which}, left_of(page, split));
   return map;
 }
@@ -266,8 +278,8 @@ std::pair<LineMap, LineMap> LineMap::filtered_at_x(const XYCutPage& page, std::s
                                                    float split, const std::pair<RegionExtent, RegionExtent>* extents) {
   LineMap first_map;
   LineMap second_map;
-  first_map.size_for_part(page, first, parent, extents != nullptr ? &extents->first : nullptr);
-  second_map.size_for_part(page, second, parent, extents != nullptr ? &extents->second : nullptr);
+  first_map.size_for_part(page, first, parent, extents != nullptr ? &extents->first : nullptr, false);
+  second_map.size_for_part(page, second, parent, extents != nullptr ? &extents->second : nullptr, false);
   filter_at_x<2>(parent, {&first_map, &second_map}, {1, 2}, left_of(page, split));
   return {std::move(first_map), std::move(second_map)};
 }
@@ -278,8 +290,8 @@ std::pair<LineMap, LineMap> LineMap::filtered_parts(const XYCutPage& page, std::
                                                     const std::pair<RegionExtent, RegionExtent>* extents) {
   LineMap first_map;
   LineMap second_map;
-  first_map.size_for_part(page, first, parent, extents != nullptr ? &extents->first : nullptr);
-  second_map.size_for_part(page, second, parent, extents != nullptr ? &extents->second : nullptr);
+  first_map.size_for_part(page, first, parent, extents != nullptr ? &extents->first : nullptr, true);
+  second_map.size_for_part(page, second, parent, extents != nullptr ? &extents->second : nullptr, true);
   filter<2>(parent, side, {&first_map, &second_map}, {1, 2});
   return {std::move(first_map), std::move(second_map)};
 }

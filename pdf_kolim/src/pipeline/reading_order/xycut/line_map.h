@@ -88,9 +88,9 @@ class LineMap {
   // matters, line_by_x serves as well and is always at hand.
   std::span<const std::size_t> line(std::size_t k) const {
     if (members_ == nullptr) lay_out_members();
-    return slice(members_, k);
+    return {members_ + starts_[k], starts_[k + 1] - starts_[k]};
   }
-  std::span<const std::size_t> line_by_x(std::size_t k) const { return slice(by_x_, k); }
+  std::span<const std::size_t> line_by_x(std::size_t k) const { return {by_x_[k].data, by_x_[k].size}; }
   // The least x of line k, NaN ignored, +inf when it has none: a running
   // least from +inf over the line ends on its first span by x, as x order
   // puts NaN last and keeps equal x (-0 and +0 too) in region order.
@@ -106,11 +106,6 @@ class LineMap {
   }
 
  private:
-  std::span<const std::size_t> slice(const std::size_t* list, std::size_t k) const {
-    const std::size_t* const starts = starts_;
-    return {list + starts[k], starts[k + 1] - starts[k]};
-  }
-
   LineMap() = default;
   // Lays out the map of the region whose k-th span is span_at(k), whose
   // keys are `keys`, from `low` to `high`.
@@ -120,12 +115,12 @@ class LineMap {
   // A line's key as it is stored beside the indices.
   static std::size_t stored_key(std::int32_t key) { return static_cast<std::uint32_t>(key); }
   // Sized for `part` of the region `parent` was built for, its extent
-  // taken (or the one given).
+  // taken (or the one given); with `copied`, room for the part's spans.
   void size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
-                     const RegionExtent* extent);
+                     const RegionExtent* extent, bool copied);
   // Fills each sized map line by line: place_line(parent line by x, the
-  // maps' lists by x, how far each is filled, each one's room) writes the
-  // maps' shares of the line and moves their fills on.
+  // maps' lists by x, how far each is filled, each one's room, each one's
+  // share) sets each map's share of the line and moves its fill on.
   template <std::size_t N, typename PlaceLine>
   static void fill_lines(const LineMap& parent, const std::array<LineMap*, N>& maps, PlaceLine place_line);
   // Fills each sized map with the parent's spans whose side is its `which`,
@@ -143,25 +138,37 @@ class LineMap {
   // The lines in region order of a filtered map, from its part.
   void lay_out_members() const;
 
+  // A line's spans by x, where they lie.
+  struct LineSlice {
+    const std::size_t* data;
+    std::size_t size;
+  };
+
   RegionExtent extent_;
   // The members line by line (a built map's), the same sorted by x within
   // each line, the lines' starts and the lines' keys, in one list: a map
-  // is built per region, and four lists cost four allocations.
-  std::unique_ptr<std::size_t[]> store_;
-  // The members line by line: in the store, or laid out apart from the part.
+  // is built per region, and four lists cost four allocations. A map
+  // filtered by sides holds its spans by x and its keys; one cut at an x,
+  // its keys only.
+  std::shared_ptr<std::size_t[]> store_;
+  // The list the lines by x lie in: the store's, or for a map cut at an x
+  // its parent's, whose lines it takes stretches of, uncopied.
+  std::shared_ptr<const std::size_t[]> by_x_owner_;
+  // The lines by x, in the store after its lists.
+  LineSlice* by_x_ = nullptr;
+  // Allocates the store of `places` places and room after them for
+  // `lines` lines by x.
+  void allocate_store(std::size_t places, std::size_t lines);
+  // The members line by line and their lines' starts: in the store, or
+  // laid out apart from the part.
   mutable const std::size_t* members_ = nullptr;
+  mutable const std::size_t* starts_ = nullptr;
   mutable std::unique_ptr<std::size_t[]> laid_out_;
   std::span<const std::size_t> part_;
   std::size_t span_count_ = 0;
   std::size_t lines_ = 0;
-  // The lists by x, the starts and the keys in the store, pointed at
-  // directly: the stages read them line by line, and an offset from the
-  // store's start cost a reload and an add on every read.
-  std::size_t* by_x_ = nullptr;
-  std::size_t* starts_ = nullptr;
+  // The keys in the store, pointed at directly.
   std::size_t* keys_ = nullptr;
-  // Allocates the store of `size` places, its lists at those offsets.
-  void allocate_store(std::size_t size, std::size_t by_x_at, std::size_t starts_at, std::size_t keys_at);
   mutable std::unique_ptr<InLineGap[]> gaps_;
   bool of_page_ = false;
 };
