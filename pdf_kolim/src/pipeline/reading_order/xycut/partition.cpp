@@ -96,8 +96,9 @@ class Partitioner {
               bool whole_page)
       : params_(params), page_(page), root_(root), root_depth_(depth), whole_page_(whole_page) {}
 
-  // `inherited`: the region's line map when its parent had one to filter.
-  void run(std::span<const std::size_t> region, std::uint32_t depth, std::optional<LineMap> inherited = {}) {
+  // `lines`: the region's line map when its parent had one to filter; the
+  // map is built or kept in it, not moved.
+  void run(std::span<const std::size_t> region, std::uint32_t depth, std::optional<LineMap>&& lines = {}) {
     const std::size_t n = region.size();
     if (n == 0) return;
     // Once the page's projection budget is spent every region left is a leaf.
@@ -113,12 +114,9 @@ class Partitioner {
     }
     if (depth >= kMaxDepth) return leaf(region);
 
-    std::optional<LineMap> lines;
     if (n >= 3) {
       // One line map serves every prose stage and the single-block test.
-      if (inherited) {
-        lines = std::move(inherited);
-      } else {
+      if (!lines) {
         // Only the partition's first region builds its map: the others
         // filter it. The page's own keys and extent serve as they stand.
         if (is_root_page(region)) {
@@ -133,11 +131,11 @@ class Partitioner {
         // checks of the region's lines pass.
         ProseTest prose(page_, *lines);
         if (auto split = detect_two_column_prose(params_, page_, region, *lines, prose))
-          return recurse(split->parts, depth, std::move(lines));
+          return recurse(split->parts, depth, lines);
         if (page_.spent()) return leaf(region);
         if (n >= 24) {
           if (auto split = detect_narrow_gutter_prose(page_, region, *lines, prose))
-            return recurse(split->parts, depth, std::move(lines));
+            return recurse(split->parts, depth, lines);
         }
       }
       if (is_single_block(params_, page_, *lines)) return leaf(region);
@@ -152,7 +150,7 @@ class Partitioner {
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
       const bool column_cut = (attempt == 0) == params_.columns_first;
-      if (auto cut = column_cut ? columns(region, extent) : bands()) return recurse(*cut, depth, std::move(lines));
+      if (auto cut = column_cut ? columns(region, extent) : bands()) return recurse(*cut, depth, lines);
       if (page_.spent()) break;
     }
     leaf(region);
@@ -169,7 +167,7 @@ class Partitioner {
  private:
   // The parts' line maps are filtered from the region's before it is
   // released: the maps alive at once cover disjoint parts of the page.
-  void recurse(const RegionCut& cut, std::uint32_t depth, std::optional<LineMap> lines) {
+  void recurse(const RegionCut& cut, std::uint32_t depth, std::optional<LineMap>& lines) {
     std::optional<LineMap> first;
     std::optional<LineMap> second;
     if (lines) {
@@ -211,6 +209,7 @@ class Partitioner {
       lines.reset();
     }
     run(cut.first, depth + 1, std::move(first));
+    first.reset();
     run(cut.second, depth + 1, std::move(second));
   }
   // The column cut, unless the region has no room for columns and the
