@@ -263,6 +263,16 @@ bool single(const std::vector<TextSpan>& spans) {
   return is_single_block(XYCutParameters{}, page, all_of(spans));
 }
 
+// The same on a line map whose in-line gaps a prose stage measured first,
+// which the test may read instead of the lines.
+bool single_after_gaps(const std::vector<TextSpan>& spans) {
+  const XYCutPage page(spans);
+  const auto region = all_of(spans);
+  const LineMap lines(page, region);
+  if (lines.size() > 0) lines.widest_gap(page, 0);
+  return is_single_block(XYCutParameters{}, page, lines);
+}
+
 // Ten lines starting at x 0: `dense` of them full-width and covered by
 // their text, the others short.
 std::vector<TextSpan> aligned_lines(int dense) {
@@ -339,8 +349,27 @@ TEST(XYCutSingleBlock, ASharedInternalGapOffersTheRegion) {
   EXPECT_FALSE(single(above_dense));
   // Overlapping boxes measure from the estimated text end: a box drawn
   // past its neighbour's start still shows the gap after its text.
-  for (std::size_t k = 0; k < spans.size(); k += 2) spans[k].bbox.width = 320;
-  EXPECT_FALSE(single(spans));
+  std::vector<TextSpan> overlapping = spans;
+  for (std::size_t k = 0; k < overlapping.size(); k += 2) overlapping[k].bbox.width = 320;
+  EXPECT_FALSE(single(overlapping));
+  // The same whether or not the lines' gaps were measured first: the gap
+  // of 20, the gap shown only past an overlap (on every line, or on one
+  // line, the others' gaps too narrow), and dense lines with gaps of 5.
+  std::vector<TextSpan> one_overlap = overlapping;
+  for (std::size_t k = 2; k < one_overlap.size(); k += 2) one_overlap[k + 1].bbox.x = 295;
+  std::vector<TextSpan> close;
+  for (int r = 0; r < 10; ++r) {
+    close.push_back(text_span(65, 0, line_y(r), 290));
+    close.push_back(text_span(40, 295, line_y(r), 180));
+  }
+  const struct {
+    const std::vector<TextSpan>* spans;
+    bool kept;
+  } cases[] = {{&spans, false}, {&overlapping, false}, {&one_overlap, true}, {&close, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(single(*c.spans), c.kept) << (c.spans - &spans);
+    EXPECT_EQ(single_after_gaps(*c.spans), c.kept) << (c.spans - &spans);
+  }
 }
 
 }  // namespace

@@ -300,13 +300,19 @@ namespace {
 
 // largest_in_line_gap, inlined into the map's pass over its lines: most
 // lines are a few spans, for which the call cost a third of the measure.
-[[gnu::always_inline]] inline InLineGap widest_of_line(const XYCutPage& page, std::span<const std::size_t> sorted_line) {
+// `overlap` is set where a gap is negative.
+[[gnu::always_inline]] inline InLineGap widest_of_line(const XYCutPage& page, std::span<const std::size_t> sorted_line,
+                                                       bool& overlap) {
   InLineGap best;
   for (std::size_t k = 1; k < sorted_line.size(); ++k) {
     const float end = page.right(sorted_line[k - 1]);
     const float next_x = page.box(sorted_line[k]).x;
     const float gap = next_x - end;
-    if (gap > best.width) best = {gap, (end + next_x) * 0.5f, k};
+    if (gap > best.width) {
+      best = {gap, (end + next_x) * 0.5f, k};
+    } else if (gap < 0.0f) {
+      overlap = true;
+    }
   }
   return best;
 }
@@ -316,11 +322,14 @@ namespace {
 void LineMap::fill_gaps(const XYCutPage& page) const {
   gaps_ = std::make_unique_for_overwrite<InLineGap[]>(lines_);
   InLineGap* const gaps = gaps_.get();
-  for (std::size_t k = 0; k < lines_; ++k) gaps[k] = widest_of_line(page, line_by_x(k));
+  bool overlap = false;
+  for (std::size_t k = 0; k < lines_; ++k) gaps[k] = widest_of_line(page, line_by_x(k), overlap);
+  gaps_overlap_ = overlap;
 }
 
 InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {
-  return widest_of_line(page, sorted_line);
+  bool overlap = false;
+  return widest_of_line(page, sorted_line, overlap);
 }
 
 }  // namespace pdf_kolim::xycut

@@ -104,6 +104,9 @@ class LineMap {
     if (!gaps_) fill_gaps(page);
     return gaps_[k];
   }
+  // Whether the gaps are measured and none of them is negative: then a
+  // line whose widest gap is below a positive width has no gap as wide.
+  bool gaps_known_apart() const { return gaps_ != nullptr && !gaps_overlap_; }
 
  private:
   LineMap() = default;
@@ -170,6 +173,7 @@ class LineMap {
   // The keys in the store, pointed at directly.
   std::size_t* keys_ = nullptr;
   mutable std::unique_ptr<InLineGap[]> gaps_;
+  mutable bool gaps_overlap_ = false;
   bool of_page_ = false;
 };
 

@@ -132,7 +132,11 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   if (!ragged) {
     std::vector<float> midpoints;
     midpoints.reserve(lines.span_count());  // one a gap between neighbours at most
+    // Where a stage measured the lines' gaps already and none overlaps, a
+    // line whose widest gap is below min_gap gives no midpoint.
+    const bool narrow_known = params.min_gap > 0.0f && lines.gaps_known_apart();
     for (std::size_t k = 0; k < n; ++k) {
+      if (narrow_known && lines.widest_gap(page, k).width < params.min_gap) continue;
       const auto line = lines.line_by_x(k);
       for (std::size_t j = 1; j < line.size(); ++j) {
         const float next_x = page.box(line[j]).x;
