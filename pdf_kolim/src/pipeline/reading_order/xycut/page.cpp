@@ -148,10 +148,11 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   // and copied in is reloaded in wider pieces than it was stored in,
   // which stalls the copy about once a field group.
   // Facts is an aggregate, so the storage holds its entries as allocated.
-  facts_.reset(static_cast<Facts*>(::operator new(spans.size() * sizeof(Facts))));
-  line_keys_ = std::make_unique_for_overwrite<std::uint32_t[]>(spans.size());
+  // The line keys follow the facts in one allocation.
+  facts_.reset(static_cast<Facts*>(::operator new(spans.size() * (sizeof(Facts) + sizeof(std::uint32_t)))));
   Facts* const facts = facts_.get();
-  std::uint32_t* const line_keys = line_keys_.get();
+  line_keys_ = reinterpret_cast<std::uint32_t*>(facts + spans.size());
+  std::uint32_t* const line_keys = line_keys_;
   std::uint32_t least_key = std::numeric_limits<std::uint32_t>::max();
   std::uint32_t greatest_key = 0;
   float least_x = std::numeric_limits<float>::infinity();

@@ -49,7 +49,7 @@ class XYCutPage {
   std::uint32_t line_key_bits(std::size_t i) const { return line_keys_[i]; }
   // The same for every span in page order, with their least and greatest:
   // the page's line map reads them as they stand.
-  std::span<const std::uint32_t> page_line_key_bits() const { return {line_keys_.get(), spans_.size()}; }
+  std::span<const std::uint32_t> page_line_key_bits() const { return {line_keys_, spans_.size()}; }
   std::uint32_t least_line_key_bits() const { return least_key_; }
   std::uint32_t greatest_line_key_bits() const { return greatest_key_; }
   // The least x and the greatest right edge over the page in page order,
@@ -132,7 +132,8 @@ class XYCutPage {
   };
   std::span<const TextSpan> spans_;
   std::unique_ptr<Facts[], ReleaseFacts> facts_;
-  std::unique_ptr<std::uint32_t[]> line_keys_;
+  // In the facts' allocation, after them.
+  std::uint32_t* line_keys_ = nullptr;
   std::uint32_t least_key_ = 0;
   std::uint32_t greatest_key_ = 0;
   float least_x_ = 0;
