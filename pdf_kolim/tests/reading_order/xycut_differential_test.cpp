@@ -493,8 +493,9 @@ TEST(XYCutDifferential, HeadingSearchMatchesTheFullSort) {
 }
 
 // Bit for bit the same lines, keys and extent; the lines in region order
-// last, as a filtered map lays them out when first asked.
-void expect_same_map(const LineMap& map, const LineMap& built, int round) {
+// last, as a filtered map lays them out when first asked. With `page`, the
+// widest gaps of the lines too, and whether any gap is negative.
+void expect_same_map(const LineMap& map, const LineMap& built, int round, const XYCutPage* page = nullptr) {
   ASSERT_EQ(map.size(), built.size()) << round;
   ASSERT_EQ(map.span_count(), built.span_count()) << round;
   ASSERT_TRUE(same_float(map.extent().x_min, built.extent().x_min)) << round;
@@ -508,6 +509,13 @@ void expect_same_map(const LineMap& map, const LineMap& built, int round) {
     const auto a = map.line(k), b = built.line(k);
     ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << round;
   }
+  if (page == nullptr) return;
+  for (std::size_t k = 0; k < built.size(); ++k) {
+    const InLineGap& a = map.widest_gap(*page, k);
+    const InLineGap& b = built.widest_gap(*page, k);
+    ASSERT_TRUE(same_float(a.width, b.width) && same_float(a.midpoint, b.midpoint) && a.after == b.after) << round;
+  }
+  ASSERT_EQ(map.gaps_known_apart(), built.gaps_known_apart()) << round;
 }
 
 TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
@@ -520,6 +528,11 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
       if (!rng.chance(20)) region.push_back(i);
     if (rng.chance(30)) std::reverse(region.begin(), region.end());  // any region order
     const LineMap parent(page, region);
+    // Half the rounds measure the parent's gaps first, as the prose stages
+    // do before a cut: its parts then know more of theirs.
+    const bool measured = round % 4 < 2;
+    if (measured)
+      for (std::size_t k = 0; k < parent.size(); ++k) parent.widest_gap(page, k);
     std::vector<std::uint8_t> side(spans.size(), 0);
     std::vector<std::size_t> parts[2];
     // Two rounds in three split at an x (NaN right of it), which maps can
@@ -534,7 +547,9 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
       side[i] = which;
       parts[which - 1].push_back(i);
     }
-    const auto same_map = [&](const LineMap& filtered, const LineMap& built) { expect_same_map(filtered, built, round); };
+    const auto same_map = [&](const LineMap& filtered, const LineMap& built) {
+      expect_same_map(filtered, built, round, &page);
+    };
     // Each part filtered alone and both filtered in one pass, by their
     // sides, and split at the x too where they were.
     const auto both = LineMap::filtered_parts(page, parts[0], parts[1], parent, side);

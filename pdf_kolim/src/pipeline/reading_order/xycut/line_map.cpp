@@ -141,6 +141,9 @@ void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> 
   allocate_store(keys_at + most_lines + 1, most_lines + 1);
   keys_ = store_.get() + keys_at;
   by_x_owner_ = copied ? store_ : parent.by_x_owner_;
+  // A cut at an x takes stretches of the parent's lines: their gaps are
+  // some of the parent's.
+  apart_ = !copied && parent.gaps_known_apart();
 }
 
 template <std::size_t N, typename PlaceLine>
@@ -300,7 +303,8 @@ namespace {
 
 // largest_in_line_gap, inlined into the map's pass over its lines: most
 // lines are a few spans, for which the call cost a third of the measure.
-// `overlap` is set where a gap is negative.
+// With `Tracked`, `overlap` is set where a gap is negative.
+template <bool Tracked>
 [[gnu::always_inline]] inline InLineGap widest_of_line(const XYCutPage& page, std::span<const std::size_t> sorted_line,
                                                        bool& overlap) {
   InLineGap best;
@@ -310,7 +314,7 @@ namespace {
     const float gap = next_x - end;
     if (gap > best.width) {
       best = {gap, (end + next_x) * 0.5f, k};
-    } else if (gap < 0.0f) {
+    } else if (Tracked && gap < 0.0f) {
       overlap = true;
     }
   }
@@ -323,13 +327,18 @@ void LineMap::fill_gaps(const XYCutPage& page) const {
   gaps_ = std::make_unique_for_overwrite<InLineGap[]>(lines_);
   InLineGap* const gaps = gaps_.get();
   bool overlap = false;
-  for (std::size_t k = 0; k < lines_; ++k) gaps[k] = widest_of_line(page, line_by_x(k), overlap);
+  if (apart_) {
+    // Stretches of lines none of whose gaps is negative have none either.
+    for (std::size_t k = 0; k < lines_; ++k) gaps[k] = widest_of_line<false>(page, line_by_x(k), overlap);
+  } else {
+    for (std::size_t k = 0; k < lines_; ++k) gaps[k] = widest_of_line<true>(page, line_by_x(k), overlap);
+  }
   gaps_overlap_ = overlap;
 }
 
 InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {
   bool overlap = false;
-  return widest_of_line(page, sorted_line, overlap);
+  return widest_of_line<false>(page, sorted_line, overlap);
 }
 
 }  // namespace pdf_kolim::xycut

@@ -174,6 +174,8 @@ class LineMap {
   std::size_t* keys_ = nullptr;
   mutable std::unique_ptr<InLineGap[]> gaps_;
   mutable bool gaps_overlap_ = false;
+  // Known before the gaps are measured to have no negative gap.
+  bool apart_ = false;
   bool of_page_ = false;
 };
 
