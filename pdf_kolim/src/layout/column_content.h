@@ -60,6 +60,10 @@ std::size_t non_space_chars_of_longer(std::string_view text);
   if constexpr (std::endian::native == std::endian::little) {
     if (size < 8) {
       const std::uint64_t w = lanes::load_up_to8(p, size);
+      // Most are a word with no space, told by one class test.
+      if (!lanes::any_ascii_white_space_or_high(w)) {
+        return RegionItem{span.bbox, static_cast<std::uint32_t>(size), marker()};
+      }
       if ((w & lanes::kHigh) == 0) {
         const auto white = static_cast<std::uint32_t>(lanes::count_marked(lanes::bytes_ascii_white_space(w)));
         return RegionItem{span.bbox, static_cast<std::uint32_t>(size) - white, marker()};
