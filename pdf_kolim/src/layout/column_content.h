@@ -139,6 +139,15 @@ class RegionLines {
   void take(const Writer& written);
   // The items kept (before take, the room for them).
   std::size_t size() const { return members_.size(); }
+  // The least and greatest y of the items kept, before they are classified
+  // (infinite and minus infinite when none, NaN ignored): read off the ends
+  // of a listing in order, else taken in a walk. Ends read off may differ
+  // from the walk's in a zero's sign alone.
+  struct YRange {
+    float low;
+    float high;
+  };
+  YRange y_range() const;
 
   // The class of the items added; reorders what was kept.
   RegionClass classify();

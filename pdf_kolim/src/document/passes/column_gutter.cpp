@@ -166,17 +166,11 @@ std::optional<float> fallback_gutter(std::span<const TextSpan> spans, NarrowInte
   RegionLines left_side(narrow_count), right_side(narrow_count);
   RegionLines::Writer to_left = left_side.writer(), to_right = right_side.writer();
   float top = -INFINITY, bottom = INFINITY;
-  float left_lo = INFINITY, left_hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
   const auto take = [&] [[gnu::always_inline]] (const RegionItem& item) {
-    const Rect& b = item.box;
-    if (gutter > b.x + b.width / 2.0f) {
+    if (gutter > item.box.x + item.box.width / 2.0f) {
       to_left.add(item);
-      left_lo = std::min(left_lo, b.y);
-      left_hi = std::max(left_hi, b.y);
     } else {
       to_right.add(item);
-      right_lo = std::min(right_lo, b.y);
-      right_hi = std::max(right_hi, b.y);
     }
   };
   if (narrow.itemized) {
@@ -207,8 +201,10 @@ std::optional<float> fallback_gutter(std::span<const TextSpan> spans, NarrowInte
   if (static_cast<float>(left_count) < min_share || static_cast<float>(right_count) < min_share) {
     return std::nullopt;
   }
-  const float left_range = left_hi - left_lo;
-  const float right_range = right_hi - right_lo;
+  // The sides' vertical ranges: their ends read alike whatever a zero's sign.
+  const RegionLines::YRange left_ys = left_side.y_range(), right_ys = right_side.y_range();
+  const float left_range = left_ys.high - left_ys.low;
+  const float right_range = right_ys.high - right_ys.low;
   const float min_range = 0.4f * std::max(vertical_extent, 1.0f);
   if (left_range < min_range || right_range < min_range) return std::nullopt;
   if (std::max(left_range, right_range) * 0.5f > std::min(left_range, right_range)) return std::nullopt;
