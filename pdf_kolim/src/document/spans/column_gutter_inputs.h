@@ -212,8 +212,10 @@ struct NarrowIntervals {
   // out the others, then reads the same spans.
   bool ys_finite = false;
   // Taken by the column channel's measure (measure_column_text): an item
-  // beside each interval, and the least and greatest y of every measured
-  // span, the wide ones too. The detectors then read these and no record.
+  // beside each interval (the k-th item is the k-th interval's: a search
+  // that reorders the intervals reorders these alike), and the least and
+  // greatest y of every measured span, the wide ones too. The detectors
+  // then read these and no record.
   bool itemized = false;
   platform::UnsetVector<IntervalItem> items;
   float low_y = 0, high_y = 0;
