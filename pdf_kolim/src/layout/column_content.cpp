@@ -167,6 +167,19 @@ void RegionLines::take(const Writer& written) {
   falling_ = written.falling_ && !written.sorted_;
 }
 
+RegionLines::YRange RegionLines::y_range() const {
+  YRange r{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  if (members_.empty()) return r;
+  // A listing in order has no NaN y: every comparison with one fails.
+  if (sorted_) return {members_.front().y, members_.back().y};
+  if (falling_) return {members_.back().y, members_.front().y};
+  for (const Member& m : members_) {
+    r.low = std::min(r.low, m.y);
+    r.high = std::max(r.high, m.y);
+  }
+  return r;
+}
+
 RegionClass RegionLines::classify() {
   if (members_.size() < 6) return RegionClass::Undetermined;
   const float w = max_right_ - min_x_;

@@ -60,6 +60,10 @@ std::size_t non_space_chars_of_longer(std::string_view text);
   if constexpr (std::endian::native == std::endian::little) {
     if (size < 8) {
       const std::uint64_t w = lanes::load_up_to8(p, size);
+      // Most are a word with no space, told by one class test.
+      if (!lanes::any_ascii_white_space_or_high(w)) {
+        return RegionItem{span.bbox, static_cast<std::uint32_t>(size), marker()};
+      }
       if ((w & lanes::kHigh) == 0) {
         const auto white = static_cast<std::uint32_t>(lanes::count_marked(lanes::bytes_ascii_white_space(w)));
         return RegionItem{span.bbox, static_cast<std::uint32_t>(size) - white, marker()};
@@ -135,6 +139,15 @@ class RegionLines {
   void take(const Writer& written);
   // The items kept (before take, the room for them).
   std::size_t size() const { return members_.size(); }
+  // The least and greatest y of the items kept, before they are classified
+  // (infinite and minus infinite when none, NaN ignored): read off the ends
+  // of a listing in order, else taken in a walk. Ends read off may differ
+  // from the walk's in a zero's sign alone.
+  struct YRange {
+    float low;
+    float high;
+  };
+  YRange y_range() const;
 
   // The class of the items added; reorders what was kept.
   RegionClass classify();

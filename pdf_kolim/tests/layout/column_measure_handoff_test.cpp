@@ -153,6 +153,74 @@ TEST(MeasureHandoff, GutterToFallback) {
   EXPECT_GT(channel_swept, 40u);
 }
 
+// Two columns of narrow spans only, of prose, list items, cells or single
+// letters, with lines of either column left out now and then.
+std::vector<TextSpan> narrow_columns(testing::RandomPages& pages) {
+  const char* const texts[] = {kLine, "1. an item of a list", "cell", "x"};
+  const char* text = texts[pages.below(4)];
+  const float width = pages.uniform(120, 250);
+  const float gap = pages.pick({14.0f, 24.0f, 40.0f});
+  std::vector<TextSpan> spans;
+  for (const float x : {50.0f, 50.0f + width + gap}) {
+    for (int i = 0; i < 30; ++i) {
+      if (pages.chance(6)) continue;
+      const float y = 700 - 14 * static_cast<float>(i);
+      spans.push_back(testing::make_span({text, x, y, width * pages.uniform(0.5f, 1.0f), 10, 10}));
+    }
+  }
+  return spans;
+}
+
+// A large page's measurement keeps each narrow span's item beside its
+// interval, and the detectors read those instead of the spans: handed on,
+// it gives what each detector finds measuring the spans itself. The pages
+// are the pages above repeated down the page until they are large enough,
+// so their columns, wide spans and odd boxes stay.
+TEST(MeasureHandoff, ItemizedMeasureToDetectors) {
+  testing::RandomPages pages(136);
+  std::size_t gutters = 0, fallbacks = 0, declined = 0, odd_y = 0;
+  for (int round = 0; round < 160; ++round) {
+    std::vector<TextSpan> page = round % 2 ? handoff_page(pages, round) : narrow_columns(pages);
+    if (round % 3 == 0) {
+      for (int k = 0; k < 3; ++k) page.push_back(testing::at(kLine, 50, 720 + 14 * static_cast<float>(k), 560));
+    }
+    if (page.empty()) continue;
+    std::vector<TextSpan> spans;
+    float shift = 0;
+    for (; spans.size() < kItemizedFrom; shift += 800) {
+      for (TextSpan s : page) {
+        s.bbox.y -= shift;
+        spans.push_back(std::move(s));
+      }
+    }
+    // Now and then wide lines far above the columns, which the vertical
+    // extent counts and the sides do not.
+    if (round % 3 == 1) {
+      for (int k = 0; k < 3; ++k) {
+        spans.push_back(testing::at(kLine, 50, 700 + 2 * shift + 14 * static_cast<float>(k), 560));
+      }
+    }
+    const bool some_odd_y = round % 4 == 2;
+    if (some_odd_y) {
+      for (int k = 0; k < 3; ++k) spans[pages.below(spans.size())].bbox.y = pages.pick({testing::kNaN, kInf, -kInf});
+    }
+    ColumnChannel channel = find_column_gutter(spans);
+    ASSERT_TRUE(!channel.narrow.searchable || channel.narrow.itemized) << round;
+    const std::optional<float> gutter = detect_column_gutter(spans);
+    ASSERT_TRUE(same(detect_column_gutter(spans, channel.narrow), gutter)) << round;
+    const std::optional<float> fallback = detect_column_gutter_fallback(spans);
+    ASSERT_TRUE(same(detect_column_gutter_fallback(spans, channel.narrow), fallback)) << round;
+    gutters += gutter.has_value();
+    fallbacks += fallback.has_value();
+    declined += !fallback;
+    odd_y += some_odd_y && fallback.has_value();
+  }
+  EXPECT_GT(gutters, 15u) << gutters;
+  EXPECT_GT(fallbacks, 15u) << fallbacks;
+  EXPECT_GT(declined, 40u) << declined;
+  EXPECT_GT(odd_y, 5u) << odd_y;
+}
+
 TEST(MeasureHandoff, MarginColumnToChannel) {
   testing::RandomPages pages(134);
   std::size_t handed = 0, split = 0, gutters = 0, blocks = 0;

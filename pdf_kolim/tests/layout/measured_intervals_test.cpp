@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -16,6 +17,10 @@ namespace pdf_kolim {
 namespace {
 
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_item(const RegionItem& a, const RegionItem& b) {
+  return same_bits(a.box.x, b.box.x) && same_bits(a.box.y, b.box.y) && same_bits(a.box.width, b.box.width) &&
+         same_bits(a.box.height, b.box.height) && a.chars == b.chars && a.marker == b.marker;
+}
 
 TEST(MeasuredIntervals, MatchTheNarrowMeasurableIntervals) {
   testing::RandomPages pages(91);
@@ -26,14 +31,27 @@ TEST(MeasuredIntervals, MatchTheNarrowMeasurableIntervals) {
     for (auto& s : spans) {
       if (pages.chance(3)) s.bbox.width = pages.pick({400.0f, 900.0f, 1e30f});
     }
+    // Both walks measure alike; the one that keeps items beside the
+    // intervals keeps each measured span's item, and drops the wide ones'
+    // with their intervals.
     std::size_t seen = 0;
-    MeasuredIntervals measured = measure_span_intervals(spans, [&](const TextSpan& s, bool measurable) {
+    const auto each = [&](const TextSpan& s, bool measurable) {
       ++seen;
       EXPECT_EQ(measurable, is_measurable_span(s));
-    });
-    EXPECT_EQ(seen, spans.size());
+    };
+    MeasuredIntervals measured = measure_span_intervals(spans, Beside::Widths, each);
+    const MeasuredIntervals itemized = measure_span_intervals(spans, Beside::Items, each);
+    EXPECT_EQ(seen, 2 * spans.size());
     const std::vector<const TextSpan*> measurable = collect_measurable_spans(spans);
     ASSERT_EQ(measured.intervals.size(), measurable.size());
+    ASSERT_EQ(itemized.intervals, measured.intervals);
+    ASSERT_EQ(itemized.items.size(), measurable.size());
+    float low_y = INFINITY, high_y = -INFINITY;
+    for (const TextSpan* s : measurable) {
+      low_y = std::min(low_y, s->bbox.y);
+      high_y = std::max(high_y, s->bbox.y);
+    }
+    EXPECT_TRUE(itemized.itemized && same_bits(itemized.low_y, low_y) && same_bits(itemized.high_y, high_y)) << round;
     if (measurable.empty()) continue;
     const float extent = measured.right - measured.left;
     for (const float limit : {0.6f * extent, 50.0f, 1e31f}) {
@@ -42,6 +60,16 @@ TEST(MeasuredIntervals, MatchTheNarrowMeasurableIntervals) {
       const std::vector<SpanInterval> narrow = span_intervals_up_to(measurable, limit);
       ASSERT_EQ(kept.intervals, narrow) << round;
       EXPECT_EQ(all, narrow.size() == measurable.size());
+      MeasuredIntervals kept_items = itemized;
+      EXPECT_EQ(kept_items.keep_up_to(limit), all);
+      ASSERT_EQ(kept_items.intervals, narrow) << round;
+      ASSERT_EQ(kept_items.items.size(), narrow.size());
+      std::size_t k = 0;
+      for (const TextSpan* s : measurable) {
+        if (!(s->bbox.width <= limit)) continue;
+        EXPECT_TRUE(same_item(region_item(kept_items.intervals[k], kept_items.items[k]), region_item(*s))) << round;
+        ++k;
+      }
       if (!all || narrow.empty()) continue;
       // The gap searches of one measurement share its starts' bins, made
       // by the first of them.

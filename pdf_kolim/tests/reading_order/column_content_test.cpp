@@ -362,6 +362,47 @@ TEST(ColumnContent, MembersClassifiedInPlaceAsTheirOwnList) {
   }
 }
 
+// The y range of the items added, read off the ends of a listing in order
+// or walked, against the least and greatest y taken item by item: listings
+// rising, falling by rows, scattered, with NaN, zeros of both signs and
+// none at all.
+TEST(ColumnContent, YRangeOfTheItemsAdded) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<float, float>> xy;
+  };
+  const Case cases[] = {
+      {"rising", {{10, 100}, {50, 100}, {10, 114}, {10, 128}, {60, 128}}},
+      {"falling rows", {{10, 128}, {60, 128}, {10, 114}, {10, 100}, {50, 100}}},
+      {"one row", {{10, 300}, {20, 300}, {30, 300}}},
+      {"scattered", {{10, 114}, {50, 300}, {10, -20}, {70, 114}, {10, 40}}},
+      {"row out of order", {{60, 128}, {10, 128}, {10, 114}}},
+      {"NaN", {{10, 128}, {10, nan}, {10, 100}, {10, 140}}},
+      {"zeros", {{10, -0.0f}, {20, 0.0f}, {10, 14}, {10, 0.0f}}},
+      {"one", {{10, 7}}},
+      {"none", {}},
+  };
+  for (const Case& c : cases) {
+    for (const bool reversed : {false, true}) {
+      std::vector<std::pair<float, float>> xy = c.xy;
+      if (reversed) std::reverse(xy.begin(), xy.end());
+      RegionLines lines(xy.size());
+      RegionLines::Writer writer = lines.writer();
+      float low = std::numeric_limits<float>::infinity(), high = -low;
+      for (const auto& [x, y] : xy) {
+        writer.add(region_item(at("word", x, y, 20)));
+        low = std::min(low, y);
+        high = std::max(high, y);
+      }
+      lines.take(writer);
+      const RegionLines::YRange range = lines.y_range();
+      EXPECT_EQ(range.low, low) << c.name << (reversed ? " reversed" : "");
+      EXPECT_EQ(range.high, high) << c.name << (reversed ? " reversed" : "");
+    }
+  }
+}
+
 // Each span's item against its text read a code point at a time: random
 // texts of every length up to forty bytes (each side of the one-word and
 // the sixteen-byte counts) and some of thousands, of ASCII letters, digits, marker punctuation, ASCII and other

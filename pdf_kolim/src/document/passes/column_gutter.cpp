@@ -34,7 +34,8 @@ bool region_is_unclear(RegionClass c) { return static_cast<int>(c) >= 2; }
 // The measurable spans with a finite y.
 MeasuredIntervals measure_intervals_with_y(std::span<const TextSpan> spans) {
   return measure_span_intervals_if(
-      spans, [](const TextSpan& s) { return is_measurable_span_with_y(s); }, [](const TextSpan&, bool) {});
+      spans, Beside::Widths, [](const TextSpan& s) { return is_measurable_span_with_y(s); },
+      [](const TextSpan&, bool) {});
 }
 
 }  // namespace
@@ -83,19 +84,26 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, Narro
   if (strong != 2) return std::nullopt;
 
   // The measurable spans of each side, as the classes read them, taken in
-  // one walk over the spans instead of one a side and again by index.
+  // one walk instead of one a side and again by index: over the items the
+  // measure took when it kept every span, else over the spans.
   RegionLines left_side(spans.size()), right_side(spans.size());
   {
     RegionLines::Writer to_left = left_side.writer(), to_right = right_side.writer();
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-      platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
-      platform::read_ahead_text<&TextSpan::text>(spans, i);
-      const TextSpan& s = spans[i];
-      if (!is_measurable_span(s)) continue;
-      if (gutter > s.bbox.x + 0.5f * s.bbox.width) {
-        to_left.add(region_item(s));
+    const auto take = [&] [[gnu::always_inline]] (const RegionItem& item) {
+      if (gutter > item.box.x + 0.5f * item.box.width) {
+        to_left.add(item);
       } else {
-        to_right.add(region_item(s));
+        to_right.add(item);
+      }
+    };
+    if (narrow.itemized && narrow.all_narrow) {
+      for (std::size_t k = 0; k < intervals.size(); ++k) take(region_item(intervals[k], narrow.items[k]));
+    } else {
+      for (std::size_t i = 0; i < spans.size(); ++i) {
+        platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
+        platform::read_ahead_text<&TextSpan::text>(spans, i);
+        const TextSpan& s = spans[i];
+        if (is_measurable_span(s)) take(region_item(s));
       }
     }
     left_side.take(to_left);
@@ -150,34 +158,39 @@ std::optional<float> fallback_gutter(std::span<const TextSpan> spans, NarrowInte
   if (best_width < kMinFreeStretch) return std::nullopt;
   const float gutter = best_start + best_width / 2.0f;
 
-  // The sides' items, taken in one walk over the spans into lists sized
-  // for every narrow one: the classes read these and no span again. The
-  // vertical extent is of every measured span, the wide ones too.
-  const float narrow_limit = kNarrowShare * extent;
-  const bool all_narrow = narrow.all_narrow;
+  // The sides' items, taken in one walk into lists sized for every narrow
+  // one: over the items the measure took beside the intervals, else over
+  // the spans. The classes read these and no span again. The vertical
+  // extent is of every measured span, the wide ones too.
   const std::size_t narrow_count = intervals.size();
   RegionLines left_side(narrow_count), right_side(narrow_count);
   RegionLines::Writer to_left = left_side.writer(), to_right = right_side.writer();
   float top = -INFINITY, bottom = INFINITY;
-  float left_lo = INFINITY, left_hi = -INFINITY, right_lo = INFINITY, right_hi = -INFINITY;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
-    platform::read_ahead_text<&TextSpan::text>(spans, i);
-    const TextSpan& s = spans[i];
-    if (!is_measurable_span_with_y(s)) continue;
-    const Rect& b = s.bbox;
-    top = std::max(top, b.y);
-    bottom = std::min(bottom, b.y);
-    if (!all_narrow && !(b.width <= narrow_limit)) continue;
-    const RegionItem item = region_item(s);
-    if (gutter > b.x + b.width / 2.0f) {
+  const auto take = [&] [[gnu::always_inline]] (const RegionItem& item) {
+    if (gutter > item.box.x + item.box.width / 2.0f) {
       to_left.add(item);
-      left_lo = std::min(left_lo, b.y);
-      left_hi = std::max(left_hi, b.y);
     } else {
       to_right.add(item);
-      right_lo = std::min(right_lo, b.y);
-      right_hi = std::max(right_hi, b.y);
+    }
+  };
+  if (narrow.itemized) {
+    // Measured with every y finite: the measured spans are those read below.
+    top = narrow.high_y;
+    bottom = narrow.low_y;
+    for (std::size_t k = 0; k < narrow_count; ++k) take(region_item(intervals[k], narrow.items[k]));
+  } else {
+    const float narrow_limit = kNarrowShare * extent;
+    const bool all_narrow = narrow.all_narrow;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      platform::read_ahead<&TextSpan::text, &TextSpan::bbox>(spans, i);
+      platform::read_ahead_text<&TextSpan::text>(spans, i);
+      const TextSpan& s = spans[i];
+      if (!is_measurable_span_with_y(s)) continue;
+      const Rect& b = s.bbox;
+      top = std::max(top, b.y);
+      bottom = std::min(bottom, b.y);
+      if (!all_narrow && !(b.width <= narrow_limit)) continue;
+      take(region_item(s));
     }
   }
   left_side.take(to_left);
@@ -188,8 +201,10 @@ std::optional<float> fallback_gutter(std::span<const TextSpan> spans, NarrowInte
   if (static_cast<float>(left_count) < min_share || static_cast<float>(right_count) < min_share) {
     return std::nullopt;
   }
-  const float left_range = left_hi - left_lo;
-  const float right_range = right_hi - right_lo;
+  // The sides' vertical ranges: their ends read alike whatever a zero's sign.
+  const RegionLines::YRange left_ys = left_side.y_range(), right_ys = right_side.y_range();
+  const float left_range = left_ys.high - left_ys.low;
+  const float right_range = right_ys.high - right_ys.low;
   const float min_range = 0.4f * std::max(vertical_extent, 1.0f);
   if (left_range < min_range || right_range < min_range) return std::nullopt;
   if (std::max(left_range, right_range) * 0.5f > std::min(left_range, right_range)) return std::nullopt;

@@ -14,11 +14,13 @@ namespace pdf_kolim {
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans);
 // The same with the spans' narrow intervals measured already, as the
 // column channel hands them on: `narrow` must be what
-// measure_narrow_intervals(spans) gives.
+// measure_narrow_intervals(spans) gives, or the channel's measure of the
+// spans, which on a large page holds their items too.
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, NarrowIntervals& narrow);
 std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans);
 // The same with the narrow intervals that the gutter detector read (in any
-// order), handed on: what measure_narrow_intervals(spans) gives, with the
+// order, with any items beside them in the same), handed on: what
+// measure_narrow_intervals(spans) or the channel's measure gives, with the
 // sweep of its middle when the column channel made it (the fallback keeps
 // its own there otherwise).
 std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans, NarrowIntervals& narrow);

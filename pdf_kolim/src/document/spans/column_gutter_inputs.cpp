@@ -72,9 +72,13 @@ bool MeasuredIntervals::keep_up_to(float limit) {
   if (widest <= limit) return true;
   std::size_t kept = 0;
   for (std::size_t k = 0; k < intervals.size(); ++k) {
-    if (widths[k] <= limit) intervals[kept++] = intervals[k];
+    if ((itemized ? items[k].width : widths[k]) > limit) continue;
+    intervals[kept] = intervals[k];
+    if (itemized) items[kept] = items[k];
+    ++kept;
   }
   intervals.resize(kept);
+  if (itemized) items.resize(kept);
   return false;
 }
 
@@ -92,6 +96,10 @@ NarrowIntervals narrow_intervals(MeasuredIntervals measured) {
   out.extent = extent;
   out.last_start = measured.last_start;
   out.ys_finite = measured.ys_finite;
+  out.itemized = measured.itemized;
+  out.items = std::move(measured.items);
+  out.low_y = measured.low_y;
+  out.high_y = measured.high_y;
   out.searchable = true;
   return out;
 }

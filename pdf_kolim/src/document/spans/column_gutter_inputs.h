@@ -2,8 +2,10 @@
 // What the column-gutter detectors measure: the spans with visible text and
 // a usable horizontal extent, the extents of the narrow ones, and the spans
 // on either side of a candidate split.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
@@ -12,6 +14,7 @@
 
 #include "document/spans/index_selections.h"
 #include "document/spans/span_text.h"
+#include "layout/column_content.h"
 #include "pdf_kolim/text_span.h"
 #include "platform/default_init_allocator.h"
 #include "platform/read_ahead.h"
@@ -49,45 +52,79 @@ struct SpanExtent {
 };
 // The same over such extents.
 std::vector<SpanInterval> narrow_span_intervals(std::span<const SpanExtent> spans, float extent);
-// The measurable spans' intervals and widths in list order, with their
-// bounds, read in one walk by the searches that read no more of the
-// boxes. A measurable span's x and width are finite (its right edge at most
-// infinite), so no bound is NaN.
+// What the detectors' side classes read of a measured span beside its
+// interval, taken by the walk that measures it: the detectors then read
+// these instead of the span records. Plain fields, left unset when sized.
+struct IntervalItem {
+  float y;
+  float width;
+  float height;
+  std::uint32_t chars;
+  bool marker;
+};
+[[gnu::always_inline]] inline IntervalItem interval_item(const TextSpan& span) {
+  const RegionItem item = region_item(span);
+  return {span.bbox.y, span.bbox.width, span.bbox.height, item.chars, item.marker};
+}
+// The region item of the span measured as `interval` and `item`.
+[[gnu::always_inline]] inline RegionItem region_item(const SpanInterval& interval, const IntervalItem& item) {
+  return RegionItem{Rect{interval.first, item.y, item.width, item.height}, item.chars, item.marker};
+}
+// The measurable spans' intervals in list order, with what the walk keeps
+// beside each and their bounds, read in one walk by the searches that read
+// no more of the boxes. A measurable span's x and width are finite (its
+// right edge at most infinite), so no bound is NaN.
 struct MeasuredIntervals {
   std::vector<SpanInterval> intervals;
-  // Sized for every span and cut to the measurable ones: unset until
-  // written.
+  // Beside each interval, one of these two, sized for every span and cut
+  // to the measurable ones (unset until written): its width, or, when
+  // `itemized`, its item, which holds the width.
   platform::UnsetVector<float> widths;
+  platform::UnsetVector<IntervalItem> items;
+  bool itemized = false;
   float left = 0;        // least x; 0 when none
   float right = 0;       // greatest right edge; 0 when none
   float last_start = 0;  // greatest x
   float widest = 0;
   // Every span measured has a finite y too.
   bool ys_finite = true;
+  // The least and greatest y of the spans measured, when itemized.
+  float low_y = 0, high_y = 0;
 
-  // Drops the intervals of spans wider than `limit`, keeping the order;
-  // on most pages there are none. Whether every interval stayed, so that
-  // `left` and `last_start` still bound the starts.
+  // Drops the intervals (and what is kept beside them) of spans wider than
+  // `limit`, keeping the order; on most pages there are none. Whether every
+  // interval stayed, so that `left` and `last_start` still bound the starts.
   bool keep_up_to(float limit);
 };
+
+// What a measuring walk keeps beside each interval.
+enum class Beside : bool { Widths, Items };
 
 // The spans for which `measured(span)` holds (a test that implies
 // is_measurable_span); `each(span, measured)` sees every span, for a caller
 // that measures more in the same walk; `AlsoRead` are the fields it reads
 // beyond the text and the box, which the walk asks for ahead with those.
 template <auto... AlsoRead, typename Measured, typename EachSpan>
-MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Measured&& measured, EachSpan&& each) {
+MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Beside beside, Measured&& measured,
+                                            EachSpan&& each) {
+  const bool items_beside = beside == Beside::Items;
   MeasuredIntervals out;
   // Written through plain pointers into lists sized for every span, then
   // cut to what was written: no capacity test per span.
   out.intervals.resize(spans.size());
-  out.widths.resize(spans.size());
   SpanInterval* interval = out.intervals.data();
+  if (items_beside) {
+    out.items.resize(spans.size());
+  } else {
+    out.widths.resize(spans.size());
+  }
   float* widths = out.widths.data();
+  IntervalItem* items = out.items.data();
   // No edge is NaN, so the plain comparisons take the NaN-ignoring minimum
   // and maximum; the first edges pass every test.
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float left = kInf, right = -kInf, last_start = -kInf, widest = 0;
+  float low_y = kInf, high_y = -kInf;
   bool ys_finite = true;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox, AlsoRead...>(spans, i);
@@ -98,7 +135,13 @@ MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Mea
     if (!is_measured) continue;
     const float x = s.bbox.x, width = s.bbox.width;
     *interval++ = SpanInterval(x, x + width);
-    *widths++ = width;
+    if (items_beside) {
+      *items++ = interval_item(s);
+      high_y = std::max(high_y, s.bbox.y);
+      low_y = std::min(low_y, s.bbox.y);
+    } else {
+      *widths++ = width;
+    }
     left = left < x ? left : x;
     last_start = last_start > x ? last_start : x;
     right = right > x + width ? right : x + width;
@@ -107,7 +150,14 @@ MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Mea
   }
   out.ys_finite = ys_finite;
   out.intervals.resize(static_cast<std::size_t>(interval - out.intervals.data()));
-  out.widths.resize(out.intervals.size());
+  if (items_beside) {
+    out.items.resize(out.intervals.size());
+    out.itemized = true;
+    out.low_y = low_y;
+    out.high_y = high_y;
+  } else {
+    out.widths.resize(out.intervals.size());
+  }
   if (!out.intervals.empty()) {
     out.left = left;
     out.right = right;
@@ -119,9 +169,9 @@ MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Mea
 
 // Over the measurable spans.
 template <auto... AlsoRead, typename EachSpan>
-MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, EachSpan&& each) {
+MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, Beside beside, EachSpan&& each) {
   return measure_span_intervals_if<AlsoRead...>(
-      spans, [](const TextSpan& s) { return is_measurable_span(s); }, std::forward<EachSpan>(each));
+      spans, beside, [](const TextSpan& s) { return is_measurable_span(s); }, std::forward<EachSpan>(each));
 }
 
 // A sweep of vertical lines at first + k * step (in float, k = 0, 1, ...)
@@ -161,6 +211,14 @@ struct NarrowIntervals {
   // Every measured span has a finite y: the gutter fallback, which leaves
   // out the others, then reads the same spans.
   bool ys_finite = false;
+  // Taken by the column channel's measure (measure_column_text): an item
+  // beside each interval (the k-th item is the k-th interval's: a search
+  // that reorders the intervals reorders these alike), and the least and
+  // greatest y of every measured span, the wide ones too. The detectors
+  // then read these and no record.
+  bool itemized = false;
+  platform::UnsetVector<IntervalItem> items;
+  float low_y = 0, high_y = 0;
   // The sweep of the text's middle, once a search has made it (see
   // middle_crossings), and the starts' bins, once a gap search has made
   // them (see narrow_interval_gaps).
@@ -180,11 +238,12 @@ inline constexpr float kMiddleHigh = 0.7f;
 // channel's measurement, reads the channel's sweep.
 const IntervalSweep& middle_crossings(NarrowIntervals& text);
 inline NarrowIntervals measure_narrow_intervals(std::span<const TextSpan> spans) {
-  return narrow_intervals(measure_span_intervals(spans, [](const TextSpan&, bool) {}));
+  return narrow_intervals(measure_span_intervals(spans, Beside::Widths, [](const TextSpan&, bool) {}));
 }
 
 // What the column channel measures of a page: the heights of the spans
-// whose height is finite and non-zero, and the narrow intervals. The
+// whose height is finite and non-zero, and the narrow intervals (on a large
+// page with the items beside them, see kItemizedFrom). The
 // margin column measures it in its own walk, with `each(span, measurable)`
 // seeing every span (and reading the fields `AlsoRead` beyond the text and
 // the box), and hands it on for a body it left whole.
@@ -193,16 +252,23 @@ struct ColumnTextMeasure {
   platform::UnsetVector<float> heights;
   NarrowIntervals narrow;
 };
+// From this many spans the measure keeps items beside the intervals. They
+// cost the walk a little on every page and spare a detector that reads the
+// sides its own walk over the records, which pays once the records outgrow
+// a core's own cache (about a megabyte of them).
+inline constexpr std::size_t kItemizedFrom = 4096;
 template <auto... AlsoRead, typename EachSpan>
 ColumnTextMeasure measure_column_text(std::span<const TextSpan> spans, EachSpan&& each) {
   ColumnTextMeasure out;
   out.heights.resize(spans.size());
   float* height = out.heights.data();
-  MeasuredIntervals measured = measure_span_intervals<AlsoRead...>(spans, [&](const TextSpan& s, bool measurable) {
-    const float h = s.bbox.height;
-    if (is_positive_height(h)) *height++ = std::fabs(h);
-    each(s, measurable);
-  });
+  const Beside beside = spans.size() >= kItemizedFrom ? Beside::Items : Beside::Widths;
+  MeasuredIntervals measured =
+      measure_span_intervals<AlsoRead...>(spans, beside, [&](const TextSpan& s, bool measurable) {
+        const float h = s.bbox.height;
+        if (is_positive_height(h)) *height++ = std::fabs(h);
+        each(s, measurable);
+      });
   out.heights.resize(static_cast<std::size_t>(height - out.heights.data()));
   out.narrow = narrow_intervals(std::move(measured));
   return out;
