@@ -318,8 +318,12 @@ PageGlyphs PageGlyphCut::finish() && {
 void write_unwritten_glyphs(std::span<const TextSpan> spans, PageGlyphs& page) {
   if (page.unwritten.empty()) return;
   PageGlyphCut::Measures measures;
-  for (std::size_t s = 0; s < spans.size(); ++s)
-    if (page.unwritten[s]) write_split_glyphs(spans[s], page.storage.get() + page.starts[s], measures);
+  for (std::size_t s = 0; s < spans.size(); ++s) {
+    if (!page.unwritten[s]) continue;
+    page.ascii_leads[s] = write_split_glyphs(spans[s], page.storage.get() + page.starts[s], measures);
+    page.abutting[s] = 1;
+    page.rows[s] = PageGlyphs::SpanRow::of(spans[s]);
+  }
   page.unwritten.clear();
 }
 

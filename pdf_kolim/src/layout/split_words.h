@@ -135,13 +135,20 @@ struct PageGlyphs {
     float height;
     float font_size;
     float rotation;
+    static SpanRow of(const TextSpan& span) {
+      const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
+      return {box.y, box.height, span.font_size, span.rotation_degrees};
+    }
   };
   platform::UnsetVector<SpanRow> rows;
   // Set for span i when the cut took it as one solid word
   // (PageGlyphCut::next_solid) and left its glyphs in the list unwritten:
   // they are its text's bytes laid side by side from its box's x by its
   // widths. Empty when no span was taken so; write_unwritten_glyphs
-  // writes them.
+  // writes them. Until then such a span has only its start listed: its
+  // lead, abutting and row are set with its glyphs, as the caller that
+  // took it was handed them, so that the common word writes no more than
+  // a reader of the glyphs needs.
   std::vector<std::uint8_t> unwritten;
   bool is_unwritten(std::size_t i) const { return !unwritten.empty() && unwritten[i] != 0; }
   std::span<const SplitGlyph> of_span(std::size_t i) const {
@@ -263,15 +270,12 @@ class PageGlyphCut {
   // (the lanes too): a span refused here is cut by next(), which lays it
   // by the same widths.
   bool measure_unwritten_widths(const float* widths, std::size_t n);
-  // Span s, of `glyphs` glyphs on `row`, taken unwritten: its entries in
-  // the page's lists.
-  void take_unwritten(std::size_t s, std::size_t glyphs, const PageGlyphs::SpanRow& row) {
+  // Span s taken unwritten: its entries in the page's lists until its
+  // glyphs are written (PageGlyphs::unwritten).
+  void take_unwritten(std::size_t s) {
     if (page_.unwritten.empty()) page_.unwritten.resize(spans_.size());
     page_.unwritten[s] = 1;
     page_.starts[s] = count_;
-    page_.ascii_leads[s] = glyphs;
-    page_.abutting[s] = 1;
-    page_.rows[s] = row;
   }
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
@@ -305,8 +309,7 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* glyphs, PageGly
     else std::memcpy(lead_bytes, span.text.data(), lead);
   }
   page_.abutting[s] = measures_.abutting;
-  const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
-  const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
+  const PageGlyphs::SpanRow row = PageGlyphs::SpanRow::of(span);
   page_.rows[s] = row;
   return {{page_.storage.get() + first, count_ - first}, lead, lead_bytes, measures_.abutting, row};
 }
@@ -321,8 +324,7 @@ template <typename Accept>
   if (n < 2 || n > kSolidGlyphs || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
   const std::uint64_t bytes = platform::lanes::load_up_to8(span.text.data(), n);
   if (platform::lanes::any_ascii_white_space_or_high(bytes)) return false;
-  const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
-  const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
+  const PageGlyphs::SpanRow row = PageGlyphs::SpanRow::of(span);
   if (!accept(row)) return false;
   // As write_split_glyphs lays them and measures their widths: side by
   // side only by widths without a sign bit, finite, to a finite end. An
@@ -348,7 +350,7 @@ template <typename Accept>
   // No width is NaN: the page's NaN measure is left as it is.
   measures_.least_width = std::min(measures_.least_width, least);
   ++span_;
-  take_unwritten(s, n, row);
+  take_unwritten(s);
   char* lead_bytes = nullptr;
   if (page_.lead_bytes) {
     // The bytes as loaded, zeros past the n, in one store: the list has
@@ -367,8 +369,7 @@ inline bool PageGlyphCut::next_unwritten(Accept accept, Unwritten& out) {
   const TextSpan& span = spans_[s];
   const std::size_t n = span.text.size();
   if (n == 0 || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
-  const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
-  const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
+  const PageGlyphs::SpanRow row = PageGlyphs::SpanRow::of(span);
   if (!accept(row) || !(std::fabs(span.bbox.x) < 0x1p100f)) return false;
   if (platform::utf8::first_non_ascii(span.text) != n) return false;
   // As write_split_glyphs measures them; no width is NaN, so the page's
@@ -377,7 +378,7 @@ inline bool PageGlyphCut::next_unwritten(Accept accept, Unwritten& out) {
   if (!measure_unwritten_widths(widths, n)) return false;
   ++span_;
   if (n + kSolidGlyphs * (spans_.size() - span_) > room_ - count_) grow(n);
-  take_unwritten(s, n, row);
+  take_unwritten(s);
   char* lead_bytes = nullptr;
   if (page_.lead_bytes) {
     lead_bytes = page_.lead_bytes.get() + count_;
@@ -389,7 +390,8 @@ inline bool PageGlyphCut::next_unwritten(Accept accept, Unwritten& out) {
   return true;
 }
 
-// The glyphs the cut left unwritten (PageGlyphs::unwritten) written.
+// The glyphs the cut left unwritten (PageGlyphs::unwritten) written, with
+// their spans' leads, abutting and rows.
 void write_unwritten_glyphs(std::span<const TextSpan> spans, PageGlyphs& page);
 
 // The boxes of one span's glyphs as split_words gives them, each with the

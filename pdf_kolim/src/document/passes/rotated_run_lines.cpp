@@ -37,14 +37,18 @@ namespace {
 // is walked again. Its box and mean size are kept apart
 // (PageWordRuns::upright_boxes, rotated_boxes): the line texts read the
 // upright words' only in the clustering's order, from the clustering's list.
+// `in_lead` marks a word kept in place within its span's ASCII lead
+// (PageGlyphs::ascii_leads, of `lead` glyphs): its text is the lead's bytes,
+// told when the word is made, where the lead is at hand.
 struct RunWord {
   std::uint32_t span = 0;
   std::uint32_t first = 0;
   std::uint32_t count = 0;
   bool in_place = false;
-  static RunWord kept_in_place(std::size_t span, std::size_t first, std::size_t count) {
+  bool in_lead = false;
+  static RunWord kept_in_place(std::size_t span, std::size_t first, std::size_t count, std::size_t lead) {
     return RunWord{static_cast<std::uint32_t>(span), static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
-                   true};
+                   true, first + count <= lead};
   }
 };
 
@@ -71,9 +75,9 @@ struct PageWordRuns {
   // A word kept in place, its box to `boxes` (boxes_for its row). Inlined:
   // as a call, and with the box's push left out of line within it, it cost
   // a span of short words a few dozen instructions more.
-  [[gnu::always_inline]] void add_in_place(std::size_t span, std::size_t first, std::size_t count,
+  [[gnu::always_inline]] void add_in_place(std::size_t span, std::size_t first, std::size_t count, std::size_t lead,
                                            const ClusterBox& box, std::vector<ClusterBox>& boxes) {
-    words.push_back(RunWord::kept_in_place(span, first, count));
+    words.push_back(RunWord::kept_in_place(span, first, count, lead));
     boxes.push_back(box);
   }
   // Words [from, end) of one span, just listed with their boxes: their
@@ -228,8 +232,8 @@ template <typename Glyphs>
     open = false;
     const float x1 = glyphs.right(end);
     const std::size_t count = end - opened;
-    out.add_in_place(s, opened, count, ClusterBox{WordExtent::row_box(x0, x1, y, height), means.mean(size, count)},
-                     boxes);
+    out.add_in_place(s, opened, count, ascii_lead,
+                     ClusterBox{WordExtent::row_box(x0, x1, y, height), means.mean(size, count)}, boxes);
   };
   for (std::size_t base = 0; base < lead; base += 64) {
     const std::size_t count = std::min<std::size_t>(64, lead - base);
@@ -285,7 +289,8 @@ template <typename Glyphs>
     if (!open) return;
     open = false;
     const std::size_t count = end - opened;
-    out.add_in_place(s, opened, count, box_of(WordExtent::of_row(x0, x1, y, height, size_sum, count)), boxes);
+    out.add_in_place(s, opened, count, ascii_lead, box_of(WordExtent::of_row(x0, x1, y, height, size_sum, count)),
+                     boxes);
   };
   // The glyph before: its left edge, centre and right edge, each taken
   // once a glyph.
@@ -340,7 +345,7 @@ template <typename Glyphs>
   float size_sum = 0;
   for (std::size_t k = 0; k < n; ++k) size_sum += size;
   const float right = glyphs[n - 1].x + glyphs[n - 1].width;
-  out.add_in_place(s, 0, n, box_of(WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n)),
+  out.add_in_place(s, 0, n, n, box_of(WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n)),
                    out.boxes_for(row));
   return true;
 }
@@ -351,8 +356,11 @@ template <typename Glyphs>
 // of words drawn at an angle are read again.
 inline bool is_solid_row(const PageGlyphs::SpanRow& row) { return row.rotation == 0.0f && is_ordered_row(row); }
 
-// Whether span s is drawn at an angle; NaN counts as rotated.
-bool is_rotated(const PageGlyphs& page, std::size_t s) { return page.rows[s].rotation != 0.0f; }
+// Whether span s is drawn at an angle; NaN counts as rotated. A span the
+// cut left unwritten is upright (is_solid_row), its row not yet listed.
+bool is_rotated(const PageGlyphs& page, std::size_t s) {
+  return !page.is_unwritten(s) && page.rows[s].rotation != 0.0f;
+}
 
 // The words of span s that in_order_words does not take: its glyph boxes
 // clustered, white space dropped. `runs` and `boxes` are scratch.
@@ -525,7 +533,7 @@ struct CutScratch {
       const ClusterBox box{WordExtent::row_box(solid.left, solid.right, solid.row.y, solid.row.height),
                            WordExtent::mean_of_repeated(solid.row.font_size, solid.glyphs)};
       if (!out.all_upright) out.upright.push_back(out.words.size());
-      out.words.push_back(RunWord::kept_in_place(s, 0, solid.glyphs));
+      out.words.push_back(RunWord::kept_in_place(s, 0, solid.glyphs, solid.glyphs));
       out.upright_boxes.push_back(box);
       continue;
     }
@@ -670,8 +678,6 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
   const ClusterBox* const boxes = words.upright_boxes.data();
   const char* const lead_bytes = glyphs.lead_bytes.get();
   const std::size_t* const starts = glyphs.starts.data();
-  const std::size_t* const ascii_leads = glyphs.ascii_leads.data();
-  const bool page_ascii = glyphs.ascii;
   char* const first = buffer.data();
   char* out = first;
   for (std::size_t pos = start; pos < end; ++pos) {
@@ -679,9 +685,9 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
     extent.add_box_unless_nan(&boxes[u].bbox.x);
     const RunWord& word = run_words[upright ? upright[u] : u];
     if (pos > start) *out++ = ' ';
-    // A word kept in place within its span's ASCII lead (all of it on an
-    // ASCII page) is bytes the cut keeps.
-    if (word.in_place && (page_ascii || word.first + word.count <= ascii_leads[word.span])) {
+    // A word kept in place within its span's ASCII lead is bytes the cut
+    // keeps.
+    if (word.in_lead) {
       const char* from = lead_bytes + starts[word.span] + word.first;
       if (word.count <= 8) std::memcpy(out, from, 8);
       else if (word.count <= 32) platform::copy_short_bytes(out, from, word.count);
