@@ -187,6 +187,14 @@ class PageGlyphCut {
   };
   template <typename Accept>
   bool next_solid(Accept accept, Solid& out);
+  // The spans from the next one on taken as next_solid takes them, for as
+  // long as it would and `most` at most, `take(s, solid)` called for each
+  // span s taken; returns how many were. One loop that keeps the cut's state in locals
+  // rather than in the cut, where every byte stored (a flag, the lead's
+  // bytes) has it read again: most spans of a page are such words, one
+  // after another.
+  template <typename Accept, typename Take>
+  std::size_t next_solids(Accept accept, Take take, std::size_t most = static_cast<std::size_t>(-1));
   // The next span left unwritten as next_solid leaves it, of any length
   // and white space within: its text all ASCII bytes, which the cut lays
   // side by side by complete widths (no offsets of its own) from its box's
@@ -257,6 +265,12 @@ class PageGlyphCut {
   [[gnu::always_inline]] void read_ahead(std::size_t s) const {
     if (spans_.size() - s > platform::kReadAheadRecords) platform::read_ahead_whole(spans_[s + platform::kReadAheadRecords]);
   }
+  // Whether `span` is one solid word as next_solid takes it: then its
+  // text's bytes as loaded (zeros past its end), its row, the last glyph's
+  // right edge and the least of its widths.
+  template <typename Accept>
+  static bool solid_word(const TextSpan& span, Accept accept, std::uint64_t& bytes, PageGlyphs::SpanRow& row,
+                         float& right, float& least);
   // The most glyphs next_solid takes of a span: the lists keep room for as
   // many for each span not cut, past the bytes, so that it needs no check.
   static constexpr std::size_t kSolidGlyphs = 8;
@@ -315,16 +329,14 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* glyphs, PageGly
 }
 
 template <typename Accept>
-[[gnu::always_inline]] inline bool PageGlyphCut::next_solid(Accept accept, Solid& out) {
+[[gnu::always_inline]] inline bool PageGlyphCut::solid_word(const TextSpan& span, Accept accept, std::uint64_t& bytes,
+                                                            PageGlyphs::SpanRow& row, float& right, float& least) {
   if constexpr (std::endian::native != std::endian::little) return false;
-  const std::size_t s = span_;
-  read_ahead(s);
-  const TextSpan& span = spans_[s];
   const std::size_t n = span.text.size();
   if (n < 2 || n > kSolidGlyphs || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
-  const std::uint64_t bytes = platform::lanes::load_up_to8(span.text.data(), n);
+  bytes = platform::lanes::load_up_to8(span.text.data(), n);
   if (platform::lanes::any_ascii_white_space_or_high(bytes)) return false;
-  const PageGlyphs::SpanRow row = PageGlyphs::SpanRow::of(span);
+  row = PageGlyphs::SpanRow::of(span);
   if (!accept(row)) return false;
   // As write_split_glyphs lays them and measures their widths: side by
   // side only by widths without a sign bit, finite, to a finite end. An
@@ -334,7 +346,7 @@ template <typename Accept>
   const float* const widths = span.char_widths.data();
   float x = span.bbox.x;
   std::uint32_t signs = 0;
-  float least = std::numeric_limits<float>::infinity();
+  least = std::numeric_limits<float>::infinity();
   std::size_t i = 0;
   for (; i + 2 <= n; i += 2) {
     x = x + widths[i] + widths[i + 1];
@@ -346,21 +358,55 @@ template <typename Accept>
     signs |= std::bit_cast<std::uint32_t>(widths[i]);
     least = std::min(least, widths[i]);
   }
-  if ((signs >> 31) != 0 || !std::isfinite(x)) return false;
-  // No width is NaN: the page's NaN measure is left as it is.
-  measures_.least_width = std::min(measures_.least_width, least);
-  ++span_;
-  take_unwritten(s);
-  char* lead_bytes = nullptr;
-  if (page_.lead_bytes) {
-    // The bytes as loaded, zeros past the n, in one store: the list has
-    // room for eight past its end, and a later span writes over the rest.
-    lead_bytes = page_.lead_bytes.get() + count_;
-    std::memcpy(lead_bytes, &bytes, 8);
-  }
-  count_ += n;
-  out = {n, span.bbox.x, x, row, lead_bytes};
-  return true;
+  right = x;
+  return (signs >> 31) == 0 && std::isfinite(x);
+}
+
+template <typename Accept>
+[[gnu::always_inline]] inline bool PageGlyphCut::next_solid(Accept accept, Solid& out) {
+  return next_solids(accept, [&](std::size_t, const Solid& solid) { out = solid; }, 1) != 0;
+}
+
+template <typename Accept, typename Take>
+[[gnu::always_inline]] inline std::size_t PageGlyphCut::next_solids(Accept accept, Take take, std::size_t most) {
+  const std::size_t first = span_, end = first + std::min(most, spans_.size() - first);
+  std::size_t s = first;
+  std::uint64_t bytes;
+  PageGlyphs::SpanRow row;
+  float right, least;
+  // The state is taken into locals only once a span is taken: a span that
+  // is not a word of its own, as on a page of lines, costs the test alone.
+  if (s == end) return 0;
+  read_ahead(s);
+  if (!solid_word(spans_[s], accept, bytes, row, right, least)) return 0;
+  std::size_t count = count_;
+  float least_width = measures_.least_width;
+  std::size_t* const starts = page_.starts.data();
+  char* const lead = page_.lead_bytes.get();
+  if (page_.unwritten.empty()) page_.unwritten.resize(spans_.size());
+  std::uint8_t* const unwritten = page_.unwritten.data();
+  do {
+    const TextSpan& span = spans_[s];
+    // No width is NaN: the page's NaN measure is left as it is.
+    least_width = std::min(least_width, least);
+    unwritten[s] = 1;
+    starts[s] = count;
+    const std::size_t n = span.text.size();
+    char* lead_bytes = nullptr;
+    if (lead != nullptr) {
+      // The bytes as loaded, zeros past the n, in one store: the list has
+      // room for eight past its end, and a later span writes over the rest.
+      lead_bytes = lead + count;
+      std::memcpy(lead_bytes, &bytes, 8);
+    }
+    count += n;
+    take(s, Solid{n, span.bbox.x, right, row, lead_bytes});
+    if (++s == end) break;
+    read_ahead(s);
+  } while (solid_word(spans_[s], accept, bytes, row, right, least));
+  span_ = s, count_ = count;
+  measures_.least_width = least_width;
+  return s - first;
 }
 
 template <typename Accept>

@@ -526,19 +526,17 @@ struct CutScratch {
   std::vector<std::uint32_t> later;
   CutScratch scratch;
   GlyphMedians medians(spans.size());
-  for (std::size_t s = 0; s < spans.size(); ++s) {
-    PageGlyphCut::Solid solid;
-    if (cut.next_solid(is_solid_row, solid)) {
-      medians.add(solid.glyphs, solid.row);
-      const ClusterBox box{WordExtent::row_box(solid.left, solid.right, solid.row.y, solid.row.height),
-                           WordExtent::mean_of_repeated(solid.row.font_size, solid.glyphs)};
-      if (!out.all_upright) out.upright.push_back(out.words.size());
-      out.words.push_back(RunWord::kept_in_place(s, 0, solid.glyphs, solid.glyphs));
-      out.upright_boxes.push_back(box);
-      continue;
-    }
+  const auto take_solid = [&](std::size_t s, const PageGlyphCut::Solid& solid) {
+    medians.add(solid.glyphs, solid.row);
+    const ClusterBox box{WordExtent::row_box(solid.left, solid.right, solid.row.y, solid.row.height),
+                         WordExtent::mean_of_repeated(solid.row.font_size, solid.glyphs)};
+    if (!out.all_upright) out.upright.push_back(out.words.size());
+    out.words.push_back(RunWord::kept_in_place(s, 0, solid.glyphs, solid.glyphs));
+    out.upright_boxes.push_back(box);
+  };
+  for (std::size_t s = cut.next_solids(is_solid_row, take_solid); s < spans.size();
+       s += 1 + cut.next_solids(is_solid_row, take_solid))
     list_cut_span(s, cut, medians, later, scratch, out);
-  }
   CutWords done{std::move(cut).finish(), {}, std::move(medians).finish()};
   list_later_words(spans, std::move(later), std::move(out), done);
   return done;
