@@ -190,10 +190,14 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
       {"left edge of 2^101", "ab cd", {5, 5, 3, 5, 5}, 0x1p101f},
       {"left edge of -2^99", "ab cd", {5, 5, 3, 5, 5}, -0x1p99f},
       // White space in an ASCII lead of sixteen glyphs or more is found
-      // eight bytes and sixty-four glyphs at a time, the glyphs past it
-      // and shorter leads one by one.
+      // sixteen or eight bytes and sixty-four glyphs at a time, the glyphs
+      // past it and shorter leads one by one.
       {"lead of fifteen", "abcdefg hijklmn", std::vector<float>(15, 4)},
       {"lead of sixteen", "abcdefg hijklmno", std::vector<float>(16, 4)},
+      {"white space ending blocks of sixteen", "abcdefghijklmno pqrstuvwxyzabcd efghij", std::vector<float>(38, 4)},
+      // Bytes next to the white space class (8, 14, 31, 33) are not in it.
+      {"class edges in a block of sixteen", "a\x08" "b\x0e\x1f!c\td\re f\vg\fh\ni jklmnopq rs", std::vector<float>(31, 4)},
+      {"white space past the last block of sixteen", std::string(47, 'x') + " y", std::vector<float>(49, 2)},
       {"white space of every kind", "a\tb\nc\rd\fe\vf g hi jk", std::vector<float>(19, 4)},
       {"word across the ASCII lead's end", "abcdefgh ijklmn o\u00E9p qr", std::vector<float>(22, 4)},
       {"word across sixty-four glyphs", std::string(60, 'a') + " bcdefgh ij", std::vector<float>(71, 2)},

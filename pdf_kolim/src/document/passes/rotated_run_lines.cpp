@@ -112,10 +112,17 @@ bool is_white(char32_t c) {
 
 // Bit k set where byte `from + k` of `text` is ASCII white space, for
 // the `count` (at most 64) bytes from `from` on, which lie within it. The
-// bytes are loaded eight at a time, so only where they load low byte first.
+// bytes are loaded sixteen at a time where SSE2 is there and they lie
+// within the text, the rest eight at a time, so only where they load low
+// byte first.
 std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::size_t count) {
   std::uint64_t bits = 0;
-  for (std::size_t k = 0; k < count; k += 8) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 16 <= count && from + k + 16 <= text.size(); k += 16)
+    bits |= std::uint64_t{platform::lanes::ascii_white_space_bits16(text.data() + from + k)} << k;
+#endif
+  for (; k < count; k += 8) {
     std::uint64_t bytes = 0;
     const std::size_t at = from + k;
     if (at + 8 <= text.size()) {
