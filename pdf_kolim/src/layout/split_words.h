@@ -165,6 +165,7 @@ class PageGlyphCut {
   PageGlyphCut(std::span<const TextSpan> spans, bool keep_lead_bytes);
   // The next span's glyphs and what the page's lists hold of it.
   struct Span {
+    std::size_t start;  // its first glyph's place in the page's lists
     std::span<const SplitGlyph> glyphs;
     std::size_t ascii_lead;
     const char* lead_bytes;  // null unless kept
@@ -179,6 +180,7 @@ class PageGlyphCut {
   // A word's glyphs are the common case of a page, and a caller that
   // needs only the word's ends and bytes need not have them stored.
   struct Solid {
+    std::size_t start;  // as Span::start
     std::size_t glyphs;
     float left;   // the first glyph's left edge
     float right;  // the last one's right edge
@@ -207,6 +209,7 @@ class PageGlyphCut {
   // them keeps it. False, with nothing taken, else. Asks for no record
   // ahead: a walk tries next_solid on the span first, which does.
   struct Unwritten {
+    std::size_t start;  // as Span::start
     std::size_t glyphs;
     float left;
     const float* widths;
@@ -325,7 +328,7 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* glyphs, PageGly
   page_.abutting[s] = measures_.abutting;
   const PageGlyphs::SpanRow row = PageGlyphs::SpanRow::of(span);
   page_.rows[s] = row;
-  return {{page_.storage.get() + first, count_ - first}, lead, lead_bytes, measures_.abutting, row};
+  return {first, {page_.storage.get() + first, count_ - first}, lead, lead_bytes, measures_.abutting, row};
 }
 
 template <typename Accept>
@@ -399,8 +402,8 @@ template <typename Accept, typename Take>
       lead_bytes = lead + count;
       std::memcpy(lead_bytes, &bytes, 8);
     }
+    take(s, Solid{count, n, span.bbox.x, right, row, lead_bytes});
     count += n;
-    take(s, Solid{n, span.bbox.x, right, row, lead_bytes});
     if (++s == end) break;
     read_ahead(s);
   } while (solid_word(spans_[s], accept, bytes, row, right, least));
@@ -432,7 +435,7 @@ inline bool PageGlyphCut::next_unwritten(Accept accept, Unwritten& out) {
     else std::memcpy(lead_bytes, span.text.data(), n);
   }
   count_ += n;
-  out = {n, span.bbox.x, widths, row, lead_bytes};
+  out = {count_ - n, n, span.bbox.x, widths, row, lead_bytes};
   return true;
 }
 

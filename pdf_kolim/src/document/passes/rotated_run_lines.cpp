@@ -30,11 +30,12 @@ namespace pdf_kolim {
 namespace {
 
 // A word of a page before its character records are made: `count` glyphs
-// of span `span`, from position `first` on in the span when `in_place`
-// (the words of spans kept in their own order), else at the positions
-// glyph_order[first ..) of its page. Four bytes a position, as the glyph
-// order keeps them: a page lists a word for every few glyphs, and the list
-// is walked again. Its box and mean size are kept apart
+// of span `span`, from place `first` on in the page's glyph lists when
+// `in_place` (the words of spans kept in their own order: so the line
+// texts find a word's bytes without the span's start), else at the
+// positions within the span glyph_order[first ..). Four bytes a place, as
+// the glyph order keeps them: a page lists a word for every few glyphs,
+// and the list is walked again. Its box and mean size are kept apart
 // (PageWordRuns::upright_boxes, rotated_boxes): the line texts read the
 // upright words' only in the clustering's order, from the clustering's list.
 // `in_lead` marks a word kept in place within its span's ASCII lead
@@ -46,9 +47,12 @@ struct RunWord {
   std::uint32_t count = 0;
   bool in_place = false;
   bool in_lead = false;
-  static RunWord kept_in_place(std::size_t span, std::size_t first, std::size_t count, std::size_t lead) {
-    return RunWord{static_cast<std::uint32_t>(span), static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
-                   true, first + count <= lead};
+  // The word of glyphs [first, first + count) of the span at `start` in
+  // the page's lists.
+  static RunWord kept_in_place(std::size_t span, std::size_t start, std::size_t first, std::size_t count,
+                               std::size_t lead) {
+    return RunWord{static_cast<std::uint32_t>(span), static_cast<std::uint32_t>(start + first),
+                   static_cast<std::uint32_t>(count), true, first + count <= lead};
   }
 };
 
@@ -75,9 +79,9 @@ struct PageWordRuns {
   // A word kept in place, its box to `boxes` (boxes_for its row). Inlined:
   // as a call, and with the box's push left out of line within it, it cost
   // a span of short words a few dozen instructions more.
-  [[gnu::always_inline]] void add_in_place(std::size_t span, std::size_t first, std::size_t count, std::size_t lead,
-                                           const ClusterBox& box, std::vector<ClusterBox>& boxes) {
-    words.push_back(RunWord::kept_in_place(span, first, count, lead));
+  [[gnu::always_inline]] void add_in_place(std::size_t span, std::size_t start, std::size_t first, std::size_t count,
+                                           std::size_t lead, const ClusterBox& box, std::vector<ClusterBox>& boxes) {
+    words.push_back(RunWord::kept_in_place(span, start, first, count, lead));
     boxes.push_back(box);
   }
   // Words [from, end) of one span, just listed with their boxes: their
@@ -100,8 +104,8 @@ struct PageWordRuns {
   }
   // Glyph k of word w.
   const SplitGlyph& glyph(const PageGlyphs& page, const RunWord& w, std::size_t k) const {
-    const SplitGlyph* g = page.glyphs.data() + page.starts[w.span];
-    return g[w.in_place ? w.first + k : glyph_order[w.first + k]];
+    if (w.in_place) return page.glyphs[w.first + k];
+    return page.glyphs[page.starts[w.span] + glyph_order[w.first + k]];
   }
 };
 
@@ -222,7 +226,7 @@ class RepeatedSizeMeans {
 // Flattened: left to itself, g++ 12 keeps the word list's push out of line,
 // a call for every word.
 template <typename Glyphs>
-[[gnu::flatten]] void abutting_words(std::size_t s, const PageGlyphs::SpanRow& row, Glyphs glyphs,
+[[gnu::flatten]] void abutting_words(std::size_t s, std::size_t start, const PageGlyphs::SpanRow& row, Glyphs glyphs,
                                      std::size_t ascii_lead, const char* lead_bytes, RepeatedSizeMeans& means,
                                      PageWordRuns& out) {
   const float y = row.y, height = row.height, size = row.font_size;
@@ -239,7 +243,7 @@ template <typename Glyphs>
     open = false;
     const float x1 = glyphs.right(end);
     const std::size_t count = end - opened;
-    out.add_in_place(s, opened, count, ascii_lead,
+    out.add_in_place(s, start, opened, count, ascii_lead,
                      ClusterBox{WordExtent::row_box(x0, x1, y, height), means.mean(size, count)}, boxes);
   };
   for (std::size_t base = 0; base < lead; base += 64) {
@@ -270,17 +274,18 @@ template <typename Glyphs>
 // own order: they stand left to right by centre and by left edge (none of
 // them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
 // cuts at wide steps, and this does the same in one pass, reading the boxes
-// as it goes. False, with nothing written, for any other span. `row`,
-// `abutting` and `ascii_lead` are the span's PageGlyphs::rows, abutting
-// and ascii_leads, `lead_bytes` its lead's bytes there; `zero_step_joins`
+// as it goes. False, with nothing written, for any other span. `start`,
+// `row`, `abutting` and `ascii_lead` are the span's PageGlyphs::starts,
+// rows, abutting and ascii_leads, `lead_bytes` its lead's bytes there; `zero_step_joins`
 // whether the gap leaves glyphs a step of 0 apart in one word.
-[[gnu::flatten]] bool in_order_words(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
+[[gnu::flatten]] bool in_order_words(std::size_t s, std::size_t start, const PageGlyphs::SpanRow& row,
+                                     std::span<const SplitGlyph> glyphs,
                                      bool abutting, std::size_t ascii_lead, const char* lead_bytes,
                                      bool zero_step_joins, WordGap& gap, RepeatedSizeMeans& means,
                                      PageWordRuns& out) {
   if (!is_ordered_row(row)) return false;
   if (abutting && glyphs.size() > 1 && zero_step_joins) {
-    abutting_words(s, row, WrittenGlyphs{glyphs}, ascii_lead, lead_bytes, means, out);
+    abutting_words(s, start, row, WrittenGlyphs{glyphs}, ascii_lead, lead_bytes, means, out);
     return true;
   }
   const float y = row.y, height = row.height, size = row.font_size;
@@ -296,8 +301,8 @@ template <typename Glyphs>
     if (!open) return;
     open = false;
     const std::size_t count = end - opened;
-    out.add_in_place(s, opened, count, ascii_lead, box_of(WordExtent::of_row(x0, x1, y, height, size_sum, count)),
-                     boxes);
+    out.add_in_place(s, start, opened, count, ascii_lead,
+                     box_of(WordExtent::of_row(x0, x1, y, height, size_sum, count)), boxes);
   };
   // The glyph before: its left edge, centre and right edge, each taken
   // once a glyph.
@@ -340,7 +345,8 @@ template <typename Glyphs>
 // looked at but the ends. False, with nothing written, for any other span.
 // Apart from in_order_words, whose many live values cost this common case
 // a few dozen instructions of spills a span.
-[[gnu::always_inline]] inline bool short_solid_word(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
+[[gnu::always_inline]] inline bool short_solid_word(std::size_t s, std::size_t start, const PageGlyphs::SpanRow& row,
+                                                   std::span<const SplitGlyph> glyphs,
                              bool abutting, std::size_t ascii_lead, const char* lead_bytes, bool zero_step_joins,
                              PageWordRuns& out) {
   const std::size_t n = glyphs.size();
@@ -352,7 +358,7 @@ template <typename Glyphs>
   float size_sum = 0;
   for (std::size_t k = 0; k < n; ++k) size_sum += size;
   const float right = glyphs[n - 1].x + glyphs[n - 1].width;
-  out.add_in_place(s, 0, n, n, box_of(WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n)),
+  out.add_in_place(s, start, 0, n, n, box_of(WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n)),
                    out.boxes_for(row));
   return true;
 }
@@ -404,12 +410,14 @@ void list_words(std::span<const TextSpan> spans, const PageGlyphs& page, std::sp
   RepeatedSizeMeans means;
   for (const std::size_t s : which) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
-    const char* lead_bytes = page.lead_bytes.get() + page.starts[s];
+    const std::size_t start = page.starts[s];
+    const char* lead_bytes = page.lead_bytes.get() + start;
     const PageGlyphs::SpanRow& row = page.rows[s];
-    if (short_solid_word(s, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, out))
+    if (short_solid_word(s, start, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins,
+                         out))
       continue;
-    if (!in_order_words(s, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, gap, means,
-                        out))
+    if (!in_order_words(s, start, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, gap,
+                        means, out))
       clustered_words(s, spans[s], row, glyphs, gap, runs, boxes, out);
   }
 }
@@ -496,8 +504,9 @@ struct CutScratch {
     platform::UnsetVector<float>& positions = scratch.positions;
     if (positions.size() <= unwritten.glyphs) positions.resize(2 * unwritten.glyphs + 1);
     UnwrittenGlyphs::place(unwritten.left, unwritten.widths, unwritten.glyphs, positions.data());
-    abutting_words(s, unwritten.row, UnwrittenGlyphs{unwritten.lead_bytes, positions.data(), unwritten.glyphs},
-                   unwritten.glyphs, unwritten.lead_bytes, scratch.means, out);
+    abutting_words(s, unwritten.start, unwritten.row,
+                   UnwrittenGlyphs{unwritten.lead_bytes, positions.data(), unwritten.glyphs}, unwritten.glyphs,
+                   unwritten.lead_bytes, scratch.means, out);
     out.listed(before, out.words.size(), false);
     return;
   }
@@ -506,14 +515,16 @@ struct CutScratch {
   if (glyphs.empty()) return;
   const PageGlyphs::SpanRow& row = cut_span.row;
   medians.add(glyphs.size(), row);
-  if (!short_solid_word(s, row, glyphs, cut_span.abutting, cut_span.ascii_lead, cut_span.lead_bytes, true, out)) {
+  if (!short_solid_word(s, cut_span.start, row, glyphs, cut_span.abutting, cut_span.ascii_lead, cut_span.lead_bytes,
+                        true, out)) {
     // A lone glyph needs no gap either: abutting_words makes of it the
     // word the general cut makes.
     if (!cut_span.abutting || !is_ordered_row(row)) {
       later.push_back(static_cast<std::uint32_t>(s));
       return;
     }
-    abutting_words(s, row, WrittenGlyphs{glyphs}, cut_span.ascii_lead, cut_span.lead_bytes, scratch.means, out);
+    abutting_words(s, cut_span.start, row, WrittenGlyphs{glyphs}, cut_span.ascii_lead, cut_span.lead_bytes,
+                   scratch.means, out);
   }
   out.listed(before, out.words.size(), row.rotation != 0.0f);  // NaN included
 }
@@ -538,7 +549,7 @@ struct CutScratch {
     const ClusterBox box{WordExtent::row_box(solid.left, solid.right, solid.row.y, solid.row.height),
                          WordExtent::mean_of_repeated(solid.row.font_size, solid.glyphs)};
     if (!out.all_upright) out.upright.push_back(out.words.size());
-    out.words.push_back(RunWord::kept_in_place(s, 0, solid.glyphs, solid.glyphs));
+    out.words.push_back(RunWord::kept_in_place(s, solid.start, 0, solid.glyphs, solid.glyphs));
     out.upright_boxes.push_back(box);
   };
   for (std::size_t s = cut.next_solids(is_solid_row, take_solid); s < spans.size();
@@ -682,7 +693,6 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
   const std::size_t* const upright = words.all_upright ? nullptr : words.upright.data();
   const ClusterBox* const boxes = words.upright_boxes.data();
   const char* const lead_bytes = glyphs.lead_bytes.get();
-  const std::size_t* const starts = glyphs.starts.data();
   char* const first = buffer.data();
   char* out = first;
   for (std::size_t pos = start; pos < end; ++pos) {
@@ -693,7 +703,7 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
     // A word kept in place within its span's ASCII lead is bytes the cut
     // keeps.
     if (word.in_lead) {
-      const char* from = lead_bytes + starts[word.span] + word.first;
+      const char* from = lead_bytes + word.first;
       if (word.count <= 8) std::memcpy(out, from, 8);
       else if (word.count <= 32) platform::copy_short_bytes(out, from, word.count);
       else std::memcpy(out, from, word.count);
