@@ -202,17 +202,18 @@ class PageGlyphCut {
   // side by side by complete widths (no offsets of its own) from its box's
   // x; `accept(row)` holds for its row. No width reaches 2^100 nor has its
   // sign bit set, and the x is below 2^100 in magnitude, so that no
-  // position overflows: the glyphs abut (PageGlyphs::abutting), and a
-  // caller places them from `left` by the widths where it reads them
-  // (UnwrittenGlyphs) rather than have the cut store every glyph first;
-  // its code points are then only in the lead list, so a caller that reads
-  // them keeps it. False, with nothing taken, else. Asks for no record
-  // ahead: a walk tries next_solid on the span first, which does.
+  // position overflows: the glyphs abut (PageGlyphs::abutting), and the
+  // cut places them as it would write them, in the one walk over the
+  // widths that measures them, into a list of its own kept from span to
+  // span (`x`: each glyph's left edge and the last one's right edge, until
+  // the next call), rather than store every glyph; its code points are then
+  // only in the lead list, so a caller that reads them keeps it. False,
+  // with nothing taken, else. Asks for no record ahead: a walk tries
+  // next_solid on the span first, which does.
   struct Unwritten {
     std::size_t start;  // as Span::start
     std::size_t glyphs;
-    float left;
-    const float* widths;
+    const float* x;  // glyphs + 1 of them
     PageGlyphs::SpanRow row;
     const char* lead_bytes;  // null unless kept
   };
@@ -285,8 +286,10 @@ class PageGlyphCut {
   // its sign bit clear and is below 2^100. Their magnitudes are taken into
   // the page's least width either way, as write_split_glyphs takes them
   // (the lanes too): a span refused here is cut by next(), which lays it
-  // by the same widths.
-  bool measure_unwritten_widths(const float* widths, std::size_t n);
+  // by the same widths. The glyphs are placed from `left` by them into
+  // positions_ as they are measured, the sums in the cut's order.
+  bool place_unwritten(float left, const float* widths, std::size_t n);
+  platform::UnsetVector<float> positions_;
   // Span s taken unwritten: its entries in the page's lists until its
   // glyphs are written (PageGlyphs::unwritten).
   void take_unwritten(std::size_t s) {
@@ -423,8 +426,8 @@ inline bool PageGlyphCut::next_unwritten(Accept accept, Unwritten& out) {
   if (platform::utf8::first_non_ascii(span.text) != n) return false;
   // As write_split_glyphs measures them; no width is NaN, so the page's
   // NaN measure is left as it is.
-  const float* const widths = span.char_widths.data();
-  if (!measure_unwritten_widths(widths, n)) return false;
+  if (positions_.size() <= n) positions_.resize(2 * n + 1);
+  if (!place_unwritten(span.bbox.x, span.char_widths.data(), n)) return false;
   ++span_;
   if (n + kSolidGlyphs * (spans_.size() - span_) > room_ - count_) grow(n);
   take_unwritten(s);
@@ -435,7 +438,7 @@ inline bool PageGlyphCut::next_unwritten(Accept accept, Unwritten& out) {
     else std::memcpy(lead_bytes, span.text.data(), n);
   }
   count_ += n;
-  out = {count_ - n, n, span.bbox.x, widths, row, lead_bytes};
+  out = {count_ - n, n, positions_.data(), row, lead_bytes};
   return true;
 }
 

@@ -162,9 +162,9 @@ struct WrittenGlyphs {
   float right(std::size_t end) const { return glyphs[end - 1].x + glyphs[end - 1].width; }
 };
 // The same of a span the cut left unwritten (PageGlyphCut::next_unwritten):
-// its bytes, and the positions the cut would write, summed from its left
-// edge by its widths (`x`, one past the last glyph too: a glyph's right
-// edge is its x plus its width, the next one's x, the same sum).
+// its bytes, and the positions the cut placed, summed from its left edge
+// by its widths (`x`, one past the last glyph too: a glyph's right edge is
+// its x plus its width, the next one's x, the same sum).
 struct UnwrittenGlyphs {
   const char* bytes;
   const float* x;
@@ -173,21 +173,6 @@ struct UnwrittenGlyphs {
   char32_t ch(std::size_t j) const { return static_cast<unsigned char>(bytes[j]); }
   float left(std::size_t j) const { return x[j]; }
   float right(std::size_t end) const { return x[end]; }
-  // `x` written for the `count` glyphs from `left` by `widths`, in the
-  // order the cut sums them, four a step.
-  static void place(float left, const float* widths, std::size_t count, float* x) {
-    float sum = left;
-    std::size_t k = 0;
-    for (; k + 4 <= count; k += 4) {
-      x[k] = sum;
-      x[k + 1] = sum = sum + widths[k];
-      x[k + 2] = sum = sum + widths[k + 1];
-      x[k + 3] = sum = sum + widths[k + 2];
-      sum = sum + widths[k + 3];
-    }
-    for (; k < count; ++k) x[k] = sum, sum += widths[k];
-    x[count] = sum;
-  }
 };
 
 // The mean size of a word of `count` glyphs of one size as its extent
@@ -481,32 +466,21 @@ struct CutWords {
   }
 }
 
-// What the walk that cuts a page keeps from one span to the next: the
-// positions of an unwritten span's glyphs, and the word sizes' means.
-struct CutScratch {
-  platform::UnsetVector<float> positions;
-  RepeatedSizeMeans means;
-};
-
 // Cuts span s, the next one, that the cut did not take whole, and lists
 // its words unless they wait for the page's gap (then s joins `later`).
 // Out of line: the common word's loop keeps its state in registers. Flattened,
 // as abutting_words is on its own: g++ 12 keeps the box list's push out of
 // line, a call for every word.
 [[gnu::noinline, gnu::flatten]] void list_cut_span(std::size_t s, PageGlyphCut& cut, GlyphMedians& medians,
-                                     std::vector<std::uint32_t>& later, CutScratch& scratch, PageWordRuns& out) {
+                                     std::vector<std::uint32_t>& later, RepeatedSizeMeans& means, PageWordRuns& out) {
   const std::size_t before = out.words.size();
   // An upright ASCII span laid out by its widths, most spans of text, has
-  // only its glyphs' positions placed, in a list of the walk's own.
+  // only its glyphs' positions placed, in a list of the cut's own.
   PageGlyphCut::Unwritten unwritten;
   if (cut.next_unwritten(is_solid_row, unwritten)) {
     medians.add(unwritten.glyphs, unwritten.row);
-    platform::UnsetVector<float>& positions = scratch.positions;
-    if (positions.size() <= unwritten.glyphs) positions.resize(2 * unwritten.glyphs + 1);
-    UnwrittenGlyphs::place(unwritten.left, unwritten.widths, unwritten.glyphs, positions.data());
-    abutting_words(s, unwritten.start, unwritten.row,
-                   UnwrittenGlyphs{unwritten.lead_bytes, positions.data(), unwritten.glyphs}, unwritten.glyphs,
-                   unwritten.lead_bytes, scratch.means, out);
+    const UnwrittenGlyphs glyphs{unwritten.lead_bytes, unwritten.x, unwritten.glyphs};
+    abutting_words(s, unwritten.start, unwritten.row, glyphs, unwritten.glyphs, unwritten.lead_bytes, means, out);
     out.listed(before, out.words.size(), false);
     return;
   }
@@ -524,7 +498,7 @@ struct CutScratch {
       return;
     }
     abutting_words(s, cut_span.start, row, WrittenGlyphs{glyphs}, cut_span.ascii_lead, cut_span.lead_bytes,
-                   scratch.means, out);
+                   means, out);
   }
   out.listed(before, out.words.size(), row.rotation != 0.0f);  // NaN included
 }
@@ -542,7 +516,8 @@ struct CutScratch {
   out.words.reserve(expected);
   out.upright_boxes.reserve(expected);
   std::vector<std::uint32_t> later;
-  CutScratch scratch;
+  // The word sizes' means, kept from one span to the next.
+  RepeatedSizeMeans means;
   GlyphMedians medians(spans.size());
   const auto take_solid = [&](std::size_t s, const PageGlyphCut::Solid& solid) {
     medians.add(solid.glyphs, solid.row);
@@ -554,7 +529,7 @@ struct CutScratch {
   };
   for (std::size_t s = cut.next_solids(is_solid_row, take_solid); s < spans.size();
        s += 1 + cut.next_solids(is_solid_row, take_solid))
-    list_cut_span(s, cut, medians, later, scratch, out);
+    list_cut_span(s, cut, medians, later, means, out);
   CutWords done{std::move(cut).finish(), {}, std::move(medians).finish()};
   list_later_words(spans, std::move(later), std::move(out), done);
   return done;
