@@ -191,10 +191,10 @@ class PageGlyphCut {
   bool next_solid(Accept accept, Solid& out);
   // The spans from the next one on taken as next_solid takes them, for as
   // long as it would and `most` at most, `take(s, solid)` called for each
-  // span s taken; returns how many were. One loop that keeps the cut's state in locals
-  // rather than in the cut, where every byte stored (a flag, the lead's
-  // bytes) has it read again: most spans of a page are such words, one
-  // after another.
+  // span s taken; returns how many were. One loop that keeps the cut's
+  // state in locals rather than in the cut, where every byte stored (a
+  // flag, the lead's bytes) has it read again: most spans of a page are
+  // such words, one after another.
   template <typename Accept, typename Take>
   std::size_t next_solids(Accept accept, Take take, std::size_t most = static_cast<std::size_t>(-1));
   // The next span left unwritten as next_solid leaves it, of any length

@@ -261,8 +261,9 @@ template <typename Glyphs>
 // cuts at wide steps, and this does the same in one pass, reading the boxes
 // as it goes. False, with nothing written, for any other span. `start`,
 // `row`, `abutting` and `ascii_lead` are the span's PageGlyphs::starts,
-// rows, abutting and ascii_leads, `lead_bytes` its lead's bytes there; `zero_step_joins`
-// whether the gap leaves glyphs a step of 0 apart in one word.
+// rows, abutting and ascii_leads, `lead_bytes` its lead's bytes there;
+// `zero_step_joins` whether the gap leaves glyphs a step of 0 apart in one
+// word.
 [[gnu::flatten]] bool in_order_words(std::size_t s, std::size_t start, const PageGlyphs::SpanRow& row,
                                      std::span<const SplitGlyph> glyphs,
                                      bool abutting, std::size_t ascii_lead, const char* lead_bytes,
@@ -527,6 +528,7 @@ struct CutWords {
     out.words.push_back(RunWord::kept_in_place(s, solid.start, 0, solid.glyphs, solid.glyphs));
     out.upright_boxes.push_back(box);
   };
+  // Each run of words taken whole, then the span after it, cut on its own.
   for (std::size_t s = cut.next_solids(is_solid_row, take_solid); s < spans.size();
        s += 1 + cut.next_solids(is_solid_row, take_solid))
     list_cut_span(s, cut, medians, later, means, out);
