@@ -46,16 +46,27 @@ TEST(ByteLanes, AsciiUpperMarksCapitalsOnly) {
 // White space marks (0x09 to 0x0D and the space) and the one answer over
 // a word, which also counts any byte past 0x7F, for every byte among
 // neighbours that could carry or borrow, or stand on either side of a
-// range's edge.
+// range's edge; with SSE2 also the bits of sixteen bytes, the probe's eight
+// twice.
 TEST(ByteLanes, AsciiWhiteSpaceMarksItAndTheWordTestAlsoHighBytes) {
   for_each_probe({0x00, 0x08, 0x09, 0x0D, 0x0E, 0x1F, 0x20, 0x21, 0x61, 0x7F, 0x80, 0x89, 0xA0, 0xFF},
                  [](const unsigned char* bytes, std::uint64_t w, const testing::Message& where) {
                    const std::uint64_t marks = platform::lanes::bytes_ascii_white_space(w);
                    bool any = false;
+#if defined(__SSE2__)
+                   char twice[16];
+                   std::memcpy(twice, bytes, 8);
+                   std::memcpy(twice + 8, bytes, 8);
+                   const unsigned bits = platform::lanes::ascii_white_space_bits16(twice);
+#endif
                    for (std::size_t k = 0; k < 8; ++k) {
                      const bool white = bytes[k] == ' ' || (bytes[k] >= 0x09 && bytes[k] <= 0x0D);
                      any |= white || bytes[k] >= 0x80;
                      ASSERT_EQ((marks >> (8 * k)) & 0xFF, white ? 0x80u : 0u) << where;
+#if defined(__SSE2__)
+                     ASSERT_EQ(bits >> k & 1, unsigned{white}) << where;
+                     ASSERT_EQ(bits >> (k + 8) & 1, unsigned{white}) << where;
+#endif
                    }
                    ASSERT_EQ(platform::lanes::any_ascii_white_space_or_high(w), any) << where;
                  });

@@ -200,10 +200,12 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* const glyphs, P
   return n;
 }
 
-bool PageGlyphCut::measure_unwritten_widths(const float* widths, std::size_t n) {
+bool PageGlyphCut::place_unwritten(float left, const float* widths, std::size_t n) {
   // Below 2^100 with the sign bit clear: read as signed, such a width's
   // bits are below kLimit's.
   constexpr std::uint32_t kLimit = 0x71800000u;
+  float* const x = positions_.data();
+  float sum = left;
   std::uint32_t bad = 0;
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -218,6 +220,11 @@ bool PageGlyphCut::measure_unwritten_widths(const float* widths, std::size_t n) 
       least4 = _mm_min_ps(_mm_and_ps(v, magnitude), least4);
       const __m128i bits = _mm_castps_si128(v);
       bad4 = _mm_or_si128(bad4, _mm_or_si128(_mm_srai_epi32(bits, 31), _mm_cmpgt_epi32(bits, largest)));
+      x[i] = sum;
+      x[i + 1] = sum = sum + widths[i];
+      x[i + 2] = sum = sum + widths[i + 1];
+      x[i + 3] = sum = sum + widths[i + 2];
+      sum = sum + widths[i + 3];
     }
     measures_.least4 = least4;
     bad = static_cast<std::uint32_t>(_mm_movemask_epi8(bad4));
@@ -227,7 +234,9 @@ bool PageGlyphCut::measure_unwritten_widths(const float* widths, std::size_t n) 
   for (; i < n; ++i) {
     bad |= std::bit_cast<std::uint32_t>(widths[i]) >= kLimit;
     least = std::min(least, std::fabs(widths[i]));
+    x[i] = sum, sum += widths[i];
   }
+  x[n] = sum;
   measures_.least_width = least;
   return bad == 0;
 }
@@ -318,8 +327,12 @@ PageGlyphs PageGlyphCut::finish() && {
 void write_unwritten_glyphs(std::span<const TextSpan> spans, PageGlyphs& page) {
   if (page.unwritten.empty()) return;
   PageGlyphCut::Measures measures;
-  for (std::size_t s = 0; s < spans.size(); ++s)
-    if (page.unwritten[s]) write_split_glyphs(spans[s], page.storage.get() + page.starts[s], measures);
+  for (std::size_t s = 0; s < spans.size(); ++s) {
+    if (!page.unwritten[s]) continue;
+    page.ascii_leads[s] = write_split_glyphs(spans[s], page.storage.get() + page.starts[s], measures);
+    page.abutting[s] = 1;
+    page.rows[s] = PageGlyphs::SpanRow::of(spans[s]);
+  }
   page.unwritten.clear();
 }
 

@@ -135,13 +135,20 @@ struct PageGlyphs {
     float height;
     float font_size;
     float rotation;
+    static SpanRow of(const TextSpan& span) {
+      const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
+      return {box.y, box.height, span.font_size, span.rotation_degrees};
+    }
   };
   platform::UnsetVector<SpanRow> rows;
   // Set for span i when the cut took it as one solid word
   // (PageGlyphCut::next_solid) and left its glyphs in the list unwritten:
   // they are its text's bytes laid side by side from its box's x by its
   // widths. Empty when no span was taken so; write_unwritten_glyphs
-  // writes them.
+  // writes them. Until then such a span has only its start listed: its
+  // lead, abutting and row are set with its glyphs, as the caller that
+  // took it was handed them, so that the common word writes no more than
+  // a reader of the glyphs needs.
   std::vector<std::uint8_t> unwritten;
   bool is_unwritten(std::size_t i) const { return !unwritten.empty() && unwritten[i] != 0; }
   std::span<const SplitGlyph> of_span(std::size_t i) const {
@@ -158,6 +165,7 @@ class PageGlyphCut {
   PageGlyphCut(std::span<const TextSpan> spans, bool keep_lead_bytes);
   // The next span's glyphs and what the page's lists hold of it.
   struct Span {
+    std::size_t start;  // its first glyph's place in the page's lists
     std::span<const SplitGlyph> glyphs;
     std::size_t ascii_lead;
     const char* lead_bytes;  // null unless kept
@@ -172,6 +180,7 @@ class PageGlyphCut {
   // A word's glyphs are the common case of a page, and a caller that
   // needs only the word's ends and bytes need not have them stored.
   struct Solid {
+    std::size_t start;  // as Span::start
     std::size_t glyphs;
     float left;   // the first glyph's left edge
     float right;  // the last one's right edge
@@ -180,21 +189,31 @@ class PageGlyphCut {
   };
   template <typename Accept>
   bool next_solid(Accept accept, Solid& out);
+  // The spans from the next one on taken as next_solid takes them, for as
+  // long as it would and `most` at most, `take(s, solid)` called for each
+  // span s taken; returns how many were. One loop that keeps the cut's
+  // state in locals rather than in the cut, where every byte stored (a
+  // flag, the lead's bytes) has it read again: most spans of a page are
+  // such words, one after another.
+  template <typename Accept, typename Take>
+  std::size_t next_solids(Accept accept, Take take, std::size_t most = static_cast<std::size_t>(-1));
   // The next span left unwritten as next_solid leaves it, of any length
   // and white space within: its text all ASCII bytes, which the cut lays
   // side by side by complete widths (no offsets of its own) from its box's
   // x; `accept(row)` holds for its row. No width reaches 2^100 nor has its
   // sign bit set, and the x is below 2^100 in magnitude, so that no
-  // position overflows: the glyphs abut (PageGlyphs::abutting), and a
-  // caller places them from `left` by the widths where it reads them
-  // (UnwrittenGlyphs) rather than have the cut store every glyph first;
-  // its code points are then only in the lead list, so a caller that reads
-  // them keeps it. False, with nothing taken, else. Asks for no record
-  // ahead: a walk tries next_solid on the span first, which does.
+  // position overflows: the glyphs abut (PageGlyphs::abutting), and the
+  // cut places them as it would write them, in the one walk over the
+  // widths that measures them, into a list of its own kept from span to
+  // span (`x`: each glyph's left edge and the last one's right edge, until
+  // the next call), rather than store every glyph; its code points are then
+  // only in the lead list, so a caller that reads them keeps it. False,
+  // with nothing taken, else. Asks for no record ahead: a walk tries
+  // next_solid on the span first, which does.
   struct Unwritten {
+    std::size_t start;  // as Span::start
     std::size_t glyphs;
-    float left;
-    const float* widths;
+    const float* x;  // glyphs + 1 of them
     PageGlyphs::SpanRow row;
     const char* lead_bytes;  // null unless kept
   };
@@ -250,6 +269,12 @@ class PageGlyphCut {
   [[gnu::always_inline]] void read_ahead(std::size_t s) const {
     if (spans_.size() - s > platform::kReadAheadRecords) platform::read_ahead_whole(spans_[s + platform::kReadAheadRecords]);
   }
+  // Whether `span` is one solid word as next_solid takes it: then its
+  // text's bytes as loaded (zeros past its end), its row, the last glyph's
+  // right edge and the least of its widths.
+  template <typename Accept>
+  static bool solid_word(const TextSpan& span, Accept accept, std::uint64_t& bytes, PageGlyphs::SpanRow& row,
+                         float& right, float& least);
   // The most glyphs next_solid takes of a span: the lists keep room for as
   // many for each span not cut, past the bytes, so that it needs no check.
   static constexpr std::size_t kSolidGlyphs = 8;
@@ -261,17 +286,16 @@ class PageGlyphCut {
   // its sign bit clear and is below 2^100. Their magnitudes are taken into
   // the page's least width either way, as write_split_glyphs takes them
   // (the lanes too): a span refused here is cut by next(), which lays it
-  // by the same widths.
-  bool measure_unwritten_widths(const float* widths, std::size_t n);
-  // Span s, of `glyphs` glyphs on `row`, taken unwritten: its entries in
-  // the page's lists.
-  void take_unwritten(std::size_t s, std::size_t glyphs, const PageGlyphs::SpanRow& row) {
+  // by the same widths. The glyphs are placed from `left` by them into
+  // positions_ as they are measured, the sums in the cut's order.
+  bool place_unwritten(float left, const float* widths, std::size_t n);
+  platform::UnsetVector<float> positions_;
+  // Span s taken unwritten: its entries in the page's lists until its
+  // glyphs are written (PageGlyphs::unwritten).
+  void take_unwritten(std::size_t s) {
     if (page_.unwritten.empty()) page_.unwritten.resize(spans_.size());
     page_.unwritten[s] = 1;
     page_.starts[s] = count_;
-    page_.ascii_leads[s] = glyphs;
-    page_.abutting[s] = 1;
-    page_.rows[s] = row;
   }
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
@@ -305,24 +329,20 @@ std::size_t write_split_glyphs(const TextSpan& span, SplitGlyph* glyphs, PageGly
     else std::memcpy(lead_bytes, span.text.data(), lead);
   }
   page_.abutting[s] = measures_.abutting;
-  const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
-  const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
+  const PageGlyphs::SpanRow row = PageGlyphs::SpanRow::of(span);
   page_.rows[s] = row;
-  return {{page_.storage.get() + first, count_ - first}, lead, lead_bytes, measures_.abutting, row};
+  return {first, {page_.storage.get() + first, count_ - first}, lead, lead_bytes, measures_.abutting, row};
 }
 
 template <typename Accept>
-[[gnu::always_inline]] inline bool PageGlyphCut::next_solid(Accept accept, Solid& out) {
+[[gnu::always_inline]] inline bool PageGlyphCut::solid_word(const TextSpan& span, Accept accept, std::uint64_t& bytes,
+                                                            PageGlyphs::SpanRow& row, float& right, float& least) {
   if constexpr (std::endian::native != std::endian::little) return false;
-  const std::size_t s = span_;
-  read_ahead(s);
-  const TextSpan& span = spans_[s];
   const std::size_t n = span.text.size();
   if (n < 2 || n > kSolidGlyphs || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
-  const std::uint64_t bytes = platform::lanes::load_up_to8(span.text.data(), n);
+  bytes = platform::lanes::load_up_to8(span.text.data(), n);
   if (platform::lanes::any_ascii_white_space_or_high(bytes)) return false;
-  const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
-  const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
+  row = PageGlyphs::SpanRow::of(span);
   if (!accept(row)) return false;
   // As write_split_glyphs lays them and measures their widths: side by
   // side only by widths without a sign bit, finite, to a finite end. An
@@ -332,7 +352,7 @@ template <typename Accept>
   const float* const widths = span.char_widths.data();
   float x = span.bbox.x;
   std::uint32_t signs = 0;
-  float least = std::numeric_limits<float>::infinity();
+  least = std::numeric_limits<float>::infinity();
   std::size_t i = 0;
   for (; i + 2 <= n; i += 2) {
     x = x + widths[i] + widths[i + 1];
@@ -344,21 +364,55 @@ template <typename Accept>
     signs |= std::bit_cast<std::uint32_t>(widths[i]);
     least = std::min(least, widths[i]);
   }
-  if ((signs >> 31) != 0 || !std::isfinite(x)) return false;
-  // No width is NaN: the page's NaN measure is left as it is.
-  measures_.least_width = std::min(measures_.least_width, least);
-  ++span_;
-  take_unwritten(s, n, row);
-  char* lead_bytes = nullptr;
-  if (page_.lead_bytes) {
-    // The bytes as loaded, zeros past the n, in one store: the list has
-    // room for eight past its end, and a later span writes over the rest.
-    lead_bytes = page_.lead_bytes.get() + count_;
-    std::memcpy(lead_bytes, &bytes, 8);
-  }
-  count_ += n;
-  out = {n, span.bbox.x, x, row, lead_bytes};
-  return true;
+  right = x;
+  return (signs >> 31) == 0 && std::isfinite(x);
+}
+
+template <typename Accept>
+[[gnu::always_inline]] inline bool PageGlyphCut::next_solid(Accept accept, Solid& out) {
+  return next_solids(accept, [&](std::size_t, const Solid& solid) { out = solid; }, 1) != 0;
+}
+
+template <typename Accept, typename Take>
+[[gnu::always_inline]] inline std::size_t PageGlyphCut::next_solids(Accept accept, Take take, std::size_t most) {
+  const std::size_t first = span_, end = first + std::min(most, spans_.size() - first);
+  std::size_t s = first;
+  std::uint64_t bytes;
+  PageGlyphs::SpanRow row;
+  float right, least;
+  // The state is taken into locals only once a span is taken: a span that
+  // is not a word of its own, as on a page of lines, costs the test alone.
+  if (s == end) return 0;
+  read_ahead(s);
+  if (!solid_word(spans_[s], accept, bytes, row, right, least)) return 0;
+  std::size_t count = count_;
+  float least_width = measures_.least_width;
+  std::size_t* const starts = page_.starts.data();
+  char* const lead = page_.lead_bytes.get();
+  if (page_.unwritten.empty()) page_.unwritten.resize(spans_.size());
+  std::uint8_t* const unwritten = page_.unwritten.data();
+  do {
+    const TextSpan& span = spans_[s];
+    // No width is NaN: the page's NaN measure is left as it is.
+    least_width = std::min(least_width, least);
+    unwritten[s] = 1;
+    starts[s] = count;
+    const std::size_t n = span.text.size();
+    char* lead_bytes = nullptr;
+    if (lead != nullptr) {
+      // The bytes as loaded, zeros past the n, in one store: the list has
+      // room for eight past its end, and a later span writes over the rest.
+      lead_bytes = lead + count;
+      std::memcpy(lead_bytes, &bytes, 8);
+    }
+    take(s, Solid{count, n, span.bbox.x, right, row, lead_bytes});
+    count += n;
+    if (++s == end) break;
+    read_ahead(s);
+  } while (solid_word(spans_[s], accept, bytes, row, right, least));
+  span_ = s, count_ = count;
+  measures_.least_width = least_width;
+  return s - first;
 }
 
 template <typename Accept>
@@ -367,17 +421,16 @@ inline bool PageGlyphCut::next_unwritten(Accept accept, Unwritten& out) {
   const TextSpan& span = spans_[s];
   const std::size_t n = span.text.size();
   if (n == 0 || span.char_widths.size() != n || span.char_x_offsets.size() == n) return false;
-  const Rect box = split_glyph_box(span.bbox, SplitGlyph{0, 0, 0});
-  const PageGlyphs::SpanRow row{box.y, box.height, span.font_size, span.rotation_degrees};
+  const PageGlyphs::SpanRow row = PageGlyphs::SpanRow::of(span);
   if (!accept(row) || !(std::fabs(span.bbox.x) < 0x1p100f)) return false;
   if (platform::utf8::first_non_ascii(span.text) != n) return false;
   // As write_split_glyphs measures them; no width is NaN, so the page's
   // NaN measure is left as it is.
-  const float* const widths = span.char_widths.data();
-  if (!measure_unwritten_widths(widths, n)) return false;
+  if (positions_.size() <= n) positions_.resize(2 * n + 1);
+  if (!place_unwritten(span.bbox.x, span.char_widths.data(), n)) return false;
   ++span_;
   if (n + kSolidGlyphs * (spans_.size() - span_) > room_ - count_) grow(n);
-  take_unwritten(s, n, row);
+  take_unwritten(s);
   char* lead_bytes = nullptr;
   if (page_.lead_bytes) {
     lead_bytes = page_.lead_bytes.get() + count_;
@@ -385,11 +438,12 @@ inline bool PageGlyphCut::next_unwritten(Accept accept, Unwritten& out) {
     else std::memcpy(lead_bytes, span.text.data(), n);
   }
   count_ += n;
-  out = {n, span.bbox.x, widths, row, lead_bytes};
+  out = {count_ - n, n, positions_.data(), row, lead_bytes};
   return true;
 }
 
-// The glyphs the cut left unwritten (PageGlyphs::unwritten) written.
+// The glyphs the cut left unwritten (PageGlyphs::unwritten) written, with
+// their spans' leads, abutting and rows.
 void write_unwritten_glyphs(std::span<const TextSpan> spans, PageGlyphs& page);
 
 // The boxes of one span's glyphs as split_words gives them, each with the

@@ -190,10 +190,14 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
       {"left edge of 2^101", "ab cd", {5, 5, 3, 5, 5}, 0x1p101f},
       {"left edge of -2^99", "ab cd", {5, 5, 3, 5, 5}, -0x1p99f},
       // White space in an ASCII lead of sixteen glyphs or more is found
-      // eight bytes and sixty-four glyphs at a time, the glyphs past it
-      // and shorter leads one by one.
+      // sixteen or eight bytes and sixty-four glyphs at a time, the glyphs
+      // past it and shorter leads one by one.
       {"lead of fifteen", "abcdefg hijklmn", std::vector<float>(15, 4)},
       {"lead of sixteen", "abcdefg hijklmno", std::vector<float>(16, 4)},
+      {"white space ending blocks of sixteen", "abcdefghijklmno pqrstuvwxyzabcd efghij", std::vector<float>(38, 4)},
+      // Bytes next to the white space class (8, 14, 31, 33) are not in it.
+      {"class edges in a block of sixteen", "a\x08" "b\x0e\x1f!c\td\re f\vg\fh\ni jklmnopq rs", std::vector<float>(31, 4)},
+      {"white space past the last block of sixteen", std::string(47, 'x') + " y", std::vector<float>(49, 2)},
       {"white space of every kind", "a\tb\nc\rd\fe\vf g hi jk", std::vector<float>(19, 4)},
       {"word across the ASCII lead's end", "abcdefgh ijklmn o\u00E9p qr", std::vector<float>(22, 4)},
       {"word across sixty-four glyphs", std::string(60, 'a') + " bcdefgh ij", std::vector<float>(71, 2)},
@@ -369,6 +373,41 @@ TEST(RotatedRunLines, WordsListedAsCutMergeWithTheRest) {
       }
     }
     expect_line_texts_match(mixed, false, name);
+  }
+}
+
+// Words taken whole as the page is cut list only their starts until their
+// glyphs are written: beside spans of other scripts (the page is not all
+// ASCII) and ones drawn at an angle, the lines' texts, boxes and order are
+// those of the same page with every span placed by offsets, by either
+// entry.
+TEST(RotatedRunLines, WordsTakenWholeAmongOtherScriptsAndAngles) {
+  const std::vector<std::string> texts = {"ab", "cdef", "gh ij", "\u00E9t\u00E9 kl", "mnopqrst", "uv wx yz"};
+  const float angles[] = {0, 0, 90, 0, 0, -90, 0, 0, 45};
+  const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
+  std::vector<TextSpan> mixed, placed;
+  for (std::size_t i = 0; i < 36; ++i) {
+    const std::string& text = texts[i % texts.size()];
+    const std::size_t glyphs = i % texts.size() == 3 ? 7 : text.size();
+    TextSpan s = drawn(text, 40.0f + static_cast<float>(i % 4) * 120.0f, 700.0f - static_cast<float>(i / 4) * 14.0f,
+                       angles[i % std::size(angles)], (i * 11) % 37);
+    s.char_widths = std::vector<float>(glyphs, 5.0f);
+    s.bbox.width = 5.0f * static_cast<float>(glyphs);
+    TextSpan p = s;
+    for (std::size_t k = 0; k < glyphs; ++k) p.char_x_offsets.push_back(s.bbox.x + 5.0f * static_cast<float>(k));
+    mixed.push_back(std::move(s));
+    placed.push_back(std::move(p));
+  }
+  for (const bool turned : {false, true}) {
+    auto got = rotated_run_line_texts(mixed, kPage, turned);
+    auto want = rotated_run_line_texts(placed, kPage, turned);
+    ASSERT_TRUE(got && want) << turned;
+    ASSERT_EQ(got->size(), want->size()) << turned;
+    for (std::size_t i = 0; i < got->size(); ++i) {
+      EXPECT_EQ((*got)[i].text, (*want)[i].text) << turned << " line " << i;
+      EXPECT_EQ(bits((*got)[i].bbox), bits((*want)[i].bbox)) << turned << " line " << i;
+    }
+    expect_line_texts_match(mixed, turned, turned ? "other scripts, turned" : "other scripts");
   }
 }
 

@@ -63,15 +63,28 @@ inline std::uint64_t bytes_ascii_white_space(std::uint64_t w) {
 // Whether any byte of `w` is ASCII white space (bytes_ascii_white_space)
 // or past 0x7F: with SSE2 a compare a class over the eight bytes at once,
 // fewer steps than the carries the word tests take.
-inline bool any_ascii_white_space_or_high(std::uint64_t w) {
 #if defined(__SSE2__)
-  const __m128i v = _mm_cvtsi64_si128(static_cast<long long>(w));
+// 0xFF in each byte of `v` that is ASCII white space (as
+// bytes_ascii_white_space), 0 elsewhere.
+inline __m128i ascii_white_space_lanes(__m128i v) {
   // 0x09 to 0x0D are the bytes that land at most 4 once 9 is taken off.
   const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(9));
   const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted);
-  const __m128i white = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+  return _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+}
+// Bit k set where byte k of the sixteen from `p` is ASCII white space: a
+// class compare over them at once, fewer steps than two words' carries.
+inline unsigned ascii_white_space_bits16(const char* p) {
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(ascii_white_space_lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))));
+}
+#endif
+
+inline bool any_ascii_white_space_or_high(std::uint64_t w) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_cvtsi64_si128(static_cast<long long>(w));
   // Each marked byte's top bit, and each byte past 0x7F has its own.
-  return _mm_movemask_epi8(_mm_or_si128(white, v)) != 0;
+  return _mm_movemask_epi8(_mm_or_si128(ascii_white_space_lanes(v), v)) != 0;
 #else
   return ((w & kHigh) | bytes_ascii_white_space(w)) != 0;
 #endif

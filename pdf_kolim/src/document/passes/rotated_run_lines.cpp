@@ -30,21 +30,29 @@ namespace pdf_kolim {
 namespace {
 
 // A word of a page before its character records are made: `count` glyphs
-// of span `span`, from position `first` on in the span when `in_place`
-// (the words of spans kept in their own order), else at the positions
-// glyph_order[first ..) of its page. Four bytes a position, as the glyph
-// order keeps them: a page lists a word for every few glyphs, and the list
-// is walked again. Its box and mean size are kept apart
+// of span `span`, from place `first` on in the page's glyph lists when
+// `in_place` (the words of spans kept in their own order: so the line
+// texts find a word's bytes without the span's start), else at the
+// positions within the span glyph_order[first ..). Four bytes a place, as
+// the glyph order keeps them: a page lists a word for every few glyphs,
+// and the list is walked again. Its box and mean size are kept apart
 // (PageWordRuns::upright_boxes, rotated_boxes): the line texts read the
 // upright words' only in the clustering's order, from the clustering's list.
+// `in_lead` marks a word kept in place within its span's ASCII lead
+// (PageGlyphs::ascii_leads, of `lead` glyphs): its text is the lead's bytes,
+// told when the word is made, where the lead is at hand.
 struct RunWord {
   std::uint32_t span = 0;
   std::uint32_t first = 0;
   std::uint32_t count = 0;
   bool in_place = false;
-  static RunWord kept_in_place(std::size_t span, std::size_t first, std::size_t count) {
-    return RunWord{static_cast<std::uint32_t>(span), static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
-                   true};
+  bool in_lead = false;
+  // The word of glyphs [first, first + count) of the span at `start` in
+  // the page's lists.
+  static RunWord kept_in_place(std::size_t span, std::size_t start, std::size_t first, std::size_t count,
+                               std::size_t lead) {
+    return RunWord{static_cast<std::uint32_t>(span), static_cast<std::uint32_t>(start + first),
+                   static_cast<std::uint32_t>(count), true, first + count <= lead};
   }
 };
 
@@ -71,9 +79,9 @@ struct PageWordRuns {
   // A word kept in place, its box to `boxes` (boxes_for its row). Inlined:
   // as a call, and with the box's push left out of line within it, it cost
   // a span of short words a few dozen instructions more.
-  [[gnu::always_inline]] void add_in_place(std::size_t span, std::size_t first, std::size_t count,
-                                           const ClusterBox& box, std::vector<ClusterBox>& boxes) {
-    words.push_back(RunWord::kept_in_place(span, first, count));
+  [[gnu::always_inline]] void add_in_place(std::size_t span, std::size_t start, std::size_t first, std::size_t count,
+                                           std::size_t lead, const ClusterBox& box, std::vector<ClusterBox>& boxes) {
+    words.push_back(RunWord::kept_in_place(span, start, first, count, lead));
     boxes.push_back(box);
   }
   // Words [from, end) of one span, just listed with their boxes: their
@@ -96,8 +104,8 @@ struct PageWordRuns {
   }
   // Glyph k of word w.
   const SplitGlyph& glyph(const PageGlyphs& page, const RunWord& w, std::size_t k) const {
-    const SplitGlyph* g = page.glyphs.data() + page.starts[w.span];
-    return g[w.in_place ? w.first + k : glyph_order[w.first + k]];
+    if (w.in_place) return page.glyphs[w.first + k];
+    return page.glyphs[page.starts[w.span] + glyph_order[w.first + k]];
   }
 };
 
@@ -108,10 +116,17 @@ bool is_white(char32_t c) {
 
 // Bit k set where byte `from + k` of `text` is ASCII white space, for
 // the `count` (at most 64) bytes from `from` on, which lie within it. The
-// bytes are loaded eight at a time, so only where they load low byte first.
+// bytes are loaded sixteen at a time where SSE2 is there and they lie
+// within the text, the rest eight at a time, so only where they load low
+// byte first.
 std::uint64_t white_space_bits(std::string_view text, std::size_t from, std::size_t count) {
   std::uint64_t bits = 0;
-  for (std::size_t k = 0; k < count; k += 8) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 16 <= count && from + k + 16 <= text.size(); k += 16)
+    bits |= std::uint64_t{platform::lanes::ascii_white_space_bits16(text.data() + from + k)} << k;
+#endif
+  for (; k < count; k += 8) {
     std::uint64_t bytes = 0;
     const std::size_t at = from + k;
     if (at + 8 <= text.size()) {
@@ -147,9 +162,9 @@ struct WrittenGlyphs {
   float right(std::size_t end) const { return glyphs[end - 1].x + glyphs[end - 1].width; }
 };
 // The same of a span the cut left unwritten (PageGlyphCut::next_unwritten):
-// its bytes, and the positions the cut would write, summed from its left
-// edge by its widths (`x`, one past the last glyph too: a glyph's right
-// edge is its x plus its width, the next one's x, the same sum).
+// its bytes, and the positions the cut placed, summed from its left edge
+// by its widths (`x`, one past the last glyph too: a glyph's right edge is
+// its x plus its width, the next one's x, the same sum).
 struct UnwrittenGlyphs {
   const char* bytes;
   const float* x;
@@ -158,21 +173,6 @@ struct UnwrittenGlyphs {
   char32_t ch(std::size_t j) const { return static_cast<unsigned char>(bytes[j]); }
   float left(std::size_t j) const { return x[j]; }
   float right(std::size_t end) const { return x[end]; }
-  // `x` written for the `count` glyphs from `left` by `widths`, in the
-  // order the cut sums them, four a step.
-  static void place(float left, const float* widths, std::size_t count, float* x) {
-    float sum = left;
-    std::size_t k = 0;
-    for (; k + 4 <= count; k += 4) {
-      x[k] = sum;
-      x[k + 1] = sum = sum + widths[k];
-      x[k + 2] = sum = sum + widths[k + 1];
-      x[k + 3] = sum = sum + widths[k + 2];
-      sum = sum + widths[k + 3];
-    }
-    for (; k < count; ++k) x[k] = sum, sum += widths[k];
-    x[count] = sum;
-  }
 };
 
 // The mean size of a word of `count` glyphs of one size as its extent
@@ -211,7 +211,7 @@ class RepeatedSizeMeans {
 // Flattened: left to itself, g++ 12 keeps the word list's push out of line,
 // a call for every word.
 template <typename Glyphs>
-[[gnu::flatten]] void abutting_words(std::size_t s, const PageGlyphs::SpanRow& row, Glyphs glyphs,
+[[gnu::flatten]] void abutting_words(std::size_t s, std::size_t start, const PageGlyphs::SpanRow& row, Glyphs glyphs,
                                      std::size_t ascii_lead, const char* lead_bytes, RepeatedSizeMeans& means,
                                      PageWordRuns& out) {
   const float y = row.y, height = row.height, size = row.font_size;
@@ -228,8 +228,8 @@ template <typename Glyphs>
     open = false;
     const float x1 = glyphs.right(end);
     const std::size_t count = end - opened;
-    out.add_in_place(s, opened, count, ClusterBox{WordExtent::row_box(x0, x1, y, height), means.mean(size, count)},
-                     boxes);
+    out.add_in_place(s, start, opened, count, ascii_lead,
+                     ClusterBox{WordExtent::row_box(x0, x1, y, height), means.mean(size, count)}, boxes);
   };
   for (std::size_t base = 0; base < lead; base += 64) {
     const std::size_t count = std::min<std::size_t>(64, lead - base);
@@ -259,17 +259,19 @@ template <typename Glyphs>
 // own order: they stand left to right by centre and by left edge (none of
 // them NaN), on a row they share (a finite centre, a positive size). Then the clustering only
 // cuts at wide steps, and this does the same in one pass, reading the boxes
-// as it goes. False, with nothing written, for any other span. `row`,
-// `abutting` and `ascii_lead` are the span's PageGlyphs::rows, abutting
-// and ascii_leads, `lead_bytes` its lead's bytes there; `zero_step_joins`
-// whether the gap leaves glyphs a step of 0 apart in one word.
-[[gnu::flatten]] bool in_order_words(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
+// as it goes. False, with nothing written, for any other span. `start`,
+// `row`, `abutting` and `ascii_lead` are the span's PageGlyphs::starts,
+// rows, abutting and ascii_leads, `lead_bytes` its lead's bytes there;
+// `zero_step_joins` whether the gap leaves glyphs a step of 0 apart in one
+// word.
+[[gnu::flatten]] bool in_order_words(std::size_t s, std::size_t start, const PageGlyphs::SpanRow& row,
+                                     std::span<const SplitGlyph> glyphs,
                                      bool abutting, std::size_t ascii_lead, const char* lead_bytes,
                                      bool zero_step_joins, WordGap& gap, RepeatedSizeMeans& means,
                                      PageWordRuns& out) {
   if (!is_ordered_row(row)) return false;
   if (abutting && glyphs.size() > 1 && zero_step_joins) {
-    abutting_words(s, row, WrittenGlyphs{glyphs}, ascii_lead, lead_bytes, means, out);
+    abutting_words(s, start, row, WrittenGlyphs{glyphs}, ascii_lead, lead_bytes, means, out);
     return true;
   }
   const float y = row.y, height = row.height, size = row.font_size;
@@ -285,7 +287,8 @@ template <typename Glyphs>
     if (!open) return;
     open = false;
     const std::size_t count = end - opened;
-    out.add_in_place(s, opened, count, box_of(WordExtent::of_row(x0, x1, y, height, size_sum, count)), boxes);
+    out.add_in_place(s, start, opened, count, ascii_lead,
+                     box_of(WordExtent::of_row(x0, x1, y, height, size_sum, count)), boxes);
   };
   // The glyph before: its left edge, centre and right edge, each taken
   // once a glyph.
@@ -328,7 +331,8 @@ template <typename Glyphs>
 // looked at but the ends. False, with nothing written, for any other span.
 // Apart from in_order_words, whose many live values cost this common case
 // a few dozen instructions of spills a span.
-[[gnu::always_inline]] inline bool short_solid_word(std::size_t s, const PageGlyphs::SpanRow& row, std::span<const SplitGlyph> glyphs,
+[[gnu::always_inline]] inline bool short_solid_word(std::size_t s, std::size_t start, const PageGlyphs::SpanRow& row,
+                                                   std::span<const SplitGlyph> glyphs,
                              bool abutting, std::size_t ascii_lead, const char* lead_bytes, bool zero_step_joins,
                              PageWordRuns& out) {
   const std::size_t n = glyphs.size();
@@ -340,7 +344,7 @@ template <typename Glyphs>
   float size_sum = 0;
   for (std::size_t k = 0; k < n; ++k) size_sum += size;
   const float right = glyphs[n - 1].x + glyphs[n - 1].width;
-  out.add_in_place(s, 0, n, box_of(WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n)),
+  out.add_in_place(s, start, 0, n, n, box_of(WordExtent::of_row(glyphs[0].x, right, y, height, size_sum, n)),
                    out.boxes_for(row));
   return true;
 }
@@ -351,8 +355,11 @@ template <typename Glyphs>
 // of words drawn at an angle are read again.
 inline bool is_solid_row(const PageGlyphs::SpanRow& row) { return row.rotation == 0.0f && is_ordered_row(row); }
 
-// Whether span s is drawn at an angle; NaN counts as rotated.
-bool is_rotated(const PageGlyphs& page, std::size_t s) { return page.rows[s].rotation != 0.0f; }
+// Whether span s is drawn at an angle; NaN counts as rotated. A span the
+// cut left unwritten is upright (is_solid_row), its row not yet listed.
+bool is_rotated(const PageGlyphs& page, std::size_t s) {
+  return !page.is_unwritten(s) && page.rows[s].rotation != 0.0f;
+}
 
 // The words of span s that in_order_words does not take: its glyph boxes
 // clustered, white space dropped. `runs` and `boxes` are scratch.
@@ -389,12 +396,14 @@ void list_words(std::span<const TextSpan> spans, const PageGlyphs& page, std::sp
   RepeatedSizeMeans means;
   for (const std::size_t s : which) {
     const std::span<const SplitGlyph> glyphs = page.of_span(s);
-    const char* lead_bytes = page.lead_bytes.get() + page.starts[s];
+    const std::size_t start = page.starts[s];
+    const char* lead_bytes = page.lead_bytes.get() + start;
     const PageGlyphs::SpanRow& row = page.rows[s];
-    if (short_solid_word(s, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, out))
+    if (short_solid_word(s, start, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins,
+                         out))
       continue;
-    if (!in_order_words(s, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, gap, means,
-                        out))
+    if (!in_order_words(s, start, row, glyphs, page.abutting[s], page.ascii_leads[s], lead_bytes, zero_step_joins, gap,
+                        means, out))
       clustered_words(s, spans[s], row, glyphs, gap, runs, boxes, out);
   }
 }
@@ -458,31 +467,21 @@ struct CutWords {
   }
 }
 
-// What the walk that cuts a page keeps from one span to the next: the
-// positions of an unwritten span's glyphs, and the word sizes' means.
-struct CutScratch {
-  platform::UnsetVector<float> positions;
-  RepeatedSizeMeans means;
-};
-
 // Cuts span s, the next one, that the cut did not take whole, and lists
 // its words unless they wait for the page's gap (then s joins `later`).
 // Out of line: the common word's loop keeps its state in registers. Flattened,
 // as abutting_words is on its own: g++ 12 keeps the box list's push out of
 // line, a call for every word.
 [[gnu::noinline, gnu::flatten]] void list_cut_span(std::size_t s, PageGlyphCut& cut, GlyphMedians& medians,
-                                     std::vector<std::uint32_t>& later, CutScratch& scratch, PageWordRuns& out) {
+                                     std::vector<std::uint32_t>& later, RepeatedSizeMeans& means, PageWordRuns& out) {
   const std::size_t before = out.words.size();
   // An upright ASCII span laid out by its widths, most spans of text, has
-  // only its glyphs' positions placed, in a list of the walk's own.
+  // only its glyphs' positions placed, in a list of the cut's own.
   PageGlyphCut::Unwritten unwritten;
   if (cut.next_unwritten(is_solid_row, unwritten)) {
     medians.add(unwritten.glyphs, unwritten.row);
-    platform::UnsetVector<float>& positions = scratch.positions;
-    if (positions.size() <= unwritten.glyphs) positions.resize(2 * unwritten.glyphs + 1);
-    UnwrittenGlyphs::place(unwritten.left, unwritten.widths, unwritten.glyphs, positions.data());
-    abutting_words(s, unwritten.row, UnwrittenGlyphs{unwritten.lead_bytes, positions.data(), unwritten.glyphs},
-                   unwritten.glyphs, unwritten.lead_bytes, scratch.means, out);
+    const UnwrittenGlyphs glyphs{unwritten.lead_bytes, unwritten.x, unwritten.glyphs};
+    abutting_words(s, unwritten.start, unwritten.row, glyphs, unwritten.glyphs, unwritten.lead_bytes, means, out);
     out.listed(before, out.words.size(), false);
     return;
   }
@@ -491,14 +490,16 @@ struct CutScratch {
   if (glyphs.empty()) return;
   const PageGlyphs::SpanRow& row = cut_span.row;
   medians.add(glyphs.size(), row);
-  if (!short_solid_word(s, row, glyphs, cut_span.abutting, cut_span.ascii_lead, cut_span.lead_bytes, true, out)) {
+  if (!short_solid_word(s, cut_span.start, row, glyphs, cut_span.abutting, cut_span.ascii_lead, cut_span.lead_bytes,
+                        true, out)) {
     // A lone glyph needs no gap either: abutting_words makes of it the
     // word the general cut makes.
     if (!cut_span.abutting || !is_ordered_row(row)) {
       later.push_back(static_cast<std::uint32_t>(s));
       return;
     }
-    abutting_words(s, row, WrittenGlyphs{glyphs}, cut_span.ascii_lead, cut_span.lead_bytes, scratch.means, out);
+    abutting_words(s, cut_span.start, row, WrittenGlyphs{glyphs}, cut_span.ascii_lead, cut_span.lead_bytes,
+                   means, out);
   }
   out.listed(before, out.words.size(), row.rotation != 0.0f);  // NaN included
 }
@@ -516,21 +517,21 @@ struct CutScratch {
   out.words.reserve(expected);
   out.upright_boxes.reserve(expected);
   std::vector<std::uint32_t> later;
-  CutScratch scratch;
+  // The word sizes' means, kept from one span to the next.
+  RepeatedSizeMeans means;
   GlyphMedians medians(spans.size());
-  for (std::size_t s = 0; s < spans.size(); ++s) {
-    PageGlyphCut::Solid solid;
-    if (cut.next_solid(is_solid_row, solid)) {
-      medians.add(solid.glyphs, solid.row);
-      const ClusterBox box{WordExtent::row_box(solid.left, solid.right, solid.row.y, solid.row.height),
-                           WordExtent::mean_of_repeated(solid.row.font_size, solid.glyphs)};
-      if (!out.all_upright) out.upright.push_back(out.words.size());
-      out.words.push_back(RunWord::kept_in_place(s, 0, solid.glyphs));
-      out.upright_boxes.push_back(box);
-      continue;
-    }
-    list_cut_span(s, cut, medians, later, scratch, out);
-  }
+  const auto take_solid = [&](std::size_t s, const PageGlyphCut::Solid& solid) {
+    medians.add(solid.glyphs, solid.row);
+    const ClusterBox box{WordExtent::row_box(solid.left, solid.right, solid.row.y, solid.row.height),
+                         WordExtent::mean_of_repeated(solid.row.font_size, solid.glyphs)};
+    if (!out.all_upright) out.upright.push_back(out.words.size());
+    out.words.push_back(RunWord::kept_in_place(s, solid.start, 0, solid.glyphs, solid.glyphs));
+    out.upright_boxes.push_back(box);
+  };
+  // Each run of words taken whole, then the span after it, cut on its own.
+  for (std::size_t s = cut.next_solids(is_solid_row, take_solid); s < spans.size();
+       s += 1 + cut.next_solids(is_solid_row, take_solid))
+    list_cut_span(s, cut, medians, later, means, out);
   CutWords done{std::move(cut).finish(), {}, std::move(medians).finish()};
   list_later_words(spans, std::move(later), std::move(out), done);
   return done;
@@ -669,9 +670,6 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
   const std::size_t* const upright = words.all_upright ? nullptr : words.upright.data();
   const ClusterBox* const boxes = words.upright_boxes.data();
   const char* const lead_bytes = glyphs.lead_bytes.get();
-  const std::size_t* const starts = glyphs.starts.data();
-  const std::size_t* const ascii_leads = glyphs.ascii_leads.data();
-  const bool page_ascii = glyphs.ascii;
   char* const first = buffer.data();
   char* out = first;
   for (std::size_t pos = start; pos < end; ++pos) {
@@ -679,10 +677,10 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
     extent.add_box_unless_nan(&boxes[u].bbox.x);
     const RunWord& word = run_words[upright ? upright[u] : u];
     if (pos > start) *out++ = ' ';
-    // A word kept in place within its span's ASCII lead (all of it on an
-    // ASCII page) is bytes the cut keeps.
-    if (word.in_place && (page_ascii || word.first + word.count <= ascii_leads[word.span])) {
-      const char* from = lead_bytes + starts[word.span] + word.first;
+    // A word kept in place within its span's ASCII lead is bytes the cut
+    // keeps.
+    if (word.in_lead) {
+      const char* from = lead_bytes + word.first;
       if (word.count <= 8) std::memcpy(out, from, 8);
       else if (word.count <= 32) platform::copy_short_bytes(out, from, word.count);
       else std::memcpy(out, from, word.count);
