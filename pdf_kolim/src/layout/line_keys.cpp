@@ -2513,6 +2513,67 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
   return true;
 }
 
+// The line words of an upright list whose row bands stand apart: every
+// span's line is anchored within join reach of it, by bottom or by top, so
+// where no two spans of different bands lie that near, each span's key
+// falls in its own band, whichever line it joins (vetoed or not, in either
+// pass, however drawn). The line order reads the key's band alone, so each
+// word takes the band of its own y as its line, found without a line or a
+// visiting order. Leaves the words, sorted, in scratch.line_words; false,
+// with them undecided, when an item's top is not finite (nor then its y),
+// the bands lie too far from the first one's for the line bits, or two
+// bands do not stand apart so.
+bool banded_line_words(std::span<const Item> items, Scratch& scratch) {
+  const std::size_t n = items.size();
+  constexpr unsigned kLineShift = 64 - kLineBits;
+  constexpr std::int64_t kFirstLine = std::int64_t{1} << (kLineBits - 1);
+  constexpr std::uint64_t kLines = std::uint64_t{1} << kLineBits;
+  Unset<std::uint64_t>& words = scratch.line_words;
+  words.resize(n);
+  std::uint64_t* word = words.data();
+  // Higher bands first, the first item's in the middle of the line bits.
+  const std::int64_t first_band = row_band(items[0].y);
+  for (std::size_t k = 0; k < n; ++k) {
+    const Item& s = items[k];
+    // A finite top adds a number to y: y is finite too.
+    if (!(std::fabs(s.top) <= std::numeric_limits<float>::max())) return false;
+    const auto line = static_cast<std::uint64_t>(kFirstLine + first_band - row_band(s.y));
+    if (line >= kLines) return false;
+    word[k] = line << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k;
+  }
+  sort_from_drawing_order(words, scratch.ranked_buffer);
+  word = words.data();  // a merge leaves them in what was the buffer
+  // Sorted, each band's words stand together, the bands from the highest
+  // down, and their bottoms and tops are so ordered as well once each
+  // band's lowest lie further than join reach above the next band's
+  // highest: a float difference only grows as its operands part, so every
+  // pair of spans from two bands then lies further apart still.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float above_y = kInf, above_top = kInf;  // the least of the band before
+  float least_y = kInf, least_top = kInf, greatest_y = -kInf, greatest_top = -kInf;
+  std::uint64_t line_before = ~std::uint64_t{0};
+  const auto stands_apart = [&] {
+    return above_y - greatest_y > kJoinDistance && above_top - greatest_top > kJoinDistance;
+  };
+  for (std::size_t k = 0; k < n; ++k) {
+    const Item& s = items[word[k] & kLinePositionMask];
+    if (const std::uint64_t line = word[k] >> kLineShift; line != line_before) {
+      if (!stands_apart()) return false;
+      line_before = line;
+      above_y = least_y;
+      above_top = least_top;
+      least_y = greatest_y = s.y;
+      least_top = greatest_top = s.top;
+      continue;
+    }
+    least_y = std::min(least_y, s.y);
+    greatest_y = std::max(greatest_y, s.y);
+    least_top = std::min(least_top, s.top);
+    greatest_top = std::max(greatest_top, s.top);
+  }
+  return stands_apart();
+}
+
 // Whether the list looks drawn in two sweeps down the page, the second
 // over the first, from a few spans at even steps through it (about
 // kSamples, no nearer than kLeastStep apart: a short list wastes little on
@@ -2594,16 +2655,25 @@ template <typename Entry>
 std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
                         Entry entry, std::size_t* to) {
   const std::size_t sweep = second_sweep(spans, listed, n);
-  const ItemsSummary summary = list_spans(spans, listed, n, scratch, sweep != 0);
+  // A list that may be ordered by bands is listed unmarked: the walks that
+  // veto mark what they read should it not be.
+  const bool fits_words = n > 0 && n <= std::size_t{1} << kLinePositionBits;
+  const ItemsSummary summary = list_spans(spans, listed, n, scratch, sweep != 0 && !fits_words);
   scratch.second_sweep = sweep;
-  // Most lists hold one size, upright, in rows standing apart. Written
+  std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
+  // Most lists hold upright rows whose bands stand apart, however drawn.
+  if (fits_words && summary.upright && banded_line_words(scratch.items, scratch)) {
+    write_line_words(scratch.line_words, scratch.items.data(), entry, at);
+    return at;
+  }
+  // Else most hold one size, upright, in rows standing apart. Written
   // over, the list left in part is written whole by the walks.
   bool unsure_rows = false;
   bool gathered = false;
   std::size_t turns = 0;
   // Upright rows of a few sizes (a heading over the body) are gathered so
   // too, one size a row.
-  const bool gatherable = n > 0 && n <= std::size_t{1} << kLinePositionBits && sweep == 0;
+  const bool gatherable = fits_words && sweep == 0;
   if (gatherable && !summary.one_bucket && summary.upright) {
     gathered = rows_apart_in_drawing_order<false, true>(scratch.items, scratch.ranked.data(), n, scratch, unsure_rows);
   } else if (gatherable && summary.one_bucket && scratch.items[0].sized) {
@@ -2619,7 +2689,6 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
     }
   }
   if (gathered) {
-    std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
     std::size_t* const end =
         unsure_rows
             ? write_line_words(scratch.line_words, scratch.items.data(), entry, at, RowLines{kFirstDrawnRow, kLastDrawnRow})
