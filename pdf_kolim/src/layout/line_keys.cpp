@@ -2222,37 +2222,47 @@ constexpr std::uint64_t kNegativeInfiniteLine = (std::uint64_t{1} << kLineBits) 
 constexpr std::uint64_t kLastDrawnRow = kNegativeInfiniteLine - 1;
 
 // Writes each of `words` (line words, sorted) as `entry(position)` from
-// `to` on, in line order; returns the end. `Rows`: the lines from
-// rows.first to rows.second are rows whose members are tested for overlaps
-// as they are written (see rows_apart_in_drawing_order), the words of
-// each by x: one overlaps a member left of it by more than the floor
-// exactly when it overlaps their furthest right edge so. Null, with the
-// order written only in part, when two do.
+// `to` on, in line order; returns the end. `y_rank(position)`: the y rank
+// of the span there. `Rows`: the lines from rows.first to rows.last are
+// rows whose members (of rows.items) are tested for overlaps as they are
+// written (see rows_apart_in_drawing_order), the words of each by x: one
+// overlaps a member left of it by more than the floor exactly when it
+// overlaps their furthest right edge so. Null, with the order written only
+// in part, when two do.
 struct NoRows {};
-using RowLines = std::pair<std::uint64_t, std::uint64_t>;
-template <typename Rows = NoRows, typename Entry>
-std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, Entry entry, std::size_t* to,
+struct RowLines {
+  std::uint64_t first, last;
+  const Item* items;
+};
+template <typename Rows = NoRows, typename YRank, typename Entry>
+std::size_t* write_line_words(Unset<std::uint64_t>& words, YRank y_rank, Entry entry, std::size_t* to,
                               Rows rows = {}) {
   // Words of one line and x stand in position order, where the y rank
-  // goes first: such ties are told as the order is written, from the
-  // first one on, and only their runs are then put in order and written
-  // again (a wrapped page ties a few of its many words).
+  // goes first: such ties are told as the order is written, and only their
+  // runs are then put in order and written again (a wrapped page ties a
+  // few of its many words). The first few ties are kept, so that the runs
+  // are found without a second walk over every word.
   std::uint64_t* const sorted = words.data();
   const std::size_t count = words.size();
   std::size_t* const first = to;
-  std::size_t first_tie = count;
+  constexpr std::size_t kKeptTies = 64;
+  std::array<std::size_t, kKeptTies> ties;
+  std::size_t tie_count = 0;
   std::uint64_t before = count > 0 ? ~sorted[0] : 0;  // differs from the first above the position
   [[maybe_unused]] float reach = 0.0f;
   [[maybe_unused]] std::uint64_t line_before = ~std::uint64_t{0};
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint64_t word = sorted[k];
-    if ((word ^ before) >> kLinePositionBits == 0 && first_tie == count) first_tie = k;
+    if ((word ^ before) >> kLinePositionBits == 0) [[unlikely]] {
+      if (tie_count < kKeptTies) ties[tie_count] = k;
+      ++tie_count;
+    }
     before = word;
     const auto p = static_cast<std::size_t>(word & kLinePositionMask);
     if constexpr (std::is_same_v<Rows, RowLines>) {
       const std::uint64_t line = word >> (64 - kLineBits);
-      if (rows.first <= line && line <= rows.second) {
-        const Item& m = items[p];
+      if (rows.first <= line && line <= rows.last) {
+        const Item& m = rows.items[p];
         if (line != line_before) {
           line_before = line;
           reach = m.right;
@@ -2264,21 +2274,34 @@ std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, En
     }
     *to++ = entry(p);
   }
-  for (std::size_t k = first_tie; k < count; ++k) {
-    const std::uint64_t line_and_x = sorted[k] >> kLinePositionBits;
-    if (line_and_x != sorted[k - 1] >> kLinePositionBits) continue;
+  if (tie_count == 0) return to;
+  const auto ties_before = [sorted](std::size_t k) { return (sorted[k] ^ sorted[k - 1]) >> kLinePositionBits == 0; };
+  // The run of the tie at `k` (its word and the one before) put in order
+  // and written again; where it ends.
+  const auto order_run = [&](std::size_t k) {
     const std::size_t begin = k - 1;
     std::size_t end = k + 1;
-    while (end < count && sorted[end] >> kLinePositionBits == line_and_x) ++end;
-    std::sort(sorted + begin, sorted + end, [items](std::uint64_t a, std::uint64_t b) {
-      const std::uint32_t rank_a = items[a & kLinePositionMask].y_rank;
-      const std::uint32_t rank_b = items[b & kLinePositionMask].y_rank;
+    while (end < count && ties_before(end)) ++end;
+    std::sort(sorted + begin, sorted + end, [&](std::uint64_t a, std::uint64_t b) {
+      const std::uint32_t rank_a = y_rank(static_cast<std::size_t>(a & kLinePositionMask));
+      const std::uint32_t rank_b = y_rank(static_cast<std::size_t>(b & kLinePositionMask));
       return rank_a != rank_b ? rank_a < rank_b : a < b;
     });
     for (std::size_t j = begin; j < end; ++j) first[j] = entry(static_cast<std::size_t>(sorted[j] & kLinePositionMask));
-    k = end - 1;  // the word at `end` starts no run with the one before
+    return end;  // the word there starts no run with the one before
+  };
+  if (tie_count <= kKeptTies) {
+    for (std::size_t t = 0, done = 0; t < tie_count; ++t)
+      if (ties[t] >= done) done = order_run(ties[t]);
+  } else {
+    for (std::size_t k = ties[0]; k < count;) k = ties_before(k) ? order_run(k) : k + 1;
   }
   return to;
+}
+
+// The y rank of each item, as write_line_words reads it.
+auto y_ranks_of(const Item* items) {
+  return [items](std::size_t p) { return items[p].y_rank; };
 }
 
 // The line words of a list whose rows stand apart, found from drawing
@@ -2663,7 +2686,7 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
   // Most lists hold upright rows whose bands stand apart, however drawn.
   if (fits_words && summary.upright && banded_line_words(scratch.items, scratch)) {
-    write_line_words(scratch.line_words, scratch.items.data(), entry, at);
+    write_line_words(scratch.line_words, y_ranks_of(scratch.items.data()), entry, at);
     return at;
   }
   // Else most hold one size, upright, in rows standing apart. Written
@@ -2691,8 +2714,9 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   if (gathered) {
     std::size_t* const end =
         unsure_rows
-            ? write_line_words(scratch.line_words, scratch.items.data(), entry, at, RowLines{kFirstDrawnRow, kLastDrawnRow})
-            : write_line_words(scratch.line_words, scratch.items.data(), entry, at);
+            ? write_line_words(scratch.line_words, y_ranks_of(scratch.items.data()), entry, at,
+                               RowLines{kFirstDrawnRow, kLastDrawnRow, scratch.items.data()})
+            : write_line_words(scratch.line_words, y_ranks_of(scratch.items.data()), entry, at);
     if (end != nullptr) {
       if (turns != 0) {
         const std::size_t* const turned = scratch.turned_positions.data();
@@ -2821,7 +2845,7 @@ template <typename Entry>
     if (lines_seen < kShortLines) {
       short_words.resize(static_cast<std::size_t>(short_at - short_words.data()));
       sort_from_drawing_order(short_words, scratch.ranked_buffer);
-      to = write_line_words(short_words, items, entry, to);
+      to = write_line_words(short_words, y_ranks_of(items), entry, to);
     } else {
       std::vector<unsigned __int128>& upright = scratch.upright;
       upright.resize(n);

@@ -1377,8 +1377,9 @@ TEST(LineKeys, RowBandsStandingApartOrNearlySoMatchTheLiteralRule) {
   // band or about its edge (the rows then straddle two bands), and pages
   // that miss bands standing apart by a little in one way each: rows about
   // 3 apart across a band edge by bottom, or by top while their bottoms
-  // stand further, a heading of a larger size, a row far enough up that
-  // its band leaves the first one's reach, a coordinate that is not finite.
+  // stand further, a heading of a larger size, every word drawn twice (a
+  // second layer: ties of x everywhere), a row far enough up that its band
+  // leaves the first one's reach, a coordinate that is not finite.
   // Each drawn as built, wrapped in one to four sweeps over the page (each
   // sweep's words laid over the last's, so that members veto), with a word
   // drawn a row late, and shuffled; ordered as a list, as a whole page,
@@ -1406,6 +1407,15 @@ TEST(LineKeys, RowBandsStandingApartOrNearlySoMatchTheLiteralRule) {
        [](RandomPages&, std::vector<TextSpan>& spans) {
          for (int w = 0; w < 3; ++w)
            spans.insert(spans.begin(), make_span({"head", 36.0f + 90.0f * static_cast<float>(w), 790, 80, 20, 20}));
+       }},
+      {"every word drawn twice, half a point up", 756, 0.3f,
+       [](RandomPages& r) { return r.chance(25) ? 24.0f : 12.0f; }, [](std::size_t) { return 10.0f; },
+       [](RandomPages&, std::vector<TextSpan>& spans) {
+         const std::size_t words = spans.size();
+         for (std::size_t k = 0; k < words; ++k) {
+           spans.push_back(spans[k]);
+           spans.back().bbox.y += 0.5f;
+         }
        }},
       {"a row past the first band's reach", 756, 0.3f, [](RandomPages& r) { return r.chance(25) ? 24.0f : 12.0f; },
        [](std::size_t) { return 10.0f; }, [](RandomPages& r, std::vector<TextSpan>& spans) { spans[r.below(spans.size())].bbox.y = 4000; }},
