@@ -449,6 +449,8 @@ struct Scratch {
   std::vector<std::size_t> row_starts;
   std::vector<std::array<std::size_t, 2>> row_joins;
   Unset<std::array<float, 2>> joined_edges;
+  // The bottom and top of each span of a list ordered by bands.
+  Unset<std::array<float, 2>> band_edges;
   std::vector<RowLine> row_lines;
   std::vector<RowMember> row_wide;
   // The rows gathered in drawing order, the line words made of them and
@@ -2542,27 +2544,38 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
 // falls in its own band, whichever line it joins (vetoed or not, in either
 // pass, however drawn). The line order reads the key's band alone, so each
 // word takes the band of its own y as its line, found without a line or a
-// visiting order. Leaves the words, sorted, in scratch.line_words; false,
-// with them undecided, when an item's top is not finite (nor then its y),
-// the bands lie too far from the first one's for the line bits, or two
-// bands do not stand apart so.
-bool banded_line_words(std::span<const Item> items, Scratch& scratch) {
-  const std::size_t n = items.size();
+// visiting order, and without the items the searches read: the `n` spans
+// (`span_at(k)` the k-th) are read here alone. Leaves the words, sorted, in
+// scratch.line_words and each span's bottom and top in scratch.band_edges;
+// false, with them undecided, when a span is turned, its top is not finite
+// (nor then its y) or its band lies too far from the first one's for the
+// line bits, or when two bands do not stand apart so.
+template <typename SpanAt>
+[[gnu::noinline]] bool banded_line_words(SpanAt span_at, std::size_t n, Scratch& scratch) {
   constexpr unsigned kLineShift = 64 - kLineBits;
   constexpr std::int64_t kFirstLine = std::int64_t{1} << (kLineBits - 1);
   constexpr std::uint64_t kLines = std::uint64_t{1} << kLineBits;
   Unset<std::uint64_t>& words = scratch.line_words;
   words.resize(n);
+  scratch.band_edges.resize(n);
   std::uint64_t* word = words.data();
-  // Higher bands first, the first item's in the middle of the line bits.
-  const std::int64_t first_band = row_band(items[0].y);
+  std::array<float, 2>* const edges = scratch.band_edges.data();
+  // Higher bands first, the first span's in the middle of the line bits.
+  const TextSpan* const front = span_at(0);
+  if (front == nullptr) return false;
+  const std::int64_t first_band = row_band(front->bbox.y);
   for (std::size_t k = 0; k < n; ++k) {
-    const Item& s = items[k];
+    const TextSpan* const at = span_at(k);
+    if (at == nullptr || at->rotation_degrees != 0.0f) return false;
+    const Rect& b = at->bbox;
+    // As the items have them.
+    const float top = b.y + (positive_finite(b.height) ? b.height : max_ignoring_nan(at->font_size, 1.0f));
     // A finite top adds a number to y: y is finite too.
-    if (!(std::fabs(s.top) <= std::numeric_limits<float>::max())) return false;
-    const auto line = static_cast<std::uint64_t>(kFirstLine + first_band - row_band(s.y));
+    if (!(std::fabs(top) <= std::numeric_limits<float>::max())) return false;
+    const auto line = static_cast<std::uint64_t>(kFirstLine + first_band - row_band(b.y));
     if (line >= kLines) return false;
-    word[k] = line << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(s.x)} << kLinePositionBits | k;
+    word[k] = line << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(b.x)} << kLinePositionBits | k;
+    edges[k] = {b.y, top};
   }
   sort_from_drawing_order(words, scratch.ranked_buffer);
   word = words.data();  // a merge leaves them in what was the buffer
@@ -2579,20 +2592,20 @@ bool banded_line_words(std::span<const Item> items, Scratch& scratch) {
     return above_y - greatest_y > kJoinDistance && above_top - greatest_top > kJoinDistance;
   };
   for (std::size_t k = 0; k < n; ++k) {
-    const Item& s = items[word[k] & kLinePositionMask];
+    const auto [y, top] = edges[word[k] & kLinePositionMask];
     if (const std::uint64_t line = word[k] >> kLineShift; line != line_before) {
       if (!stands_apart()) return false;
       line_before = line;
       above_y = least_y;
       above_top = least_top;
-      least_y = greatest_y = s.y;
-      least_top = greatest_top = s.top;
+      least_y = greatest_y = y;
+      least_top = greatest_top = top;
       continue;
     }
-    least_y = std::min(least_y, s.y);
-    greatest_y = std::max(greatest_y, s.y);
-    least_top = std::min(least_top, s.top);
-    greatest_top = std::max(greatest_top, s.top);
+    least_y = std::min(least_y, y);
+    greatest_y = std::max(greatest_y, y);
+    least_top = std::min(least_top, top);
+    greatest_top = std::max(greatest_top, top);
   }
   return stands_apart();
 }
@@ -2677,18 +2690,26 @@ ItemsSummary list_turned_notes(const Scratch& scratch, std::size_t turns, Scratc
 template <typename Entry>
 std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
                         Entry entry, std::size_t* to) {
-  const std::size_t sweep = second_sweep(spans, listed, n);
-  // A list that may be ordered by bands is listed unmarked: the walks that
-  // veto mark what they read should it not be.
-  const bool fits_words = n > 0 && n <= std::size_t{1} << kLinePositionBits;
-  const ItemsSummary summary = list_spans(spans, listed, n, scratch, sweep != 0 && !fits_words);
-  scratch.second_sweep = sweep;
   std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
-  // Most lists hold upright rows whose bands stand apart, however drawn.
-  if (fits_words && summary.upright && banded_line_words(scratch.items, scratch)) {
-    write_line_words(scratch.line_words, y_ranks_of(scratch.items.data()), entry, at);
+  // Most lists hold upright rows whose bands stand apart, however drawn. A
+  // position outside the spans is left for the listing to report.
+  const bool fits_words = n > 0 && n <= std::size_t{1} << kLinePositionBits;
+  const bool banded =
+      fits_words && (listed == nullptr ? banded_line_words([spans](std::size_t k) { return &spans[k]; }, n, scratch)
+                                       : banded_line_words(
+                                             [spans, listed](std::size_t k) {
+                                               return listed[k] < spans.size() ? &spans[listed[k]] : nullptr;
+                                             },
+                                             n, scratch));
+  if (banded) {
+    const std::array<float, 2>* const edges = scratch.band_edges.data();
+    write_line_words(
+        scratch.line_words, [edges](std::size_t p) { return ~platform::f32_rank_not_nan(edges[p][0]); }, entry, at);
     return at;
   }
+  const std::size_t sweep = second_sweep(spans, listed, n);
+  const ItemsSummary summary = list_spans(spans, listed, n, scratch, sweep != 0);
+  scratch.second_sweep = sweep;
   // Else most hold one size, upright, in rows standing apart. Written
   // over, the list left in part is written whole by the walks.
   bool unsure_rows = false;
