@@ -2547,26 +2547,46 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
 // visiting order, and without the items the searches read: the `n` spans
 // (`span_at(k)` the k-th) are read here alone. Leaves the words, sorted, in
 // scratch.line_words and each span's bottom and top in scratch.band_edges;
-// false, with them undecided, when a span is turned, its top is not finite
+// false, with them undecided, when an upright span's top is not finite
 // (nor then its y) or its band lies too far from the first one's for the
 // line bits, or when two bands do not stand apart so.
+// Turned notes beside the rows (see line_order) are set aside, their
+// positions listed in scratch.turned_positions and their count left in
+// `turns`, when every span shares the first one's size and it counts: all
+// are then body spans, and a quadrant's lines are found from its own
+// spans alone, in the list of their own the notes are ordered as. False
+// too when they do not, when a turned angle is of the upright quadrant or
+// no span is upright.
 template <typename SpanAt>
-[[gnu::noinline]] bool banded_line_words(SpanAt span_at, std::size_t n, Scratch& scratch) {
+[[gnu::noinline]] bool banded_line_words(SpanAt span_at, std::size_t n, Scratch& scratch, std::size_t& turns) {
   constexpr unsigned kLineShift = 64 - kLineBits;
   constexpr std::int64_t kFirstLine = std::int64_t{1} << (kLineBits - 1);
   constexpr std::uint64_t kLines = std::uint64_t{1} << kLineBits;
   Unset<std::uint64_t>& words = scratch.line_words;
   words.resize(n);
   scratch.band_edges.resize(n);
+  scratch.turned_positions.resize(n);
   std::uint64_t* word = words.data();
+  std::uint64_t* word_at = word;
   std::array<float, 2>* const edges = scratch.band_edges.data();
+  std::size_t* const turned_first = scratch.turned_positions.data();
+  std::size_t* turned = turned_first;
+  QuadrantMemo turn;
   // Higher bands first, the first span's in the middle of the line bits.
   const TextSpan* const front = span_at(0);
   if (front == nullptr) return false;
   const std::int64_t first_band = row_band(front->bbox.y);
   for (std::size_t k = 0; k < n; ++k) {
     const TextSpan* const at = span_at(k);
-    if (at == nullptr || at->rotation_degrees != 0.0f) return false;
+    if (at == nullptr) return false;
+    // Turned: of an angle other than +0 or -0.
+    if (std::bit_cast<std::uint32_t>(at->rotation_degrees) << 1 != 0) [[unlikely]] {
+      if (const auto bits = std::bit_cast<std::uint32_t>(at->rotation_degrees); bits != turn.bits)
+        turn = {bits, rotation_quadrant(at->rotation_degrees)};
+      if (turn.quadrant == 0) return false;
+      *turned++ = k;
+      continue;
+    }
     const Rect& b = at->bbox;
     // As the items have them.
     const float top = b.y + (positive_finite(b.height) ? b.height : max_ignoring_nan(at->font_size, 1.0f));
@@ -2574,9 +2594,20 @@ template <typename SpanAt>
     if (!(std::fabs(top) <= std::numeric_limits<float>::max())) return false;
     const auto line = static_cast<std::uint64_t>(kFirstLine + first_band - row_band(b.y));
     if (line >= kLines) return false;
-    word[k] = line << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(b.x)} << kLinePositionBits | k;
+    *word_at++ = line << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(b.x)} << kLinePositionBits | k;
     edges[k] = {b.y, top};
   }
+  turns = static_cast<std::size_t>(turned - turned_first);
+  if (turns == n) return false;
+  if (turns != 0) {
+    // Told apart from the walk above, which most lists, all upright, take alone.
+    const auto first_size = std::bit_cast<std::uint32_t>(front->font_size);
+    if (!positive_finite(front->font_size)) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if (std::bit_cast<std::uint32_t>(span_at(k)->font_size) != first_size) return false;
+  }
+  const std::size_t count = n - turns;
+  words.resize(count);
   sort_from_drawing_order(words, scratch.ranked_buffer);
   word = words.data();  // a merge leaves them in what was the buffer
   // Sorted, each band's words stand together, the bands from the highest
@@ -2591,7 +2622,7 @@ template <typename SpanAt>
   const auto stands_apart = [&] {
     return above_y - greatest_y > kJoinDistance && above_top - greatest_top > kJoinDistance;
   };
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t k = 0; k < count; ++k) {
     const auto [y, top] = edges[word[k] & kLinePositionMask];
     if (const std::uint64_t line = word[k] >> kLineShift; line != line_before) {
       if (!stands_apart()) return false;
@@ -2683,6 +2714,23 @@ ItemsSummary list_turned_notes(const Scratch& scratch, std::size_t turns, Scratc
   return summary;
 }
 
+// The `turns` turned notes set aside at scratch.turned_positions beside
+// upright rows (positions of the `listed` spans, see compute_line_keys),
+// ordered as a list of their own, each written as `entry(position)` from
+// `end` on. `list(own, sub_listed)` lists them in their own scratch.
+template <typename Entry, typename List>
+void order_turned_notes(std::span<const TextSpan> spans, const std::size_t* listed, Scratch& scratch,
+                        std::size_t turns, Entry entry, std::size_t* end, List list) {
+  const std::size_t* const turned = scratch.turned_positions.data();
+  Unset<std::size_t>& sub_listed = scratch.turned_listed;
+  sub_listed.resize(turns);
+  for (std::size_t k = 0; k < turns; ++k) sub_listed[k] = listed != nullptr ? listed[turned[k]] : turned[k];
+  // No turned list is gathered from drawing order: it is searched.
+  ScratchLease own;
+  searched_line_order(spans, sub_listed.data(), list(*own, sub_listed.data()), *own, ListPosition{}, end);
+  for (std::size_t k = 0; k < turns; ++k) end[k] = entry(turned[end[k]]);
+}
+
 // The list positions of the `n` spans of `listed` (see compute_line_keys)
 // in line order, each written as `entry(position)` to `to`, or with `to`
 // null to the anchors' list of `scratch`, which the ranking reads for the
@@ -2694,17 +2742,23 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   // Most lists hold upright rows whose bands stand apart, however drawn. A
   // position outside the spans is left for the listing to report.
   const bool fits_words = n > 0 && n <= std::size_t{1} << kLinePositionBits;
+  std::size_t turns = 0;
   const bool banded =
-      fits_words && (listed == nullptr ? banded_line_words([spans](std::size_t k) { return &spans[k]; }, n, scratch)
-                                       : banded_line_words(
-                                             [spans, listed](std::size_t k) {
-                                               return listed[k] < spans.size() ? &spans[listed[k]] : nullptr;
-                                             },
-                                             n, scratch));
+      fits_words &&
+      (listed == nullptr ? banded_line_words([spans](std::size_t k) { return &spans[k]; }, n, scratch, turns)
+                         : banded_line_words(
+                               [spans, listed](std::size_t k) {
+                                 return listed[k] < spans.size() ? &spans[listed[k]] : nullptr;
+                               },
+                               n, scratch, turns));
   if (banded) {
     const std::array<float, 2>* const edges = scratch.band_edges.data();
-    write_line_words(
+    std::size_t* const end = write_line_words(
         scratch.line_words, [edges](std::size_t p) { return ~platform::f32_rank_not_nan(edges[p][0]); }, entry, at);
+    if (turns != 0)
+      order_turned_notes(spans, listed, scratch, turns, entry, end, [&](Scratch& own, const std::size_t* sub_listed) {
+        return list_spans(spans, sub_listed, turns, own);
+      });
     return at;
   }
   const std::size_t sweep = second_sweep(spans, listed, n);
@@ -2714,7 +2768,7 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   // over, the list left in part is written whole by the walks.
   bool unsure_rows = false;
   bool gathered = false;
-  std::size_t turns = 0;
+  turns = 0;
   // Upright rows of a few sizes (a heading over the body) are gathered so
   // too, one size a row.
   const bool gatherable = fits_words && sweep == 0;
@@ -2739,17 +2793,10 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
                                RowLines{kFirstDrawnRow, kLastDrawnRow, scratch.items.data()})
             : write_line_words(scratch.line_words, y_ranks_of(scratch.items.data()), entry, at);
     if (end != nullptr) {
-      if (turns != 0) {
-        const std::size_t* const turned = scratch.turned_positions.data();
-        Unset<std::size_t>& sub_listed = scratch.turned_listed;
-        sub_listed.resize(turns);
-        for (std::size_t k = 0; k < turns; ++k) sub_listed[k] = listed != nullptr ? listed[turned[k]] : turned[k];
-        // No turned list is gathered from drawing order: it is searched.
-        ScratchLease own;
-        searched_line_order(spans, sub_listed.data(), list_turned_notes(scratch, turns, *own), *own, ListPosition{},
-                            end);
-        for (std::size_t k = 0; k < turns; ++k) end[k] = entry(turned[end[k]]);
-      }
+      if (turns != 0)
+        order_turned_notes(spans, listed, scratch, turns, entry, end, [&](Scratch& own, const std::size_t*) {
+          return list_turned_notes(scratch, turns, own);
+        });
       return at;
     }
   }
