@@ -483,7 +483,10 @@ struct Scratch {
     return arena.get();
   }
   void release_if_large() {
-    if (items.capacity() <= kKeptEntries && arena_size <= 96 * kKeptEntries + 1024) return;
+    // A list ordered by bands lists no items: its edges tell its length.
+    if (items.capacity() <= kKeptEntries && band_edges.capacity() <= kKeptEntries &&
+        arena_size <= 96 * kKeptEntries + 1024)
+      return;
     *this = Scratch{};
   }
 };
