@@ -2232,12 +2232,17 @@ constexpr std::uint64_t kLastDrawnRow = kNegativeInfiniteLine - 1;
 // rows whose members (of rows.items) are tested for overlaps as they are
 // written (see rows_apart_in_drawing_order), the words of each by x: one
 // overlaps a member left of it by more than the floor exactly when it
-// overlaps their furthest right edge so. Null, with the order written only
-// in part, when two do.
+// overlaps their furthest right edge so. `BandsApart`: every line is a
+// band, tested to stand apart from the one before as the words are
+// written (see banded_line_words). Null, with the order written only in
+// part, when two members overlap or two bands do not stand apart.
 struct NoRows {};
 struct RowLines {
   std::uint64_t first, last;
   const Item* items;
+};
+struct BandsApart {
+  const std::array<float, 2>* edges;  // each position's bottom and top
 };
 template <typename Rows = NoRows, typename YRank, typename Entry>
 std::size_t* write_line_words(Unset<std::uint64_t>& words, YRank y_rank, Entry entry, std::size_t* to,
@@ -2256,6 +2261,18 @@ std::size_t* write_line_words(Unset<std::uint64_t>& words, YRank y_rank, Entry e
   std::uint64_t before = count > 0 ? ~sorted[0] : 0;  // differs from the first above the position
   [[maybe_unused]] float reach = 0.0f;
   [[maybe_unused]] std::uint64_t line_before = ~std::uint64_t{0};
+  // Bands: the bottoms and tops of the band before and of this one. Sorted,
+  // each band's words stand together, the bands from the highest down,
+  // and their bottoms and tops are so ordered as well once each band's
+  // lowest lie further than join reach above the next band's highest: a
+  // float difference only grows as its operands part, so every pair of
+  // spans from two bands then lies further apart still.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  [[maybe_unused]] float above_y = kInf, above_top = kInf;  // the least of the band before
+  [[maybe_unused]] float least_y = kInf, least_top = kInf, greatest_y = -kInf, greatest_top = -kInf;
+  [[maybe_unused]] const auto stands_apart = [&] {
+    return above_y - greatest_y > kJoinDistance && above_top - greatest_top > kJoinDistance;
+  };
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint64_t word = sorted[k];
     if ((word ^ before) >> kLinePositionBits == 0) [[unlikely]] {
@@ -2277,8 +2294,26 @@ std::size_t* write_line_words(Unset<std::uint64_t>& words, YRank y_rank, Entry e
         }
       }
     }
+    if constexpr (std::is_same_v<Rows, BandsApart>) {
+      const auto [y, top] = rows.edges[p];
+      if (const std::uint64_t line = word >> (64 - kLineBits); line != line_before) {
+        if (!stands_apart()) return nullptr;
+        line_before = line;
+        above_y = least_y;
+        above_top = least_top;
+        least_y = greatest_y = y;
+        least_top = greatest_top = top;
+      } else {
+        least_y = std::min(least_y, y);
+        greatest_y = std::max(greatest_y, y);
+        least_top = std::min(least_top, top);
+        greatest_top = std::max(greatest_top, top);
+      }
+    }
     *to++ = entry(p);
   }
+  if constexpr (std::is_same_v<Rows, BandsApart>)
+    if (!stands_apart()) return nullptr;
   if (tie_count == 0) return to;
   const auto ties_before = [sorted](std::size_t k) { return (sorted[k] ^ sorted[k - 1]) >> kLinePositionBits == 0; };
   // The run of the tie at `k` (its word and the one before) put in order
@@ -2549,10 +2584,11 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
 // word takes the band of its own y as its line, found without a line or a
 // visiting order, and without the items the searches read: the `n` spans
 // (`span_at(k)` the k-th) are read here alone. Leaves the words, sorted, in
-// scratch.line_words and each span's bottom and top in scratch.band_edges;
+// scratch.line_words and each span's bottom and top in scratch.band_edges,
+// for the writer to test that the bands stand apart as it writes them;
 // false, with them undecided, when an upright span's top is not finite
 // (nor then its y) or its band lies too far from the first one's for the
-// line bits, or when two bands do not stand apart so.
+// line bits.
 // Turned notes beside the rows (see line_order) are set aside, their
 // positions listed in scratch.turned_positions and their count left in
 // `turns`, when every span shares the first one's size and it counts: all
@@ -2569,8 +2605,7 @@ template <typename SpanAt>
   words.resize(n);
   scratch.band_edges.resize(n);
   scratch.turned_positions.resize(n);
-  std::uint64_t* word = words.data();
-  std::uint64_t* word_at = word;
+  std::uint64_t* word_at = words.data();
   std::array<float, 2>* const edges = scratch.band_edges.data();
   std::size_t* const turned_first = scratch.turned_positions.data();
   std::size_t* turned = turned_first;
@@ -2609,39 +2644,9 @@ template <typename SpanAt>
     for (std::size_t k = 1; k < n; ++k)
       if (std::bit_cast<std::uint32_t>(span_at(k)->font_size) != first_size) return false;
   }
-  const std::size_t count = n - turns;
-  words.resize(count);
+  words.resize(n - turns);
   sort_from_drawing_order(words, scratch.ranked_buffer);
-  word = words.data();  // a merge leaves them in what was the buffer
-  // Sorted, each band's words stand together, the bands from the highest
-  // down, and their bottoms and tops are so ordered as well once each
-  // band's lowest lie further than join reach above the next band's
-  // highest: a float difference only grows as its operands part, so every
-  // pair of spans from two bands then lies further apart still.
-  constexpr float kInf = std::numeric_limits<float>::infinity();
-  float above_y = kInf, above_top = kInf;  // the least of the band before
-  float least_y = kInf, least_top = kInf, greatest_y = -kInf, greatest_top = -kInf;
-  std::uint64_t line_before = ~std::uint64_t{0};
-  const auto stands_apart = [&] {
-    return above_y - greatest_y > kJoinDistance && above_top - greatest_top > kJoinDistance;
-  };
-  for (std::size_t k = 0; k < count; ++k) {
-    const auto [y, top] = edges[word[k] & kLinePositionMask];
-    if (const std::uint64_t line = word[k] >> kLineShift; line != line_before) {
-      if (!stands_apart()) return false;
-      line_before = line;
-      above_y = least_y;
-      above_top = least_top;
-      least_y = greatest_y = y;
-      least_top = greatest_top = top;
-      continue;
-    }
-    least_y = std::min(least_y, y);
-    greatest_y = std::max(greatest_y, y);
-    least_top = std::min(least_top, top);
-    greatest_top = std::max(greatest_top, top);
-  }
-  return stands_apart();
+  return true;
 }
 
 // Whether the list looks drawn in two sweeps down the page, the second
@@ -2757,12 +2762,15 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   if (banded) {
     const std::array<float, 2>* const edges = scratch.band_edges.data();
     std::size_t* const end = write_line_words(
-        scratch.line_words, [edges](std::size_t p) { return ~platform::f32_rank_not_nan(edges[p][0]); }, entry, at);
-    if (turns != 0)
-      order_turned_notes(spans, listed, scratch, turns, entry, end, [&](Scratch& own, const std::size_t* sub_listed) {
-        return list_spans(spans, sub_listed, turns, own);
-      });
-    return at;
+        scratch.line_words, [edges](std::size_t p) { return ~platform::f32_rank_not_nan(edges[p][0]); }, entry, at,
+        BandsApart{edges});
+    if (end != nullptr) {
+      if (turns != 0)
+        order_turned_notes(spans, listed, scratch, turns, entry, end, [&](Scratch& own, const std::size_t* sub_listed) {
+          return list_spans(spans, sub_listed, turns, own);
+        });
+      return at;
+    }
   }
   const std::size_t sweep = second_sweep(spans, listed, n);
   const ItemsSummary summary = list_spans(spans, listed, n, scratch, sweep != 0);
