@@ -2614,6 +2614,10 @@ template <typename SpanAt>
   const TextSpan* const front = span_at(0);
   if (front == nullptr) return false;
   const std::int64_t first_band = row_band(front->bbox.y);
+  // The band of the upright spans drawn last and the bottom of the first
+  // of them: none at first, NaN lying within reach of nothing.
+  std::uint64_t line_before = kLines;
+  float y_before = std::numeric_limits<float>::quiet_NaN();
   for (std::size_t k = 0; k < n; ++k) {
     const TextSpan* const at = span_at(k);
     if (at == nullptr) return false;
@@ -2632,6 +2636,15 @@ template <typename SpanAt>
     if (!(std::fabs(top) <= std::numeric_limits<float>::max())) return false;
     const auto line = static_cast<std::uint64_t>(kFirstLine + first_band - row_band(b.y));
     if (line >= kLines) return false;
+    // The first span of the run drawn before in another band, within join
+    // reach by bottom, tells the bands apart no further: a row straddling
+    // a band edge is met so as its words are drawn, before the list is
+    // sorted.
+    if (line != line_before) [[unlikely]] {
+      if (std::fabs(b.y - y_before) <= kJoinDistance) return false;
+      line_before = line;
+      y_before = b.y;
+    }
     *word_at++ = line << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(b.x)} << kLinePositionBits | k;
     edges[k] = {b.y, top};
   }
@@ -2748,11 +2761,14 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
                         Entry entry, std::size_t* to) {
   std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
   // Most lists hold upright rows whose bands stand apart, however drawn. A
-  // position outside the spans is left for the listing to report.
+  // position outside the spans is left for the listing to report. A list
+  // of many rows mostly holds one that straddles a band edge, often met
+  // late: the walk is not tried on it, as its work would mostly be lost.
+  constexpr std::size_t kBandedMost = 4096;
   const bool fits_words = n > 0 && n <= std::size_t{1} << kLinePositionBits;
   std::size_t turns = 0;
   const bool banded =
-      fits_words &&
+      fits_words && n <= kBandedMost &&
       (listed == nullptr ? banded_line_words([spans](std::size_t k) { return &spans[k]; }, n, scratch, turns)
                          : banded_line_words(
                                [spans, listed](std::size_t k) {
