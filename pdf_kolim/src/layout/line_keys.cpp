@@ -2763,7 +2763,7 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   // Most lists hold upright rows whose bands stand apart, however drawn. A
   // position outside the spans is left for the listing to report. A list
   // of many rows mostly holds one that straddles a band edge, often met
-  // late: the walk is not tried on it, as its work would mostly be lost.
+  // late: its bands are not tried, as that work would mostly be lost.
   constexpr std::size_t kBandedMost = 4096;
   const bool fits_words = n > 0 && n <= std::size_t{1} << kLinePositionBits;
   std::size_t turns = 0;
