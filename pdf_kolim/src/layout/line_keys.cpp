@@ -449,6 +449,8 @@ struct Scratch {
   std::vector<std::size_t> row_starts;
   std::vector<std::array<std::size_t, 2>> row_joins;
   Unset<std::array<float, 2>> joined_edges;
+  // The bottom and top of each span of a list ordered by bands.
+  Unset<std::array<float, 2>> band_edges;
   std::vector<RowLine> row_lines;
   std::vector<RowMember> row_wide;
   // The rows gathered in drawing order, the line words made of them and
@@ -481,7 +483,10 @@ struct Scratch {
     return arena.get();
   }
   void release_if_large() {
-    if (items.capacity() <= kKeptEntries && arena_size <= 96 * kKeptEntries + 1024) return;
+    // A list ordered by bands lists no items: its edges tell its length.
+    if (items.capacity() <= kKeptEntries && band_edges.capacity() <= kKeptEntries &&
+        arena_size <= 96 * kKeptEntries + 1024)
+      return;
     *this = Scratch{};
   }
 };
@@ -2222,37 +2227,64 @@ constexpr std::uint64_t kNegativeInfiniteLine = (std::uint64_t{1} << kLineBits) 
 constexpr std::uint64_t kLastDrawnRow = kNegativeInfiniteLine - 1;
 
 // Writes each of `words` (line words, sorted) as `entry(position)` from
-// `to` on, in line order; returns the end. `Rows`: the lines from
-// rows.first to rows.second are rows whose members are tested for overlaps
-// as they are written (see rows_apart_in_drawing_order), the words of
-// each by x: one overlaps a member left of it by more than the floor
-// exactly when it overlaps their furthest right edge so. Null, with the
-// order written only in part, when two do.
+// `to` on, in line order; returns the end. `y_rank(position)`: the y rank
+// of the span there. `Rows`: the lines from rows.first to rows.last are
+// rows whose members (of rows.items) are tested for overlaps as they are
+// written (see rows_apart_in_drawing_order), the words of each by x: one
+// overlaps a member left of it by more than the floor exactly when it
+// overlaps their furthest right edge so. `BandsApart`: every line is a
+// band, tested to stand apart from the one before as the words are
+// written (see banded_line_words). Null, with the order written only in
+// part, when two members overlap or two bands do not stand apart.
 struct NoRows {};
-using RowLines = std::pair<std::uint64_t, std::uint64_t>;
-template <typename Rows = NoRows, typename Entry>
-std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, Entry entry, std::size_t* to,
+struct RowLines {
+  std::uint64_t first, last;
+  const Item* items;
+};
+struct BandsApart {
+  const std::array<float, 2>* edges;  // each position's bottom and top
+};
+template <typename Rows = NoRows, typename YRank, typename Entry>
+std::size_t* write_line_words(Unset<std::uint64_t>& words, YRank y_rank, Entry entry, std::size_t* to,
                               Rows rows = {}) {
   // Words of one line and x stand in position order, where the y rank
-  // goes first: such ties are told as the order is written, from the
-  // first one on, and only their runs are then put in order and written
-  // again (a wrapped page ties a few of its many words).
+  // goes first: such ties are told as the order is written, and only their
+  // runs are then put in order and written again (a wrapped page ties a
+  // few of its many words). The first few ties are kept, so that the runs
+  // are found without a second walk over every word.
   std::uint64_t* const sorted = words.data();
   const std::size_t count = words.size();
   std::size_t* const first = to;
-  std::size_t first_tie = count;
+  constexpr std::size_t kKeptTies = 64;
+  std::array<std::size_t, kKeptTies> ties;
+  std::size_t tie_count = 0;
   std::uint64_t before = count > 0 ? ~sorted[0] : 0;  // differs from the first above the position
   [[maybe_unused]] float reach = 0.0f;
   [[maybe_unused]] std::uint64_t line_before = ~std::uint64_t{0};
+  // Bands: the bottoms and tops of the band before and of this one. Sorted,
+  // each band's words stand together, the bands from the highest down,
+  // and their bottoms and tops are so ordered as well once each band's
+  // lowest lie further than join reach above the next band's highest: a
+  // float difference only grows as its operands part, so every pair of
+  // spans from two bands then lies further apart still.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  [[maybe_unused]] float above_y = kInf, above_top = kInf;  // the least of the band before
+  [[maybe_unused]] float least_y = kInf, least_top = kInf, greatest_y = -kInf, greatest_top = -kInf;
+  [[maybe_unused]] const auto stands_apart = [&] {
+    return above_y - greatest_y > kJoinDistance && above_top - greatest_top > kJoinDistance;
+  };
   for (std::size_t k = 0; k < count; ++k) {
     const std::uint64_t word = sorted[k];
-    if ((word ^ before) >> kLinePositionBits == 0 && first_tie == count) first_tie = k;
+    if ((word ^ before) >> kLinePositionBits == 0) [[unlikely]] {
+      if (tie_count < kKeptTies) ties[tie_count] = k;
+      ++tie_count;
+    }
     before = word;
     const auto p = static_cast<std::size_t>(word & kLinePositionMask);
     if constexpr (std::is_same_v<Rows, RowLines>) {
       const std::uint64_t line = word >> (64 - kLineBits);
-      if (rows.first <= line && line <= rows.second) {
-        const Item& m = items[p];
+      if (rows.first <= line && line <= rows.last) {
+        const Item& m = rows.items[p];
         if (line != line_before) {
           line_before = line;
           reach = m.right;
@@ -2262,23 +2294,54 @@ std::size_t* write_line_words(Unset<std::uint64_t>& words, const Item* items, En
         }
       }
     }
+    if constexpr (std::is_same_v<Rows, BandsApart>) {
+      const auto [y, top] = rows.edges[p];
+      if (const std::uint64_t line = word >> (64 - kLineBits); line != line_before) {
+        if (!stands_apart()) return nullptr;
+        line_before = line;
+        above_y = least_y;
+        above_top = least_top;
+        least_y = greatest_y = y;
+        least_top = greatest_top = top;
+      } else {
+        least_y = std::min(least_y, y);
+        greatest_y = std::max(greatest_y, y);
+        least_top = std::min(least_top, top);
+        greatest_top = std::max(greatest_top, top);
+      }
+    }
     *to++ = entry(p);
   }
-  for (std::size_t k = first_tie; k < count; ++k) {
-    const std::uint64_t line_and_x = sorted[k] >> kLinePositionBits;
-    if (line_and_x != sorted[k - 1] >> kLinePositionBits) continue;
+  if constexpr (std::is_same_v<Rows, BandsApart>)
+    if (!stands_apart()) return nullptr;
+  if (tie_count == 0) return to;
+  const auto ties_before = [sorted](std::size_t k) { return (sorted[k] ^ sorted[k - 1]) >> kLinePositionBits == 0; };
+  // The run of the tie at `k` (its word and the one before) put in order
+  // and written again; where it ends.
+  const auto order_run = [&](std::size_t k) {
     const std::size_t begin = k - 1;
     std::size_t end = k + 1;
-    while (end < count && sorted[end] >> kLinePositionBits == line_and_x) ++end;
-    std::sort(sorted + begin, sorted + end, [items](std::uint64_t a, std::uint64_t b) {
-      const std::uint32_t rank_a = items[a & kLinePositionMask].y_rank;
-      const std::uint32_t rank_b = items[b & kLinePositionMask].y_rank;
+    while (end < count && ties_before(end)) ++end;
+    std::sort(sorted + begin, sorted + end, [&](std::uint64_t a, std::uint64_t b) {
+      const std::uint32_t rank_a = y_rank(static_cast<std::size_t>(a & kLinePositionMask));
+      const std::uint32_t rank_b = y_rank(static_cast<std::size_t>(b & kLinePositionMask));
       return rank_a != rank_b ? rank_a < rank_b : a < b;
     });
     for (std::size_t j = begin; j < end; ++j) first[j] = entry(static_cast<std::size_t>(sorted[j] & kLinePositionMask));
-    k = end - 1;  // the word at `end` starts no run with the one before
+    return end;  // the word there starts no run with the one before
+  };
+  if (tie_count <= kKeptTies) {
+    for (std::size_t t = 0, done = 0; t < tie_count; ++t)
+      if (ties[t] >= done) done = order_run(ties[t]);
+  } else {
+    for (std::size_t k = ties[0]; k < count;) k = ties_before(k) ? order_run(k) : k + 1;
   }
   return to;
+}
+
+// The y rank of each item, as write_line_words reads it.
+auto y_ranks_of(const Item* items) {
+  return [items](std::size_t p) { return items[p].y_rank; };
 }
 
 // The line words of a list whose rows stand apart, found from drawing
@@ -2513,6 +2576,92 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
   return true;
 }
 
+// The line words of an upright list whose row bands stand apart: every
+// span's line is anchored within join reach of it, by bottom or by top, so
+// where no two spans of different bands lie that near, each span's key
+// falls in its own band, whichever line it joins (vetoed or not, in either
+// pass, however drawn). The line order reads the key's band alone, so each
+// word takes the band of its own y as its line, found without a line or a
+// visiting order, and without the items the searches read: the `n` spans
+// (`span_at(k)` the k-th) are read here alone. Leaves the words, sorted, in
+// scratch.line_words and each span's bottom and top in scratch.band_edges,
+// for the writer to test that the bands stand apart as it writes them;
+// false, with them undecided, when an upright span's top is not finite
+// (nor then its y) or its band lies too far from the first one's for the
+// line bits.
+// Turned notes beside the rows (see line_order) are set aside, their
+// positions listed in scratch.turned_positions and their count left in
+// `turns`, when every span shares the first one's size and it counts: all
+// are then body spans, and a quadrant's lines are found from its own
+// spans alone, in the list of their own the notes are ordered as. False
+// too when they do not, when a turned angle is of the upright quadrant or
+// no span is upright.
+template <typename SpanAt>
+[[gnu::noinline]] bool banded_line_words(SpanAt span_at, std::size_t n, Scratch& scratch, std::size_t& turns) {
+  constexpr unsigned kLineShift = 64 - kLineBits;
+  constexpr std::int64_t kFirstLine = std::int64_t{1} << (kLineBits - 1);
+  constexpr std::uint64_t kLines = std::uint64_t{1} << kLineBits;
+  Unset<std::uint64_t>& words = scratch.line_words;
+  words.resize(n);
+  scratch.band_edges.resize(n);
+  scratch.turned_positions.resize(n);
+  std::uint64_t* word_at = words.data();
+  std::array<float, 2>* const edges = scratch.band_edges.data();
+  std::size_t* const turned_first = scratch.turned_positions.data();
+  std::size_t* turned = turned_first;
+  QuadrantMemo turn;
+  // Higher bands first, the first span's in the middle of the line bits.
+  const TextSpan* const front = span_at(0);
+  if (front == nullptr) return false;
+  const std::int64_t first_band = row_band(front->bbox.y);
+  // The band of the upright spans drawn last and the bottom of the first
+  // of them: none at first, NaN lying within reach of nothing.
+  std::uint64_t line_before = kLines;
+  float y_before = std::numeric_limits<float>::quiet_NaN();
+  for (std::size_t k = 0; k < n; ++k) {
+    const TextSpan* const at = span_at(k);
+    if (at == nullptr) return false;
+    // Turned: of an angle other than +0 or -0.
+    if (std::bit_cast<std::uint32_t>(at->rotation_degrees) << 1 != 0) [[unlikely]] {
+      if (const auto bits = std::bit_cast<std::uint32_t>(at->rotation_degrees); bits != turn.bits)
+        turn = {bits, rotation_quadrant(at->rotation_degrees)};
+      if (turn.quadrant == 0) return false;
+      *turned++ = k;
+      continue;
+    }
+    const Rect& b = at->bbox;
+    // As the items have them.
+    const float top = b.y + (positive_finite(b.height) ? b.height : max_ignoring_nan(at->font_size, 1.0f));
+    // A finite top adds a number to y: y is finite too.
+    if (!(std::fabs(top) <= std::numeric_limits<float>::max())) return false;
+    const auto line = static_cast<std::uint64_t>(kFirstLine + first_band - row_band(b.y));
+    if (line >= kLines) return false;
+    // The first span of the run drawn before in another band, within join
+    // reach by bottom, tells the bands apart no further: a row straddling
+    // a band edge is met so as its words are drawn, before the list is
+    // sorted.
+    if (line != line_before) [[unlikely]] {
+      if (std::fabs(b.y - y_before) <= kJoinDistance) return false;
+      line_before = line;
+      y_before = b.y;
+    }
+    *word_at++ = line << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(b.x)} << kLinePositionBits | k;
+    edges[k] = {b.y, top};
+  }
+  turns = static_cast<std::size_t>(turned - turned_first);
+  if (turns == n) return false;
+  if (turns != 0) {
+    // Told apart from the walk above, which most lists, all upright, take alone.
+    const auto first_size = std::bit_cast<std::uint32_t>(front->font_size);
+    if (!positive_finite(front->font_size)) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if (std::bit_cast<std::uint32_t>(span_at(k)->font_size) != first_size) return false;
+  }
+  words.resize(n - turns);
+  sort_from_drawing_order(words, scratch.ranked_buffer);
+  return true;
+}
+
 // Whether the list looks drawn in two sweeps down the page, the second
 // over the first, from a few spans at even steps through it (about
 // kSamples, no nearer than kLeastStep apart: a short list wastes little on
@@ -2586,6 +2735,23 @@ ItemsSummary list_turned_notes(const Scratch& scratch, std::size_t turns, Scratc
   return summary;
 }
 
+// The `turns` turned notes set aside at scratch.turned_positions beside
+// upright rows (positions of the `listed` spans, see compute_line_keys),
+// ordered as a list of their own, each written as `entry(position)` from
+// `end` on. `list(own, sub_listed)` lists them in their own scratch.
+template <typename Entry, typename List>
+void order_turned_notes(std::span<const TextSpan> spans, const std::size_t* listed, Scratch& scratch,
+                        std::size_t turns, Entry entry, std::size_t* end, List list) {
+  const std::size_t* const turned = scratch.turned_positions.data();
+  Unset<std::size_t>& sub_listed = scratch.turned_listed;
+  sub_listed.resize(turns);
+  for (std::size_t k = 0; k < turns; ++k) sub_listed[k] = listed != nullptr ? listed[turned[k]] : turned[k];
+  // No turned list is gathered from drawing order: it is searched.
+  ScratchLease own;
+  searched_line_order(spans, sub_listed.data(), list(*own, sub_listed.data()), *own, ListPosition{}, end);
+  for (std::size_t k = 0; k < turns; ++k) end[k] = entry(turned[end[k]]);
+}
+
 // The list positions of the `n` spans of `listed` (see compute_line_keys)
 // in line order, each written as `entry(position)` to `to`, or with `to`
 // null to the anchors' list of `scratch`, which the ranking reads for the
@@ -2593,17 +2759,46 @@ ItemsSummary list_turned_notes(const Scratch& scratch, std::size_t turns, Scratc
 template <typename Entry>
 std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
                         Entry entry, std::size_t* to) {
+  std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
+  // Most lists hold upright rows whose bands stand apart, however drawn. A
+  // position outside the spans is left for the listing to report. A list
+  // of many rows mostly holds one that straddles a band edge, often met
+  // late: its bands are not tried, as that work would mostly be lost.
+  constexpr std::size_t kBandedMost = 4096;
+  const bool fits_words = n > 0 && n <= std::size_t{1} << kLinePositionBits;
+  std::size_t turns = 0;
+  const bool banded =
+      fits_words && n <= kBandedMost &&
+      (listed == nullptr ? banded_line_words([spans](std::size_t k) { return &spans[k]; }, n, scratch, turns)
+                         : banded_line_words(
+                               [spans, listed](std::size_t k) {
+                                 return listed[k] < spans.size() ? &spans[listed[k]] : nullptr;
+                               },
+                               n, scratch, turns));
+  if (banded) {
+    const std::array<float, 2>* const edges = scratch.band_edges.data();
+    std::size_t* const end = write_line_words(
+        scratch.line_words, [edges](std::size_t p) { return ~platform::f32_rank_not_nan(edges[p][0]); }, entry, at,
+        BandsApart{edges});
+    if (end != nullptr) {
+      if (turns != 0)
+        order_turned_notes(spans, listed, scratch, turns, entry, end, [&](Scratch& own, const std::size_t* sub_listed) {
+          return list_spans(spans, sub_listed, turns, own);
+        });
+      return at;
+    }
+  }
   const std::size_t sweep = second_sweep(spans, listed, n);
   const ItemsSummary summary = list_spans(spans, listed, n, scratch, sweep != 0);
   scratch.second_sweep = sweep;
-  // Most lists hold one size, upright, in rows standing apart. Written
+  // Else most hold one size, upright, in rows standing apart. Written
   // over, the list left in part is written whole by the walks.
   bool unsure_rows = false;
   bool gathered = false;
-  std::size_t turns = 0;
+  turns = 0;
   // Upright rows of a few sizes (a heading over the body) are gathered so
   // too, one size a row.
-  const bool gatherable = n > 0 && n <= std::size_t{1} << kLinePositionBits && sweep == 0;
+  const bool gatherable = fits_words && sweep == 0;
   if (gatherable && !summary.one_bucket && summary.upright) {
     gathered = rows_apart_in_drawing_order<false, true>(scratch.items, scratch.ranked.data(), n, scratch, unsure_rows);
   } else if (gatherable && summary.one_bucket && scratch.items[0].sized) {
@@ -2619,23 +2814,16 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
     }
   }
   if (gathered) {
-    std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
     std::size_t* const end =
         unsure_rows
-            ? write_line_words(scratch.line_words, scratch.items.data(), entry, at, RowLines{kFirstDrawnRow, kLastDrawnRow})
-            : write_line_words(scratch.line_words, scratch.items.data(), entry, at);
+            ? write_line_words(scratch.line_words, y_ranks_of(scratch.items.data()), entry, at,
+                               RowLines{kFirstDrawnRow, kLastDrawnRow, scratch.items.data()})
+            : write_line_words(scratch.line_words, y_ranks_of(scratch.items.data()), entry, at);
     if (end != nullptr) {
-      if (turns != 0) {
-        const std::size_t* const turned = scratch.turned_positions.data();
-        Unset<std::size_t>& sub_listed = scratch.turned_listed;
-        sub_listed.resize(turns);
-        for (std::size_t k = 0; k < turns; ++k) sub_listed[k] = listed != nullptr ? listed[turned[k]] : turned[k];
-        // No turned list is gathered from drawing order: it is searched.
-        ScratchLease own;
-        searched_line_order(spans, sub_listed.data(), list_turned_notes(scratch, turns, *own), *own, ListPosition{},
-                            end);
-        for (std::size_t k = 0; k < turns; ++k) end[k] = entry(turned[end[k]]);
-      }
+      if (turns != 0)
+        order_turned_notes(spans, listed, scratch, turns, entry, end, [&](Scratch& own, const std::size_t*) {
+          return list_turned_notes(scratch, turns, own);
+        });
       return at;
     }
   }
@@ -2752,7 +2940,7 @@ template <typename Entry>
     if (lines_seen < kShortLines) {
       short_words.resize(static_cast<std::size_t>(short_at - short_words.data()));
       sort_from_drawing_order(short_words, scratch.ranked_buffer);
-      to = write_line_words(short_words, items, entry, to);
+      to = write_line_words(short_words, y_ranks_of(items), entry, to);
     } else {
       std::vector<unsigned __int128>& upright = scratch.upright;
       upright.resize(n);

@@ -1371,6 +1371,138 @@ TEST(LineKeys, RowsWithOneWordLaidOverAnyMemberMatchTheLiteralRule) {
   }
 }
 
+TEST(LineKeys, RowBandsStandingApartOrNearlySoMatchTheLiteralRule) {
+  // Ragged notes: lines of one to six words at varying indents, some two
+  // leadings apart, their baselines jittered about the middle of a row
+  // band or about its edge (the rows then straddle two bands), and pages
+  // that miss bands standing apart by a little in one way each: rows about
+  // 3 apart across a band edge by bottom, or by top while their bottoms
+  // stand further, a heading of a larger size, every word drawn twice (a
+  // second layer: ties of x everywhere), turned notes beside the rows, a row
+  // far enough up that its band leaves the first one's reach, a coordinate
+  // that is not finite.
+  // Each page 180 to 720 high, wrapped as often as its words need, each
+  // sweep starting over at the top (its words laid over the last's, so
+  // that members veto); drawn as built, with a word drawn a row late, and
+  // shuffled; ordered as a list and as a whole page, and keyed as the
+  // literal rule keys them.
+  struct Case {
+    const char* what;
+    float centre = 756;   // of the first row: 756 is the middle of a band
+    float jitter = 0.3f;  // of each word's baseline
+    std::function<float(RandomPages&)> leading = [](RandomPages& r) { return r.chance(25) ? 24.0f : 12.0f; };
+    std::function<float(std::size_t)> height = [](std::size_t) { return 10.0f; };  // of the row-th row
+    std::function<void(RandomPages&, std::vector<TextSpan>&)> odd = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {.what = "bands standing apart"},
+      {.what = "rows straddling a band edge", .centre = 757.5f},
+      {.what = "jitter reaching a band edge", .jitter = 1.45f},
+      {.what = "rows about 3 apart across a band edge",
+       .centre = 757.4f,
+       .jitter = 0.05f,
+       .leading = [](RandomPages& r) { return r.pick({2.9f, 3.0f, 3.1f, 12.0f}); }},
+      {.what = "rows 3 apart across a band edge",
+       .centre = 757.5f,
+       .jitter = 0.0f,
+       .leading = [](RandomPages& r) { return r.pick({3.0f, 12.0f}); }},
+      // A row of height 16 under one of 10 rises 6 - leading to it by top.
+      {.what = "tops about 3 apart, bottoms further",
+       .jitter = 0.05f,
+       .leading = [](RandomPages& r) { return r.pick({5.0f, 8.9f, 9.0f, 9.1f, 12.0f}); },
+       .height = [](std::size_t row) { return row % 2 == 0 ? 10.0f : 16.0f; }},
+      {.what = "a heading over the notes",
+       .odd =
+           [](RandomPages&, std::vector<TextSpan>& spans) {
+             for (int w = 0; w < 3; ++w)
+               spans.insert(spans.begin(),
+                            make_span({"head", 36.0f + 90.0f * static_cast<float>(w), 790, 80, 20, 20}));
+           }},
+      {.what = "every word drawn twice, half a point up",
+       .odd =
+           [](RandomPages&, std::vector<TextSpan>& spans) {
+             const std::size_t words = spans.size();
+             for (std::size_t k = 0; k < words; ++k) {
+               spans.push_back(spans[k]);
+               spans.back().bbox.y += 0.5f;
+             }
+           }},
+      {.what = "turned notes beside the rows",
+       .odd =
+           [](RandomPages& r, std::vector<TextSpan>& spans) {
+             // Of a quarter turn or another angle, or of one the upright
+             // quadrant holds; now and then a note of another size.
+             const float angle = r.pick({90.0f, 270.0f, 180.0f, 45.0f, 0.3f, -0.0f});
+             for (TextSpan& s : spans) {
+               if (!r.chance(10)) continue;
+               s.rotation_degrees = r.chance(80) ? angle : 90.0f;
+               s.bbox.x = 580 + static_cast<float>(r.below(20));
+               std::swap(s.bbox.width, s.bbox.height);
+               if (r.chance(3)) s.font_size = 8;
+             }
+           }},
+      {.what = "turned notes mostly of their own size, close together",
+       .odd =
+           [](RandomPages& r, std::vector<TextSpan>& spans) {
+             // The body's size or their own decides which notes anchor lines.
+             for (TextSpan& s : spans) {
+               if (!r.chance(15)) continue;
+               s.rotation_degrees = 90;
+               s.font_size = r.chance(70) ? 8.0f : 10.0f;
+               s.bbox = {500 + 12.0f * static_cast<float>(r.below(8)), 400 + r.pick({0.0f, 1.0f, 1.5f, 2.0f, 4.0f}),
+                         10, 10};
+             }
+           }},
+      {.what = "a row past the first band's reach",
+       .odd = [](RandomPages& r, std::vector<TextSpan>& spans) { spans[r.below(spans.size())].bbox.y = 4000; }},
+      {.what = "a coordinate not finite",
+       .odd =
+           [](RandomPages& r, std::vector<TextSpan>& spans) {
+             TextSpan& s = spans[r.below(spans.size())];
+             (r.chance(50) ? s.bbox.y : s.bbox.height) = r.pick({kNaN, kInf, -kInf});
+           }},
+  };
+  RandomPages pages(2812);
+  for (const Case& c : cases) {
+    for (int round = 0; round < 40; ++round) {
+      const float page_height = pages.pick({720, 360, 240, 180});
+      const std::size_t n = 1 + pages.below(round < 20 ? 40 : 320);
+      std::vector<TextSpan> spans;
+      float y = c.centre;
+      std::size_t row = 0;
+      while (spans.size() < n) {
+        float x = 36.0f + 10.0f * static_cast<float>(pages.below(12));
+        const std::size_t words = 1 + pages.below(6);
+        for (std::size_t w = 0; w < words && spans.size() < n; ++w) {
+          const float width = 5.0f * static_cast<float>(2 + pages.below(9));
+          const float jitter = c.jitter > 0 ? pages.uniform(-c.jitter, c.jitter) : 0.0f;
+          spans.push_back(make_span({"word", x, y + jitter, width, c.height(row), 10}));
+          x += width + 3;
+        }
+        ++row;
+        y -= c.leading(pages);
+        // The next sweep starts over at the top, its rows on the last's.
+        if (y < c.centre - page_height) y = c.centre + pages.uniform(-1, 1);
+      }
+      if (c.odd) c.odd(pages, spans);
+      const auto check = [&](const char* drawn) {
+        const auto list = all_of(spans);
+        const auto sorted = line_order_by_keys(spans, list);
+        EXPECT_EQ(sort_by_line_keys(spans, list), sorted) << c.what << ", " << drawn << ", " << page_height << " high";
+        const auto whole = sort_by_line_keys(spans);
+        EXPECT_TRUE(std::equal(whole.begin(), whole.end(), sorted.begin(), sorted.end()))
+            << c.what << ", " << drawn << ", whole page";
+        expect_matches_literal(spans, list, c.what);
+      };
+      check("as built");
+      for (std::size_t k = 0; k + 7 < spans.size(); k += 13) std::swap(spans[k], spans[k + 7]);
+      check("a word drawn a row late");
+      for (std::size_t k = spans.size(); k > 1; --k) std::swap(spans[k - 1], spans[pages.below(k)]);
+      check("shuffled");
+    }
+  }
+}
+
 TEST(LineKeys, PagesOfSeveralQuadrantsMatchTheLiteralRule) {
   // Upright rows beside turned spans, each quadrant's rows standing apart
   // or not on their own: turned notes in rows apart, of heights that break
