@@ -192,6 +192,9 @@ bool exact_prefix_sums(std::span<const float> profile, std::vector<std::int32_t>
 // The integer prefix of the exact case, kept between calls.
 thread_local std::vector<std::int32_t> t_prefix;
 
+// The column cut's two sides while it checks them, kept between calls.
+thread_local platform::UnsetVector<std::size_t> t_sides;
+
 }  // namespace
 
 bool smooth_profile(std::span<const float> profile, std::uint64_t half, std::vector<float>& out) {
@@ -547,27 +550,41 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // kept apart from the other's, not in a list indexed by side: each span's
   // update then waited on the store of the span before it. The right
   // side's greatest edge and tallest box are the label test's. The same
-  // pass marks straddlers and finds a gutter word, which the bridge and
-  // height tests read: a straddler is wider than the share of the whole
-  // width the profile leaves out, as the sides' bounds span the region's.
+  // pass lists the sides, marks straddlers and finds a gutter word, which
+  // the bridge and height tests read: a straddler is wider than the share
+  // of the whole width the profile leaves out, as the sides' bounds span
+  // the region's.
   float least0 = kInf;
   float least1 = kInf;
   float greatest0 = -kInf;
   float greatest1 = -kInf;
   float tallest = 0;
+  // A left span whose right edge is NaN: its text end is not bounded by
+  // the left side's greatest edge.
+  bool unbounded_end = false;
   // Written for every span, so not cleared first.
   platform::UnsetVector<std::uint8_t> straddler(n);
   std::size_t straddlers = 0;
   bool gutter_word = false;
+  // The sides are listed in the thread's lists, and copied out only when
+  // the cut holds: most cuts that get this far fail on the sides' widths.
+  if (t_sides.size() < 2 * n) t_sides.resize(2 * n);
+  std::size_t* const left_begin = t_sides.data();
+  std::size_t* const right_begin = left_begin + n;
+  std::size_t* left = left_begin;
+  std::size_t* right_part = right_begin;
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = region[k];
     const Rect& b = page.box(i);
     const float x = b.x;
     const float right = page.right(i);
     if (split > x) {
+      *left++ = i;
       least0 = least_of(least0, x);
       greatest0 = greatest_of(greatest0, right);
+      unbounded_end = unbounded_end || std::isnan(right);
     } else {
+      *right_part++ = i;
       least1 = least_of(least1, x);
       greatest1 = greatest_of(greatest1, right);
       tallest = greatest_of(tallest, std::fabs(b.height));
@@ -579,6 +596,10 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     gutter_word = gutter_word || (!straddles && inside_gutter(band_entry(page, i), gutter_left, gutter_right));
   }
   if (greatest1 - least1 < kMinSideWidth || greatest0 - least0 < kMinSideWidth) return std::nullopt;
+  const std::span<const std::size_t> first(left_begin, left);
+  const std::span<const std::size_t> second(right_begin, right_part);
+  const std::size_t least_side = std::max<std::size_t>(n / 10, 2);
+  if (first.size() < least_side || second.size() < least_side) return std::nullopt;
   // A label column runs across to the right column's edge when its text
   // reaches within a line's height of it.
   const float right_edge = greatest1;
@@ -623,23 +644,24 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     if (!(shorter >= 0.5f * max_of(whole, 1.0f))) return std::nullopt;
   }
 
-  // The sides, and the left spans reaching the right edge, in one pass.
-  std::size_t reaching = 0;
-  RegionCut cut = list_parts(
-      region, [&](std::size_t i) { return page.box(i).x < split; },
-      [&](std::size_t i) { reaching += text_reaches(page, i, reach); }, [](std::size_t) {});
-  const std::size_t least_side = std::max<std::size_t>(n / 10, 2);
-  if (cut.first.size() < least_side || cut.second.size() < least_side) return std::nullopt;
-
   // A label column whose labels run across to the right column's edge.
   // Rowmates are among the left spans whose text reaches the edge: when
-  // too few reach it, as in most cuts, the bands are not grouped.
+  // too few reach it, as in most cuts, the bands are not grouped. A text
+  // end lies at or left of its span's right edge, so when every left edge
+  // is a number and the greatest falls short, none reaches.
   const auto labels_run_across = [&](std::size_t rowmates) {
-    return rowmates >= 3 && static_cast<float>(rowmates) >= 0.1f * static_cast<float>(cut.first.size());
+    return rowmates >= 3 && static_cast<float>(rowmates) >= 0.1f * static_cast<float>(first.size());
   };
-  if (labels_run_across(reaching) &&
-      labels_run_across(count_full_width_rowmates(page, cut.first, cut.second, right_edge, tolerance)))
-    return std::nullopt;
+  if (unbounded_end || greatest0 >= reach) {
+    std::size_t reaching = 0;
+    for (const std::size_t i : first) reaching += text_reaches(page, i, reach);
+    if (labels_run_across(reaching) &&
+        labels_run_across(count_full_width_rowmates(page, first, second, right_edge, tolerance)))
+      return std::nullopt;
+  }
+  RegionCut cut;
+  cut.first.assign(first.begin(), first.end());
+  cut.second.assign(second.begin(), second.end());
   // The sides' bounds are each part's extent as region_extent takes it:
   // the same spans in the same order.
   cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
