@@ -496,7 +496,8 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
 }
 
 std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
-                                              std::span<const std::size_t> region, const RegionExtent& extent) {
+                                              std::span<const std::size_t> region, const RegionExtent& extent,
+                                              const ColumnRanges* inherited) {
   const std::size_t n = region.size();
   if (n == 0) return std::nullopt;
   const float x_min = extent.x_min;
@@ -514,13 +515,21 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // most of the region are left out.
   const float wide = kWideShare * max_of(w, 1.0f);
   ProfileBuilder builder(size);
-  const bool paid = builder.fill_summed(page, region, [&](std::size_t i) {
-    if (page.counts(i).non_blank < 2 || page.width(i) > wide) return ProfileBuilder::Range{0, 0, 0.0f};
-    // Two characters or more here: the page's text end is this count's.
-    // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
-    const CellPair ends = cells_up_pair(page.box(i).x, page.text_end(i), x_min);
-    return ProfileBuilder::Range{ends.lo, std::min(size, ends.hi), page.height(i)};
-  });
+  // A part its parent handed its ranges to has them listed already, on
+  // the same cells.
+  const bool inherits = inherited != nullptr && std::bit_cast<std::uint32_t>(inherited->x_min) ==
+                                                    std::bit_cast<std::uint32_t>(x_min) &&
+                        inherited->size == size;
+  const bool paid = inherits ? builder.fill_summed_from(page, inherited->listed.ranges())
+                             : builder.fill_summed(page, region, [&](std::size_t i) {
+                                 if (page.counts(i).non_blank < 2 || page.width(i) > wide)
+                                   return ProfileBuilder::Range{0, 0, 0.0f};
+                                 // Two characters or more here: the page's text end is this
+                                 // count's. cells_up is 0 for NaN and anything at most 0: no
+                                 // clamp to 0 first.
+                                 const CellPair ends = cells_up_pair(page.box(i).x, page.text_end(i), x_min);
+                                 return ProfileBuilder::Range{ends.lo, std::min(size, ends.hi), page.height(i)};
+                               });
   if (!paid) return std::nullopt;
 
   // Each side of a cut keeps at least two spans, so three spans or fewer are
@@ -562,6 +571,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // A left span whose right edge is NaN: its text end is not bounded by
   // the left side's greatest edge.
   bool unbounded_end = false;
+  float widest0 = -kInf;
   // Written for every span, so not cleared first.
   platform::UnsetVector<std::uint8_t> straddler(n);
   std::size_t straddlers = 0;
@@ -583,6 +593,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
       least0 = least_of(least0, x);
       greatest0 = greatest_of(greatest0, right);
       unbounded_end = unbounded_end || std::isnan(right);
+      widest0 = greatest_of(widest0, page.width(i));
     } else {
       *right_part++ = i;
       least1 = least_of(least1, x);
@@ -666,6 +677,19 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // the same spans in the same order.
   cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
   cut.split_x = split;
+  // The left part's profile is this one's first cells when it starts
+  // where the region does (its cells fall where these do), keeps every
+  // span this one kept (none wider than its own share: its width is the
+  // lesser), has every text end bounded by its right edge (its ranges end
+  // inside its cells), and the right part starts past that edge (none of
+  // its ranges starts there): then its ranges are the listed ones that
+  // start inside its cells, in region order.
+  const float part_width = greatest0 - least0;
+  if (std::bit_cast<std::uint32_t>(least0) == std::bit_cast<std::uint32_t>(x_min) && !unbounded_end &&
+      !(widest0 > kWideShare * max_of(part_width, 1.0f)) && least1 >= greatest0) {
+    if (auto listed = builder.take_listed())
+      cut.first_columns = std::make_shared<const ColumnRanges>(ColumnRanges{least0, cells_up(part_width), std::move(*listed)});
+  }
   return cut;
 }
 

@@ -454,6 +454,50 @@ double* ProfileBuilder::zeroed_sums() {
   return own_sums_.get();
 }
 
+bool ProfileBuilder::fill_summed_from(XYCutPage& page, std::span<const Range> ranges) {
+  summed_.reset();
+  // fill() would charge the cells alone, and fail, as they are too many.
+  if (size_ > page.budget_left()) return page.charge(size_);
+  // A fresh builder: no ranges to keep.
+  if (static_cast<std::size_t>(limit_ - ranges_) < ranges.size()) {
+    ranges_ = end_ = range_storage(ranges.size());
+    limit_ = ranges_ + ranges.size();
+  }
+  double* const sum = zeroed_sums();
+  SummedWeights weights;
+  Range* end = end_;
+  std::uint64_t cells = cells_;
+  for (const Range& r : ranges) {
+    if (r.lo >= size_) continue;
+    *end++ = r;
+    cells += r.hi - r.lo;
+    weights.add(r, sum);
+  }
+  end_ = end;
+  cells_ = cells;
+  summed_ = weights;
+  return charge(page);
+}
+
+std::optional<ProfileBuilder::ListedRanges> ProfileBuilder::take_listed() {
+  // Sums still to clear need the ranges.
+  if (!listed_all_ || sums_dirty_) return std::nullopt;
+  ListedRanges listed;
+  listed.count = static_cast<std::size_t>(end_ - ranges_);
+  ProfileScratch* const scratch = lease_.get();
+  if (scratch != nullptr && ranges_ == scratch->ranges.get()) {
+    listed.storage = std::move(scratch->ranges);
+    scratch->capacity = 0;
+  } else if (ranges_ == heap_ranges_.get()) {
+    listed.storage = std::move(heap_ranges_);
+  } else {
+    listed.storage = std::make_unique_for_overwrite<Range[]>(listed.count);
+    std::copy(ranges_, end_, listed.storage.get());
+  }
+  ranges_ = end_ = limit_ = inline_ranges_;
+  return listed;
+}
+
 void ProfileBuilder::finish_cells(std::vector<float>& profile) const {
   profile.resize(size_);  // the padding dropped; no cell moves
   built_ = &profile;
