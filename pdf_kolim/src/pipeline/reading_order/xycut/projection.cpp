@@ -260,19 +260,38 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   double running = 0;
   double most = 0;
   std::uint64_t c = first;
-  const auto step = [&](std::uint64_t cell) {
-    running += sum[cell];
-    sum[cell] = 0.0;
-    rounded[cell] = static_cast<float>(running);
-    most = std::max(most, running);
-  };
-  for (; c + 4 <= past_last; c += 4) {
-    step(c);
-    step(c + 1);
-    step(c + 2);
-    step(c + 3);
+#if defined(__SSE2__)
+  // Two cells a step: every partial sum of the entries, taken in any
+  // order, is a whole multiple of 2^least below 2^(53 + least) (each
+  // weight is added once and taken off once), so a pair's sums added
+  // first give the bits of the running sum cell by cell. None is -0.
+  {
+    __m128d carried = _mm_setzero_pd();  // the running sum in both lanes
+    __m128d greatest = _mm_setzero_pd();
+    const auto pair = [&](std::uint64_t cell) {
+      __m128d v = _mm_loadu_pd(sum + cell);
+      _mm_storeu_pd(sum + cell, _mm_setzero_pd());
+      v = _mm_add_pd(v, _mm_castsi128_pd(_mm_slli_si128(_mm_castpd_si128(v), 8)));
+      v = _mm_add_pd(v, carried);
+      carried = _mm_unpackhi_pd(v, v);
+      greatest = _mm_max_pd(greatest, v);
+      _mm_storel_pi(reinterpret_cast<__m64*>(rounded + cell), _mm_cvtpd_ps(v));
+    };
+    for (; c + 4 <= past_last; c += 4) {
+      pair(c);
+      pair(c + 2);
+    }
+    for (; c + 2 <= past_last; c += 2) pair(c);
+    running = _mm_cvtsd_f64(carried);
+    most = std::max(_mm_cvtsd_f64(greatest), _mm_cvtsd_f64(_mm_unpackhi_pd(greatest, greatest)));
   }
-  for (; c < past_last; ++c) step(c);
+#endif
+  for (; c < past_last; ++c) {
+    running += sum[c];
+    sum[c] = 0.0;
+    rounded[c] = static_cast<float>(running);
+    most = std::max(most, running);
+  }
   sum[past_last] = 0.0;
 
   std::size_t lookups = 0;
