@@ -678,17 +678,19 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
   cut.split_x = split;
   // The left part's profile is this one's first cells when it starts
-  // where the region does (its cells fall where these do), keeps every
-  // span this one kept (none wider than its own share: its width is the
-  // lesser), has every text end bounded by its right edge (its ranges end
-  // inside its cells), and the right part starts past that edge (none of
-  // its ranges starts there): then its ranges are the listed ones that
-  // start inside its cells, in region order.
+  // where the region does (its cells fall where these do), none of its
+  // spans is wider than its own share of its width (it leaves out what
+  // this one left out, no more), every text end of it is bounded by its
+  // right edge (its ranges end inside its cells), and the right part
+  // starts past that edge (none of its ranges starts there): then its
+  // ranges are the listed ones that start inside its cells, in region
+  // order.
   const float part_width = greatest0 - least0;
   if (std::bit_cast<std::uint32_t>(least0) == std::bit_cast<std::uint32_t>(x_min) && !unbounded_end &&
       !(widest0 > kWideShare * max_of(part_width, 1.0f)) && least1 >= greatest0) {
     if (auto listed = builder.take_listed())
-      cut.first_columns = std::make_shared<const ColumnRanges>(ColumnRanges{least0, cells_up(part_width), std::move(*listed)});
+      cut.first_columns =
+          std::make_shared<const ColumnRanges>(ColumnRanges{least0, cells_up(part_width), std::move(*listed)});
   }
   return cut;
 }
