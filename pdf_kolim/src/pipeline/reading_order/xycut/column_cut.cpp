@@ -559,7 +559,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // kept apart from the other's, not in a list indexed by side: each span's
   // update then waited on the store of the span before it. The right
   // side's greatest edge and tallest box are the label test's. The same
-  // pass lists the sides, marks straddlers and finds a gutter word, which
+  // pass lists the sides, counts straddlers and finds a gutter word, which
   // the bridge and height tests read: a straddler is wider than the share
   // of the whole width the profile leaves out, as the sides' bounds span
   // the region's.
@@ -572,8 +572,6 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // the left side's greatest edge.
   bool unbounded_end = false;
   float widest0 = -kInf;
-  // Written for every span, so not cleared first.
-  platform::UnsetVector<std::uint8_t> straddler(n);
   std::size_t straddlers = 0;
   bool gutter_word = false;
   // The sides are listed in the thread's lists, and copied out only when
@@ -583,6 +581,9 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   std::size_t* const right_begin = left_begin + n;
   std::size_t* left = left_begin;
   std::size_t* right_part = right_begin;
+  const auto straddles_split = [&](std::size_t i, float x) {
+    return page.width(i) > wide && x < split - kStraddleMargin && page.text_end(i) > split + kStraddleMargin;
+  };
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = region[k];
     const Rect& b = page.box(i);
@@ -600,9 +601,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
       greatest1 = greatest_of(greatest1, right);
       tallest = greatest_of(tallest, std::fabs(b.height));
     }
-    const bool straddles =
-        page.width(i) > wide && x < split - kStraddleMargin && page.text_end(i) > split + kStraddleMargin;
-    straddler[k] = straddles;
+    const bool straddles = straddles_split(i, x);
     straddlers += straddles;
     gutter_word = gutter_word || (!straddles && inside_gutter(band_entry(page, i), gutter_left, gutter_right));
   }
@@ -616,6 +615,14 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   const float right_edge = greatest1;
   const float tolerance = max_of(tallest, 10.0f);
   const float reach = right_edge - tolerance;
+
+  // The straddlers marked by region position, for the tests that leave
+  // them out: most cuts have none, nor a gutter word, and mark nothing.
+  platform::UnsetVector<std::uint8_t> straddler;
+  if (gutter_word || straddlers > 0) {
+    straddler.resize(n);  // written for every span, so not cleared first
+    for (std::size_t k = 0; k < n; ++k) straddler[k] = straddles_split(region[k], page.box(region[k]).x);
+  }
 
   // Bands bridged across the gutter by a word inside it are prose lines
   // running through: most cuts have no such word, and their bands are not
