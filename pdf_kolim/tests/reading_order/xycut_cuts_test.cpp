@@ -750,16 +750,23 @@ TEST(XYCutColumnCut, ProseRunningThroughTheGutterIsNotCut) {
 
 TEST(XYCutColumnCut, LabelsRunningAcrossToTheRightEdgeStopTheCut) {
   // Label / value rows in two columns, and rows whose label runs across to
-  // the right column's edge: three of them refuse the cut, two do not.
-  for (const int across : {2, 4}) {
+  // the right column's edge: three of them refuse the cut, two do not. A
+  // label without a width reaches as far as its text would, past every
+  // edge the left column has.
+  const struct {
+    int across;
+    float label_width;
+  } cases[] = {{2, 350}, {4, 350}, {2, testing::kNaN}, {4, testing::kNaN}};
+  for (const auto& c : cases) {
     std::vector<TextSpan> spans;
     for (int r = 0; r < 20; ++r) {
       const float y = 700 - 14 * static_cast<float>(r);
-      spans.push_back(r < across ? text_span(100, 50, y, 350) : text_span(30, 50, y, 150));
+      spans.push_back(r < c.across ? text_span(100, 50, y, c.label_width) : text_span(30, 50, y, 150));
       spans.push_back(text_span(30, 250, y, 150));
     }
     XYCutPage page(spans);
-    EXPECT_EQ(xycut_horizontal_cut(XYCutParameters{}, page, all_of(spans)).has_value(), across < 3) << across;
+    EXPECT_EQ(xycut_horizontal_cut(XYCutParameters{}, page, all_of(spans)).has_value(), c.across < 3)
+        << c.across << " " << c.label_width;
   }
 }
 

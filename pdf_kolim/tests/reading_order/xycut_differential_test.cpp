@@ -627,6 +627,71 @@ TEST(XYCutDifferential, CutPartsCarryTheirOwnExtents) {
   EXPECT_GT(cuts, 50u);
 }
 
+// Columns of words at odd offsets, now and then a title across several of
+// them, a wide word, one without a width, or a value from salt().
+std::vector<TextSpan> column_rows(RandomPages& rng, std::size_t n) {
+  std::vector<TextSpan> spans;
+  const std::size_t columns = 2 + rng.below(7);
+  const float pitch = rng.uniform(45.0f, 140.0f);
+  const float left = rng.uniform(-20.0f, 90.0f);
+  for (std::size_t i = 0; spans.size() < n; ++i) {
+    const std::size_t row = i / columns;
+    const std::size_t column = i % columns;
+    testing::SpanSpec spec;
+    spec.text = std::string(1 + rng.below(9), rng.chance(90) ? 'a' : ' ');
+    spec.x = rng.salt(left + pitch * static_cast<float>(column) + rng.pick({0.0f, 0.25f, 0.5f, 3.0f}), 1);
+    spec.y = rng.salt(720.0f - 12.0f * static_cast<float>(row) + rng.uniform(-0.3f, 0.3f), 1);
+    // A width that is not a number leaves the text end where the
+    // characters would reach.
+    spec.width = rng.chance(2)   ? testing::kNaN
+                 : rng.chance(5) ? pitch * rng.uniform(0.6f, 3.0f)
+                                 : rng.salt(rng.uniform(5.0f, 0.8f * pitch), 1);
+    spec.height = rng.salt(rng.pick({10.0f, 10.0f, 4.0f, 12.0f}), 1);
+    spans.push_back(testing::make_span(spec));
+  }
+  return spans;
+}
+
+// A column cut hands its left part the ranges of its own profile that fall
+// on the part's cells: the part's cut from them is the cut from its spans,
+// down a chain of left parts, and charges the page as much.
+TEST(XYCutDifferential, HandedColumnRangesCutAsThePartsOwnSpans) {
+  RandomPages rng(53);
+  std::size_t handed = 0;
+  const auto same_cut = [](const std::optional<RegionCut>& a, const std::optional<RegionCut>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    return std::equal(a->first.begin(), a->first.end(), b->first.begin(), b->first.end()) &&
+           std::equal(a->second.begin(), a->second.end(), b->second.begin(), b->second.end()) &&
+           a->split_x.has_value() && b->split_x.has_value() && same_float(*a->split_x, *b->split_x) &&
+           (a->first_columns != nullptr) == (b->first_columns != nullptr);
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const auto spans = round % 3 == 0 ? rng.page(8 + rng.below(120), round % 6 == 0 ? 10 : 0)
+                                      : column_rows(rng, 8 + rng.below(round < 2950 ? 150 : 1500));
+    // A tight budget now and then, which a part's charge may exhaust.
+    const std::uint64_t budget = rng.chance(15) ? 200 + rng.below(4000) : limits::kXYCutProjectionCellBudget;
+    XYCutPage handing(spans, budget);
+    XYCutPage own(spans, budget);
+    const std::vector<std::size_t> region = testing::all_of(spans);
+    auto parent = xycut_horizontal_cut(XYCutParameters{}, handing, region);
+    auto parent_own = xycut_horizontal_cut(XYCutParameters{}, own, region);
+    ASSERT_TRUE(same_cut(parent, parent_own)) << round;
+    for (int level = 0; level < 4 && parent && parent->first_columns; ++level) {
+      ++handed;
+      const std::vector<std::size_t> part(parent->first.begin(), parent->first.end());
+      const RegionExtent extent = parent->extents->first;
+      auto child = xycut_horizontal_cut(XYCutParameters{}, handing, part, extent, parent->first_columns.get());
+      auto child_own = xycut_horizontal_cut(XYCutParameters{}, own, part, extent);
+      ASSERT_TRUE(same_cut(child, child_own)) << round << " " << level;
+      ASSERT_EQ(handing.budget_left(), own.budget_left()) << round << " " << level;
+      ASSERT_EQ(handing.spent(), own.spent()) << round << " " << level;
+      parent = std::move(child);
+    }
+  }
+  EXPECT_GT(handed, 100u);
+}
+
 // Lines are counted out by key when the keys span few values and sorted
 // otherwise: both give the keys ascending, region order within a line.
 // A line's least x is the running least from +inf over it in region

@@ -192,6 +192,9 @@ bool exact_prefix_sums(std::span<const float> profile, std::vector<std::int32_t>
 // The integer prefix of the exact case, kept between calls.
 thread_local std::vector<std::int32_t> t_prefix;
 
+// The column cut's two sides while it checks them, kept between calls.
+thread_local platform::UnsetVector<std::size_t> t_sides;
+
 }  // namespace
 
 bool smooth_profile(std::span<const float> profile, std::uint64_t half, std::vector<float>& out) {
@@ -493,7 +496,8 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
 }
 
 std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
-                                              std::span<const std::size_t> region, const RegionExtent& extent) {
+                                              std::span<const std::size_t> region, const RegionExtent& extent,
+                                              const ColumnRanges* inherited) {
   const std::size_t n = region.size();
   if (n == 0) return std::nullopt;
   const float x_min = extent.x_min;
@@ -511,13 +515,21 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // most of the region are left out.
   const float wide = kWideShare * max_of(w, 1.0f);
   ProfileBuilder builder(size);
-  const bool paid = builder.fill_summed(page, region, [&](std::size_t i) {
-    if (page.counts(i).non_blank < 2 || page.width(i) > wide) return ProfileBuilder::Range{0, 0, 0.0f};
-    // Two characters or more here: the page's text end is this count's.
-    // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
-    const CellPair ends = cells_up_pair(page.box(i).x, page.text_end(i), x_min);
-    return ProfileBuilder::Range{ends.lo, std::min(size, ends.hi), page.height(i)};
-  });
+  // A part its parent handed its ranges to has them listed already, on
+  // the same cells.
+  const bool inherits = inherited != nullptr && std::bit_cast<std::uint32_t>(inherited->x_min) ==
+                                                    std::bit_cast<std::uint32_t>(x_min) &&
+                        inherited->size == size;
+  const bool paid = inherits ? builder.fill_summed_from(page, inherited->listed.ranges())
+                             : builder.fill_summed(page, region, [&](std::size_t i) {
+                                 if (page.counts(i).non_blank < 2 || page.width(i) > wide)
+                                   return ProfileBuilder::Range{0, 0, 0.0f};
+                                 // Two characters or more here: the page's text end is this
+                                 // count's. cells_up is 0 for NaN and anything at most 0: no
+                                 // clamp to 0 first.
+                                 const CellPair ends = cells_up_pair(page.box(i).x, page.text_end(i), x_min);
+                                 return ProfileBuilder::Range{ends.lo, std::min(size, ends.hi), page.height(i)};
+                               });
   if (!paid) return std::nullopt;
 
   // Each side of a cut keeps at least two spans, so three spans or fewer are
@@ -547,43 +559,70 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // kept apart from the other's, not in a list indexed by side: each span's
   // update then waited on the store of the span before it. The right
   // side's greatest edge and tallest box are the label test's. The same
-  // pass marks straddlers and finds a gutter word, which the bridge and
-  // height tests read: a straddler is wider than the share of the whole
-  // width the profile leaves out, as the sides' bounds span the region's.
+  // pass lists the sides, counts straddlers and finds a gutter word, which
+  // the bridge and height tests read: a straddler is wider than the share
+  // of the whole width the profile leaves out, as the sides' bounds span
+  // the region's.
   float least0 = kInf;
   float least1 = kInf;
   float greatest0 = -kInf;
   float greatest1 = -kInf;
   float tallest = 0;
-  // Written for every span, so not cleared first.
-  platform::UnsetVector<std::uint8_t> straddler(n);
+  // A left span whose right edge is NaN: its text end is not bounded by
+  // the left side's greatest edge.
+  bool unbounded_end = false;
+  float widest0 = -kInf;
   std::size_t straddlers = 0;
   bool gutter_word = false;
+  // The sides are listed in the thread's lists, and copied out only when
+  // the cut holds: most cuts that get this far fail on the sides' widths.
+  if (t_sides.size() < 2 * n) t_sides.resize(2 * n);
+  std::size_t* const left_begin = t_sides.data();
+  std::size_t* const right_begin = left_begin + n;
+  std::size_t* left = left_begin;
+  std::size_t* right_part = right_begin;
+  const auto straddles_split = [&](std::size_t i, float x) {
+    return page.width(i) > wide && x < split - kStraddleMargin && page.text_end(i) > split + kStraddleMargin;
+  };
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t i = region[k];
     const Rect& b = page.box(i);
     const float x = b.x;
     const float right = page.right(i);
     if (split > x) {
+      *left++ = i;
       least0 = least_of(least0, x);
       greatest0 = greatest_of(greatest0, right);
+      unbounded_end = unbounded_end || std::isnan(right);
+      widest0 = greatest_of(widest0, page.width(i));
     } else {
+      *right_part++ = i;
       least1 = least_of(least1, x);
       greatest1 = greatest_of(greatest1, right);
       tallest = greatest_of(tallest, std::fabs(b.height));
     }
-    const bool straddles =
-        page.width(i) > wide && x < split - kStraddleMargin && page.text_end(i) > split + kStraddleMargin;
-    straddler[k] = straddles;
+    const bool straddles = straddles_split(i, x);
     straddlers += straddles;
     gutter_word = gutter_word || (!straddles && inside_gutter(band_entry(page, i), gutter_left, gutter_right));
   }
   if (greatest1 - least1 < kMinSideWidth || greatest0 - least0 < kMinSideWidth) return std::nullopt;
+  const std::span<const std::size_t> first(left_begin, left);
+  const std::span<const std::size_t> second(right_begin, right_part);
+  const std::size_t least_side = std::max<std::size_t>(n / 10, 2);
+  if (first.size() < least_side || second.size() < least_side) return std::nullopt;
   // A label column runs across to the right column's edge when its text
   // reaches within a line's height of it.
   const float right_edge = greatest1;
   const float tolerance = max_of(tallest, 10.0f);
   const float reach = right_edge - tolerance;
+
+  // The straddlers marked by region position, for the tests that leave
+  // them out: most cuts have none, nor a gutter word, and mark nothing.
+  platform::UnsetVector<std::uint8_t> straddler;
+  if (gutter_word || straddlers > 0) {
+    straddler.resize(n);  // written for every span, so not cleared first
+    for (std::size_t k = 0; k < n; ++k) straddler[k] = straddles_split(region[k], page.box(region[k]).x);
+  }
 
   // Bands bridged across the gutter by a word inside it are prose lines
   // running through: most cuts have no such word, and their bands are not
@@ -623,27 +662,43 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     if (!(shorter >= 0.5f * max_of(whole, 1.0f))) return std::nullopt;
   }
 
-  // The sides, and the left spans reaching the right edge, in one pass.
-  std::size_t reaching = 0;
-  RegionCut cut = list_parts(
-      region, [&](std::size_t i) { return page.box(i).x < split; },
-      [&](std::size_t i) { reaching += text_reaches(page, i, reach); }, [](std::size_t) {});
-  const std::size_t least_side = std::max<std::size_t>(n / 10, 2);
-  if (cut.first.size() < least_side || cut.second.size() < least_side) return std::nullopt;
-
   // A label column whose labels run across to the right column's edge.
   // Rowmates are among the left spans whose text reaches the edge: when
-  // too few reach it, as in most cuts, the bands are not grouped.
+  // too few reach it, as in most cuts, the bands are not grouped. A text
+  // end lies at or left of its span's right edge, so when every left edge
+  // is a number and the greatest falls short, none reaches.
   const auto labels_run_across = [&](std::size_t rowmates) {
-    return rowmates >= 3 && static_cast<float>(rowmates) >= 0.1f * static_cast<float>(cut.first.size());
+    return rowmates >= 3 && static_cast<float>(rowmates) >= 0.1f * static_cast<float>(first.size());
   };
-  if (labels_run_across(reaching) &&
-      labels_run_across(count_full_width_rowmates(page, cut.first, cut.second, right_edge, tolerance)))
-    return std::nullopt;
+  if (unbounded_end || greatest0 >= reach) {
+    std::size_t reaching = 0;
+    for (const std::size_t i : first) reaching += text_reaches(page, i, reach);
+    if (labels_run_across(reaching) &&
+        labels_run_across(count_full_width_rowmates(page, first, second, right_edge, tolerance)))
+      return std::nullopt;
+  }
+  RegionCut cut;
+  cut.first.assign(first.begin(), first.end());
+  cut.second.assign(second.begin(), second.end());
   // The sides' bounds are each part's extent as region_extent takes it:
   // the same spans in the same order.
   cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
   cut.split_x = split;
+  // The left part's profile is this one's first cells when it starts
+  // where the region does (its cells fall where these do), none of its
+  // spans is wider than its own share of its width (it leaves out what
+  // this one left out, no more), every text end of it is bounded by its
+  // right edge (its ranges end inside its cells), and the right part
+  // starts past that edge (none of its ranges starts there): then its
+  // ranges are the listed ones that start inside its cells, in region
+  // order.
+  const float part_width = greatest0 - least0;
+  if (std::bit_cast<std::uint32_t>(least0) == std::bit_cast<std::uint32_t>(x_min) && !unbounded_end &&
+      !(widest0 > kWideShare * max_of(part_width, 1.0f)) && least1 >= greatest0) {
+    if (auto listed = builder.take_listed())
+      cut.first_columns =
+          std::make_shared<const ColumnRanges>(ColumnRanges{least0, cells_up(part_width), std::move(*listed)});
+  }
   return cut;
 }
 

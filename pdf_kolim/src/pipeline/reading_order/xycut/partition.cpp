@@ -97,8 +97,10 @@ class Partitioner {
       : params_(params), page_(page), root_(root), root_depth_(depth), whole_page_(whole_page) {}
 
   // `lines`: the region's line map when its parent had one to filter; the
-  // map is built or kept in it, not moved.
-  void run(std::span<const std::size_t> region, std::uint32_t depth, std::optional<LineMap>&& lines = {}) {
+  // map is built or kept in it, not moved. `inherited_columns`: its column
+  // profile ranges when its parent's column cut handed them on.
+  void run(std::span<const std::size_t> region, std::uint32_t depth, std::optional<LineMap>&& lines = {},
+           const ColumnRanges* inherited_columns = nullptr) {
     const std::size_t n = region.size();
     if (n == 0) return;
     // Once the page's projection budget is spent every region left is a leaf.
@@ -150,7 +152,8 @@ class Partitioner {
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
       const bool column_cut = (attempt == 0) == params_.columns_first;
-      if (auto cut = column_cut ? columns(region, extent) : bands()) return recurse(*cut, depth, lines);
+      if (auto cut = column_cut ? columns(region, extent, inherited_columns) : bands())
+        return recurse(*cut, depth, lines);
       if (page_.spent()) break;
     }
     leaf(region);
@@ -208,18 +211,19 @@ class Partitioner {
       }
       lines.reset();
     }
-    run(cut.first, depth + 1, std::move(first));
+    run(cut.first, depth + 1, std::move(first), cut.first_columns.get());
     first.reset();
     run(cut.second, depth + 1, std::move(second));
   }
   // The column cut, unless the region has no room for columns and the
   // budget outlasts the partition: then its profile, which could only be
   // paid for, is not built.
-  std::optional<RegionCut> columns(std::span<const std::size_t> region, const RegionExtent& extent) {
+  std::optional<RegionCut> columns(std::span<const std::size_t> region, const RegionExtent& extent,
+                                   const ColumnRanges* inherited = nullptr) {
     // The budget first: where it does not hold, no region is looked at.
     if (may_lack_room_for_columns(extent) && budget_holds() && no_room_for_columns(page_, region, extent))
       return std::nullopt;
-    return xycut_horizontal_cut(params_, page_, region, extent);
+    return xycut_horizontal_cut(params_, page_, region, extent, inherited);
   }
   bool budget_holds() {
     if (!budget_holds_) {

@@ -260,19 +260,38 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   double running = 0;
   double most = 0;
   std::uint64_t c = first;
-  const auto step = [&](std::uint64_t cell) {
-    running += sum[cell];
-    sum[cell] = 0.0;
-    rounded[cell] = static_cast<float>(running);
-    most = std::max(most, running);
-  };
-  for (; c + 4 <= past_last; c += 4) {
-    step(c);
-    step(c + 1);
-    step(c + 2);
-    step(c + 3);
+#if defined(__SSE2__)
+  // Two cells a step: every partial sum of the entries, taken in any
+  // order, is a whole multiple of 2^least below 2^(53 + least) (each
+  // weight is added once and taken off once), so a pair's sums added
+  // first give the bits of the running sum cell by cell. None is -0.
+  {
+    __m128d carried = _mm_setzero_pd();  // the running sum in both lanes
+    __m128d greatest = _mm_setzero_pd();
+    const auto pair = [&](std::uint64_t cell) {
+      __m128d v = _mm_loadu_pd(sum + cell);
+      _mm_storeu_pd(sum + cell, _mm_setzero_pd());
+      v = _mm_add_pd(v, _mm_castsi128_pd(_mm_slli_si128(_mm_castpd_si128(v), 8)));
+      v = _mm_add_pd(v, carried);
+      carried = _mm_unpackhi_pd(v, v);
+      greatest = _mm_max_pd(greatest, v);
+      _mm_storel_pi(reinterpret_cast<__m64*>(rounded + cell), _mm_cvtpd_ps(v));
+    };
+    for (; c + 4 <= past_last; c += 4) {
+      pair(c);
+      pair(c + 2);
+    }
+    for (; c + 2 <= past_last; c += 2) pair(c);
+    running = _mm_cvtsd_f64(carried);
+    most = std::max(_mm_cvtsd_f64(greatest), _mm_cvtsd_f64(_mm_unpackhi_pd(greatest, greatest)));
   }
-  for (; c < past_last; ++c) step(c);
+#endif
+  for (; c < past_last; ++c) {
+    running += sum[c];
+    sum[c] = 0.0;
+    rounded[c] = static_cast<float>(running);
+    most = std::max(most, running);
+  }
   sum[past_last] = 0.0;
 
   std::size_t lookups = 0;
@@ -452,6 +471,50 @@ double* ProfileBuilder::zeroed_sums() {
   }
   own_sums_ = std::make_unique<double[]>(size_ + 1);
   return own_sums_.get();
+}
+
+bool ProfileBuilder::fill_summed_from(XYCutPage& page, std::span<const Range> ranges) {
+  summed_.reset();
+  // fill() would charge the cells alone, and fail, as they are too many.
+  if (size_ > page.budget_left()) return page.charge(size_);
+  // A fresh builder: no ranges to keep.
+  if (static_cast<std::size_t>(limit_ - ranges_) < ranges.size()) {
+    ranges_ = end_ = range_storage(ranges.size());
+    limit_ = ranges_ + ranges.size();
+  }
+  double* const sum = zeroed_sums();
+  SummedWeights weights;
+  Range* end = end_;
+  std::uint64_t cells = cells_;
+  for (const Range& r : ranges) {
+    if (r.lo >= size_) continue;
+    *end++ = r;
+    cells += r.hi - r.lo;
+    weights.add(r, sum);
+  }
+  end_ = end;
+  cells_ = cells;
+  summed_ = weights;
+  return charge(page);
+}
+
+std::optional<ProfileBuilder::ListedRanges> ProfileBuilder::take_listed() {
+  // Sums still to clear need the ranges.
+  if (!listed_all_ || sums_dirty_) return std::nullopt;
+  ListedRanges listed;
+  listed.count = static_cast<std::size_t>(end_ - ranges_);
+  ProfileScratch* const scratch = lease_.get();
+  if (scratch != nullptr && ranges_ == scratch->ranges.get()) {
+    listed.storage = std::move(scratch->ranges);
+    scratch->capacity = 0;
+  } else if (ranges_ == heap_ranges_.get()) {
+    listed.storage = std::move(heap_ranges_);
+  } else {
+    listed.storage = std::make_unique_for_overwrite<Range[]>(listed.count);
+    std::copy(ranges_, end_, listed.storage.get());
+  }
+  ranges_ = end_ = limit_ = inline_ranges_;
+  return listed;
 }
 
 void ProfileBuilder::finish_cells(std::vector<float>& profile) const {

@@ -161,10 +161,15 @@ class ProfileBuilder {
       const Range r = range_of(i);
       if (r.lo < r.hi) {
         cells += r.hi - r.lo;
-        if (cells > room) return page.charge(size_ + cells);
+        if (cells > room) {
+          listed_all_ = false;
+          return page.charge(size_ + cells);
+        }
         add_to_cells(cell, r.lo, r.hi, r.weight);
       }
     }
+    // Added without a list.
+    listed_all_ = false;
     cells_ = cells;
     finish_cells(profile);
     return page.charge(size_ + cells_);
@@ -188,17 +193,23 @@ class ProfileBuilder {
     }
     double* const sum = zeroed_sums();
     SummedWeights weights;
-    list_ranges(items, range_of, [&](const Range& r) {
-      const auto bits = std::bit_cast<std::uint32_t>(r.weight);
-      weights.least_bits = std::min(weights.least_bits, bits);
-      weights.greatest_bits = std::max(weights.greatest_bits, bits);
-      const auto w = static_cast<double>(r.weight);
-      sum[r.lo] += w;
-      sum[r.hi] -= w;
-    });
+    list_ranges(items, range_of, [&](const Range& r) { weights.add(r, sum); });
     summed_ = weights;
     return charge(page);
   }
+  // fill_summed() of a region whose ranges are those of `ranges` that
+  // start below the profile's size, in order: the ranges a parent listed,
+  // of which only a part's lie there.
+  bool fill_summed_from(XYCutPage& page, std::span<const Range> ranges);
+  // Every range added, in order, handed over with its storage, while no
+  // filling has added ranges without listing them: the builder is done
+  // with them (its search has read them), and handing them on costs no copy.
+  struct ListedRanges {
+    std::unique_ptr<Range[]> storage;
+    std::size_t count = 0;
+    std::span<const Range> ranges() const { return {storage.get(), count}; }
+  };
+  std::optional<ListedRanges> take_listed();
   // The profile, built on the first call.
   const std::vector<float>& cells() const;
   // find_widest_gap(cells(), ...). The profile of a few ranges is read as
@@ -271,6 +282,16 @@ class ProfileBuilder {
   struct SummedWeights {
     std::uint32_t least_bits = 0xFFFFFFFFu;
     std::uint32_t greatest_bits = 0;
+    // The range's weight added at its first cell and taken off past its
+    // last, and its bits taken in.
+    void add(const Range& r, double* sum) {
+      const auto bits = std::bit_cast<std::uint32_t>(r.weight);
+      least_bits = std::min(least_bits, bits);
+      greatest_bits = std::max(greatest_bits, bits);
+      const auto w = static_cast<double>(r.weight);
+      sum[r.lo] += w;
+      sum[r.hi] -= w;
+    }
   };
   // size_ + 1 sums, all +0: the thread's, when held, or the builder's own.
   double* zeroed_sums();
@@ -280,6 +301,7 @@ class ProfileBuilder {
   // The thread's sums hold entries of this builder's ranges, which must be
   // cleared before it lets them go.
   mutable bool sums_dirty_ = false;
+  bool listed_all_ = true;
   mutable std::optional<std::vector<float>> cells_built_;
   mutable const std::vector<float>* built_ = nullptr;
 };
@@ -287,6 +309,17 @@ class ProfileBuilder {
 // The widest interior run of cells below valley_ratio x peak, after runs
 // closer than ceil(min_gap / 2) cells are merged; the later of equal runs.
 std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, float valley_ratio, float min_gap);
+
+// The column profile of a column cut's left part, as the cut's own
+// profile lists it: the part starts where its parent does, so its spans'
+// ranges fall on the same cells, and none of the right part's spans starts
+// before the left part ends. Its ranges are the listed ones that start
+// below `size`, the part's cells.
+struct ColumnRanges {
+  float x_min = 0;
+  std::uint64_t size = 0;
+  ProfileBuilder::ListedRanges listed;
+};
 
 // Two non-empty parts of a region, each in region order.
 struct RegionCut {
@@ -299,6 +332,9 @@ struct RegionCut {
   // When set, the first part is the spans whose x is below it (NaN never
   // is): a part's spans are then told apart by x alone.
   std::optional<float> split_x;
+  // The first part's column profile ranges, when the cut's own profile
+  // holds them: see ColumnRanges.
+  std::shared_ptr<const ColumnRanges> first_columns;
 };
 
 // (the spans of `region` for which first(i) holds, the others), each in
