@@ -340,7 +340,11 @@ template <bool kAsciiOnly>
 std::size_t walk_for_markers(std::span<const TextSpan> list, std::size_t from, MarkerWalk& walk) {
   // Kept at hand rather than in `walk`, which the list's writes could alias.
   bool any_nonfinite = walk.any_nonfinite;
-  float top = walk.top;
+  // The largest size as the rank of its bits, in an integer register: the
+  // rare paths' calls would otherwise have it kept in memory, and every
+  // span wait on its store. Finite sizes only, whose ranks order as they
+  // do (a zero's sign aside, which no test of the result tells apart).
+  std::uint32_t top_rank = platform::f32_rank_not_nan(walk.top);
   MarkerCandidate* const candidates = walk.room.get();
   std::size_t count = walk.count;
   std::size_t i = from;
@@ -361,11 +365,11 @@ std::size_t walk_for_markers(std::span<const TextSpan> list, std::size_t from, M
       any_nonfinite = true;
       continue;
     }
-    // A finite size: the plain comparison takes the NaN-ignoring maximum.
-    top = top > s.font_size ? top : s.font_size;
+    const std::uint32_t rank = platform::f32_rank_not_nan(s.font_size);
+    top_rank = top_rank > rank ? top_rank : rank;
   }
   walk.any_nonfinite = any_nonfinite;
-  walk.top = top;
+  walk.top = platform::f32_from_rank(top_rank);
   walk.count = count;
   return i;
 }
