@@ -349,7 +349,9 @@ std::size_t walk_for_markers(std::span<const TextSpan> list, std::size_t from, M
   std::size_t count = walk.count;
   std::size_t i = from;
   for (; i < list.size(); ++i) {
-    platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size, &TextSpan::text_rise>(list, i);
+    // The fields read lie on two lines of most records: asked for further ahead.
+    platform::read_ahead_by<2 * platform::kReadAheadRecords, &TextSpan::text, &TextSpan::bbox, &TextSpan::font_size,
+                            &TextSpan::text_rise>(list, i);
     platform::read_ahead_text<&TextSpan::text>(list, i);
     const TextSpan& s = list[i];
     const std::string_view text = s.text;
