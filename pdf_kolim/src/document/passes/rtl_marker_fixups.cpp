@@ -230,7 +230,10 @@ struct MarkerTraits {
   t.on_baseline = std::fabs(s.text_rise) < 0.1f;
   const auto marker_chars = [&] {
     if (!ascii) return all_chars(s.text, is_marker_char);
-    return std::all_of(s.text.begin(), s.text.end(), [](char c) { return is_marker_char(static_cast<unsigned char>(c)); });
+    // A plain loop, inlined: the library's search is a call for each text.
+    for (const char c : s.text)
+      if (!is_marker_char(static_cast<unsigned char>(c))) return false;
+    return true;
   };
   t.candidate = !t.on_baseline || t.list || marker_chars();
   return t;
