@@ -12,10 +12,6 @@
 #include <span>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "document/passes/span_index_sets.h"
 #include "document/spans/index_selections.h"
 #include "layout/list_routines.h"
@@ -111,22 +107,6 @@ struct Columns {
   std::vector<float> x, right, y, top, centre;
 };
 
-// Bit k set where lane k of `lanes` (a multiple of 4) has its top bit set:
-// read four lanes at a time as the signs of floats.
-template <std::size_t lanes>
-[[gnu::always_inline]] inline std::uint64_t sign_bits(const std::uint32_t* lane) {
-  std::uint64_t mask = 0;
-#if defined(__SSE2__)
-  for (std::size_t k = 0; k < lanes; k += 4) {
-    const __m128 signs = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lane + k)));
-    mask |= std::uint64_t(static_cast<unsigned>(_mm_movemask_ps(signs))) << k;
-  }
-#else
-  for (std::size_t k = 0; k < lanes; ++k) mask |= std::uint64_t{lane[k] >> 31} << k;
-#endif
-  return mask;
-}
-
 // Whether box p and each of the kNeighbours boxes after it belong to one
 // block: on one row when their centres are within half a line and no wide
 // gap or the gutter lies between them, else stacked when close above one
@@ -158,9 +138,11 @@ template <std::size_t lanes>
     const float overlap = low(ar, br[k]) - high(ax, bx[k]);
     const float extent = std::fabs(low(ay, by[k]) - high(at, bt[k]));
     const int stack_join = (distance < near_line) & (overlap > min_overlap) & (extent < max_extent);
-    hits[k] = static_cast<std::uint32_t>((same_row & row_join) | ((same_row ^ 1) & stack_join)) << 31;
+    hits[k] = static_cast<std::uint32_t>((same_row & row_join) | ((same_row ^ 1) & stack_join));
   }
-  return sign_bits<lanes>(hits.data());
+  std::uint64_t mask = 0;
+  for (std::size_t k = 0; k < lanes; ++k) mask |= std::uint64_t{hits[k]} << k;
+  return mask;
 }
 
 // The same in wider lanes where the processor has them.
