@@ -49,6 +49,17 @@ TEST(FloatOrder, RankAgreesWithTheComparisonAcrossTheBitPatterns) {
     if (!std::isnan(v)) ASSERT_EQ(platform::f32_rank_not_nan(v), platform::f32_nan_greatest_rank(v)) << v;
 }
 
+// A rank of the bits gives those bits back, every pattern's, so that a
+// maximum taken over ranks is the value it ranks.
+TEST(FloatOrder, RankOfTheBitsTurnsBackIntoThem) {
+  for (std::uint64_t u = 0; u <= 0xFFFFFFFFull; u += 65521) {
+    const auto bits = static_cast<std::uint32_t>(u);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(platform::f32_from_rank(platform::f32_bits_rank(bits))), bits) << bits;
+  }
+  for (const std::uint32_t bits : {0u, 0x80000000u, 0x7F800000u, 0xFF800000u, 0x00000001u, 0x80000001u, 0xFFFFFFFFu})
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(platform::f32_from_rank(platform::f32_bits_rank(bits))), bits) << bits;
+}
+
 // The four-lane extent against the scalar helpers, bit for bit: NaN of
 // other payloads and signs on either side, signed zeros, infinities, ties;
 // edges given as such or as a box whose far edges are x + width and

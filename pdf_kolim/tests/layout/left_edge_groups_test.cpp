@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -30,6 +31,8 @@ TEST(LeftEdgeGroups, CountedSizesMatchTheSortedGroups) {
       {kNaN, 1, kNaN, 40, -kNaN, 17},
       {kInf, -kInf, kInf, 0, huge, -huge, huge},
       {100, 114, 128, 142, 300, 315, 315.5f, 331},
+      // NaNs of other payloads and signs, subnormals, a lone negative zero.
+      {std::bit_cast<float>(0xFFFFFFFFu), std::bit_cast<float>(0x7F800001u), 1e-45f, -1e-45f, -0.0f, 20, -20},
   };
   for (const auto& xs : cases) {
     const auto counted = counted_left_edge_group_sizes(xs, 4096);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -27,6 +29,7 @@ void expect_bound_holds(const std::vector<Rect>& boxes, float threshold, std::si
 TEST(FarRowStarts, Table) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
+  const float all_ones = std::bit_cast<float>(~std::uint32_t{0});
   struct Case {
     const char* name;
     std::vector<Rect> boxes;
@@ -49,6 +52,13 @@ TEST(FarRowStarts, Table) {
       {"NaN top opens its own row", {{0, 0, 5, 2}, {50, nan, 5, 2}}, 10, 0, false},
       {"infinite top", {{0, inf, 5, 2}, {50, inf, 5, 2}}, 10, 0, false},
       {"signed zero tops", {{0, -0.0f, 5, 0.0f}, {50, 0.0f, 5, -0.0f}}, 10, 0, true},
+      // A NaN of all bits set in y and height, as no earlier box's key.
+      {"all-ones NaN far box", {{0, 0, 5, 2}, {50, all_ones, 5, all_ones}}, 10, 0, false},
+      {"all-ones NaN far boxes within limit", {{0, 0, 5, 2}, {50, all_ones, 5, all_ones}, {60, all_ones, 5, all_ones}},
+       10, 1, false},
+      // Far boxes of one row whose keys come back after others: each counts.
+      {"far keys returning", {{50, 0, 5, 2}, {60, 0, 5, 2.5f}, {70, 0, 5, 3}, {80, 0, 5, 2}, {0, 30, 5, 2}}, 10, 3,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -49,6 +49,10 @@ inline std::uint32_t f32_nan_greatest_rank(float v) {
 // f32_nan_greatest_rank of a value known not to be NaN, without the test:
 // adding +0 makes -0 +0.
 inline std::uint32_t f32_rank_not_nan(float v) { return f32_bits_rank(std::bit_cast<std::uint32_t>(v + 0.0f)); }
+// The float whose bits f32_bits_rank gives `rank`.
+inline float f32_from_rank(std::uint32_t rank) {
+  return std::bit_cast<float>(rank & 0x80000000u ? rank ^ 0x80000000u : ~rank);
+}
 
 // std::fmin and std::fmax as the C library computes them (a NaN yields the
 // other value, equal values the second), inlined: they are library calls.

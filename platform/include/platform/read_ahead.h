@@ -43,10 +43,13 @@ template <typename T, typename F>
 // that does nothing the compiler can see would be dropped.
 // Fields that lie together within a line's length touch at most the lines
 // of their first and their last byte, which two requests cover.
-template <auto... Fields, typename T>
-[[gnu::always_inline]] inline void read_ahead(std::span<const T> records, std::size_t i) {
-  if (records.size() - i <= kReadAheadRecords) return;
-  const T& record = records[i + kReadAheadRecords];
+// read_ahead_by asks `kAhead` records ahead instead of kReadAheadRecords,
+// for a walk that reads two lines of most records, whose requests take
+// longer to be met.
+template <std::size_t kAhead, auto... Fields, typename T>
+[[gnu::always_inline]] inline void read_ahead_by(std::span<const T> records, std::size_t i) {
+  if (records.size() - i <= kAhead) return;
+  const T& record = records[i + kAhead];
   const char* const base = reinterpret_cast<const char*>(&record);
   const auto first_of = [&](const auto& field) {
     return static_cast<std::size_t>(reinterpret_cast<const char*>(&field) - base);
@@ -65,6 +68,11 @@ template <auto... Fields, typename T>
   }
   (__builtin_prefetch(&(record.*Fields)), ...);
   (read_ahead_detail::ask_last_byte(record, record.*Fields), ...);
+}
+
+template <auto... Fields, typename T>
+[[gnu::always_inline]] inline void read_ahead(std::span<const T> records, std::size_t i) {
+  read_ahead_by<kReadAheadRecords, Fields...>(records, i);
 }
 
 // Asks for the characters of the text field `Text` (a string) of the

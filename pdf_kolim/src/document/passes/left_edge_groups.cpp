@@ -53,11 +53,15 @@ std::optional<std::vector<std::size_t>> counted_group_sizes(std::span<const Item
   // group, and -0 with 0, whose steps to any other value are the same), so
   // the steps between the distinct values in rank order start the groups
   // the sorted list would: a group's size is the count of its values.
+  // A slot holds a rank, which gives back the value it ranks (a NaN or a
+  // zero of either sign for those, whose steps are the same), and its
+  // count: eight bytes, so that the table cleared first is half as long.
   struct Slot {
     std::uint32_t rank = 0;
-    float x = 0;
-    std::size_t count = 0;  // 0: empty
+    std::uint32_t count = 0;  // 0: empty
   };
+  // A count that could pass its slot's width leaves the sizes to the sort.
+  if (items.size() > UINT32_MAX) return std::nullopt;
   // Open addressing at most half full: a power of two of at least twice
   // the values the walk may meet.
   const std::size_t wanted = std::min(items.size(), max_distinct);
@@ -76,15 +80,15 @@ std::optional<std::vector<std::size_t>> counted_group_sizes(std::span<const Item
     if (slot.count == 0) {
       if (++distinct > max_distinct) return std::nullopt;
       slot.rank = rank;
-      slot.x = x;
     }
     ++slot.count;
   }
   std::erase_if(table, [](const Slot& s) { return s.count == 0; });
   std::sort(table.begin(), table.end(), [](const Slot& a, const Slot& b) { return a.rank < b.rank; });
   std::vector<std::size_t> sizes;
+  const auto x_at = [&](std::size_t k) { return platform::f32_from_rank(table[k].rank); };
   for (std::size_t k = 0; k < table.size(); ++k) {
-    if (k == 0 || table[k].x - table[k - 1].x > step) sizes.push_back(0);
+    if (k == 0 || x_at(k) - x_at(k - 1) > step) sizes.push_back(0);
     sizes.back() += table[k].count;
   }
   return sizes;

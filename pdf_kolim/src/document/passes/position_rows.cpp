@@ -61,22 +61,44 @@ bool at_most_far_row_starts(std::span<const Rect> boxes, float threshold, std::s
     float top;
     float reach;
   };
-  // Room for every box, left unwritten where no near top goes: the walk
-  // then grows nothing and keeps its counts in registers.
+  // Whether a far box opens a row depends on its y and height alone: the
+  // far boxes are counted by those bits as the one walk meets them, and
+  // each key is answered once after it.
+  struct FarKey {
+    std::uint64_t key;
+    std::size_t count;
+  };
+  // Room for every box, left unwritten where no entry goes: the walk then
+  // grows nothing and keeps its counts in registers.
   const auto listed_tops = std::make_unique_for_overwrite<NearTop[]>(boxes.size());
+  const auto far_keys = std::make_unique_for_overwrite<FarKey[]>(boxes.size() + 1);
   std::size_t listed_count = 0;
   std::size_t far = 0;
-  // A row's near boxes mostly come in turn with one or two sizes: a box of
-  // the y and height bits of one of the last two listed adds an equal
-  // entry, which the least reach of each top below does without.
+  // A row's boxes mostly come in turn with one or two sizes: a box of the
+  // y and height bits of one of the last two listed adds an equal entry
+  // (a near one), or one more of the same key (a far one).
   std::uint64_t listed[2] = {~std::uint64_t{0}, ~std::uint64_t{0}};  // a NaN y, never listed
+  // The first key stands for a NaN y and height, which opens a row of its
+  // own, as the count of such a box does.
+  far_keys[0] = {~std::uint64_t{0}, 0};
+  FarKey* recent[2] = {&far_keys[0], &far_keys[0]};
+  std::size_t far_count = 1;
   for (const Rect& b : boxes) {
-    if (!(b.x <= threshold)) {
-      ++far;
-      continue;
-    }
     const std::uint64_t key =
         std::uint64_t{std::bit_cast<std::uint32_t>(b.y)} << 32 | std::bit_cast<std::uint32_t>(b.height);
+    if (!(b.x <= threshold)) {
+      ++far;
+      if (recent[0]->key == key) {
+        ++recent[0]->count;
+      } else if (recent[1]->key == key) {
+        ++recent[1]->count;
+      } else {
+        far_keys[far_count] = {key, 1};
+        recent[1] = recent[0];
+        recent[0] = &far_keys[far_count++];
+      }
+      continue;
+    }
     if (key == listed[0] || key == listed[1]) continue;
     const float top = top_of(b);
     if (!std::isfinite(top)) continue;
@@ -128,22 +150,9 @@ bool at_most_far_row_starts(std::span<const Rect> boxes, float threshold, std::s
   };
   std::size_t hint = 0;
   std::size_t starts = 0;
-  // The answer depends on a box's y and height alone, and the far boxes of
-  // a row mostly come in turn with one or two sizes: the last two answers,
-  // by the bits of both.
-  struct Answer {
-    std::uint64_t key = ~std::uint64_t{0};  // a NaN y, which never joins
-    bool joined = false;
-  };
-  Answer recent[2];
-  for (const Rect& b : boxes) {
-    if (b.x <= threshold) continue;
-    const std::uint64_t key =
-        std::uint64_t{std::bit_cast<std::uint32_t>(b.y)} << 32 | std::bit_cast<std::uint32_t>(b.height);
-    if (recent[0].key == key || recent[1].key == key) {
-      if (!(recent[0].key == key ? recent[0].joined : recent[1].joined) && ++starts > limit) return false;
-      continue;
-    }
+  for (const FarKey& f : std::span<const FarKey>(far_keys.get(), far_count)) {
+    const Rect b{0.0f, std::bit_cast<float>(static_cast<std::uint32_t>(f.key >> 32)), 0.0f,
+                 std::bit_cast<float>(static_cast<std::uint32_t>(f.key))};
     const float top = top_of(b);
     bool joined = false;
     if (std::isfinite(top) && count != 0) {
@@ -152,9 +161,7 @@ bool at_most_far_row_starts(std::span<const Rect> boxes, float threshold, std::s
       joined = (at != count && near[at].top == top && near[at].reach <= row_reach(b)) ||
                (at != 0 && std::fabs(top - near[at - 1].top) <= 0.6f);
     }
-    recent[1] = recent[0];
-    recent[0] = {key, joined};
-    if (!joined && ++starts > limit) return false;
+    if (!joined && (starts += f.count) > limit) return false;
   }
   return true;
 }

@@ -230,7 +230,10 @@ struct MarkerTraits {
   t.on_baseline = std::fabs(s.text_rise) < 0.1f;
   const auto marker_chars = [&] {
     if (!ascii) return all_chars(s.text, is_marker_char);
-    return std::all_of(s.text.begin(), s.text.end(), [](char c) { return is_marker_char(static_cast<unsigned char>(c)); });
+    // A plain loop, inlined: the library's search is a call for each text.
+    for (const char c : s.text)
+      if (!is_marker_char(static_cast<unsigned char>(c))) return false;
+    return true;
   };
   t.candidate = !t.on_baseline || t.list || marker_chars();
   return t;
@@ -340,12 +343,18 @@ template <bool kAsciiOnly>
 std::size_t walk_for_markers(std::span<const TextSpan> list, std::size_t from, MarkerWalk& walk) {
   // Kept at hand rather than in `walk`, which the list's writes could alias.
   bool any_nonfinite = walk.any_nonfinite;
-  float top = walk.top;
+  // The largest size as the rank of its bits, in an integer register: the
+  // rare paths' calls would otherwise have it kept in memory, and every
+  // span wait on its store. Finite sizes only, whose ranks order as they
+  // do (a zero's sign aside, which no test of the result tells apart).
+  std::uint32_t top_rank = platform::f32_rank_not_nan(walk.top);
   MarkerCandidate* const candidates = walk.room.get();
   std::size_t count = walk.count;
   std::size_t i = from;
   for (; i < list.size(); ++i) {
-    platform::read_ahead<&TextSpan::text, &TextSpan::bbox, &TextSpan::font_size, &TextSpan::text_rise>(list, i);
+    // The fields read lie on two lines of most records: asked for further ahead.
+    platform::read_ahead_by<2 * platform::kReadAheadRecords, &TextSpan::text, &TextSpan::bbox, &TextSpan::font_size,
+                            &TextSpan::text_rise>(list, i);
     platform::read_ahead_text<&TextSpan::text>(list, i);
     const TextSpan& s = list[i];
     const std::string_view text = s.text;
@@ -361,11 +370,11 @@ std::size_t walk_for_markers(std::span<const TextSpan> list, std::size_t from, M
       any_nonfinite = true;
       continue;
     }
-    // A finite size: the plain comparison takes the NaN-ignoring maximum.
-    top = top > s.font_size ? top : s.font_size;
+    const std::uint32_t rank = platform::f32_rank_not_nan(s.font_size);
+    top_rank = top_rank > rank ? top_rank : rank;
   }
   walk.any_nonfinite = any_nonfinite;
-  walk.top = top;
+  walk.top = platform::f32_from_rank(top_rank);
   walk.count = count;
   return i;
 }

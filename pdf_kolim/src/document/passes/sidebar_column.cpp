@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <span>
 #include <string>
@@ -61,20 +62,32 @@ float widest_split_gap(std::span<const Rect> boxes, std::span<const std::size_t>
   return widest;
 }
 
+// Room for a page's boxes, each made once by copy: a list sized first
+// would clear them all before they are written.
+struct BoxList {
+  explicit BoxList(std::size_t n) : boxes(std::allocator<Rect>().allocate(n)), size(n) {}
+  ~BoxList() { std::allocator<Rect>().deallocate(boxes, size); }
+  BoxList(const BoxList&) = delete;
+  BoxList& operator=(const BoxList&) = delete;
+  Rect* boxes;
+  std::size_t size;
+};
+
 }  // namespace
 
 std::optional<std::vector<TextSpan>> reorder_multi_column_spans(std::span<const TextSpan> spans) {
   if (spans.size() < kMinSpans) return std::nullopt;
   // The boxes are read again for the rows, in position order, and for the
   // split: from a list of their own rather than the span records.
-  // Sized first: a list grown a box at a time keeps its ends in memory.
-  std::vector<Rect> boxes(spans.size());
+  const BoxList list(spans.size());
+  Rect* const copied = list.boxes;
   platform::F32BoxExtent page(kInf, kInf, -kInf, -kInf);
   for (std::size_t i = 0; i < spans.size(); ++i) {
     platform::read_ahead<&TextSpan::bbox>(spans, i);
-    boxes[i] = spans[i].bbox;
-    page.add_box_unless_nan(&boxes[i].x);
+    std::construct_at(copied + i, spans[i].bbox);
+    page.add_box_unless_nan(&copied[i].x);
   }
+  const std::span<const Rect> boxes(copied, spans.size());
   // A NaN edge takes the extent again, the NaN-aware way, from the list.
   if (page.met_nan()) {
     page = platform::F32BoxExtent(kInf, kInf, -kInf, -kInf);
