@@ -324,16 +324,20 @@ template <bool Tracked>
 }  // namespace
 
 void LineMap::fill_gaps(const XYCutPage& page) const {
-  gaps_ = std::make_unique_for_overwrite<InLineGap[]>(lines_);
-  InLineGap* const gaps = gaps_.get();
+  static_assert(sizeof(InLineGap) == 2 * sizeof(std::size_t) && alignof(InLineGap) <= alignof(std::size_t));
+  gap_store_ = std::make_unique_for_overwrite<std::size_t[]>(2 * lines_);
+  InLineGap* const gaps = reinterpret_cast<InLineGap*>(gap_store_.get());
   bool overlap = false;
   if (apart_) {
     // Stretches of lines none of whose gaps is negative have none either.
-    for (std::size_t k = 0; k < lines_; ++k) gaps[k] = widest_of_line<false>(page, line_by_x(k), overlap);
+    for (std::size_t k = 0; k < lines_; ++k)
+      std::construct_at(gaps + k, widest_of_line<false>(page, line_by_x(k), overlap));
   } else {
-    for (std::size_t k = 0; k < lines_; ++k) gaps[k] = widest_of_line<true>(page, line_by_x(k), overlap);
+    for (std::size_t k = 0; k < lines_; ++k)
+      std::construct_at(gaps + k, widest_of_line<true>(page, line_by_x(k), overlap));
   }
   gaps_overlap_ = overlap;
+  gaps_ = gaps;
 }
 
 InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {

@@ -172,7 +172,10 @@ class LineMap {
   std::size_t lines_ = 0;
   // The keys in the store, pointed at directly.
   std::size_t* keys_ = nullptr;
-  mutable std::unique_ptr<InLineGap[]> gaps_;
+  // The gaps, once measured, in places of their own that are written
+  // whole: a list of InLineGap would be cleared first.
+  mutable std::unique_ptr<std::size_t[]> gap_store_;
+  mutable InLineGap* gaps_ = nullptr;
   mutable bool gaps_overlap_ = false;
   // Known before the gaps are measured to have no negative gap.
   bool apart_ = false;
