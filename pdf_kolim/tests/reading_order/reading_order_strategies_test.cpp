@@ -181,6 +181,25 @@ TEST(OrderedSpanRecords, RecordsTakeWholeSpansAndLeaveTheInputsEmpty) {
   }
 }
 
+// An order in blocks that leaves a span out takes the listed ones moved:
+// nothing freed twice or lost, the list left empty.
+TEST(OrderedSpanRecords, BlocksMissingASpanTakeTheListedOnes) {
+  std::vector<TextSpan> spans;
+  for (int i = 0; i < 4; ++i) spans.push_back(at(std::string(40, static_cast<char>('a' + i)), static_cast<float>(i), 0));
+  const std::vector<std::size_t> order{2, 0, 3};
+  const std::vector<std::size_t> ends{1, 3};
+  std::vector<OrderedSpan> records;
+  append_records_in_blocks(records, spans, order, ends, OrderSource::XYCut);
+  ASSERT_EQ(records.size(), 3u);
+  const std::uint64_t groups[] = {0, 1, 1};
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    EXPECT_EQ(records[k].span.text, std::string(40, static_cast<char>('a' + order[k])));
+    EXPECT_EQ(records[k].group, groups[k]);
+    EXPECT_EQ(records[k].order, k);
+  }
+  EXPECT_TRUE(spans.empty());
+}
+
 TEST(SimpleStrategy, ExactRowsThenX) {
   const SimpleStrategy simple;
   auto ordered = run(simple, {at("300", 300, 700), at("100", 100, 700), at("50", 50, 650)});

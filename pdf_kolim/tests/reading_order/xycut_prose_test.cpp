@@ -127,7 +127,9 @@ TEST(XYCutTwoColumnProse, HalfTheLinesMustShowAStart) {
     XYCutPage page(spans);
     const auto split = detect_two_column_prose(XYCutParameters{}, page, all_of(spans), true);
     ASSERT_EQ(split.has_value(), c.cut) << c.full_lines;
-    if (split) EXPECT_EQ(split->kind, ProseSplit::Kind::Columns) << c.full_lines;
+    if (split) {
+      EXPECT_EQ(split->kind, ProseSplit::Kind::Columns) << c.full_lines;
+    }
   }
 }
 
@@ -366,9 +368,9 @@ TEST(XYCutSingleBlock, ASharedInternalGapOffersTheRegion) {
     const std::vector<TextSpan>* spans;
     bool kept;
   } cases[] = {{&spans, false}, {&overlapping, false}, {&one_overlap, true}, {&close, true}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(single(*c.spans), c.kept) << (c.spans - &spans);
-    EXPECT_EQ(single_after_gaps(*c.spans), c.kept) << (c.spans - &spans);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    EXPECT_EQ(single(*cases[k].spans), cases[k].kept) << k;
+    EXPECT_EQ(single_after_gaps(*cases[k].spans), cases[k].kept) << k;
   }
 }
 

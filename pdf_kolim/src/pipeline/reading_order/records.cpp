@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -141,7 +142,8 @@ namespace {
 void release_spans(std::vector<TextSpan>& spans) {
 #if defined(KREL_RELOCATE_SPANS)
   // Each span's owners live on in its record only: the list is released
-  // without the spans' destructors, which would have nothing to release.
+  // without the spans' destructors, as each span's bytes still point at
+  // what its record now owns, which they would free again.
   std::allocator<TextSpan>().deallocate(spans.data(), spans.capacity());
   // The list's own storage reused: its destructor then finds it empty.
   std::construct_at(&spans);
@@ -188,9 +190,41 @@ void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan
   });
 }
 
+namespace {
+
+[[maybe_unused]] bool lists_each_once(std::span<const std::size_t> order, std::size_t n) {
+  std::vector<bool> seen(n, false);
+  for (const std::size_t i : order) {
+    if (i >= n || seen[i]) return false;
+    seen[i] = true;
+  }
+  return true;
+}
+
+// The records of an order in blocks, the spans moved: safe for any order
+// (a span listed twice gives an empty second record), out of line and
+// through the per-span groups' way so that the usual way stays as it is.
+[[gnu::noinline, gnu::cold]] void append_moved_in_blocks(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
+                                                         std::span<const std::size_t> order,
+                                                         std::span<const std::size_t> ends, OrderSource source) {
+  std::vector<std::uint64_t> block_of(spans.size(), 0);
+  std::size_t k = 0;
+  for (std::uint64_t block = 0; block < ends.size(); ++block)
+    for (; k < ends[block]; ++k) block_of[order[k]] = block;
+  append_records_in_order(out, spans, order, source, block_of);
+  std::vector<TextSpan>().swap(spans);
+}
+
+}  // namespace
+
 void append_records_in_blocks(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
                               std::span<const std::size_t> order, std::span<const std::size_t> ends,
                               OrderSource source) {
+  // Spans left as their bytes must each be taken exactly once (the
+  // partition lists each once): an order that cannot list every span takes
+  // them moved.
+  if (order.size() != spans.size()) return append_moved_in_blocks(out, spans, order, ends, source);
+  assert(lists_each_once(order, spans.size()));
   TextSpan* const from = spans.data();
   append_records<true>(out, order.size(), source, [&](const auto append) {
     std::size_t k = 0;

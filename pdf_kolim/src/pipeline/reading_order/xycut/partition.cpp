@@ -169,7 +169,9 @@ class Partitioner {
 
  private:
   // The parts' line maps are filtered from the region's before it is
-  // released: the maps alive at once cover disjoint parts of the page.
+  // released: the maps alive at once cover disjoint parts of the page,
+  // though a map cut at an x keeps its parent's lists by x alive and reads
+  // its own stretch of them.
   void recurse(const RegionCut& cut, std::uint32_t depth, std::optional<LineMap>& lines) {
     std::optional<LineMap> first;
     std::optional<LineMap> second;
