@@ -340,6 +340,37 @@ TEST(XYCutDifferential, WindowsMatchTheirDefinition) {
   EXPECT_EQ(densest_window_count(spaced, {}, 10, 1), 1u);
 }
 
+// The bound lays its buckets about the list's first number: lists whose
+// first number is their least, their greatest or a NaN, spread up to the
+// buckets' reach each way and past it, with windows across bucket edges.
+TEST(XYCutDifferential, WindowBoundHoldsWhereverTheFirstNumberLies) {
+  struct Case {
+    std::vector<float> positions;
+    float tolerance;
+    bool bounded;  // spread narrowly enough for the buckets
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<Case> cases = {
+      {{0, 1300, 1300, 1310, 1320, 20, 21}, 10, true},       // first is the least, 62 buckets on
+      {{1300, 0, 0, 5, 21, 22, 1299}, 10, true},             // first is the greatest
+      {{nan, 650, 0, 1300, 1301, 1302, 20.5f, 21.5f}, 10, true},
+      {{0, 1400, 1401}, 10, false},                          // past the buckets above
+      {{1400, 0, 1}, 10, false},                             // and below
+      {{5, 5, 5, 5}, 0, true},
+      {{nan, nan}, 10, true},
+      {{-1e6f, -999990.0f, -999980.0f}, 10, true},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    std::vector<float> sorted = cases[c].positions;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+    const std::size_t densest = densest_window(sorted, cases[c].tolerance).count;
+    const auto most = densest_window_bound(cases[c].positions, cases[c].tolerance);
+    EXPECT_EQ(most.has_value(), cases[c].bounded) << c;
+    if (most) EXPECT_GE(*most, densest) << c;
+  }
+}
+
 TEST(XYCutDifferential, StartClustersMatchTheirDefinition) {
   RandomPages rng(13);
   // Few clusters are scanned, many are indexed: both must be reached.

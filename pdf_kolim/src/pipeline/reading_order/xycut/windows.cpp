@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace pdf_kolim::xycut {
 
@@ -28,35 +29,39 @@ namespace {
 // A window's ends about positions and tolerances of at most this
 // magnitude lie within an eighth of a unit of their exact values.
 constexpr float kModerate = 1048576.0f;  // 2^20
-// Buckets counted on the stack.
-constexpr std::size_t kBuckets = 64;
+// Buckets counted on the stack, about the first number's, which falls in
+// the middle one: a list spread over half of them fits whichever it is.
+constexpr std::size_t kBuckets = 128;
+constexpr double kMiddle = static_cast<double>(kBuckets / 2);
 
 }  // namespace
 
 std::optional<std::size_t> densest_window_bound(std::span<const float> positions, float tolerance) {
   if (!(tolerance >= 0.0f && tolerance <= kModerate)) return std::nullopt;
-  float least = kModerate;
-  float greatest = -kModerate;
-  for (const float v : positions) {
-    if (std::isnan(v)) continue;  // in no window
-    if (!(std::fabs(v) <= kModerate)) return std::nullopt;
-    least = std::min(least, v);
-    greatest = std::max(greatest, v);
-  }
-  if (least > greatest) return std::size_t{0};
   // A window spans 2 x tolerance give or take its rounding, less than a
-  // bucket: its positions lie in two neighbouring buckets at most.
+  // bucket: its positions lie in two neighbouring buckets at most. One
+  // pass: the buckets are laid about the first number, not the least.
   const double width = 2.0 * static_cast<double>(tolerance) + 1.0;
-  const auto bucket = [&](float v) {
-    return static_cast<std::size_t>((static_cast<double>(v) - static_cast<double>(least)) / width);
-  };
-  const std::size_t used = bucket(greatest) + 1;
-  if (used > kBuckets) return std::nullopt;
-  std::size_t count[kBuckets + 1] = {};
-  for (const float v : positions)
-    if (!std::isnan(v)) ++count[bucket(v)];
+  std::size_t k = 0;
+  while (k < positions.size() && std::isnan(positions[k])) ++k;  // in no window
+  if (k == positions.size()) return std::size_t{0};
+  const auto origin = static_cast<double>(positions[k]);
+  std::uint32_t count[kBuckets + 1] = {};
+  std::size_t low = kBuckets;
+  std::size_t high = 0;
+  for (; k < positions.size(); ++k) {
+    const float v = positions[k];
+    if (std::isnan(v)) continue;
+    if (!(std::fabs(v) <= kModerate)) return std::nullopt;
+    const double place = (static_cast<double>(v) - origin) / width + kMiddle;
+    if (!(place >= 0.0 && place < static_cast<double>(kBuckets))) return std::nullopt;
+    const auto b = static_cast<std::size_t>(place);
+    ++count[b];
+    low = std::min(low, b);
+    high = std::max(high, b);
+  }
   std::size_t most = 0;
-  for (std::size_t b = 0; b < used; ++b) most = std::max(most, count[b] + count[b + 1]);
+  for (std::size_t b = low; b <= high; ++b) most = std::max<std::size_t>(most, count[b] + count[b + 1]);
   return most;
 }
 
