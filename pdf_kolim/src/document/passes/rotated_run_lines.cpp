@@ -646,7 +646,7 @@ struct PageRunWords {
   PageGlyphs glyphs;
   PageWordRuns words;
   std::size_t count = 0;
-  IndexRuns lines;
+  LineRuns lines;
 };
 
 PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
@@ -723,27 +723,27 @@ platform::UnsetVector<char> line_text_buffer(const PageRunWords& page) {
 // its words, written straight from the glyphs in one walk over its words,
 // the text into `buffer` (line_text_buffer, kept from line to line) and
 // copied out once: the walk reads each word's record once, not once to
-// size the text and again to write it. `word_at(w)` is word w, taken as
-// one kind of word list has it (PageWordRuns::settle).
-template <typename WordAt>
+// size the text and again to write it. `place_at(pos)` is the upright word
+// at place pos of the lines' order and `word_at(w)` word w, each taken as
+// one kind of list has it (LineRuns::in_word_order, PageWordRuns::settle).
+template <typename PlaceAt, typename WordAt>
 RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::size_t end,
-                              platform::UnsetVector<char>& buffer, WordAt word_at) {
+                              platform::UnsetVector<char>& buffer, PlaceAt place_at, WordAt word_at) {
   const PageWordRuns& words = page.words;
   const PageGlyphs& glyphs = page.glyphs;
   static_assert(sizeof(Rect) == 4 * sizeof(float) && offsetof(Rect, height) == 3 * sizeof(float));
-  const Rect front = words.upright_boxes[page.lines.order[start]].bbox;
+  const Rect front = words.upright_boxes[place_at(start)].bbox;
   platform::F32BoxExtent extent(front.x, front.y, front.x + front.width, front.y + front.height);
   // The lists read for every word, taken once and kept by value: the
   // text's stores are of chars, which may alias anything, and would have
   // them read again at every word.
-  const std::size_t* const order = page.lines.order.data();
   const std::size_t* const upright = words.all_upright ? nullptr : words.upright.data();
   const ClusterBox* const boxes = words.upright_boxes.data();
   const char* const lead_bytes = glyphs.lead_bytes.get();
   char* const first = buffer.data();
   char* out = first;
   for (std::size_t pos = start; pos < end; ++pos) {
-    const std::size_t u = order[pos];
+    const std::size_t u = place_at(pos);
     extent.add_box_unless_nan(&boxes[u].bbox.x);
     // A reference, to a record or a word made here: the stores below may
     // alias a record, and a copy would load every field first.
@@ -764,7 +764,7 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
   // A NaN edge, which few lines have, needs the steps for it.
   if (extent.met_nan()) {
     extent = platform::F32BoxExtent(front.x, front.y, front.x + front.width, front.y + front.height);
-    for (std::size_t pos = start; pos < end; ++pos) extent.add_box(&boxes[order[pos]].bbox.x);
+    for (std::size_t pos = start; pos < end; ++pos) extent.add_box(&boxes[place_at(pos)].bbox.x);
   }
   float x0, y0, x1, y1;
   extent.get(x0, y0, x1, y1);
@@ -807,13 +807,13 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   if (page.count == 0) return std::vector<TextLine>{};
   WordMaker make(spans, page.glyphs, page.words);
   std::vector<WordGroup> candidates;
-  candidates.reserve(page.lines.ends.size());
+  candidates.reserve(page.lines.runs.ends.size());
   std::size_t start = 0;
-  for (const std::size_t end : page.lines.ends) {
+  for (const std::size_t end : page.lines.runs.ends) {
     WordGroup& line = candidates.emplace_back();
     line.reserve(end - start);
     for (std::size_t pos = start; pos < end; ++pos) {
-      const std::size_t u = page.lines.order[pos];
+      const std::size_t u = page.lines.word_at(pos);
       line.push_back(make(page.words.upright_word(u), page.words.upright_boxes[u]));
     }
     start = end;
@@ -835,23 +835,29 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
   const PageRunWords& page = *prepared;
   std::vector<RunLineText> lines;
   if (page.count == 0) return lines;
-  lines.reserve(page.lines.ends.size());
+  lines.reserve(page.lines.runs.ends.size());
   platform::UnsetVector<char> buffer = line_text_buffer(page);
-  const auto upright_lines = [&](auto word_at) {
+  const auto upright_lines = [&](auto place_at, auto word_at) {
     std::size_t start = 0;
-    for (const std::size_t end : page.lines.ends) {
+    for (const std::size_t end : page.lines.runs.ends) {
       if (end == start) return false;
-      lines.push_back(upright_line_text(page, start, end, buffer, word_at));
+      lines.push_back(upright_line_text(page, start, end, buffer, place_at, word_at));
       start = end;
     }
     return true;
   };
+  const std::size_t* const line_order = page.lines.runs.order.data();
+  const auto own_place = [](std::size_t pos) { return pos; };
+  const auto listed_place = [=](std::size_t pos) { return line_order[pos]; };
   const std::size_t* const starts = page.words.starts;
   const RunWord* const records = page.words.records.data();
+  const auto whole_span = [=](std::size_t w) { return RunWord::whole_span(w, starts); };
+  const auto record = [=](std::size_t w) -> const RunWord& { return records[w]; };
   // Settled: every word a record or none.
-  if (!(page.words.records.empty() ? upright_lines([=](std::size_t w) { return RunWord::whole_span(w, starts); })
-                                   : upright_lines([=](std::size_t w) -> const RunWord& { return records[w]; })))
-    return std::unexpected(TextLine::from_words({}).error());
+  const bool whole_spans = page.words.records.empty(), own_order = page.lines.in_word_order;
+  const bool made = whole_spans ? (own_order ? upright_lines(own_place, whole_span) : upright_lines(listed_place, whole_span))
+                                : (own_order ? upright_lines(own_place, record) : upright_lines(listed_place, record));
+  if (!made) return std::unexpected(TextLine::from_words({}).error());
   if (page.words.rotated_boxes.empty()) return lines;
 
   // Upright lines, then the rotated ones, put in the order of their first
@@ -859,8 +865,8 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
   std::vector<std::uint64_t> firsts;
   firsts.reserve(lines.size());
   std::size_t start = 0;
-  for (const std::size_t end : page.lines.ends) {
-    firsts.push_back(spans[page.words.word(page.words.upright_word(page.lines.order[start])).span].sequence);
+  for (const std::size_t end : page.lines.runs.ends) {
+    firsts.push_back(spans[page.words.word(page.words.upright_word(page.lines.word_at(start))).span].sequence);
     start = end;
   }
   const auto make = [&](std::size_t w, const ClusterBox& box) {
