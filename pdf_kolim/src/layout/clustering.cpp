@@ -148,21 +148,23 @@ constexpr std::size_t kFewRuns = 64;
 
 // `v` set to the positions 0 .. n - 1 stably sorted by `less`, at the
 // cost of one pass for runs already in order: the ascending runs, found
-// as the positions are written, are merged pairwise. Words come in
-// reading order, so a page is mostly a few long runs.
+// in a walk over the items, are merged pairwise. Words come in reading
+// order, so a page is mostly a few long runs, often one. Unless
+// `list_sorted`, positions already sorted are not written: false then,
+// with `v` left as it was.
 template <typename Less>
-void sort_positions_by_runs(std::size_t n, Indices& v, Less less) {
-  v.resize(n);
+bool sort_positions_by_runs(std::size_t n, Indices& v, Less less, bool list_sorted) {
   std::vector<std::size_t> bounds;
   bounds.reserve(std::min(n, kFewRuns) + 2);
   bounds.push_back(0);
-  if (n != 0) v[0] = 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    v[i] = i;
+  for (std::size_t i = 1; i < n; ++i)
     if (less(i, i - 1)) bounds.push_back(i);
-  }
   bounds.push_back(n);
+  if (bounds.size() <= 2 && !list_sorted) return false;
+  v.resize(n);
+  std::iota(v.begin(), v.end(), std::size_t{0});
   merge_runs(v, bounds, less);
+  return true;
 }
 
 // std::stable_sort, without the buffer it takes for even a few members:
@@ -183,16 +185,32 @@ void stable_sort_short(It first, It last, Less less) {
   }
 }
 
+// compare_f32_nan_greatest(a, b) < 0, inlined where the band walk reads
+// it, which g++ 12 otherwise calls out of line for every word.
+[[gnu::always_inline]] inline bool before_nan_greatest(float a, float b) {
+  return !std::isnan(a) && (std::isnan(b) || a < b);
+}
+
+// Unless `list_word_order`, words that stand in the lines' order leave
+// `out.order` unwritten (returns false then; true where it is written).
 template <typename Item>
-void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out) {
+bool cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out, bool list_word_order) {
   Indices& order = out.order;
   out.ends.clear();
   out.ends.reserve(std::min(words.size(), kFewRuns));
-  sort_positions_by_runs(words.size(), order, [&](std::size_t a, std::size_t b) {
+  bool listed = sort_positions_by_runs(words.size(), order, [&](std::size_t a, std::size_t b) {
     if (auto c = compare_f32_nan_greatest(words[b].bbox.y, words[a].bbox.y); c != 0) return c < 0;
     return compare_f32_nan_greatest(words[a].bbox.x, words[b].bbox.x) < 0;
-  });
-  if (words.empty()) return;
+  }, list_word_order);
+  if (words.empty()) return listed;
+  // The order listed once a band is to be sorted: the walk past the band
+  // may go on reading the words' own, as the list holds it there.
+  const auto list_order = [&] {
+    if (listed) return;
+    order.resize(words.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    listed = true;
+  };
   const auto by_x = [&](std::size_t a, std::size_t b) {
     return compare_f32_nan_greatest(words[a].bbox.x, words[b].bbox.x) < 0;
   };
@@ -214,6 +232,7 @@ void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out)
   // A band whose members did not stand in by_x order, sorted and cut into
   // its lines.
   const auto sort_and_cut_band = [&](std::size_t band_start, std::size_t band_end) {
+    list_order();
     const auto first = order.begin() + static_cast<std::ptrdiff_t>(band_start);
     const auto last = order.begin() + static_cast<std::ptrdiff_t>(band_end);
     stable_sort_short(first, last, by_x);
@@ -230,10 +249,12 @@ void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out)
   // the left edges it reads beside the tops, and cuts its lines while the
   // band stands in that order, as most do: no second walk over it. A band
   // found out of order drops the cuts made and is sorted and cut again.
+  // `at(pos)` is the word at place pos of the order.
+  const auto cut_bands = [&](auto at) {
   std::size_t band_start = 0, band_cuts = 0;
-  float band_y = words[order[0]].bbox.y;
-  float before_x = words[order[0]].bbox.x;
-  float before_right = before_x + words[order[0]].bbox.width;
+  float band_y = words[at(0)].bbox.y;
+  float before_x = words[at(0)].bbox.x;
+  float before_right = before_x + words[at(0)].bbox.width;
   bool in_x_order = true;
   const auto finish_band = [&](std::size_t band_end) {
     if (!in_x_order) {
@@ -243,34 +264,38 @@ void cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out)
     out.ends.push_back(band_end);
     band_start = band_end, band_cuts = out.ends.size();
   };
-  for (std::size_t pos = 1; pos < order.size(); ++pos) {
-    const Item& w = words[order[pos]];
+  for (std::size_t pos = 1; pos < words.size(); ++pos) {
+    const Item& w = words[at(pos)];
     const Rect& b = w.bbox;
     if (!(tolerance >= std::fabs(b.y - band_y))) {
       finish_band(pos);
       band_y = b.y;
       in_x_order = true;
-    } else if (compare_f32_nan_greatest(b.x, before_x) < 0) {
+    } else if (before_nan_greatest(b.x, before_x)) {
       in_x_order = false;
-    } else if (in_x_order && cuts_between(words[order[pos - 1]], w, std::fabs(b.x - before_right))) {
+    } else if (in_x_order && cuts_between(words[at(pos - 1)], w, std::fabs(b.x - before_right))) {
       out.ends.push_back(pos);
     }
     before_x = b.x;
     before_right = b.x + b.width;
   }
-  finish_band(order.size());
+  finish_band(words.size());
+  };
+  if (listed) cut_bands([&](std::size_t pos) { return order[pos]; });
+  else cut_bands([](std::size_t pos) { return pos; });
+  return listed;
 }
 
 }  // namespace
 
 IndexGroups cluster_words_into_lines(std::span<const Word> words, float tolerance) {
   IndexRuns runs;
-  cluster_lines(words, tolerance, runs);
+  cluster_lines(words, tolerance, runs, true);
   return groups_of(runs);
 }
 
-void cluster_boxes_into_lines(std::span<const ClusterBox> words, float tolerance, IndexRuns& out) {
-  cluster_lines(words, tolerance, out);
+void cluster_boxes_into_lines(std::span<const ClusterBox> words, float tolerance, LineRuns& out) {
+  out.in_word_order = !cluster_lines(words, tolerance, out.runs, false);
 }
 
 }  // namespace pdf_kolim

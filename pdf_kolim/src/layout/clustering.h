@@ -60,6 +60,15 @@ void for_each_unspaced_stretch(const IndexRuns& runs, IsWhite is_white, F f) {
 // lines and words left to right.
 IndexGroups cluster_words_into_lines(std::span<const Word> words, float tolerance);
 // The same lines over the words' boxes and sizes, as runs of one list.
-void cluster_boxes_into_lines(std::span<const ClusterBox> words, float tolerance, IndexRuns& out);
+// Where the words already stand in the lines' order, as a page often lists
+// them, that list is their own: `runs.order` is left unwritten, rather than
+// listing every position to read back.
+struct LineRuns {
+  IndexRuns runs;
+  bool in_word_order = false;
+  // The word at place `pos` of the lines' order.
+  std::size_t word_at(std::size_t pos) const { return in_word_order ? pos : runs.order[pos]; }
+};
+void cluster_boxes_into_lines(std::span<const ClusterBox> words, float tolerance, LineRuns& out);
 
 }  // namespace pdf_kolim

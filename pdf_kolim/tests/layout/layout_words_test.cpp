@@ -59,6 +59,22 @@ TEST(LayoutWords, CharsIntoWords) {
   for (const Case& c : cases) EXPECT_EQ(cluster_chars_into_words(c.chars, c.gap), c.expected) << c.name;
 }
 
+// cluster_boxes_into_lines over the words' boxes and sizes, its runs read
+// as groups; `runs` is kept from call to call, as a caller may.
+IndexGroups box_lines(const std::vector<Word>& words, float tolerance, LineRuns& runs) {
+  std::vector<ClusterBox> boxes;
+  for (const Word& w : words) boxes.push_back(ClusterBox{w.bbox, w.font_size});
+  cluster_boxes_into_lines(boxes, tolerance, runs);
+  IndexGroups groups;
+  std::size_t start = 0;
+  for (const std::size_t end : runs.runs.ends) {
+    groups.emplace_back();
+    for (std::size_t pos = start; pos < end; ++pos) groups.back().push_back(runs.word_at(pos));
+    start = end;
+  }
+  return groups;
+}
+
 TEST(LayoutWords, WordsIntoLines) {
   struct Case {
     const char* name;
@@ -88,8 +104,25 @@ TEST(LayoutWords, WordsIntoLines) {
        {word(0, 21, 10, 5), word(50, 20, 10, 5), word(60, 1, 10, 5), word(0, 0, 10, 5)}, 2, {{0}, {1}, {3}, {2}}},
       {"one word", {word(0, 0, 10, 10)}, 2, {{0}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(cluster_words_into_lines(c.words, c.tolerance), c.expected) << c.name;
+  LineRuns runs;
+  for (const Case& c : cases) {
+    EXPECT_EQ(cluster_words_into_lines(c.words, c.tolerance), c.expected) << c.name;
+    // The same lines over the boxes, which list no order exactly where the
+    // words come top down and left to right and the lines keep their order
+    // (a band sorted lists it).
+    EXPECT_EQ(box_lines(c.words, c.tolerance, runs), c.expected) << c.name;
+    std::vector<std::size_t> flat, own(c.words.size());
+    for (const auto& line : c.expected) flat.insert(flat.end(), line.begin(), line.end());
+    std::iota(own.begin(), own.end(), std::size_t{0});
+    const auto less = [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); };
+    const bool sorted = std::is_sorted(c.words.begin(), c.words.end(), [&](const Word& a, const Word& b) {
+      if (less(b.bbox.y, a.bbox.y) || less(a.bbox.y, b.bbox.y)) return less(b.bbox.y, a.bbox.y);
+      return less(a.bbox.x, b.bbox.x);
+    });
+    EXPECT_EQ(runs.in_word_order, sorted && flat == own) << c.name;
+  }
   EXPECT_TRUE(cluster_words_into_lines({}, 2).empty());
+  EXPECT_TRUE(box_lines({}, 2, runs).empty());
 }
 
 TEST(LayoutWords, TextBlockFromChars) {
@@ -639,6 +672,7 @@ TEST(LayoutWords, LinesFollowTheReadingOrderOfAnyInput) {
   // Words in ordered runs, shuffled and salted: the bands and lines are
   // those of a plain stable sort by (y descending, x ascending).
   testing::RandomPages r(73);
+  LineRuns runs;
   for (int round = 0; round < 200; ++round) {
     std::vector<Word> words;
     const std::size_t n = r.below(80);
@@ -677,6 +711,12 @@ TEST(LayoutWords, LinesFollowTheReadingOrderOfAnyInput) {
     std::vector<std::size_t> got;
     for (const auto& line : cluster_words_into_lines(words, tolerance)) got.insert(got.end(), line.begin(), line.end());
     EXPECT_EQ(got, expected) << round;
+    // Over the boxes, of these words and of the same words put in the
+    // lines' order, whose order may be left unlisted.
+    EXPECT_EQ(box_lines(words, tolerance, runs), cluster_words_into_lines(words, tolerance)) << round;
+    std::vector<Word> in_order;
+    for (const std::size_t i : expected) in_order.push_back(words[i]);
+    EXPECT_EQ(box_lines(in_order, tolerance, runs), cluster_words_into_lines(in_order, tolerance)) << round;
   }
 }
 

@@ -411,6 +411,72 @@ TEST(RotatedRunLines, WordsTakenWholeAmongOtherScriptsAndAngles) {
   }
 }
 
+// A page drawn a word a span keeps no record of its words until a span
+// that is not one whole word within its ASCII lead is met: wherever such a
+// span comes (first, among the words, last), and whichever way it is cut,
+// both entries give the lines, boxes and order of the same page with every
+// span placed by offsets, whose words are all recorded. Kinds of span:
+// w a short word and l a long one laid by widths, m two words, e no text,
+// p a word placed by offsets (listed once the page is cut), r a word drawn
+// at an angle, u a word past ASCII, s a word after white space.
+TEST(RotatedRunLines, WordsAsWholeSpansBesideOtherSpans) {
+  const std::vector<std::string> pages = {"wwwwwwww", "llwwlwll", "wwmwwwww", "mwwwwwww", "wwwwwwwm", "wwewwwww",
+                                          "ewwwwwww", "wwpwwwww", "pwwwwwww", "wwwwwwwp", "wwrwwwww", "rrrrwwww",
+                                          "wwuwwwww", "wwswwwww", "wlmepwru", "wwwwewwp"};
+  const auto text_of = [](char kind) -> std::string {
+    switch (kind) {
+      case 'l': return "abcdefghijk";
+      case 'm': return "ab cd";
+      case 'e': return "";
+      case 'u': return "\u00E9t\u00E9";
+      case 's': return " ab";
+      default: return "abcd";
+    }
+  };
+  const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
+  for (const std::string& kinds : pages) {
+    std::vector<TextSpan> mixed, placed;
+    for (std::size_t i = 0; i < 3 * kinds.size(); ++i) {
+      const char kind = kinds[i % kinds.size()];
+      const std::string text = text_of(kind);
+      const std::size_t glyphs = kind == 'u' ? 3 : text.size();
+      TextSpan s = drawn(text, 40.0f + static_cast<float>(i % 4) * 80.0f, 700.0f - static_cast<float>(i / 4) * 14.0f,
+                         kind == 'r' ? 90.0f : 0.0f, (i * 7) % 25);
+      s.char_widths = std::vector<float>(glyphs, 5.0f);
+      s.bbox.width = 5.0f * static_cast<float>(glyphs);
+      TextSpan p = s;
+      for (std::size_t k = 0; k < glyphs; ++k) p.char_x_offsets.push_back(s.bbox.x + 5.0f * static_cast<float>(k));
+      mixed.push_back(kind == 'p' ? p : s);
+      placed.push_back(std::move(p));
+    }
+    for (const bool turned : {false, true}) {
+      const std::string name = kinds + (turned ? " turned" : "");
+      auto got = rotated_run_line_texts(mixed, kPage, turned);
+      auto want = rotated_run_line_texts(placed, kPage, turned);
+      ASSERT_TRUE(got && want) << name;
+      ASSERT_EQ(got->size(), want->size()) << name;
+      for (std::size_t i = 0; i < got->size(); ++i) {
+        EXPECT_EQ((*got)[i].text, (*want)[i].text) << name << " line " << i;
+        EXPECT_EQ(bits((*got)[i].bbox), bits((*want)[i].bbox)) << name << " line " << i;
+      }
+      auto full = group_spans_into_rotated_runs(mixed, kPage, turned);
+      auto wanted = group_spans_into_rotated_runs(placed, kPage, turned);
+      ASSERT_TRUE(full && wanted) << name;
+      ASSERT_EQ(line_texts(*full), line_texts(*wanted)) << name;
+      for (std::size_t i = 0; i < full->size(); ++i) {
+        ASSERT_EQ((*full)[i].words.size(), (*wanted)[i].words.size()) << name << " line " << i;
+        for (std::size_t k = 0; k < (*full)[i].words.size(); ++k) {
+          const Word& a = (*full)[i].words[k];
+          const Word& b = (*wanted)[i].words[k];
+          EXPECT_EQ(a.sequence, b.sequence) << name << " line " << i << " word " << k;
+          EXPECT_EQ(a.chars.size(), b.chars.size()) << name << " line " << i << " word " << k;
+        }
+      }
+      expect_line_texts_match(mixed, turned, name);
+    }
+  }
+}
+
 // The word gap, 0.3 of the page's median glyph width, counts the glyphs
 // of words taken whole as the page is cut: a span placed by offsets 20
 // apart, its first glyph 4 wide, keeps its two glyphs in one word among

@@ -54,13 +54,30 @@ struct RunWord {
     return RunWord{static_cast<std::uint32_t>(span), static_cast<std::uint32_t>(start + first),
                    static_cast<std::uint32_t>(count), true, first + count <= lead};
   }
+  // The word of all of span s's glyphs, within its lead; `starts` is
+  // PageGlyphs::starts.
+  static RunWord whole_span(std::size_t s, const std::size_t* starts) {
+    return RunWord{static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(starts[s]),
+                   static_cast<std::uint32_t>(starts[s + 1] - starts[s]), true, true};
+  }
 };
 
 // The box and mean size a word takes from its extent.
 inline ClusterBox box_of(const WordExtent& extent) { return ClusterBox{extent.box(), extent.mean_size()}; }
 
 struct PageWordRuns {
-  std::vector<RunWord> words;
+  // Words [0, whole_spans) are each the whole of span w, within its lead,
+  // for word w, RunWord::whole_span(w): a page drawn a word a span, whose
+  // words are all so, writes and reads no record of them. The records list
+  // the words from whole_spans on; a span's words are listed there and
+  // taken back into whole_spans when they are one such word, until a span
+  // is met whose words are not (then whole_spans is 0 from there on).
+  // `starts` is the page's PageGlyphs::starts, whose place a move of the
+  // page keeps.
+  std::size_t whole_spans = 0;
+  bool spans_as_words = true;
+  std::vector<RunWord> records;
+  const std::size_t* starts = nullptr;
   std::vector<std::uint32_t> glyph_order;  // positions within the span
   // The positions in `words` of the words not drawn at an angle, and their
   // boxes and mean sizes, for the line clustering. While every word is
@@ -72,6 +89,46 @@ struct PageWordRuns {
   // The boxes and mean sizes of the words drawn at an angle, in word order.
   std::vector<ClusterBox> rotated_boxes;
   std::size_t upright_word(std::size_t i) const { return all_upright ? i : upright[i]; }
+  std::size_t size() const { return whole_spans + records.size(); }
+  RunWord word(std::size_t w) const {
+    return w < whole_spans ? RunWord::whole_span(w, starts) : records[w - whole_spans];
+  }
+  // Span s, at `start` in the page's lists, of `glyphs` glyphs, taken as
+  // one word whole, next. (While records are listed, s is past
+  // whole_spans.)
+  void add_whole_span(std::size_t s, std::size_t start, std::size_t glyphs) {
+    if (spans_as_words && s == whole_spans) ++whole_spans;
+    else records.push_back(RunWord::kept_in_place(s, start, 0, glyphs, glyphs));
+  }
+  // The words from the n-th on dropped, none of them before whole_spans.
+  void truncate(std::size_t n) { records.resize(n - whole_spans); }
+  // Span s of `glyphs` glyphs has just had its words listed in the records:
+  // one word of it whole, while the words before are each their span,
+  // joins them.
+  void span_listed(std::size_t s, std::size_t glyphs) {
+    if (!spans_as_words || records.empty()) return;
+    const RunWord& only = records.front();
+    if (records.size() == 1 && s == whole_spans && only.in_lead && only.first == starts[s] && only.count == glyphs) {
+      records.clear();
+      ++whole_spans;
+      return;
+    }
+    keep_records();
+  }
+  // Every word as a record or every word a whole span, once all are
+  // listed: the line texts' walk then tells words by one test a line.
+  void settle() {
+    if (!records.empty() && whole_spans != 0) keep_records();
+  }
+  // The records of words [0, whole_spans) written before the others, and
+  // every word's from then on. Out of line: most pages of a word a span
+  // never call it.
+  [[gnu::noinline]] void keep_records() {
+    spans_as_words = false;
+    records.insert(records.begin(), whole_spans, RunWord{});
+    for (std::size_t w = 0; w < whole_spans; ++w) records[w] = RunWord::whole_span(w, starts);
+    whole_spans = 0;
+  }
   // The box list of the words of a span on `row`; NaN counts as rotated.
   std::vector<ClusterBox>& boxes_for(const PageGlyphs::SpanRow& row) {
     return row.rotation != 0.0f ? rotated_boxes : upright_boxes;
@@ -81,13 +138,15 @@ struct PageWordRuns {
   // a span of short words a few dozen instructions more.
   [[gnu::always_inline]] void add_in_place(std::size_t span, std::size_t start, std::size_t first, std::size_t count,
                                            std::size_t lead, const ClusterBox& box, std::vector<ClusterBox>& boxes) {
-    words.push_back(RunWord::kept_in_place(span, start, first, count, lead));
+    records.push_back(RunWord::kept_in_place(span, start, first, count, lead));
     boxes.push_back(box);
   }
-  // Words [from, end) of one span, just listed with their boxes: their
-  // positions kept among the upright ones, or, for the first rotated word
-  // of the page, the upright ones' listed from then on.
-  void listed(std::size_t from, std::size_t end, bool rotated) {
+  // Words [from, size()) of span s, of `glyphs` glyphs, just listed with
+  // their boxes: their positions kept among the upright ones, or, for the
+  // first rotated word of the page, the upright ones' listed from then on.
+  void listed(std::size_t s, std::size_t glyphs, std::size_t from, bool rotated) {
+    span_listed(s, glyphs);
+    const std::size_t end = size();
     if (rotated) {
       take_rotated(from, end);
     } else if (!all_upright) {
@@ -276,7 +335,7 @@ template <typename Glyphs>
   }
   const float y = row.y, height = row.height, size = row.font_size;
   std::vector<ClusterBox>& boxes = out.boxes_for(row);
-  const std::size_t words_before = out.words.size(), boxes_before = boxes.size();
+  const std::size_t words_before = out.size(), boxes_before = boxes.size();
   // The open word: the glyphs from `opened` to the one met, its left edge,
   // greatest right edge and summed sizes (no edge is NaN once a second
   // glyph passes the order test, and the row is the span's).
@@ -302,7 +361,7 @@ template <typename Glyphs>
       // keeps_glyph_order written out over the carried edges: through the
       // call, g++ 12 spends about five instructions more a glyph here.
       if (!(centre >= before_centre && x >= before_x)) {
-        out.words.resize(words_before);
+        out.truncate(words_before);
         boxes.resize(boxes_before);
         return false;
       }
@@ -371,10 +430,11 @@ void clustered_words(std::size_t s, const TextSpan& span, const PageGlyphs::Span
   std::vector<ClusterBox>& word_boxes = out.boxes_for(row);
   const auto white = [&](std::size_t j) { return is_white(glyphs[runs.order[j]].ch); };
   for_each_unspaced_stretch(runs, white, [&](std::size_t first, std::size_t last) {
-    RunWord& word = out.words.emplace_back();
+    RunWord word;
     word.span = static_cast<std::uint32_t>(s);
     word.first = static_cast<std::uint32_t>(out.glyph_order.size());
     word.count = static_cast<std::uint32_t>(last - first);
+    out.records.push_back(word);
     WordExtent extent;
     for (std::size_t j = first; j < last; ++j) {
       const std::size_t k = runs.order[j];
@@ -424,9 +484,11 @@ struct CutWords {
 // apart from the walk, whose loop it would crowd.
 [[gnu::noinline]] void list_later_words(std::span<const TextSpan> spans, std::vector<std::uint32_t> later,
                                         PageWordRuns early, CutWords& done) {
+  const std::size_t* const starts = done.glyphs.starts.data();
   if (done.glyphs.any_nan_width) {
     write_unwritten_glyphs(spans, done.glyphs);
     early = PageWordRuns{};
+    early.starts = starts;
     later.clear();
     for (std::size_t s = 0; s < spans.size(); ++s)
       if (!done.glyphs.of_span(s).empty()) later.push_back(static_cast<std::uint32_t>(s));
@@ -437,33 +499,36 @@ struct CutWords {
   }
   WordGap gap(spans, done.glyphs);
   PageWordRuns rest;
+  rest.starts = starts;
   list_words(spans, done.glyphs, later, gap, rest);
   // Each list holds whole spans in order, and no span is in both: the
   // words merge a span at a time, each with its boxes from its own list.
   PageWordRuns& into = done.words;
-  into.words.reserve(early.words.size() + rest.words.size());
+  into.starts = starts;
+  into.records.reserve(early.size() + rest.size());
   into.upright_boxes.reserve(early.upright_boxes.size() + rest.upright_boxes.size());
   into.rotated_boxes.reserve(early.rotated_boxes.size() + rest.rotated_boxes.size());
   into.glyph_order = std::move(rest.glyph_order);
   struct Source {
     const PageWordRuns& runs;
     std::size_t word = 0, upright = 0, rotated = 0;
-    bool more() const { return word < runs.words.size(); }
+    bool more() const { return word < runs.size(); }
+    std::uint32_t span() const { return runs.word(word).span; }
   };
   Source a{early}, b{rest};
   while (a.more() || b.more()) {
-    Source& from = !b.more() || (a.more() && a.runs.words[a.word].span < b.runs.words[b.word].span) ? a : b;
+    Source& from = !b.more() || (a.more() && a.span() < b.span()) ? a : b;
     // A span's words, which share its rotation.
-    const std::uint32_t span = from.runs.words[from.word].span;
+    const std::uint32_t span = from.span();
     const bool rotated = is_rotated(done.glyphs, span);
     const std::vector<ClusterBox>& boxes = rotated ? from.runs.rotated_boxes : from.runs.upright_boxes;
     std::size_t& box = rotated ? from.rotated : from.upright;
-    const std::size_t begin = into.words.size();
-    for (; from.more() && from.runs.words[from.word].span == span; ++from.word) {
-      into.words.push_back(from.runs.words[from.word]);
+    const std::size_t begin = into.size();
+    for (; from.more() && from.span() == span; ++from.word) {
+      into.records.push_back(from.runs.word(from.word));
       (rotated ? into.rotated_boxes : into.upright_boxes).push_back(boxes[box++]);
     }
-    into.listed(begin, into.words.size(), rotated);
+    into.listed(span, starts[span + 1] - starts[span], begin, rotated);
   }
 }
 
@@ -474,7 +539,7 @@ struct CutWords {
 // line, a call for every word.
 [[gnu::noinline, gnu::flatten]] void list_cut_span(std::size_t s, PageGlyphCut& cut, GlyphMedians& medians,
                                      std::vector<std::uint32_t>& later, RepeatedSizeMeans& means, PageWordRuns& out) {
-  const std::size_t before = out.words.size();
+  const std::size_t before = out.size();
   // An upright ASCII span laid out by its widths, most spans of text, has
   // only its glyphs' positions placed, in a list of the cut's own.
   PageGlyphCut::Unwritten unwritten;
@@ -482,7 +547,7 @@ struct CutWords {
     medians.add(unwritten.glyphs, unwritten.row);
     const UnwrittenGlyphs glyphs{unwritten.lead_bytes, unwritten.x, unwritten.glyphs};
     abutting_words(s, unwritten.start, unwritten.row, glyphs, unwritten.glyphs, unwritten.lead_bytes, means, out);
-    out.listed(before, out.words.size(), false);
+    out.listed(s, unwritten.glyphs, before, false);
     return;
   }
   const PageGlyphCut::Span cut_span = cut.next();
@@ -501,7 +566,7 @@ struct CutWords {
     abutting_words(s, cut_span.start, row, WrittenGlyphs{glyphs}, cut_span.ascii_lead, cut_span.lead_bytes,
                    means, out);
   }
-  out.listed(before, out.words.size(), row.rotation != 0.0f);  // NaN included
+  out.listed(s, glyphs.size(), before, row.rotation != 0.0f);  // NaN included
 }
 
 // Flattened: left to itself, g++ 12 calls the word list's push and the
@@ -514,7 +579,9 @@ struct CutWords {
   // Most spans hold a word or more, and words of text run at about one a
   // handful of glyphs: sized once for that, not grown through copies.
   const std::size_t expected = spans.size() + cut.bytes() / 4;
-  out.words.reserve(expected);
+  out.starts = cut.page().starts.data();
+  // Only reserved: a page whose words are all whole spans writes none.
+  out.records.reserve(expected);
   out.upright_boxes.reserve(expected);
   std::vector<std::uint32_t> later;
   // The word sizes' means, kept from one span to the next.
@@ -524,8 +591,8 @@ struct CutWords {
     medians.add(solid.glyphs, solid.row);
     const ClusterBox box{WordExtent::row_box(solid.left, solid.right, solid.row.y, solid.row.height),
                          WordExtent::mean_of_repeated(solid.row.font_size, solid.glyphs)};
-    if (!out.all_upright) out.upright.push_back(out.words.size());
-    out.words.push_back(RunWord::kept_in_place(s, solid.start, 0, solid.glyphs, solid.glyphs));
+    if (!out.all_upright) out.upright.push_back(out.size());
+    out.add_whole_span(s, solid.start, solid.glyphs);
     out.upright_boxes.push_back(box);
   };
   // Each run of words taken whole, then the span after it, cut on its own.
@@ -541,7 +608,7 @@ struct CutWords {
 // glyph's own.
 Word make_word(std::span<const TextSpan> spans, const PageGlyphs& page, const PageWordRuns& words, std::size_t w,
                const ClusterBox& box, const TextChar& shared) {
-  const RunWord& word = words.words[w];
+  const RunWord word = words.word(w);
   const TextSpan& span = spans[word.span];
   // Filled with the shared fields in one go, then each glyph's own.
   std::vector<TextChar> chars(word.count, shared);
@@ -556,7 +623,7 @@ class WordMaker {
   WordMaker(std::span<const TextSpan> spans, const PageGlyphs& page, const PageWordRuns& words)
       : spans_(spans), page_(page), words_(words) {}
   Word operator()(std::size_t w, const ClusterBox& box) {
-    const std::size_t s = words_.words[w].span;
+    const std::size_t s = words_.word(w).span;
     if (s != span_) {
       span_ = s;
       shared_ = split_span_char(spans_[s]);
@@ -579,7 +646,7 @@ struct PageRunWords {
   PageGlyphs glyphs;
   PageWordRuns words;
   std::size_t count = 0;
-  IndexRuns lines;
+  LineRuns lines;
 };
 
 PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
@@ -595,7 +662,8 @@ PdfResult<PageRunWords> page_run_words(std::span<const TextSpan> spans) {
   const float by_size = 0.8f * stats->median_font_size;
   const float line_gap = std::isnan(by_spacing) ? by_size : std::isnan(by_size) ? by_spacing : std::min(by_spacing, by_size);
 
-  out.count = out.words.words.size();
+  out.words.settle();
+  out.count = out.words.size();
   if (out.count == 0) return out;
   cluster_boxes_into_lines(out.words.upright_boxes, line_gap, out.lines);
   return out;
@@ -610,14 +678,15 @@ void rotated_groups(std::span<const TextSpan> spans, const PageRunWords& page, b
   std::vector<RotatedPiece> pieces;
   const ClusterBox* box = words.rotated_boxes.data();
   for (std::size_t w = 0; w < page.count;) {
-    if (!is_rotated(page.glyphs, words.words[w].span)) {
+    const std::uint32_t span = words.word(w).span;
+    if (!is_rotated(page.glyphs, span)) {
       ++w;
       continue;
     }
     std::size_t end = w + 1;
-    while (end < page.count && words.words[end].span == words.words[w].span) ++end;
+    while (end < page.count && words.word(end).span == span) ++end;
     RotatedPiece& piece = pieces.emplace_back();
-    piece.rotation = spans[words.words[w].span].rotation_degrees;
+    piece.rotation = spans[span].rotation_degrees;
     piece.words.reserve(end - w);
     for (std::size_t k = w; k < end; ++k) piece.words.push_back(make(k, *box++));
     w = end;
@@ -631,7 +700,7 @@ void rotated_groups(std::span<const TextSpan> spans, const PageRunWords& page, b
 // the span's creation number; no character records.
 Word text_only_word(std::span<const TextSpan> spans, const PageGlyphs& glyphs, const PageWordRuns& words,
                     std::size_t w, const ClusterBox& box) {
-  const RunWord& word = words.words[w];
+  const RunWord word = words.word(w);
   Word out;
   out.bbox = box.bbox;
   out.font_size = box.font_size;
@@ -654,28 +723,31 @@ platform::UnsetVector<char> line_text_buffer(const PageRunWords& page) {
 // its words, written straight from the glyphs in one walk over its words,
 // the text into `buffer` (line_text_buffer, kept from line to line) and
 // copied out once: the walk reads each word's record once, not once to
-// size the text and again to write it.
+// size the text and again to write it. `place_at(pos)` is the upright word
+// at place pos of the lines' order and `word_at(w)` word w, each taken as
+// one kind of list has it (LineRuns::in_word_order, PageWordRuns::settle).
+template <typename PlaceAt, typename WordAt>
 RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::size_t end,
-                              platform::UnsetVector<char>& buffer) {
+                              platform::UnsetVector<char>& buffer, PlaceAt place_at, WordAt word_at) {
   const PageWordRuns& words = page.words;
   const PageGlyphs& glyphs = page.glyphs;
   static_assert(sizeof(Rect) == 4 * sizeof(float) && offsetof(Rect, height) == 3 * sizeof(float));
-  const Rect front = words.upright_boxes[page.lines.order[start]].bbox;
+  const Rect front = words.upright_boxes[place_at(start)].bbox;
   platform::F32BoxExtent extent(front.x, front.y, front.x + front.width, front.y + front.height);
   // The lists read for every word, taken once and kept by value: the
   // text's stores are of chars, which may alias anything, and would have
   // them read again at every word.
-  const RunWord* const run_words = words.words.data();
-  const std::size_t* const order = page.lines.order.data();
   const std::size_t* const upright = words.all_upright ? nullptr : words.upright.data();
   const ClusterBox* const boxes = words.upright_boxes.data();
   const char* const lead_bytes = glyphs.lead_bytes.get();
   char* const first = buffer.data();
   char* out = first;
   for (std::size_t pos = start; pos < end; ++pos) {
-    const std::size_t u = order[pos];
+    const std::size_t u = place_at(pos);
     extent.add_box_unless_nan(&boxes[u].bbox.x);
-    const RunWord& word = run_words[upright ? upright[u] : u];
+    // A reference, to a record or a word made here: the stores below may
+    // alias a record, and a copy would load every field first.
+    const RunWord& word = word_at(upright ? upright[u] : u);
     if (pos > start) *out++ = ' ';
     // A word kept in place within its span's ASCII lead is bytes the cut
     // keeps.
@@ -692,14 +764,11 @@ RunLineText upright_line_text(const PageRunWords& page, std::size_t start, std::
   // A NaN edge, which few lines have, needs the steps for it.
   if (extent.met_nan()) {
     extent = platform::F32BoxExtent(front.x, front.y, front.x + front.width, front.y + front.height);
-    for (std::size_t pos = start; pos < end; ++pos) extent.add_box(&boxes[order[pos]].bbox.x);
+    for (std::size_t pos = start; pos < end; ++pos) extent.add_box(&boxes[place_at(pos)].bbox.x);
   }
-  RunLineText line;
-  line.text.assign(first, static_cast<std::size_t>(out - first));
   float x0, y0, x1, y1;
   extent.get(x0, y0, x1, y1);
-  line.bbox = Rect{x0, y0, x1 - x0, y1 - y0};
-  return line;
+  return RunLineText{std::string(first, out), Rect{x0, y0, x1 - x0, y1 - y0}};
 }
 
 struct PageInputs {
@@ -738,13 +807,13 @@ PdfResult<std::vector<TextLine>> group_spans_into_rotated_runs(std::span<const T
   if (page.count == 0) return std::vector<TextLine>{};
   WordMaker make(spans, page.glyphs, page.words);
   std::vector<WordGroup> candidates;
-  candidates.reserve(page.lines.ends.size());
+  candidates.reserve(page.lines.runs.ends.size());
   std::size_t start = 0;
-  for (const std::size_t end : page.lines.ends) {
+  for (const std::size_t end : page.lines.runs.ends) {
     WordGroup& line = candidates.emplace_back();
     line.reserve(end - start);
     for (std::size_t pos = start; pos < end; ++pos) {
-      const std::size_t u = page.lines.order[pos];
+      const std::size_t u = page.lines.word_at(pos);
       line.push_back(make(page.words.upright_word(u), page.words.upright_boxes[u]));
     }
     start = end;
@@ -766,23 +835,38 @@ PdfResult<std::vector<RunLineText>> rotated_run_line_texts(std::span<const TextS
   const PageRunWords& page = *prepared;
   std::vector<RunLineText> lines;
   if (page.count == 0) return lines;
-  lines.reserve(page.lines.ends.size());
+  lines.reserve(page.lines.runs.ends.size());
   platform::UnsetVector<char> buffer = line_text_buffer(page);
-  std::size_t start = 0;
-  for (const std::size_t end : page.lines.ends) {
-    if (end == start) return std::unexpected(TextLine::from_words({}).error());
-    lines.push_back(upright_line_text(page, start, end, buffer));
-    start = end;
-  }
+  const auto upright_lines = [&](auto place_at, auto word_at) {
+    std::size_t start = 0;
+    for (const std::size_t end : page.lines.runs.ends) {
+      if (end == start) return false;
+      lines.push_back(upright_line_text(page, start, end, buffer, place_at, word_at));
+      start = end;
+    }
+    return true;
+  };
+  const std::size_t* const line_order = page.lines.runs.order.data();
+  const auto own_place = [](std::size_t pos) { return pos; };
+  const auto listed_place = [=](std::size_t pos) { return line_order[pos]; };
+  const std::size_t* const starts = page.words.starts;
+  const RunWord* const records = page.words.records.data();
+  const auto whole_span = [=](std::size_t w) { return RunWord::whole_span(w, starts); };
+  const auto record = [=](std::size_t w) -> const RunWord& { return records[w]; };
+  // Settled: every word a record or none.
+  const bool whole_spans = page.words.records.empty(), own_order = page.lines.in_word_order;
+  const bool made = whole_spans ? (own_order ? upright_lines(own_place, whole_span) : upright_lines(listed_place, whole_span))
+                                : (own_order ? upright_lines(own_place, record) : upright_lines(listed_place, record));
+  if (!made) return std::unexpected(TextLine::from_words({}).error());
   if (page.words.rotated_boxes.empty()) return lines;
 
   // Upright lines, then the rotated ones, put in the order of their first
   // word's creation as the full entry sorts its word groups.
   std::vector<std::uint64_t> firsts;
   firsts.reserve(lines.size());
-  start = 0;
-  for (const std::size_t end : page.lines.ends) {
-    firsts.push_back(spans[page.words.words[page.words.upright_word(page.lines.order[start])].span].sequence);
+  std::size_t start = 0;
+  for (const std::size_t end : page.lines.runs.ends) {
+    firsts.push_back(spans[page.words.word(page.words.upright_word(page.lines.word_at(start))).span].sequence);
     start = end;
   }
   const auto make = [&](std::size_t w, const ClusterBox& box) {
