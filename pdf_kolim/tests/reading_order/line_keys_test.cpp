@@ -1632,6 +1632,48 @@ TEST(LineKeys, RowsEachOnOneBaselineMatchTheLiteralRule) {
   }
 }
 
+TEST(LineKeys, RandomRowsOnBaselinesNearJoinReachMatchTheLiteralRule) {
+  // Rows each on one baseline, their leadings about join reach or further,
+  // their heights such that tops come within reach or not, words set over
+  // or between those of other rows, now and then a baseline not finite;
+  // drawn in up to a few sweeps down the page, each row in one piece or
+  // two, and some rows bottom up.
+  RandomPages pages(3031);
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t rows = 1 + pages.below(14);
+    std::vector<std::vector<TextSpan>> by_row(rows);
+    float y = 500;
+    for (std::vector<TextSpan>& row : by_row) {
+      const float height = pages.pick({2, 2.5f, 4, 6, 10});
+      const float shift = pages.pick({0, 5, 10});
+      const std::size_t words = 1 + pages.below(6);
+      for (std::size_t w = 0; w < words; ++w) {
+        const float size = pages.chance(50) ? height : pages.pick({2, 2.5f, 10});
+        row.push_back(make_span({"w", 20 + shift + 20.0f * static_cast<float>(w), y, 4, height, size}));
+        if (pages.chance(3)) row.back().bbox.y = pages.pick({kNaN, kInf, -kInf});
+      }
+      y -= pages.pick({2.9f, 3.0f, 3.1f, 3.5f, 6.0f, 10.0f, 10.0f, 10.0f});
+    }
+    // Rows dealt to sweeps, each sweep drawn top down or, now and then,
+    // bottom up; a row now and then split between two sweeps.
+    const std::size_t sweeps = 1 + pages.below(pages.chance(80) ? 3 : 10);
+    std::vector<std::vector<std::size_t>> sweep_rows(sweeps);
+    for (std::size_t r = 0; r < rows; ++r) sweep_rows[pages.below(sweeps)].push_back(r);
+    std::vector<TextSpan> spans;
+    for (std::vector<std::size_t>& order : sweep_rows) {
+      if (pages.chance(10)) std::reverse(order.begin(), order.end());
+      for (const std::size_t r : order) {
+        std::vector<TextSpan>& row = by_row[r];
+        const std::size_t drawn = pages.chance(15) ? row.size() / 2 : row.size();
+        spans.insert(spans.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(drawn));
+        row.erase(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(drawn));
+      }
+    }
+    for (const std::vector<TextSpan>& rest : by_row) spans.insert(spans.end(), rest.begin(), rest.end());
+    expect_matches_literal(spans, all_of(spans), "random rows on baselines");
+  }
+}
+
 TEST(LineKeys, PagesOfSeveralQuadrantsMatchTheLiteralRule) {
   // Upright rows beside turned spans, each quadrant's rows standing apart
   // or not on their own: turned notes in rows apart, of heights that break
