@@ -2217,11 +2217,10 @@ namespace {
 // that follow one another down the page are tested as they close; a run
 // above the one before starts a sweep down the page (a column drawn after
 // another), and the few sweeps are merged by y and tested once the list is
-// read. A top of +inf lies within reach of no top: held in a
-// hull, it can only keep the runs above from standing apart. The k-th
-// listed span (`span_at(k)`) is written to out[k], keyed by its own y, as
-// it is read; false, with the keys undecided, when the runs do not stand
-// apart so.
+// read. A top of +inf lies within reach of no top: held in a hull, it can
+// only keep the runs above from standing apart. The k-th listed span
+// (`span_at(k)`) is written to out[k], keyed by its own y, as it is read;
+// false, with the keys undecided, when the runs do not stand apart so.
 template <typename SpanAt>
 bool keys_on_own_rows(SpanAt span_at, std::size_t n, Unset<DrawnRun>& runs, LineKeyedPosition* out) {
   // Sized for a run a span, written through a running pointer with no
@@ -2325,8 +2324,7 @@ bool keys_on_own_rows(std::span<const TextSpan> spans, const std::size_t* listed
 Unset<LineKeyedPosition> keyed_positions(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n) {
   ScratchLease scratch;
   Unset<LineKeyedPosition> out(n);
-  // Pages in rows, as the page order hands them over, mostly hold each row
-  // on one baseline.
+  // Most pages hold each row on one baseline, their rows standing apart.
   const bool own_rows = keys_on_own_rows(spans, listed, n, scratch->drawn_runs, out.data());
   scratch->release_runs_if_large();
   if (own_rows) return out;
