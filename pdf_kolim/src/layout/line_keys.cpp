@@ -418,6 +418,14 @@ struct DrawnRow {
   float least_x, greatest_x, reach;
 };
 
+// A stretch of spans drawn one after another on one y: that y and the
+// least and greatest top of its members.
+struct DrawnRun {
+  float y;
+  float least_top;
+  float greatest_top;
+};
+
 // A list sized and then written whole: not cleared as it grows.
 template <typename T>
 using Unset = platform::UnsetVector<T>;
@@ -456,6 +464,8 @@ struct Scratch {
   // The rows gathered in drawing order, the line words made of them and
   // the lines the rows rank as by anchor.
   Unset<DrawnRow> drawn_rows;
+  // The runs of spans drawn on one y of a list keyed by its own rows.
+  Unset<DrawnRun> drawn_runs;
   Unset<std::uint64_t> line_words;
   std::vector<std::uint32_t> rows_by_anchor;
   Unset<std::uint64_t> row_keys;
@@ -488,6 +498,11 @@ struct Scratch {
         arena_size <= 96 * kKeptEntries + 1024)
       return;
     *this = Scratch{};
+  }
+  // Only the page order keys lists by their own rows: it lets their runs
+  // go, and the many calls that never make them test nothing for them.
+  void release_runs_if_large() {
+    if (drawn_runs.capacity() > kKeptEntries) drawn_runs = {};
   }
 };
 
@@ -1892,6 +1907,18 @@ bool sizes_run(std::span<const TextSpan> spans, const std::size_t* listed, std::
   return 2 * in_runs >= pairs;
 }
 
+// The span at list position `i`; a position outside the spans is an
+// internal fault.
+const TextSpan& listed_span(std::span<const TextSpan> spans, std::size_t i) {
+  if (i >= spans.size()) throw std::logic_error("order_spans_by_rotation: span index outside the span array");
+  return spans[i];
+}
+
+// A long page's records lie further apart than the memory's own
+// read-ahead runs: a walk over its spans asks for those ahead of it, which
+// a short list, already cached, only pays for.
+constexpr std::size_t kReadAheadFrom = 4096;
+
 // Bits of a visiting word below its y rank: the span's list position.
 constexpr unsigned kVisitPositionBits = 31;
 
@@ -1916,10 +1943,7 @@ ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* list
   if (worded) ranked.resize(n);
   std::uint64_t* const word = worded ? ranked.data() : nullptr;
   // One loop for each kind of list, so that neither tests which it is per
-  // span. A long page's records lie further apart than the memory's own
-  // read-ahead runs: its walk asks for those ahead of it, which a short
-  // list, already cached, only pays for.
-  constexpr std::size_t kReadAheadFrom = 4096;
+  // span.
   const bool runs = sizes_run(spans, listed, n);
   const auto list = [&]<bool Mark, bool kRuns>() {
     return listed == nullptr && n >= kReadAheadFrom
@@ -1934,13 +1958,8 @@ ItemsSummary list_spans(std::span<const TextSpan> spans, const std::size_t* list
                ? list_items<Mark, kRuns>([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, item,
                                          word, kVisitPositionBits)
                : list_items<Mark, kRuns>(
-                     [spans, listed](std::size_t k) -> const TextSpan& {
-                       const std::size_t i = listed[k];
-                       if (i >= spans.size())
-                         throw std::logic_error("order_spans_by_rotation: span index outside the span array");
-                       return spans[i];
-                     },
-                     n, item, word, kVisitPositionBits);
+                     [spans, listed](std::size_t k) -> const TextSpan& { return listed_span(spans, listed[k]); }, n,
+                     item, word, kVisitPositionBits);
   };
   if (runs) return mark ? list.template operator()<true, true>() : list.template operator()<false, true>();
   return mark ? list.template operator()<true, false>() : list.template operator()<false, false>();
@@ -2187,11 +2206,129 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
 
 namespace {
 
+// Every listed span's key when no two spans of different y lie within
+// join reach of each other by bottom or by top: a span joins only a line
+// anchored within reach, so on its own y, and a span vetoed or alone opens
+// a line there; a span of no finite y keys by its own. So each key is the
+// span's own y, however the lines fall, in either pass and any quadrant.
+// Told from the runs of spans drawn one after another on one y (a row,
+// or a part of one): runs of different y must stand more than join reach
+// apart by y and by the hull of their tops, runs of one y merging. Runs
+// that follow one another down the page are tested as they close; a run
+// above the one before starts a sweep down the page (a column drawn after
+// another), and the few sweeps are merged by y and tested once the list is
+// read. A top of +inf lies within reach of no top: held in a hull, it can
+// only keep the runs above from standing apart. The k-th listed span
+// (`span_at(k)`) is written to out[k], keyed by its own y, as it is read;
+// false, with the keys undecided, when the runs do not stand apart so.
+template <typename SpanAt>
+bool keys_on_own_rows(SpanAt span_at, std::size_t n, Unset<DrawnRun>& runs, LineKeyedPosition* out) {
+  // Sized for a run a span, written through a running pointer with no
+  // capacity test per run.
+  runs.resize(n);
+  DrawnRun* const first_run = runs.data();
+  DrawnRun* end = first_run;
+  // Where each sweep after the first starts among the runs. Rows drawn
+  // bottom up start one at every row: past a few, the walk gives up.
+  constexpr std::size_t kMostSweeps = 8;
+  std::array<DrawnRun*, kMostSweeps + 1> sweep_starts;
+  sweep_starts[0] = first_run;
+  std::size_t sweeps = 1;
+  // Two runs stand apart when the upper one's y and least top lie more
+  // than join reach above the lower one's y and greatest top.
+  const auto apart = [](const DrawnRun& above, const DrawnRun& below) {
+    return above.y - below.y > kJoinDistance && above.least_top - below.greatest_top > kJoinDistance;
+  };
+  const auto close = [&](const DrawnRun& closed) {
+    if (end != first_run && end[-1].y < closed.y) {
+      if (sweeps == kMostSweeps) return false;
+      sweep_starts[sweeps++] = end;
+    } else if (end != first_run && !apart(end[-1], closed)) {
+      return false;
+    }
+    *end++ = closed;
+    return true;
+  };
+  // The run being read, in locals: none yet, and a NaN y lies within
+  // reach of nothing. Spans of another NaN of these bits only widen the
+  // tops of no run.
+  float run_y = std::numeric_limits<float>::quiet_NaN();
+  auto run_bits = std::bit_cast<std::uint32_t>(run_y);
+  float least_top = 0.0f;
+  float greatest_top = 0.0f;
+  for (std::size_t k = 0; k < n; ++k) {
+    const TextSpan& at = span_at(k);
+    const Rect& b = at.bbox;
+    out[k] = {b.y, b.x, b.y};
+    // As the items have it: of a finite y, finite or +inf.
+    const float top = b.y + (positive_finite(b.height) ? b.height : max_ignoring_nan(at.font_size, 1.0f));
+    const auto bits = std::bit_cast<std::uint32_t>(b.y);
+    if (bits == run_bits) [[likely]] {
+      least_top = std::min(least_top, top);
+      greatest_top = std::max(greatest_top, top);
+      continue;
+    }
+    if (!(std::fabs(b.y) <= std::numeric_limits<float>::max())) continue;
+    // A span of another y within reach of the run before by bottom ends
+    // the walk at once, as words of two fonts on one line mostly do.
+    if (!std::isnan(run_y) && (!(std::fabs(b.y - run_y) > kJoinDistance) || !close({run_y, least_top, greatest_top})))
+      return false;
+    run_y = b.y;
+    run_bits = bits;
+    least_top = top;
+    greatest_top = top;
+  }
+  if (std::isnan(run_y)) return true;
+  if (!close({run_y, least_top, greatest_top})) return false;
+  if (sweeps == 1) return true;
+  // Each sweep's runs descend already. Higher y first; runs of one y
+  // together, and of one value but other bits (-0 and +0) beside each
+  // other, so that they do not stand apart.
+  sweep_starts[sweeps] = end;
+  for (std::size_t w = 1; w < sweeps; ++w)
+    std::inplace_merge(first_run, sweep_starts[w], sweep_starts[w + 1], [](const DrawnRun& a, const DrawnRun& b) {
+      if (a.y != b.y) return a.y > b.y;
+      return std::bit_cast<std::uint32_t>(a.y) < std::bit_cast<std::uint32_t>(b.y);
+    });
+  DrawnRun merged = *first_run;
+  for (const DrawnRun* r = first_run + 1; r != end; ++r) {
+    if (std::bit_cast<std::uint32_t>(r->y) == std::bit_cast<std::uint32_t>(merged.y)) {
+      merged.least_top = std::min(merged.least_top, r->least_top);
+      merged.greatest_top = std::max(merged.greatest_top, r->greatest_top);
+      continue;
+    }
+    if (!apart(merged, *r)) return false;
+    merged = *r;
+  }
+  return true;
+}
+
+// keys_on_own_rows of the `n` spans of `listed`, or of every span of
+// `spans` when it is null.
+bool keys_on_own_rows(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n,
+                      Unset<DrawnRun>& runs, LineKeyedPosition* out) {
+  if (listed != nullptr)
+    return keys_on_own_rows(
+        [spans, listed](std::size_t k) -> const TextSpan& { return listed_span(spans, listed[k]); }, n, runs, out);
+  if (n >= kReadAheadFrom)
+    return keys_on_own_rows(
+        [spans](std::size_t k) -> const TextSpan& {
+          platform::read_ahead<&TextSpan::bbox, &TextSpan::font_size>(spans, k);
+          return spans[k];
+        },
+        n, runs, out);
+  return keys_on_own_rows([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, runs, out);
+}
+
 // line_keys_and_positions of the `n` spans of `listed` (see compute_line_keys).
 Unset<LineKeyedPosition> keyed_positions(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n) {
   ScratchLease scratch;
-  compute_line_keys(spans, listed, n, *scratch, false);
   Unset<LineKeyedPosition> out(n);
+  // Most pages hold each row on one baseline, their rows standing apart.
+  const bool own_rows = keys_on_own_rows(spans, listed, n, scratch->drawn_runs, out.data());
+  scratch->release_runs_if_large();
+  if (own_rows) return out;
+  compute_line_keys(spans, listed, n, *scratch, false);
   if (n == 0) return out;
   const std::size_t* const anchor_of = scratch->anchor_of.data();
   const Item* const items = scratch->items.data();

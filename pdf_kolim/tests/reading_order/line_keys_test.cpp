@@ -450,8 +450,11 @@ TEST(LineKeys, OddInputs) {
   EXPECT_TRUE(order_spans_by_rotation(spans, {}).empty());
   EXPECT_TRUE(line_keys_and_positions(spans, {}).empty());
   EXPECT_TRUE(line_keys_and_positions(std::vector<TextSpan>{}).empty());
-  const std::vector<std::size_t> outside{0, 4};
-  EXPECT_THROW(order_spans_by_rotation(spans, outside), std::logic_error);
+  // A position outside the spans, first or after rows on one baseline.
+  for (const std::vector<std::size_t>& outside : {std::vector<std::size_t>{0, 4}, std::vector<std::size_t>{1, 3, 9}}) {
+    EXPECT_THROW(order_spans_by_rotation(spans, outside), std::logic_error);
+    EXPECT_THROW(line_keys_and_positions(spans, outside), std::logic_error);
+  }
 }
 
 bool same_key(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
@@ -1500,6 +1503,174 @@ TEST(LineKeys, RowBandsStandingApartOrNearlySoMatchTheLiteralRule) {
       for (std::size_t k = spans.size(); k > 1; --k) std::swap(spans[k - 1], spans[pages.below(k)]);
       check("shuffled");
     }
+  }
+}
+
+TEST(LineKeys, RowsEachOnOneBaselineMatchTheLiteralRule) {
+  // A grid of words of two sizes in turn, each row on one baseline, rows
+  // 10 apart: drawn row by row, with a row drawn late, bottom up, as two
+  // columns, and pages where one row or span comes within join reach of
+  // another row by bottom or by top, where the literal rule keys it by the
+  // other row's y (its words set between the grid's, so no member vetoes).
+  constexpr int kRows = 12;
+  constexpr int kColumns = 9;
+  const auto grid = [](float top_row) {
+    std::vector<TextSpan> spans;
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kColumns; ++c) {
+        const float size = (r + c) % 2 == 0 ? 2.5f : 2.0f;
+        spans.push_back(make_span({"word", 20.0f + 20.0f * static_cast<float>(c),
+                                   top_row - 10.0f * static_cast<float>(r), 4, size, size}));
+      }
+    return spans;
+  };
+  // The words of one row, set between the grid's columns (or `shift` on).
+  const auto row_between = [](float y, float height, float shift = 10) {
+    std::vector<TextSpan> row;
+    for (int c = 0; c < kColumns; ++c)
+      row.push_back(make_span({"late", 20.0f + shift + 20.0f * static_cast<float>(c), y, 4, height, height}));
+    return row;
+  };
+  const auto append = [](std::vector<TextSpan>& spans, const std::vector<TextSpan>& more) {
+    spans.insert(spans.end(), more.begin(), more.end());
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<TextSpan>&)> edit;
+  };
+  const std::vector<Case> cases = {
+      {"rows in drawing order", [](std::vector<TextSpan>&) {}},
+      {"a row drawn late",
+       [](std::vector<TextSpan>& spans) {
+         std::rotate(spans.begin() + 3 * kColumns, spans.begin() + 4 * kColumns, spans.end());
+       }},
+      {"a row drawn in two parts",
+       [](std::vector<TextSpan>& spans) {
+         std::rotate(spans.begin() + 5 * kColumns + 4, spans.begin() + 6 * kColumns, spans.end());
+       }},
+      {"rows bottom up",
+       [](std::vector<TextSpan>& spans) {
+         for (int r = 0; r < kRows / 2; ++r)
+           std::swap_ranges(spans.begin() + r * kColumns, spans.begin() + (r + 1) * kColumns,
+                            spans.begin() + (kRows - 1 - r) * kColumns);
+       }},
+      {"a second column on the same baselines",
+       [&](std::vector<TextSpan>& spans) {
+         std::vector<TextSpan> right = grid(400);
+         for (TextSpan& s : right) s.bbox.x += 300;
+         append(spans, right);
+       }},
+      {"a second column a point lower",
+       [&](std::vector<TextSpan>& spans) {
+         std::vector<TextSpan> right = grid(399);
+         for (TextSpan& s : right) s.bbox.x += 300;
+         append(spans, right);
+       }},
+      {"a row drawn late within reach of another by bottom",
+       [&](std::vector<TextSpan>& spans) { append(spans, row_between(372.5f, 2)); }},
+      {"a row drawn late just past reach by bottom",
+       [&](std::vector<TextSpan>& spans) { append(spans, row_between(366.9f, 2)); }},
+      {"a row drawn next within reach by bottom",
+       [&](std::vector<TextSpan>& spans) {
+         const std::vector<TextSpan> row = row_between(387, 2);
+         spans.insert(spans.begin() + 2 * kColumns, row.begin(), row.end());
+       }},
+      {"a row within reach of another by top alone",
+       [&](std::vector<TextSpan>& spans) {
+         const std::vector<TextSpan> row = row_between(376.5f, 4);
+         spans.insert(spans.begin() + 3 * kColumns, row.begin(), row.end());
+       }},
+      {"a tall row whose tops pass the next row's",
+       [&](std::vector<TextSpan>& spans) {
+         const std::vector<TextSpan> row = row_between(375.5f, 16);
+         spans.insert(spans.begin() + 3 * kColumns, row.begin(), row.end());
+       }},
+      {"one word a little off its row's baseline",
+       [](std::vector<TextSpan>& spans) { spans[4 * kColumns + 5].bbox.y += 0.25f; }},
+      {"rows at zero of either sign",
+       [&](std::vector<TextSpan>& spans) {
+         append(spans, row_between(0.0f, 2));
+         append(spans, row_between(-0.0f, 2, 5));
+       }},
+      {"a row at zero drawn late beside one at minus zero",
+       [&](std::vector<TextSpan>& spans) {
+         append(spans, row_between(-0.0f, 2));
+         append(spans, row_between(50.0f, 2));
+         append(spans, row_between(0.0f, 2, 5));
+       }},
+      {"a word drawn twice", [](std::vector<TextSpan>& spans) { spans.push_back(spans[2 * kColumns + 3]); }},
+      {"a turned word on a row",
+       [](std::vector<TextSpan>& spans) { spans[6 * kColumns + 2].rotation_degrees = 90; }},
+      {"spans of no finite y among the rows",
+       [](std::vector<TextSpan>& spans) {
+         spans[2 * kColumns + 1].bbox.y = kNaN;
+         spans[7 * kColumns + 8].bbox.y = kInf;
+         spans[9 * kColumns].bbox.y = -kInf;
+       }},
+      {"a span of no finite top on a row",
+       [](std::vector<TextSpan>& spans) {
+         spans[3 * kColumns + 4].bbox.height = kInf;
+         spans[3 * kColumns + 4].font_size = kInf;
+       }},
+      {"a span of no finite top on a lone row",
+       [](std::vector<TextSpan>& spans) {
+         spans.resize(kColumns);
+         spans[4].bbox.height = kNaN;
+         spans[4].font_size = kInf;
+       }},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans = grid(400);
+    c.edit(spans);
+    const auto list = all_of(spans);
+    expect_matches_literal(spans, list, c.what);
+    EXPECT_EQ(sort_by_line_keys(spans, list), line_order_by_keys(spans, list)) << c.what;
+    // As a list of a part of the page, in its own order.
+    std::vector<std::size_t> part;
+    for (std::size_t k = 0; k < spans.size(); k += 2) part.push_back(k);
+    expect_matches_literal(spans, part, c.what);
+  }
+}
+
+TEST(LineKeys, RandomRowsOnBaselinesNearJoinReachMatchTheLiteralRule) {
+  // Rows each on one baseline, their leadings about join reach or further,
+  // their heights such that tops come within reach or not, words set over
+  // or between those of other rows, now and then a baseline not finite;
+  // drawn in up to a few sweeps down the page, each row in one piece or
+  // two, and some rows bottom up.
+  RandomPages pages(3031);
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t rows = 1 + pages.below(14);
+    std::vector<std::vector<TextSpan>> by_row(rows);
+    float y = 500;
+    for (std::vector<TextSpan>& row : by_row) {
+      const float height = pages.pick({2, 2.5f, 4, 6, 10});
+      const float shift = pages.pick({0, 5, 10});
+      const std::size_t words = 1 + pages.below(6);
+      for (std::size_t w = 0; w < words; ++w) {
+        const float size = pages.chance(50) ? height : pages.pick({2, 2.5f, 10});
+        row.push_back(make_span({"w", 20 + shift + 20.0f * static_cast<float>(w), y, 4, height, size}));
+        if (pages.chance(3)) row.back().bbox.y = pages.pick({kNaN, kInf, -kInf});
+      }
+      y -= pages.pick({2.9f, 3.0f, 3.1f, 3.5f, 6.0f, 10.0f, 10.0f, 10.0f});
+    }
+    // Rows dealt to sweeps, each sweep drawn top down or, now and then,
+    // bottom up; a row now and then split between two sweeps.
+    const std::size_t sweeps = 1 + pages.below(pages.chance(80) ? 3 : 10);
+    std::vector<std::vector<std::size_t>> sweep_rows(sweeps);
+    for (std::size_t r = 0; r < rows; ++r) sweep_rows[pages.below(sweeps)].push_back(r);
+    std::vector<TextSpan> spans;
+    for (std::vector<std::size_t>& order : sweep_rows) {
+      if (pages.chance(10)) std::reverse(order.begin(), order.end());
+      for (const std::size_t r : order) {
+        std::vector<TextSpan>& row = by_row[r];
+        const std::size_t drawn = pages.chance(15) ? row.size() / 2 : row.size();
+        spans.insert(spans.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(drawn));
+        row.erase(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(drawn));
+      }
+    }
+    for (const std::vector<TextSpan>& rest : by_row) spans.insert(spans.end(), rest.begin(), rest.end());
+    expect_matches_literal(spans, all_of(spans), "random rows on baselines");
   }
 }
 
