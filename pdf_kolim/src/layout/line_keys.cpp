@@ -84,6 +84,12 @@ struct Item {
 // both tests.
 bool positive_finite(float v) { return v > 0.0f && v <= std::numeric_limits<float>::max(); }
 
+// The height a span's line is measured by: its box's, or its font size's
+// when the box has none.
+[[gnu::always_inline]] inline float effective_height(const TextSpan& s) {
+  return positive_finite(s.bbox.height) ? s.bbox.height : max_ignoring_nan(s.font_size, 1.0f);
+}
+
 // A size's bucket and whether it counts, kept for the last two sizes met:
 // the spans of a list mostly share their size, or alternate between two
 // (words and the spaces or marks between them), each then rounded once.
@@ -114,6 +120,11 @@ struct SizeMemo {
 struct QuadrantMemo {
   std::uint32_t bits = 0;
   std::int32_t quadrant = 0;
+
+  std::int32_t of(float degrees) {
+    if (const auto b = std::bit_cast<std::uint32_t>(degrees); b != bits) *this = {b, rotation_quadrant(degrees)};
+    return quadrant;
+  }
 };
 
 // Whether `it`, the item of `s`, takes part in the overlap test, and
@@ -136,7 +147,7 @@ template <bool Mark>
 [[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo::Size sized, std::int32_t quadrant) {
   Item it;
   const Rect& b = s.bbox;
-  const float height = positive_finite(b.height) ? b.height : max_ignoring_nan(s.font_size, 1.0f);
+  const float height = effective_height(s);
   it.y = b.y;
   it.height = height;
   it.top = b.y + height;
@@ -158,9 +169,7 @@ template <bool Mark>
 [[gnu::always_inline]] inline Item describe(const TextSpan& s, SizeMemo& size, QuadrantMemo& turn) {
   std::int32_t quadrant = 0;
   if (s.rotation_degrees != 0.0f) {
-    if (const auto bits = std::bit_cast<std::uint32_t>(s.rotation_degrees); bits != turn.bits)
-      turn = {bits, rotation_quadrant(s.rotation_degrees)};
-    quadrant = turn.quadrant;
+    quadrant = turn.of(s.rotation_degrees);
   }
   return describe<Mark>(s, size.of(s.font_size), quadrant);
 }
@@ -2261,7 +2270,7 @@ bool keys_on_own_rows(SpanAt span_at, std::size_t n, Unset<DrawnRun>& runs, Line
     const Rect& b = at.bbox;
     out[k] = {b.y, b.x, b.y};
     // As the items have it: of a finite y, finite or +inf.
-    const float top = b.y + (positive_finite(b.height) ? b.height : max_ignoring_nan(at.font_size, 1.0f));
+    const float top = b.y + effective_height(at);
     const auto bits = std::bit_cast<std::uint32_t>(b.y);
     if (bits == run_bits) [[likely]] {
       least_top = std::min(least_top, top);
@@ -2724,8 +2733,9 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
 // scratch.line_words and each span's bottom and top in scratch.band_edges,
 // for the writer to test that the bands stand apart as it writes them;
 // false, with them undecided, when an upright span's top is not finite
-// (nor then its y) or its band lies too far from the first one's for the
-// line bits.
+// (nor then its y), its band lies too far from the first one's for the
+// line bits, it lies within join reach by bottom of the run drawn before
+// in another band, or a listed position lies outside the spans.
 // Turned notes beside the rows (see line_order) are set aside, their
 // positions listed in scratch.turned_positions and their count left in
 // `turns`, when every span shares the first one's size and it counts: all
@@ -2760,15 +2770,13 @@ template <typename SpanAt>
     if (at == nullptr) return false;
     // Turned: of an angle other than +0 or -0.
     if (std::bit_cast<std::uint32_t>(at->rotation_degrees) << 1 != 0) [[unlikely]] {
-      if (const auto bits = std::bit_cast<std::uint32_t>(at->rotation_degrees); bits != turn.bits)
-        turn = {bits, rotation_quadrant(at->rotation_degrees)};
-      if (turn.quadrant == 0) return false;
+      if (turn.of(at->rotation_degrees) == 0) return false;
       *turned++ = k;
       continue;
     }
     const Rect& b = at->bbox;
     // As the items have them.
-    const float top = b.y + (positive_finite(b.height) ? b.height : max_ignoring_nan(at->font_size, 1.0f));
+    const float top = b.y + effective_height(*at);
     // A finite top adds a number to y: y is finite too.
     if (!(std::fabs(top) <= std::numeric_limits<float>::max())) return false;
     const auto line = static_cast<std::uint64_t>(kFirstLine + first_band - row_band(b.y));

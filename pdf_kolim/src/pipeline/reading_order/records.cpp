@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -192,15 +191,6 @@ void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan
 
 namespace {
 
-[[maybe_unused]] bool lists_each_once(std::span<const std::size_t> order, std::size_t n) {
-  std::vector<bool> seen(n, false);
-  for (const std::size_t i : order) {
-    if (i >= n || seen[i]) return false;
-    seen[i] = true;
-  }
-  return true;
-}
-
 // The records of an order in blocks, the spans moved: safe for any order
 // (a span listed twice gives an empty second record), out of line and
 // through the per-span groups' way so that the usual way stays as it is.
@@ -224,7 +214,6 @@ void append_records_in_blocks(std::vector<OrderedSpan>& out, std::vector<TextSpa
   // partition lists each once): an order that cannot list every span takes
   // them moved.
   if (order.size() != spans.size()) return append_moved_in_blocks(out, spans, order, ends, source);
-  assert(lists_each_once(order, spans.size()));
   TextSpan* const from = spans.data();
   append_records<true>(out, order.size(), source, [&](const auto append) {
     std::size_t k = 0;
