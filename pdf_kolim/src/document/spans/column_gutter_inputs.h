@@ -88,8 +88,11 @@ struct MeasuredIntervals {
   float widest = 0;
   // Every span measured has a finite y too.
   bool ys_finite = true;
-  // The least and greatest y of the spans measured, when itemized.
-  float low_y = 0, high_y = 0;
+  // When itemized, the least and greatest y of the spans keep_up_to
+  // dropped (infinite and minus infinite when none): with the kept items'
+  // they bound every measured span's, so the walk keeps no bound of y.
+  float wide_low_y = std::numeric_limits<float>::infinity();
+  float wide_high_y = -std::numeric_limits<float>::infinity();
 
   // Drops the intervals (and what is kept beside them) of spans wider than
   // `limit`, keeping the order; on most pages there are none. Whether every
@@ -124,7 +127,6 @@ MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Bes
   // and maximum; the first edges pass every test.
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float left = kInf, right = -kInf, last_start = -kInf, widest = 0;
-  float low_y = kInf, high_y = -kInf;
   bool ys_finite = true;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox, AlsoRead...>(spans, i);
@@ -137,8 +139,6 @@ MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Bes
     *interval++ = SpanInterval(x, x + width);
     if (items_beside) {
       *items++ = interval_item(s);
-      high_y = std::max(high_y, s.bbox.y);
-      low_y = std::min(low_y, s.bbox.y);
     } else {
       *widths++ = width;
     }
@@ -153,8 +153,6 @@ MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Bes
   if (items_beside) {
     out.items.resize(out.intervals.size());
     out.itemized = true;
-    out.low_y = low_y;
-    out.high_y = high_y;
   } else {
     out.widths.resize(out.intervals.size());
   }
@@ -214,11 +212,11 @@ struct NarrowIntervals {
   // Taken by the column channel's measure (measure_column_text): an item
   // beside each interval (the k-th item is the k-th interval's: a search
   // that reorders the intervals reorders these alike), and the least and
-  // greatest y of every measured span, the wide ones too. The detectors
-  // then read these and no record.
+  // greatest y of the wide spans left out (see MeasuredIntervals). The
+  // detectors then read these and no record.
   bool itemized = false;
   platform::UnsetVector<IntervalItem> items;
-  float low_y = 0, high_y = 0;
+  float wide_low_y = 0, wide_high_y = 0;
   // The sweep of the text's middle, once a search has made it (see
   // middle_crossings), and the starts' bins, once a gap search has made
   // them (see narrow_interval_gaps).
