@@ -34,7 +34,7 @@ bool region_is_unclear(RegionClass c) { return static_cast<int>(c) >= 2; }
 // The measurable spans with a finite y.
 MeasuredIntervals measure_intervals_with_y(std::span<const TextSpan> spans) {
   return measure_span_intervals_if(
-      spans, Beside::Widths, [](const TextSpan& s) { return is_measurable_span_with_y(s); },
+      spans, Beside::Widths, [](const TextSpan& s) { return std::isfinite(s.bbox.y) && is_measurable_box(s.bbox); },
       [](const TextSpan&, bool) {});
 }
 

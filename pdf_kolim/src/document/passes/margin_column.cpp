@@ -95,7 +95,8 @@ Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure&
   float* size_out = sizes.data();
   std::size_t measurable = 0;
   PositionKeys::Writer key_out = keys.writer();
-  measure = measure_column_text<&TextSpan::font_size>(spans, [&](const TextSpan& s, bool is_measurable) {
+  measure = measure_column_text<&TextSpan::font_size>(spans, [&](const TextSpan& s, bool is_measurable,
+                                                                  const TextFacts* facts) {
     key_out.add(s.bbox);
     if (!is_measurable) {
       *right_out++ = std::numeric_limits<float>::quiet_NaN();
@@ -103,7 +104,9 @@ Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure&
     }
     ++measurable;
     *right_out++ = s.bbox.x + s.bbox.width;
-    if (has_word_font_size(s)) *size_out++ = s.font_size;
+    // The facts of a short ASCII text tell its trimmed length as they are.
+    const bool word_size = facts && facts->short_ascii ? s.font_size > 0.0f && facts->chars >= 2 : has_word_font_size(s);
+    if (word_size) *size_out++ = s.font_size;
   });
   sizes.resize(static_cast<std::size_t>(size_out - sizes.data()));
   keys.take(key_out);

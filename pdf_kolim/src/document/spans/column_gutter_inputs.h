@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,12 +25,16 @@ namespace pdf_kolim {
 // (x, x + width) of one span.
 using SpanInterval = std::pair<float, float>;
 
-// Text not blank, 0 < width < +inf, x finite. Inline: most passes over a
-// page ask it of every span.
+// 0 < width < +inf, x finite: what a measurable span asks of its box.
+inline bool is_measurable_box(const Rect& box) {
+  const float w = box.width;
+  return w > 0.0f && w != std::numeric_limits<float>::infinity() && std::isfinite(box.x);
+}
+
+// Text not blank, and a measurable box. Inline: most passes over a page
+// ask it of every span.
 inline bool is_measurable_span(const TextSpan& span) {
-  const float w = span.bbox.width;
-  return w > 0.0f && w != std::numeric_limits<float>::infinity() && std::isfinite(span.bbox.x) &&
-         !spans::is_blank_text(span.text);
+  return is_measurable_box(span.bbox) && !spans::is_blank_text(span.text);
 }
 
 // Measurable with a finite y.
@@ -62,9 +67,8 @@ struct IntervalItem {
   std::uint32_t chars;
   bool marker;
 };
-[[gnu::always_inline]] inline IntervalItem interval_item(const TextSpan& span) {
-  const RegionItem item = region_item(span);
-  return {span.bbox.y, span.bbox.width, span.bbox.height, item.chars, item.marker};
+[[gnu::always_inline]] inline IntervalItem interval_item(const TextSpan& span, const TextFacts& facts) {
+  return {span.bbox.y, span.bbox.width, span.bbox.height, facts.chars, facts.marker};
 }
 // The region item of the span measured as `interval` and `item`.
 [[gnu::always_inline]] inline RegionItem region_item(const SpanInterval& interval, const IntervalItem& item) {
@@ -103,13 +107,16 @@ struct MeasuredIntervals {
 // What a measuring walk keeps beside each interval.
 enum class Beside : bool { Widths, Items };
 
-// The spans for which `measured(span)` holds (a test that implies
-// is_measurable_span); `each(span, measured)` sees every span, for a caller
-// that measures more in the same walk; `AlsoRead` are the fields it reads
-// beyond the text and the box, which the walk asks for ahead with those.
-template <auto... AlsoRead, typename Measured, typename EachSpan>
-MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Beside beside, Measured&& measured,
-                                            EachSpan&& each) {
+// The spans whose text is not blank and for which `box_measured(span)`
+// holds (a test of the span's fields but its text that implies
+// is_measurable_box); `each(span, measured)` sees every span, for a caller
+// that measures more in the same walk, and one that takes a third argument
+// gets the text's facts too when the walk read them for the items (else
+// null); `AlsoRead` are the fields it reads beyond the text and the box,
+// which the walk asks for ahead with those.
+template <auto... AlsoRead, typename BoxMeasured, typename EachSpan>
+MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Beside beside,
+                                            BoxMeasured&& box_measured, EachSpan&& each) {
   const bool items_beside = beside == Beside::Items;
   MeasuredIntervals out;
   // Written through plain pointers into lists sized for every span, then
@@ -132,13 +139,26 @@ MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Bes
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox, AlsoRead...>(spans, i);
     platform::read_ahead_text<&TextSpan::text>(spans, i);
     const TextSpan& s = spans[i];
-    const bool is_measured = measured(s);
-    each(s, is_measured);
+    // With the items beside, the text is read once for them and for the
+    // blank test alike.
+    TextFacts facts{};
+    bool is_measured;
+    if (items_beside) {
+      facts = text_facts(s.text);
+      is_measured = box_measured(s) && (facts.short_ascii ? facts.chars != 0 : !spans::is_blank_text(s.text));
+    } else {
+      is_measured = box_measured(s) && !spans::is_blank_text(s.text);
+    }
+    if constexpr (std::is_invocable_v<EachSpan&, const TextSpan&, bool, const TextFacts*>) {
+      each(s, is_measured, items_beside ? &facts : nullptr);
+    } else {
+      each(s, is_measured);
+    }
     if (!is_measured) continue;
     const float x = s.bbox.x, width = s.bbox.width;
     *interval++ = SpanInterval(x, x + width);
     if (items_beside) {
-      *items++ = interval_item(s);
+      *items++ = interval_item(s, facts);
     } else {
       *widths++ = width;
     }
@@ -169,7 +189,7 @@ MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Bes
 template <auto... AlsoRead, typename EachSpan>
 MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, Beside beside, EachSpan&& each) {
   return measure_span_intervals_if<AlsoRead...>(
-      spans, beside, [](const TextSpan& s) { return is_measurable_span(s); }, std::forward<EachSpan>(each));
+      spans, beside, [](const TextSpan& s) { return is_measurable_box(s.bbox); }, std::forward<EachSpan>(each));
 }
 
 // A sweep of vertical lines at first + k * step (in float, k = 0, 1, ...)
@@ -262,10 +282,14 @@ ColumnTextMeasure measure_column_text(std::span<const TextSpan> spans, EachSpan&
   float* height = out.heights.data();
   const Beside beside = spans.size() >= kItemizedFrom ? Beside::Items : Beside::Widths;
   MeasuredIntervals measured =
-      measure_span_intervals<AlsoRead...>(spans, beside, [&](const TextSpan& s, bool measurable) {
+      measure_span_intervals<AlsoRead...>(spans, beside, [&](const TextSpan& s, bool measurable, const TextFacts* facts) {
         const float h = s.bbox.height;
         if (is_positive_height(h)) *height++ = std::fabs(h);
-        each(s, measurable);
+        if constexpr (std::is_invocable_v<EachSpan&, const TextSpan&, bool, const TextFacts*>) {
+          each(s, measurable, facts);
+        } else {
+          each(s, measurable);
+        }
       });
   out.heights.resize(static_cast<std::size_t>(height - out.heights.data()));
   out.narrow = narrow_intervals(std::move(measured));
