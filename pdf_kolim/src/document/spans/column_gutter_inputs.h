@@ -107,29 +107,28 @@ struct MeasuredIntervals {
 // What a measuring walk keeps beside each interval.
 enum class Beside : bool { Widths, Items };
 
-// The spans whose text is not blank and for which `box_measured(span)`
-// holds (a test of the span's fields but its text that implies
-// is_measurable_box); `each(span, measured)` sees every span, for a caller
-// that measures more in the same walk, and one that takes a third argument
-// gets the text's facts too when the walk read them for the items (else
-// null); `AlsoRead` are the fields it reads beyond the text and the box,
-// which the walk asks for ahead with those.
-template <auto... AlsoRead, typename BoxMeasured, typename EachSpan>
-MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Beside beside,
-                                            BoxMeasured&& box_measured, EachSpan&& each) {
-  const bool items_beside = beside == Beside::Items;
+namespace detail {
+
+// The walk of measure_span_intervals_if, one for each kind of list kept
+// beside the intervals, so that no test of the kind is made a span.
+template <Beside kBeside, auto... AlsoRead, typename BoxMeasured, typename EachSpan>
+MeasuredIntervals measure_span_intervals_as(std::span<const TextSpan> spans, BoxMeasured& box_measured,
+                                            EachSpan& each) {
+  constexpr bool kItems = kBeside == Beside::Items;
   MeasuredIntervals out;
-  // Written through plain pointers into lists sized for every span, then
-  // cut to what was written: no capacity test per span.
+  // Written at the count of spans measured into lists sized for every
+  // span, then cut to it: no capacity test per span, and one count for
+  // every list.
   out.intervals.resize(spans.size());
-  SpanInterval* interval = out.intervals.data();
-  if (items_beside) {
+  if constexpr (kItems) {
     out.items.resize(spans.size());
   } else {
     out.widths.resize(spans.size());
   }
-  float* widths = out.widths.data();
-  IntervalItem* items = out.items.data();
+  SpanInterval* const intervals = out.intervals.data();
+  float* const widths = out.widths.data();
+  IntervalItem* const items = out.items.data();
+  std::size_t measured = 0;
   // No edge is NaN, so the plain comparisons take the NaN-ignoring minimum
   // and maximum; the first edges pass every test.
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -143,25 +142,26 @@ MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Bes
     // blank test alike.
     TextFacts facts{};
     bool is_measured;
-    if (items_beside) {
+    if constexpr (kItems) {
       facts = text_facts(s.text);
       is_measured = box_measured(s) && (facts.short_ascii ? facts.chars != 0 : !spans::is_blank_text(s.text));
     } else {
       is_measured = box_measured(s) && !spans::is_blank_text(s.text);
     }
-    if constexpr (std::is_invocable_v<EachSpan&, const TextSpan&, bool, const TextFacts*>) {
-      each(s, is_measured, items_beside ? &facts : nullptr);
+    if constexpr (std::is_invocable_v<EachSpan&, const TextSpan&, bool, TextFacts>) {
+      each(s, is_measured, facts);
     } else {
       each(s, is_measured);
     }
     if (!is_measured) continue;
     const float x = s.bbox.x, width = s.bbox.width;
-    *interval++ = SpanInterval(x, x + width);
-    if (items_beside) {
-      *items++ = interval_item(s, facts);
+    intervals[measured] = SpanInterval(x, x + width);
+    if constexpr (kItems) {
+      items[measured] = interval_item(s, facts);
     } else {
-      *widths++ = width;
+      widths[measured] = width;
     }
+    ++measured;
     left = left < x ? left : x;
     last_start = last_start > x ? last_start : x;
     right = right > x + width ? right : x + width;
@@ -169,20 +169,38 @@ MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Bes
     ys_finite &= std::isfinite(s.bbox.y);
   }
   out.ys_finite = ys_finite;
-  out.intervals.resize(static_cast<std::size_t>(interval - out.intervals.data()));
-  if (items_beside) {
-    out.items.resize(out.intervals.size());
+  out.intervals.resize(measured);
+  if constexpr (kItems) {
+    out.items.resize(measured);
     out.itemized = true;
   } else {
-    out.widths.resize(out.intervals.size());
+    out.widths.resize(measured);
   }
-  if (!out.intervals.empty()) {
+  if (measured != 0) {
     out.left = left;
     out.right = right;
     out.last_start = last_start;
     out.widest = widest;
   }
   return out;
+}
+
+}  // namespace detail
+
+// The spans whose text is not blank and for which `box_measured(span)`
+// holds (a test of the span's fields but its text that implies
+// is_measurable_box); `each(span, measured)` sees every span, for a caller
+// that measures more in the same walk, and one that takes a third argument
+// gets the text's facts too, read for the items (else none: not short
+// ASCII, so that they settle nothing); `AlsoRead` are the fields it reads
+// beyond the text and the box, which the walk asks for ahead with those.
+template <auto... AlsoRead, typename BoxMeasured, typename EachSpan>
+MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Beside beside,
+                                            BoxMeasured&& box_measured, EachSpan&& each) {
+  if (beside == Beside::Items) {
+    return detail::measure_span_intervals_as<Beside::Items, AlsoRead...>(spans, box_measured, each);
+  }
+  return detail::measure_span_intervals_as<Beside::Widths, AlsoRead...>(spans, box_measured, each);
 }
 
 // Over the measurable spans.
@@ -269,6 +287,8 @@ struct ColumnTextMeasure {
   // Sized for every span and cut to those measured: unset until written.
   platform::UnsetVector<float> heights;
   NarrowIntervals narrow;
+  // The spans measured, the wide ones too.
+  std::size_t measured = 0;
 };
 // From this many spans the measure keeps items beside the intervals. They
 // cost the walk a little on every page and spare a detector that reads the
@@ -282,16 +302,17 @@ ColumnTextMeasure measure_column_text(std::span<const TextSpan> spans, EachSpan&
   float* height = out.heights.data();
   const Beside beside = spans.size() >= kItemizedFrom ? Beside::Items : Beside::Widths;
   MeasuredIntervals measured =
-      measure_span_intervals<AlsoRead...>(spans, beside, [&](const TextSpan& s, bool measurable, const TextFacts* facts) {
+      measure_span_intervals<AlsoRead...>(spans, beside, [&] [[gnu::always_inline]] (const TextSpan& s, bool measurable, TextFacts facts) {
         const float h = s.bbox.height;
         if (is_positive_height(h)) *height++ = std::fabs(h);
-        if constexpr (std::is_invocable_v<EachSpan&, const TextSpan&, bool, const TextFacts*>) {
+        if constexpr (std::is_invocable_v<EachSpan&, const TextSpan&, bool, TextFacts>) {
           each(s, measurable, facts);
         } else {
           each(s, measurable);
         }
       });
   out.heights.resize(static_cast<std::size_t>(height - out.heights.data()));
+  out.measured = measured.intervals.size();
   out.narrow = narrow_intervals(std::move(measured));
   return out;
 }
