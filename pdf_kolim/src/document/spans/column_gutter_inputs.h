@@ -191,9 +191,10 @@ MeasuredIntervals measure_span_intervals_as(std::span<const TextSpan> spans, Box
 // holds (a test of the span's fields but its text that implies
 // is_measurable_box); `each(span, measured)` sees every span, for a caller
 // that measures more in the same walk, and one that takes a third argument
-// gets the text's facts too, read for the items (else none: not short
-// ASCII, so that they settle nothing); `AlsoRead` are the fields it reads
-// beyond the text and the box, which the walk asks for ahead with those.
+// gets the text's facts too, read for the items (a walk that keeps widths
+// reads none and hands on facts of no short ASCII text, which settle
+// nothing); `AlsoRead` are the fields it reads beyond the text and the box,
+// which the walk asks for ahead with those.
 template <auto... AlsoRead, typename BoxMeasured, typename EachSpan>
 MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Beside beside,
                                             BoxMeasured&& box_measured, EachSpan&& each) {
