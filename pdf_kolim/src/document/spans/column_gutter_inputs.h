@@ -129,6 +129,10 @@ MeasuredIntervals measure_span_intervals_as(std::span<const TextSpan> spans, Box
   float* const widths = out.widths.data();
   IntervalItem* const items = out.items.data();
   std::size_t measured = 0;
+  // No edge is NaN, so the plain comparisons take the NaN-ignoring minimum
+  // and maximum; the first edges pass every test.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float left = kInf, right = -kInf, last_start = -kInf, widest = 0;
   bool ys_finite = true;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox, AlsoRead...>(spans, i);
@@ -158,22 +162,11 @@ MeasuredIntervals measure_span_intervals_as(std::span<const TextSpan> spans, Box
       widths[measured] = width;
     }
     ++measured;
-    ys_finite &= std::isfinite(s.bbox.y);
-  }
-  // The bounds in a walk of their own over what was written, whose few
-  // running values stay in registers: beside the calls a text may take,
-  // the walk above keeps its own in memory.
-  // No edge is NaN, so the plain comparisons take the NaN-ignoring minimum
-  // and maximum; the first edges pass every test.
-  constexpr float kInf = std::numeric_limits<float>::infinity();
-  float left = kInf, right = -kInf, last_start = -kInf, widest = 0;
-  for (std::size_t k = 0; k < measured; ++k) {
-    const auto [x, end] = intervals[k];
-    const float width = kItems ? items[k].width : widths[k];
     left = left < x ? left : x;
     last_start = last_start > x ? last_start : x;
-    right = right > end ? right : end;
+    right = right > x + width ? right : x + width;
     widest = widest > width ? widest : width;
+    ys_finite &= std::isfinite(s.bbox.y);
   }
   out.ys_finite = ys_finite;
   out.intervals.resize(measured);
