@@ -37,19 +37,34 @@ struct RegionItem {
   bool marker = false;
 };
 // The characters of `text` that are not white space, counted over any
-// text; region_item counts short ASCII ones itself.
+// text; text_facts counts short ASCII ones itself.
 std::size_t non_space_chars_of_longer(std::string_view text);
+
+// What a measuring walk reads of a span's text once: the item's count and
+// marker, and whether the text is under eight ASCII bytes, which most are:
+// then `chars` also tells whether the text is blank (none) and whether it
+// holds more than one character once trimmed (two or more), as ASCII white
+// space is the only white space there.
+struct TextFacts {
+  std::uint32_t chars;
+  bool marker;
+  bool short_ascii;
+};
 
 // Inline: the walks that take the items call it for every span, and most
 // texts are a few ASCII bytes, counted as one word of them.
-[[gnu::always_inline]] inline RegionItem region_item(const TextSpan& span) {
+[[gnu::always_inline]] inline TextFacts text_facts(std::string_view text) {
   namespace lanes = platform::lanes;
-  const std::string_view text = span.text;
   const char* p = text.data();
   const std::size_t size = text.size();
-  // "[1", "(2", or one to three digits then "." or ")".
+  // "[1", "(2", or one to three digits then "." or ")": each opens with a
+  // digit, "[" or "(", one test of the first byte for most texts, which
+  // open with none of them.
   const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  const auto marker = [&] {
+  const auto marker = [&](unsigned char first) {
+    constexpr std::uint64_t kOpeners = 1 | std::uint64_t{0x3FF} << ('0' - '(') | std::uint64_t{1} << ('[' - '(');
+    const unsigned shifted = static_cast<unsigned>(first) - '(';
+    if (!(shifted < 64 && (kOpeners >> shifted & 1))) return false;
     if (size >= 2 && (p[0] == '[' || p[0] == '(') && is_digit(p[1])) return true;
     std::size_t digits = 0;
     while (digits < size && is_digit(p[digits])) ++digits;
@@ -60,13 +75,12 @@ std::size_t non_space_chars_of_longer(std::string_view text);
   if constexpr (std::endian::native == std::endian::little) {
     if (size < 8) {
       const std::uint64_t w = lanes::load_up_to8(p, size);
+      const auto first = static_cast<unsigned char>(w);
       // Most are a word with no space, told by one class test.
-      if (!lanes::any_ascii_white_space_or_high(w)) {
-        return RegionItem{span.bbox, static_cast<std::uint32_t>(size), marker()};
-      }
+      if (!lanes::any_ascii_white_space_or_high(w)) return {static_cast<std::uint32_t>(size), marker(first), true};
       if ((w & lanes::kHigh) == 0) {
         const auto white = static_cast<std::uint32_t>(lanes::count_marked(lanes::bytes_ascii_white_space(w)));
-        return RegionItem{span.bbox, static_cast<std::uint32_t>(size) - white, marker()};
+        return {static_cast<std::uint32_t>(size) - white, marker(first), true};
       }
     }
   }
@@ -74,7 +88,12 @@ std::size_t non_space_chars_of_longer(std::string_view text);
   // a count past the range from wrapping.
   const std::size_t chars =
       std::min<std::size_t>(non_space_chars_of_longer(text), std::numeric_limits<std::uint32_t>::max());
-  return RegionItem{span.bbox, static_cast<std::uint32_t>(chars), marker()};
+  return {static_cast<std::uint32_t>(chars), marker(size == 0 ? 0 : static_cast<unsigned char>(p[0])), false};
+}
+
+[[gnu::always_inline]] inline RegionItem region_item(const TextSpan& span) {
+  const TextFacts facts = text_facts(span.text);
+  return RegionItem{span.bbox, facts.chars, facts.marker};
 }
 
 // A region's items taken one at a time, in region order, and then

@@ -242,6 +242,8 @@ TEST(MeasureHandoff, MarginColumnToChannel) {
     ASSERT_EQ(given.heights.size(), own.heights.size()) << round;
     ASSERT_EQ(std::memcmp(given.heights.data(), own.heights.data(), own.heights.size() * sizeof(float)), 0) << round;
     ASSERT_TRUE(same_bits(given.narrow, own.narrow)) << round;
+    ASSERT_EQ(given.measured, own.measured) << round;
+    ASSERT_EQ(own.measured, collect_measurable_spans(spans).size()) << round;
     const ColumnChannel from_margin = find_column_gutter(margin.body, std::move(*margin.body_measure));
     const ColumnChannel alone = find_column_gutter(spans);
     ASSERT_TRUE(same(from_margin.text_height, alone.text_height)) << round;

@@ -46,12 +46,7 @@ TEST(MeasuredIntervals, MatchTheNarrowMeasurableIntervals) {
     ASSERT_EQ(measured.intervals.size(), measurable.size());
     ASSERT_EQ(itemized.intervals, measured.intervals);
     ASSERT_EQ(itemized.items.size(), measurable.size());
-    float low_y = INFINITY, high_y = -INFINITY;
-    for (const TextSpan* s : measurable) {
-      low_y = std::min(low_y, s->bbox.y);
-      high_y = std::max(high_y, s->bbox.y);
-    }
-    EXPECT_TRUE(itemized.itemized && same_bits(itemized.low_y, low_y) && same_bits(itemized.high_y, high_y)) << round;
+    EXPECT_TRUE(itemized.itemized) << round;
     if (measurable.empty()) continue;
     const float extent = measured.right - measured.left;
     for (const float limit : {0.6f * extent, 50.0f, 1e31f}) {
@@ -64,6 +59,14 @@ TEST(MeasuredIntervals, MatchTheNarrowMeasurableIntervals) {
       EXPECT_EQ(kept_items.keep_up_to(limit), all);
       ASSERT_EQ(kept_items.intervals, narrow) << round;
       ASSERT_EQ(kept_items.items.size(), narrow.size());
+      // The items dropped leave their y range behind.
+      float wide_low = INFINITY, wide_high = -INFINITY;
+      for (const TextSpan* s : measurable) {
+        if (s->bbox.width <= limit) continue;
+        wide_low = std::min(wide_low, s->bbox.y);
+        wide_high = std::max(wide_high, s->bbox.y);
+      }
+      EXPECT_TRUE(same_bits(kept_items.wide_low_y, wide_low) && same_bits(kept_items.wide_high_y, wide_high)) << round;
       std::size_t k = 0;
       for (const TextSpan* s : measurable) {
         if (!(s->bbox.width <= limit)) continue;

@@ -1,5 +1,7 @@
 // The column content classifier over hand-made regions.
 #include "layout/column_content.h"
+#include "document/spans/index_selections.h"
+#include "document/spans/span_text.h"
 #include "layout/sorting/major_runs_sort.h"
 #include "layout/sorting/radix_pass.h"
 #include "platform/unicode_props.h"
@@ -438,6 +440,14 @@ TEST(ColumnContent, ItemsAsTheirTextsReadOneCodePointAtATime) {
     ASSERT_EQ(item.chars, chars) << round;
     ASSERT_EQ(item.marker, marker) << round;
     ASSERT_EQ(item.box.x, 5.0f);
+    // The measuring walks take a short ASCII text's blank test and trimmed
+    // length from its count.
+    const TextFacts facts = text_facts(text);
+    ASSERT_EQ(facts.short_ascii, text.size() < 8 && spans::is_ascii_text(text)) << round;
+    if (facts.short_ascii) {
+      ASSERT_EQ(facts.chars == 0, spans::is_blank_text(text)) << round;
+      ASSERT_EQ(facts.chars >= 2, holds_more_than_one_trimmed_char(text)) << round;
+    }
   }
   // White space filling every lane of thousands of bytes, which a count
   // kept a byte a lane would wrap.

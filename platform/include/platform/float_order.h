@@ -39,19 +39,18 @@ inline std::uint32_t f32_bits_rank(std::uint32_t u) {
 
 // An unsigned key in the order above: rank(a) < rank(b) exactly when
 // compare_f32_nan_greatest(a, b) is less, so sorts can compare integers.
-inline std::uint32_t f32_nan_greatest_rank(float v) {
-  if (std::isnan(v)) return 0xFFFFFFFFu;
-  auto u = std::bit_cast<std::uint32_t>(v);
-  if (u == 0x80000000u) u = 0;  // -0.0 and 0.0 are one value
-  return f32_bits_rank(u);
-}
-
 // f32_nan_greatest_rank of a value known not to be NaN, without the test:
 // adding +0 makes -0 +0.
 inline std::uint32_t f32_rank_not_nan(float v) { return f32_bits_rank(std::bit_cast<std::uint32_t>(v + 0.0f)); }
 // The float whose bits f32_bits_rank gives `rank`.
 inline float f32_from_rank(std::uint32_t rank) {
   return std::bit_cast<float>(rank & 0x80000000u ? rank ^ 0x80000000u : ~rank);
+}
+
+inline std::uint32_t f32_nan_greatest_rank(float v) {
+  if (std::isnan(v)) return 0xFFFFFFFFu;
+  // -0.0 and 0.0 are one value: one addition instead of a test of the bits.
+  return f32_rank_not_nan(v);
 }
 
 // std::fmin and std::fmax as the C library computes them (a NaN yields the

@@ -34,7 +34,7 @@ bool region_is_unclear(RegionClass c) { return static_cast<int>(c) >= 2; }
 // The measurable spans with a finite y.
 MeasuredIntervals measure_intervals_with_y(std::span<const TextSpan> spans) {
   return measure_span_intervals_if(
-      spans, Beside::Widths, [](const TextSpan& s) { return is_measurable_span_with_y(s); },
+      spans, Beside::Widths, [](const TextSpan& s) { return std::isfinite(s.bbox.y) && is_measurable_box(s.bbox); },
       [](const TextSpan&, bool) {});
 }
 
@@ -174,9 +174,11 @@ std::optional<float> fallback_gutter(std::span<const TextSpan> spans, NarrowInte
     }
   };
   if (narrow.itemized) {
-    // Measured with every y finite: the measured spans are those read below.
-    top = narrow.high_y;
-    bottom = narrow.low_y;
+    // Measured with every y finite: the measured spans are those read
+    // below. The narrow ones' y range is the sides' (taken below), and the
+    // wide ones' was kept as they were left out.
+    top = narrow.wide_high_y;
+    bottom = narrow.wide_low_y;
     for (std::size_t k = 0; k < narrow_count; ++k) take(region_item(intervals[k], narrow.items[k]));
   } else {
     const float narrow_limit = kNarrowShare * extent;
@@ -195,14 +197,19 @@ std::optional<float> fallback_gutter(std::span<const TextSpan> spans, NarrowInte
   }
   left_side.take(to_left);
   right_side.take(to_right);
+  // The sides' vertical ranges: their ends read alike whatever a zero's
+  // sign, and so does the extent, which is read only as at least 1.
+  const RegionLines::YRange left_ys = left_side.y_range(), right_ys = right_side.y_range();
+  if (narrow.itemized) {
+    top = std::max({top, left_ys.high, right_ys.high});
+    bottom = std::min({bottom, left_ys.low, right_ys.low});
+  }
   const float vertical_extent = top - bottom;
   const std::size_t left_count = left_side.size(), right_count = right_side.size();
   const float min_share = 0.3f * static_cast<float>(narrow_count);
   if (static_cast<float>(left_count) < min_share || static_cast<float>(right_count) < min_share) {
     return std::nullopt;
   }
-  // The sides' vertical ranges: their ends read alike whatever a zero's sign.
-  const RegionLines::YRange left_ys = left_side.y_range(), right_ys = right_side.y_range();
   const float left_range = left_ys.high - left_ys.low;
   const float right_range = right_ys.high - right_ys.low;
   const float min_range = 0.4f * std::max(vertical_extent, 1.0f);

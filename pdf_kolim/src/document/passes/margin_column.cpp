@@ -93,20 +93,24 @@ Indices find_margin_items(const std::vector<TextSpan>& spans, ColumnTextMeasure&
   Measures sizes(n);
   float* right_out = rights.data();
   float* size_out = sizes.data();
-  std::size_t measurable = 0;
   PositionKeys::Writer key_out = keys.writer();
-  measure = measure_column_text<&TextSpan::font_size>(spans, [&](const TextSpan& s, bool is_measurable) {
+  // Inline: the walk is made for each kind of list it keeps, and a call a
+  // span would keep the walk's state in memory.
+  const auto each = [&] [[gnu::always_inline]] (const TextSpan& s, bool is_measurable, TextFacts facts) {
     key_out.add(s.bbox);
     if (!is_measurable) {
       *right_out++ = std::numeric_limits<float>::quiet_NaN();
       return;
     }
-    ++measurable;
     *right_out++ = s.bbox.x + s.bbox.width;
-    if (has_word_font_size(s)) *size_out++ = s.font_size;
-  });
+    // The facts of a short ASCII text tell its trimmed length as they are.
+    const bool word_size = facts.short_ascii ? s.font_size > 0.0f && facts.chars >= 2 : has_word_font_size(s);
+    if (word_size) *size_out++ = s.font_size;
+  };
+  measure = measure_column_text<&TextSpan::font_size>(spans, each);
   sizes.resize(static_cast<std::size_t>(size_out - sizes.data()));
   keys.take(key_out);
+  const std::size_t measurable = measure.measured;
   if (measurable < kMinMeasurable) return {};
   // Searchable: the text is 100 units across or more.
   if (!measure.narrow.searchable) return {};

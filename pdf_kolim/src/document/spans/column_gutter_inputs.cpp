@@ -72,7 +72,13 @@ bool MeasuredIntervals::keep_up_to(float limit) {
   if (widest <= limit) return true;
   std::size_t kept = 0;
   for (std::size_t k = 0; k < intervals.size(); ++k) {
-    if ((itemized ? items[k].width : widths[k]) > limit) continue;
+    if ((itemized ? items[k].width : widths[k]) > limit) {
+      if (itemized) {
+        wide_low_y = std::min(wide_low_y, items[k].y);
+        wide_high_y = std::max(wide_high_y, items[k].y);
+      }
+      continue;
+    }
     intervals[kept] = intervals[k];
     if (itemized) items[kept] = items[k];
     ++kept;
@@ -98,8 +104,8 @@ NarrowIntervals narrow_intervals(MeasuredIntervals measured) {
   out.ys_finite = measured.ys_finite;
   out.itemized = measured.itemized;
   out.items = std::move(measured.items);
-  out.low_y = measured.low_y;
-  out.high_y = measured.high_y;
+  out.wide_low_y = measured.wide_low_y;
+  out.wide_high_y = measured.wide_high_y;
   out.searchable = true;
   return out;
 }

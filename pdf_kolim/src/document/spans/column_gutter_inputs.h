@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,12 +25,16 @@ namespace pdf_kolim {
 // (x, x + width) of one span.
 using SpanInterval = std::pair<float, float>;
 
-// Text not blank, 0 < width < +inf, x finite. Inline: most passes over a
-// page ask it of every span.
+// 0 < width < +inf, x finite: what a measurable span asks of its box.
+inline bool is_measurable_box(const Rect& box) {
+  const float w = box.width;
+  return w > 0.0f && w != std::numeric_limits<float>::infinity() && std::isfinite(box.x);
+}
+
+// Text not blank, and a measurable box. Inline: most passes over a page
+// ask it of every span.
 inline bool is_measurable_span(const TextSpan& span) {
-  const float w = span.bbox.width;
-  return w > 0.0f && w != std::numeric_limits<float>::infinity() && std::isfinite(span.bbox.x) &&
-         !spans::is_blank_text(span.text);
+  return is_measurable_box(span.bbox) && !spans::is_blank_text(span.text);
 }
 
 // Measurable with a finite y.
@@ -62,9 +67,8 @@ struct IntervalItem {
   std::uint32_t chars;
   bool marker;
 };
-[[gnu::always_inline]] inline IntervalItem interval_item(const TextSpan& span) {
-  const RegionItem item = region_item(span);
-  return {span.bbox.y, span.bbox.width, span.bbox.height, item.chars, item.marker};
+[[gnu::always_inline]] inline IntervalItem interval_item(const TextSpan& span, const TextFacts& facts) {
+  return {span.bbox.y, span.bbox.width, span.bbox.height, facts.chars, facts.marker};
 }
 // The region item of the span measured as `interval` and `item`.
 [[gnu::always_inline]] inline RegionItem region_item(const SpanInterval& interval, const IntervalItem& item) {
@@ -88,8 +92,11 @@ struct MeasuredIntervals {
   float widest = 0;
   // Every span measured has a finite y too.
   bool ys_finite = true;
-  // The least and greatest y of the spans measured, when itemized.
-  float low_y = 0, high_y = 0;
+  // When itemized, the least and greatest y of the spans keep_up_to
+  // dropped (infinite and minus infinite when none): with the kept items'
+  // they bound every measured span's, so the walk keeps no bound of y.
+  float wide_low_y = std::numeric_limits<float>::infinity();
+  float wide_high_y = -std::numeric_limits<float>::infinity();
 
   // Drops the intervals (and what is kept beside them) of spans wider than
   // `limit`, keeping the order; on most pages there are none. Whether every
@@ -100,48 +107,61 @@ struct MeasuredIntervals {
 // What a measuring walk keeps beside each interval.
 enum class Beside : bool { Widths, Items };
 
-// The spans for which `measured(span)` holds (a test that implies
-// is_measurable_span); `each(span, measured)` sees every span, for a caller
-// that measures more in the same walk; `AlsoRead` are the fields it reads
-// beyond the text and the box, which the walk asks for ahead with those.
-template <auto... AlsoRead, typename Measured, typename EachSpan>
-MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Beside beside, Measured&& measured,
-                                            EachSpan&& each) {
-  const bool items_beside = beside == Beside::Items;
+namespace detail {
+
+// The walk of measure_span_intervals_if, one for each kind of list kept
+// beside the intervals, so that no test of the kind is made a span.
+template <Beside kBeside, auto... AlsoRead, typename BoxMeasured, typename EachSpan>
+MeasuredIntervals measure_span_intervals_as(std::span<const TextSpan> spans, BoxMeasured& box_measured,
+                                            EachSpan& each) {
+  constexpr bool kItems = kBeside == Beside::Items;
   MeasuredIntervals out;
-  // Written through plain pointers into lists sized for every span, then
-  // cut to what was written: no capacity test per span.
+  // Written at the count of spans measured into lists sized for every
+  // span, then cut to it: no capacity test per span, and one count for
+  // every list.
   out.intervals.resize(spans.size());
-  SpanInterval* interval = out.intervals.data();
-  if (items_beside) {
+  if constexpr (kItems) {
     out.items.resize(spans.size());
   } else {
     out.widths.resize(spans.size());
   }
-  float* widths = out.widths.data();
-  IntervalItem* items = out.items.data();
+  SpanInterval* const intervals = out.intervals.data();
+  float* const widths = out.widths.data();
+  IntervalItem* const items = out.items.data();
+  std::size_t measured = 0;
   // No edge is NaN, so the plain comparisons take the NaN-ignoring minimum
   // and maximum; the first edges pass every test.
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float left = kInf, right = -kInf, last_start = -kInf, widest = 0;
-  float low_y = kInf, high_y = -kInf;
   bool ys_finite = true;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     platform::read_ahead<&TextSpan::text, &TextSpan::bbox, AlsoRead...>(spans, i);
     platform::read_ahead_text<&TextSpan::text>(spans, i);
     const TextSpan& s = spans[i];
-    const bool is_measured = measured(s);
-    each(s, is_measured);
+    // With the items beside, the text is read once for them and for the
+    // blank test alike.
+    TextFacts facts{};
+    bool is_measured;
+    if constexpr (kItems) {
+      facts = text_facts(s.text);
+      is_measured = box_measured(s) && (facts.short_ascii ? facts.chars != 0 : !spans::is_blank_text(s.text));
+    } else {
+      is_measured = box_measured(s) && !spans::is_blank_text(s.text);
+    }
+    if constexpr (std::is_invocable_v<EachSpan&, const TextSpan&, bool, TextFacts>) {
+      each(s, is_measured, facts);
+    } else {
+      each(s, is_measured);
+    }
     if (!is_measured) continue;
     const float x = s.bbox.x, width = s.bbox.width;
-    *interval++ = SpanInterval(x, x + width);
-    if (items_beside) {
-      *items++ = interval_item(s);
-      high_y = std::max(high_y, s.bbox.y);
-      low_y = std::min(low_y, s.bbox.y);
+    intervals[measured] = SpanInterval(x, x + width);
+    if constexpr (kItems) {
+      items[measured] = interval_item(s, facts);
     } else {
-      *widths++ = width;
+      widths[measured] = width;
     }
+    ++measured;
     left = left < x ? left : x;
     last_start = last_start > x ? last_start : x;
     right = right > x + width ? right : x + width;
@@ -149,16 +169,14 @@ MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Bes
     ys_finite &= std::isfinite(s.bbox.y);
   }
   out.ys_finite = ys_finite;
-  out.intervals.resize(static_cast<std::size_t>(interval - out.intervals.data()));
-  if (items_beside) {
-    out.items.resize(out.intervals.size());
+  out.intervals.resize(measured);
+  if constexpr (kItems) {
+    out.items.resize(measured);
     out.itemized = true;
-    out.low_y = low_y;
-    out.high_y = high_y;
   } else {
-    out.widths.resize(out.intervals.size());
+    out.widths.resize(measured);
   }
-  if (!out.intervals.empty()) {
+  if (measured != 0) {
     out.left = left;
     out.right = right;
     out.last_start = last_start;
@@ -167,11 +185,30 @@ MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Bes
   return out;
 }
 
+}  // namespace detail
+
+// The spans whose text is not blank and for which `box_measured(span)`
+// holds (a test of the span's fields but its text that implies
+// is_measurable_box); `each(span, measured)` sees every span, for a caller
+// that measures more in the same walk, and one that takes a third argument
+// gets the text's facts too, read for the items (a walk that keeps widths
+// reads none and hands on facts of no short ASCII text, which settle
+// nothing); `AlsoRead` are the fields it reads beyond the text and the box,
+// which the walk asks for ahead with those.
+template <auto... AlsoRead, typename BoxMeasured, typename EachSpan>
+MeasuredIntervals measure_span_intervals_if(std::span<const TextSpan> spans, Beside beside,
+                                            BoxMeasured&& box_measured, EachSpan&& each) {
+  if (beside == Beside::Items) {
+    return detail::measure_span_intervals_as<Beside::Items, AlsoRead...>(spans, box_measured, each);
+  }
+  return detail::measure_span_intervals_as<Beside::Widths, AlsoRead...>(spans, box_measured, each);
+}
+
 // Over the measurable spans.
 template <auto... AlsoRead, typename EachSpan>
 MeasuredIntervals measure_span_intervals(std::span<const TextSpan> spans, Beside beside, EachSpan&& each) {
   return measure_span_intervals_if<AlsoRead...>(
-      spans, beside, [](const TextSpan& s) { return is_measurable_span(s); }, std::forward<EachSpan>(each));
+      spans, beside, [](const TextSpan& s) { return is_measurable_box(s.bbox); }, std::forward<EachSpan>(each));
 }
 
 // A sweep of vertical lines at first + k * step (in float, k = 0, 1, ...)
@@ -214,11 +251,11 @@ struct NarrowIntervals {
   // Taken by the column channel's measure (measure_column_text): an item
   // beside each interval (the k-th item is the k-th interval's: a search
   // that reorders the intervals reorders these alike), and the least and
-  // greatest y of every measured span, the wide ones too. The detectors
-  // then read these and no record.
+  // greatest y of the wide spans left out (see MeasuredIntervals). The
+  // detectors then read these and no record.
   bool itemized = false;
   platform::UnsetVector<IntervalItem> items;
-  float low_y = 0, high_y = 0;
+  float wide_low_y = 0, wide_high_y = 0;
   // The sweep of the text's middle, once a search has made it (see
   // middle_crossings), and the starts' bins, once a gap search has made
   // them (see narrow_interval_gaps).
@@ -251,6 +288,8 @@ struct ColumnTextMeasure {
   // Sized for every span and cut to those measured: unset until written.
   platform::UnsetVector<float> heights;
   NarrowIntervals narrow;
+  // The spans measured, the wide ones too.
+  std::size_t measured = 0;
 };
 // From this many spans the measure keeps items beside the intervals. They
 // cost the walk a little on every page and spare a detector that reads the
@@ -264,12 +303,17 @@ ColumnTextMeasure measure_column_text(std::span<const TextSpan> spans, EachSpan&
   float* height = out.heights.data();
   const Beside beside = spans.size() >= kItemizedFrom ? Beside::Items : Beside::Widths;
   MeasuredIntervals measured =
-      measure_span_intervals<AlsoRead...>(spans, beside, [&](const TextSpan& s, bool measurable) {
+      measure_span_intervals<AlsoRead...>(spans, beside, [&] [[gnu::always_inline]] (const TextSpan& s, bool measurable, TextFacts facts) {
         const float h = s.bbox.height;
         if (is_positive_height(h)) *height++ = std::fabs(h);
-        each(s, measurable);
+        if constexpr (std::is_invocable_v<EachSpan&, const TextSpan&, bool, TextFacts>) {
+          each(s, measurable, facts);
+        } else {
+          each(s, measurable);
+        }
       });
   out.heights.resize(static_cast<std::size_t>(height - out.heights.data()));
+  out.measured = measured.intervals.size();
   out.narrow = narrow_intervals(std::move(measured));
   return out;
 }

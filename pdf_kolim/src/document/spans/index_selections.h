@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <unordered_set>
 #include <vector>
@@ -69,7 +70,12 @@ inline bool has_word_font_size(const TextSpan& span) {
 std::vector<float> word_font_sizes(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
 // A height positive_heights keeps: finite and not 0. Inline: a pass that
 // measures every span asks it alongside its other tests.
-inline bool is_positive_height(float h) { return std::isfinite(h) & (h != 0.0f); }
+inline bool is_positive_height(float h) {
+  // Two plain comparisons of |h|, which a NaN fails, instead of a finite
+  // test and an inequality that must tell NaN apart.
+  const float a = std::fabs(h);
+  return (a > 0.0f) & (a < std::numeric_limits<float>::infinity());
+}
 // |height| where it is finite and not 0.
 std::vector<float> positive_heights(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
 std::vector<float> top_edges_by_index(std::span<const TextSpan> spans, std::span<const std::size_t> positions);
