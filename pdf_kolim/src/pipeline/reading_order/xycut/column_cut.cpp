@@ -192,8 +192,10 @@ bool exact_prefix_sums(std::span<const float> profile, std::vector<std::int32_t>
 // The integer prefix of the exact case, kept between calls.
 thread_local std::vector<std::int32_t> t_prefix;
 
-// The column cut's two sides while it checks them, kept between calls.
+// The column cut's two sides while it checks them, kept between calls up
+// to kKeptSides entries.
 thread_local platform::UnsetVector<std::size_t> t_sides;
+constexpr std::size_t kKeptSides = std::size_t{1} << 15;
 
 }  // namespace
 
@@ -577,6 +579,12 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // The sides are listed in the thread's lists, and copied out only when
   // the cut holds: most cuts that get this far fail on the sides' widths.
   if (t_sides.size() < 2 * n) t_sides.resize(2 * n);
+  // A large page's lists are let go once cut, not kept for the thread's life.
+  struct ReleaseLarge {
+    ~ReleaseLarge() {
+      if (t_sides.size() > kKeptSides) t_sides = {};
+    }
+  } release_large;
   std::size_t* const left_begin = t_sides.data();
   std::size_t* const right_begin = left_begin + n;
   std::size_t* left = left_begin;

@@ -108,7 +108,7 @@ class Partitioner {
     if (n < params_.min_region_spans) {
       // A small region with a column structure keeps the order in which
       // its spans were drawn.
-      if (!columns(region, region_extent(page_, region))) return leaf(region);
+      if (!columns(region, region_extent(page_, region), inherited_columns)) return leaf(region);
       std::vector<std::size_t> drawn(region.begin(), region.end());
       std::stable_sort(drawn.begin(), drawn.end(),
                        [&](std::size_t a, std::size_t b) { return page_.span(a).sequence < page_.span(b).sequence; });

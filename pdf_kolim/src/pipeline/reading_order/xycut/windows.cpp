@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace pdf_kolim::xycut {
 
@@ -38,6 +39,8 @@ constexpr double kMiddle = static_cast<double>(kBuckets / 2);
 
 std::optional<std::size_t> densest_window_bound(std::span<const float> positions, float tolerance) {
   if (!(tolerance >= 0.0f && tolerance <= kModerate)) return std::nullopt;
+  // The buckets count in 32 bits.
+  if (positions.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   // A window spans 2 x tolerance give or take its rounding, less than a
   // bucket: its positions lie in two neighbouring buckets at most. One
   // pass: the buckets are laid about the first number, not the least.
