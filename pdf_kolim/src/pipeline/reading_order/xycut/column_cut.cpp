@@ -575,6 +575,9 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   bool unbounded_end = false;
   float widest0 = -kInf;
   std::size_t straddlers = 0;
+  // The last straddler's region position: the height test leaves out a
+  // lone one.
+  std::size_t lone_straddler = n;
   bool gutter_word = false;
   // The sides are listed in the thread's lists, and copied out only when
   // the cut holds: most cuts that get this far fail on the sides' widths.
@@ -611,6 +614,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     }
     const bool straddles = straddles_split(i, x);
     straddlers += straddles;
+    if (straddles) lone_straddler = k;
     gutter_word = gutter_word || (!straddles && inside_gutter(band_entry(page, i), gutter_left, gutter_right));
   }
   if (greatest1 - least1 < kMinSideWidth || greatest0 - least0 < kMinSideWidth) return std::nullopt;
@@ -624,18 +628,12 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   const float tolerance = max_of(tallest, 10.0f);
   const float reach = right_edge - tolerance;
 
-  // The straddlers marked by region position, for the tests that leave
-  // them out: most cuts have none, nor a gutter word, and mark nothing.
-  platform::UnsetVector<std::uint8_t> straddler;
-  if (gutter_word || straddlers > 0) {
-    straddler.resize(n);  // written for every span, so not cleared first
-    for (std::size_t k = 0; k < n; ++k) straddler[k] = straddles_split(region[k], page.box(region[k]).x);
-  }
-
   // Bands bridged across the gutter by a word inside it are prose lines
-  // running through: most cuts have no such word, and their bands are not
-  // grouped.
+  // running through, straddlers left out: most cuts have no such word, and
+  // neither mark straddlers nor group their bands.
   if (gutter_word) {
+    platform::UnsetVector<std::uint8_t> straddler(n);  // written for every span, so not cleared first
+    for (std::size_t k = 0; k < n; ++k) straddler[k] = straddles_split(region[k], page.box(region[k]).x);
     const GutterBridges bridges = count_gutter_bridges(page, region, straddler, split, gutter_left, gutter_right);
     if (bridges.bridged >= 2 && 2 * bridges.bridged >= bridges.two_sided) return std::nullopt;
   }
@@ -650,8 +648,9 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     float top1 = -kInf;
     float bottom0 = kInf;
     float bottom1 = kInf;
+    const std::size_t left_out = straddlers == 1 ? lone_straddler : n;
     for (std::size_t k = 0; k < n; ++k) {
-      if (straddlers == 1 && straddler[k] != 0) continue;
+      if (k == left_out) continue;
       const Rect& b = page.box(region[k]);
       const float upper = b.y + std::fabs(b.height);
       if (split > b.x) {
