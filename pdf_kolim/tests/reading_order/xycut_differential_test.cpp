@@ -695,7 +695,7 @@ TEST(XYCutDifferential, HandedColumnRangesCutAsThePartsOwnSpans) {
     return std::equal(a->first.begin(), a->first.end(), b->first.begin(), b->first.end()) &&
            std::equal(a->second.begin(), a->second.end(), b->second.begin(), b->second.end()) &&
            a->split_x.has_value() && b->split_x.has_value() && same_float(*a->split_x, *b->split_x) &&
-           (a->first_columns != nullptr) == (b->first_columns != nullptr);
+           a->first_columns.has_value() == b->first_columns.has_value();
   };
   for (int round = 0; round < 3000; ++round) {
     const auto spans = round % 3 == 0 ? rng.page(8 + rng.below(120), round % 6 == 0 ? 10 : 0)
@@ -704,7 +704,11 @@ TEST(XYCutDifferential, HandedColumnRangesCutAsThePartsOwnSpans) {
     const std::uint64_t budget = rng.chance(15) ? 200 + rng.below(4000) : limits::kXYCutProjectionCellBudget;
     XYCutPage handing(spans, budget);
     XYCutPage own(spans, budget);
-    const std::vector<std::size_t> region = testing::all_of(spans);
+    // Whole pages in page order, and now and then a part of one or one
+    // read backwards: the parts list their ranges in region order too.
+    std::vector<std::size_t> region = testing::all_of(spans);
+    if (round % 4 == 1) std::erase_if(region, [&](std::size_t) { return rng.chance(20); });
+    if (round % 4 >= 2) std::reverse(region.begin(), region.end());
     auto parent = xycut_horizontal_cut(XYCutParameters{}, handing, region);
     auto parent_own = xycut_horizontal_cut(XYCutParameters{}, own, region);
     ASSERT_TRUE(same_cut(parent, parent_own)) << round;
@@ -712,7 +716,7 @@ TEST(XYCutDifferential, HandedColumnRangesCutAsThePartsOwnSpans) {
       ++handed;
       const std::vector<std::size_t> part(parent->first.begin(), parent->first.end());
       const RegionExtent extent = parent->extents->first;
-      auto child = xycut_horizontal_cut(XYCutParameters{}, handing, part, extent, parent->first_columns.get());
+      auto child = xycut_horizontal_cut(XYCutParameters{}, handing, part, extent, &*parent->first_columns);
       auto child_own = xycut_horizontal_cut(XYCutParameters{}, own, part, extent);
       ASSERT_TRUE(same_cut(child, child_own)) << round << " " << level;
       ASSERT_EQ(handing.budget_left(), own.budget_left()) << round << " " << level;

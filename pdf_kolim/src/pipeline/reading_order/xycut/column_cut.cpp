@@ -499,7 +499,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
 
 std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
                                               std::span<const std::size_t> region, const RegionExtent& extent,
-                                              const ColumnRanges* inherited) {
+                                              ColumnRanges* inherited) {
   const std::size_t n = region.size();
   if (n == 0) return std::nullopt;
   const float x_min = extent.x_min;
@@ -522,7 +522,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   const bool inherits = inherited != nullptr && std::bit_cast<std::uint32_t>(inherited->x_min) ==
                                                     std::bit_cast<std::uint32_t>(x_min) &&
                         inherited->size == size;
-  const bool paid = inherits ? builder.fill_summed_from(page, inherited->listed.ranges())
+  const bool paid = inherits ? builder.fill_summed_from(page, std::move(inherited->listed))
                              : builder.fill_summed(page, region, [&](std::size_t i) {
                                  if (page.counts(i).non_blank < 2 || page.width(i) > wide)
                                    return ProfileBuilder::Range{0, 0, 0.0f};
@@ -703,8 +703,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   if (std::bit_cast<std::uint32_t>(least0) == std::bit_cast<std::uint32_t>(x_min) && !unbounded_end &&
       !(widest0 > kWideShare * max_of(part_width, 1.0f)) && least1 >= greatest0) {
     if (auto listed = builder.take_listed())
-      cut.first_columns =
-          std::make_shared<const ColumnRanges>(ColumnRanges{least0, cells_up(part_width), std::move(*listed)});
+      cut.first_columns.emplace(least0, cells_up(part_width), std::move(*listed));
   }
   return cut;
 }

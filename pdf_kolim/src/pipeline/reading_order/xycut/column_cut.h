@@ -20,10 +20,10 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
                                               std::span<const std::size_t> region);
 // The same with region_extent(page, region) given, as a region's line map
 // holds it, and, for the first part of a column cut, the profile ranges
-// that cut handed it (its first_columns).
+// that cut handed it (its first_columns), whose list the cut takes over.
 std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
                                               std::span<const std::size_t> region, const RegionExtent& extent,
-                                              const ColumnRanges* inherited = nullptr);
+                                              ColumnRanges* inherited = nullptr);
 
 // True when the cut can tell from the spans' edges alone that it refuses
 // the region: no split leaves both sides a column's width wide. A region as

@@ -100,7 +100,7 @@ class Partitioner {
   // map is built or kept in it, not moved. `inherited_columns`: its column
   // profile ranges when its parent's column cut handed them on.
   void run(std::span<const std::size_t> region, std::uint32_t depth, std::optional<LineMap>&& lines = {},
-           const ColumnRanges* inherited_columns = nullptr) {
+           ColumnRanges* inherited_columns = nullptr) {
     const std::size_t n = region.size();
     if (n == 0) return;
     // Once the page's projection budget is spent every region left is a leaf.
@@ -172,7 +172,7 @@ class Partitioner {
   // released: the maps alive at once cover disjoint parts of the page,
   // though a map cut at an x keeps its parent's lists by x alive and reads
   // its own stretch of them.
-  void recurse(const RegionCut& cut, std::uint32_t depth, std::optional<LineMap>& lines) {
+  void recurse(RegionCut& cut, std::uint32_t depth, std::optional<LineMap>& lines) {
     std::optional<LineMap> first;
     std::optional<LineMap> second;
     if (lines) {
@@ -213,7 +213,7 @@ class Partitioner {
       }
       lines.reset();
     }
-    run(cut.first, depth + 1, std::move(first), cut.first_columns.get());
+    run(cut.first, depth + 1, std::move(first), cut.first_columns ? &*cut.first_columns : nullptr);
     first.reset();
     run(cut.second, depth + 1, std::move(second));
   }
@@ -221,7 +221,7 @@ class Partitioner {
   // budget outlasts the partition: then its profile, which could only be
   // paid for, is not built.
   std::optional<RegionCut> columns(std::span<const std::size_t> region, const RegionExtent& extent,
-                                   const ColumnRanges* inherited = nullptr) {
+                                   ColumnRanges* inherited = nullptr) {
     // The budget first: where it does not hold, no region is looked at.
     if (may_lack_room_for_columns(extent) && budget_holds() && no_room_for_columns(page_, region, extent))
       return std::nullopt;

@@ -473,24 +473,30 @@ double* ProfileBuilder::zeroed_sums() {
   return own_sums_.get();
 }
 
-bool ProfileBuilder::fill_summed_from(XYCutPage& page, std::span<const Range> ranges) {
+bool ProfileBuilder::fill_summed_from(XYCutPage& page, ListedRanges&& ranges) {
   summed_.reset();
   // fill() would charge the cells alone, and fail, as they are too many.
   if (size_ > page.budget_left()) return page.charge(size_);
-  // A fresh builder: no ranges to keep.
-  if (static_cast<std::size_t>(limit_ - ranges_) < ranges.size()) {
-    ranges_ = end_ = range_storage(ranges.size());
-    limit_ = ranges_ + ranges.size();
+  // A fresh builder: no ranges to keep. The list becomes the builder's,
+  // the thread's when it holds the thread's buffers and has none as long.
+  Range* const list = ranges.storage.get();
+  if (ProfileScratch* const scratch = lease_.get(); scratch != nullptr && scratch->capacity < ranges.count) {
+    scratch->ranges = std::move(ranges.storage);
+    scratch->capacity = ranges.count;
+  } else {
+    heap_ranges_ = std::move(ranges.storage);
   }
+  ranges_ = list;
+  limit_ = list + ranges.count;
   double* const sum = zeroed_sums();
   SummedWeights weights;
-  Range* end = end_;
-  std::uint64_t cells = cells_;
-  for (const Range& r : ranges) {
-    if (r.lo >= size_) continue;
-    *end++ = r;
-    cells += r.hi - r.lo;
-    weights.add(r, sum);
+  Range* end = list;
+  std::uint64_t cells = 0;
+  for (const Range* r = list; r != limit_; ++r) {
+    if (r->lo >= size_) continue;
+    cells += r->hi - r->lo;
+    weights.add(*r, sum);
+    *end++ = *r;
   }
   end_ = end;
   cells_ = cells;

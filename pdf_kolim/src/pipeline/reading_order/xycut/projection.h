@@ -197,10 +197,6 @@ class ProfileBuilder {
     summed_ = weights;
     return charge(page);
   }
-  // fill_summed() of a region whose ranges are those of `ranges` that
-  // start below the profile's size, in order: the ranges a parent listed,
-  // of which only a part's lie there.
-  bool fill_summed_from(XYCutPage& page, std::span<const Range> ranges);
   // Every range added, in order, handed over with its storage, while no
   // filling has added ranges without listing them: the builder is done
   // with them (its search has read them), and handing them on costs no copy.
@@ -210,6 +206,11 @@ class ProfileBuilder {
     std::span<const Range> ranges() const { return {storage.get(), count}; }
   };
   std::optional<ListedRanges> take_listed();
+  // fill_summed() of a region whose ranges are those of `ranges` that
+  // start below the profile's size, in order: the ranges a parent listed,
+  // of which only a part's lie there. They are kept in place, at the
+  // front of their list, whose storage the builder takes over.
+  bool fill_summed_from(XYCutPage& page, ListedRanges&& ranges);
   // The profile, built on the first call.
   const std::vector<float>& cells() const;
   // find_widest_gap(cells(), ...). The profile of a few ranges is read as
@@ -333,8 +334,8 @@ struct RegionCut {
   // is): a part's spans are then told apart by x alone.
   std::optional<float> split_x;
   // The first part's column profile ranges, when the cut's own profile
-  // holds them: see ColumnRanges.
-  std::shared_ptr<const ColumnRanges> first_columns;
+  // holds them: see ColumnRanges. The part's own cut takes them over.
+  std::optional<ColumnRanges> first_columns;
 };
 
 // (the spans of `region` for which first(i) holds, the others), each in
