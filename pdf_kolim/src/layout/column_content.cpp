@@ -170,9 +170,12 @@ void RegionLines::take(const Writer& written) {
 RegionLines::YRange RegionLines::y_range() const {
   YRange r{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
   if (members_.empty()) return r;
-  // A listing in order has no NaN y: every comparison with one fails.
-  if (sorted_) return {members_.front().y, members_.back().y};
-  if (falling_) return {members_.back().y, members_.front().y};
+  // A listing in order of two or more has no NaN y: every comparison with
+  // one fails. A lone member's is walked, so that a NaN is ignored.
+  if (members_.size() > 1) {
+    if (sorted_) return {members_.front().y, members_.back().y};
+    if (falling_) return {members_.back().y, members_.front().y};
+  }
   for (const Member& m : members_) {
     r.low = std::min(r.low, m.y);
     r.high = std::max(r.high, m.y);

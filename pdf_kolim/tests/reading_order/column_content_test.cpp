@@ -383,6 +383,7 @@ TEST(ColumnContent, YRangeOfTheItemsAdded) {
       {"NaN", {{10, 128}, {10, nan}, {10, 100}, {10, 140}}},
       {"zeros", {{10, -0.0f}, {20, 0.0f}, {10, 14}, {10, 0.0f}}},
       {"one", {{10, 7}}},
+      {"one NaN", {{10, nan}}},
       {"none", {}},
   };
   for (const Case& c : cases) {

@@ -197,6 +197,11 @@ std::optional<float> fallback_gutter(std::span<const TextSpan> spans, NarrowInte
   }
   left_side.take(to_left);
   right_side.take(to_right);
+  const std::size_t left_count = left_side.size(), right_count = right_side.size();
+  const float min_share = 0.3f * static_cast<float>(narrow_count);
+  if (static_cast<float>(left_count) < min_share || static_cast<float>(right_count) < min_share) {
+    return std::nullopt;
+  }
   // The sides' vertical ranges: their ends read alike whatever a zero's
   // sign, and so does the extent, which is read only as at least 1.
   const RegionLines::YRange left_ys = left_side.y_range(), right_ys = right_side.y_range();
@@ -205,11 +210,6 @@ std::optional<float> fallback_gutter(std::span<const TextSpan> spans, NarrowInte
     bottom = std::min({bottom, left_ys.low, right_ys.low});
   }
   const float vertical_extent = top - bottom;
-  const std::size_t left_count = left_side.size(), right_count = right_side.size();
-  const float min_share = 0.3f * static_cast<float>(narrow_count);
-  if (static_cast<float>(left_count) < min_share || static_cast<float>(right_count) < min_share) {
-    return std::nullopt;
-  }
   const float left_range = left_ys.high - left_ys.low;
   const float right_range = right_ys.high - right_ys.low;
   const float min_range = 0.4f * std::max(vertical_extent, 1.0f);

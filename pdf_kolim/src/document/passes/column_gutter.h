@@ -18,8 +18,8 @@ std::optional<float> detect_column_gutter(std::span<const TextSpan> spans);
 // spans, which on a large page holds their items too.
 std::optional<float> detect_column_gutter(std::span<const TextSpan> spans, NarrowIntervals& narrow);
 std::optional<float> detect_column_gutter_fallback(std::span<const TextSpan> spans);
-// The same with the narrow intervals that the gutter detector read (in any
-// order, with any items beside them in the same), handed on: what
+// The same with the narrow intervals that the gutter detector read (in list
+// order; the items, when kept, are added to the sides in it), handed on: what
 // measure_narrow_intervals(spans) or the channel's measure gives, with the
 // sweep of its middle when the column channel made it (the fallback keeps
 // its own there otherwise).
