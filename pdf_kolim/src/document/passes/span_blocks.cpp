@@ -373,6 +373,9 @@ std::vector<std::size_t> block_order(const std::vector<Block>& blocks, float tk)
 
 bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::optional<float> gutter,
                        std::optional<PositionKeys> keys) {
+  // Two columns hold kMinColumnSpans spans each: a page of fewer spans is
+  // left as it is before any clustering, the common short page's whole cost.
+  if (spans.size() < 2 * kMinColumnSpans) return false;
   const float tk = text_height;
   PositionOrder position_order = keys ? PositionOrder(std::move(*keys)) : PositionOrder(spans);
   const std::optional<Blocks> clustered = cluster_blocks(spans, position_order, tk, gutter);
