@@ -96,6 +96,40 @@ TEST(SpanBlocks, ColumnsNeedTwelveCharactersALine) {
   }
 }
 
+TEST(SpanBlocks, ColumnsNeedEightSpansEach) {
+  // Two columns of eight lines are the fewest spans that order; one line
+  // fewer on either side, even with one more on the other, or the same
+  // lines in one column, are left alone.
+  std::vector<TextSpan> short_right = two_columns(8);
+  short_right.pop_back();
+  std::vector<TextSpan> short_left = two_columns(8);
+  short_left.erase(short_left.begin());
+  // Sixteen spans, but seven of them on the right.
+  std::vector<TextSpan> nine_and_seven = two_columns(9);
+  nine_and_seven.erase(nine_and_seven.end() - 3);
+  nine_and_seven.pop_back();
+  std::vector<TextSpan> one_column;
+  for (int k = 0; k < 16; ++k) one_column.push_back(at(kText, 50, 700 - 12.0f * k, 240));
+  const struct {
+    const char* name;
+    std::vector<TextSpan> spans;
+    bool ordered;
+  } cases[] = {
+      {"eight lines a column", two_columns(8), true},
+      {"nine lines a column", two_columns(9), true},
+      {"seven lines on the right", short_right, false},
+      {"seven lines on the left", short_left, false},
+      {"nine lines on the left, seven on the right", nine_and_seven, false},
+      {"sixteen lines in one column", one_column, false},
+  };
+  for (const auto& c : cases) {
+    auto spans = c.spans;
+    EXPECT_EQ(order_span_blocks(spans, 10, std::nullopt), c.ordered) << c.name;
+    if (!c.ordered) EXPECT_EQ(spans, c.spans) << c.name;
+    else EXPECT_EQ(spans.size(), c.spans.size()) << c.name;
+  }
+}
+
 TEST(SpanBlocks, GutterKeepsTouchingLinesApart) {
   auto spans = two_columns(20, 290);
   ASSERT_TRUE(order_span_blocks(spans, 10, 290.0f));

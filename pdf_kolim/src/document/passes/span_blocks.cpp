@@ -185,7 +185,8 @@ struct Blocks {
   }
 };
 
-// The blocks, or none when there are more than kMaxOrderedBlocks.
+// The blocks, or none when there are more than kMaxOrderedBlocks or fewer
+// than two of kMinColumnSpans spans, which no two columns can be.
 std::optional<Blocks> cluster_blocks(std::span<const TextSpan> spans, PositionOrder& order, float tk,
                                                  std::optional<float> gutter) {
   // Over positions in the order, so that it grows with the settled order:
@@ -235,6 +236,9 @@ std::optional<Blocks> cluster_blocks(std::span<const TextSpan> spans, PositionOr
   blocks.resize(root_order.size());
   for (std::size_t k = 0; k < root_order.size(); ++k) block_of_root[root_order[k]] = k;
   for (std::size_t i = 0; i < spans.size(); ++i) ++blocks[block_of_root[roots[i]]].size;
+  // A page of one column, as most are, stops here: no members listed.
+  const auto column_sized = [](const Block& b) { return b.size >= kMinColumnSpans; };
+  if (std::count_if(blocks.begin(), blocks.end(), column_sized) < 2) return std::nullopt;
   for (std::size_t k = 1; k < blocks.size(); ++k) blocks[k].first = blocks[k - 1].first + blocks[k - 1].size;
   out.members.resize(spans.size());
   std::vector<std::size_t> placed(blocks.size(), 0);
@@ -373,6 +377,9 @@ std::vector<std::size_t> block_order(const std::vector<Block>& blocks, float tk)
 
 bool order_span_blocks(std::vector<TextSpan>& spans, float text_height, std::optional<float> gutter,
                        std::optional<PositionKeys> keys) {
+  // Two columns hold kMinColumnSpans spans each: a page of fewer spans is
+  // left as it is before any clustering, the common short page's whole cost.
+  if (spans.size() < 2 * kMinColumnSpans) return false;
   const float tk = text_height;
   PositionOrder position_order = keys ? PositionOrder(std::move(*keys)) : PositionOrder(spans);
   const std::optional<Blocks> clustered = cluster_blocks(spans, position_order, tk, gutter);
