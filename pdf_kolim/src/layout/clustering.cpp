@@ -61,7 +61,7 @@ void cluster_runs(std::span<const Item> chars, float gap, IndexRuns& out) {
     const float cy = first.bbox.y + 0.5f * first.bbox.height;
     const float reach = 0.5f * first.font_size;
     const auto centre_x = [&](std::size_t i) { return chars[i].bbox.x + 0.5f * chars[i].bbox.width; };
-    const auto less = [](float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); };
+    const auto less = [](float a, float b) { return platform::f32_less_nan_greatest(a, b); };
     for (std::size_t i = 1; i < chars.size(); ++i) {
       if (less(centre_x(i), centre_x(i - 1))) {
         std::stable_sort(order.begin(), order.end(),
@@ -185,12 +185,6 @@ void stable_sort_short(It first, It last, Less less) {
   }
 }
 
-// compare_f32_nan_greatest(a, b) < 0, inlined where the band walk reads
-// it, which g++ 12 otherwise calls out of line for every word.
-[[gnu::always_inline]] inline bool before_nan_greatest(float a, float b) {
-  return !std::isnan(a) && (std::isnan(b) || a < b);
-}
-
 // Unless `list_word_order`, words that stand in the lines' order leave
 // `out.order` unwritten (returns false then; true where it is written).
 template <typename Item>
@@ -271,7 +265,7 @@ bool cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out,
       finish_band(pos);
       band_y = b.y;
       in_x_order = true;
-    } else if (before_nan_greatest(b.x, before_x)) {
+    } else if (platform::f32_less_nan_greatest(b.x, before_x)) {
       in_x_order = false;
     } else if (in_x_order && cuts_between(words[at(pos - 1)], w, std::fabs(b.x - before_right))) {
       out.ends.push_back(pos);

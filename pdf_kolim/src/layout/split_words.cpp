@@ -329,8 +329,9 @@ void write_unwritten_glyphs(std::span<const TextSpan> spans, PageGlyphs& page) {
   PageGlyphCut::Measures measures;
   for (std::size_t s = 0; s < spans.size(); ++s) {
     if (!page.unwritten[s]) continue;
-    page.ascii_leads[s] = write_split_glyphs(spans[s], page.storage.get() + page.starts[s], measures);
-    page.abutting[s] = 1;
+    write_split_glyphs(spans[s], page.storage.get() + page.starts[s], measures);
+    page.ascii_leads[s] = measures.lead;
+    page.abutting[s] = measures.abutting;
     page.rows[s] = PageGlyphs::SpanRow::of(spans[s]);
   }
   page.unwritten.clear();

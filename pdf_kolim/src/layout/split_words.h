@@ -142,9 +142,9 @@ struct PageGlyphs {
   };
   platform::UnsetVector<SpanRow> rows;
   // Set for span i when the cut took it as one solid word
-  // (PageGlyphCut::next_solid) and left its glyphs in the list unwritten:
-  // they are its text's bytes laid side by side from its box's x by its
-  // widths. Empty when no span was taken so; write_unwritten_glyphs
+  // (PageGlyphCut::next_solids, or next_solid, its one-span form) and left
+  // its glyphs in the list unwritten: they are its text's bytes laid side
+  // by side from its box's x by its widths. Empty when no span was taken so; write_unwritten_glyphs
   // writes them. Until then such a span has only its start listed: its
   // lead, abutting and row are set with its glyphs, as the caller that
   // took it was handed them, so that the common word writes no more than
@@ -209,7 +209,8 @@ class PageGlyphCut {
   // the next call), rather than store every glyph; its code points are then
   // only in the lead list, so a caller that reads them keeps it. False,
   // with nothing taken, else. Asks for no record ahead: a walk tries
-  // next_solid on the span first, which does.
+  // next_solids (next_solid is its one-span form) on the span first, which
+  // does.
   struct Unwritten {
     std::size_t start;  // as Span::start
     std::size_t glyphs;

@@ -37,6 +37,12 @@ inline std::uint32_t f32_bits_rank(std::uint32_t u) {
   return u ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(u) >> 31) | 0x80000000u);
 }
 
+// compare_f32_nan_greatest(a, b) < 0, always inlined: sorts and walks read
+// it per element, which g++ 12 otherwise may call out of line.
+[[gnu::always_inline]] inline bool f32_less_nan_greatest(float a, float b) {
+  return !std::isnan(a) && (std::isnan(b) || a < b);
+}
+
 // An unsigned key in the order above: rank(a) < rank(b) exactly when
 // compare_f32_nan_greatest(a, b) is less, so sorts can compare integers.
 // f32_nan_greatest_rank of a value known not to be NaN, without the test:

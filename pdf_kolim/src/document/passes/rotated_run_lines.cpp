@@ -79,8 +79,8 @@ struct PageWordRuns {
   std::vector<RunWord> records;
   const std::size_t* starts = nullptr;
   std::vector<std::uint32_t> glyph_order;  // positions within the span
-  // The positions in `words` of the words not drawn at an angle, and their
-  // boxes and mean sizes, for the line clustering. While every word is
+  // The word numbers (as word(w) takes them) of the words not drawn at an
+  // angle, and their boxes and mean sizes, for the line clustering. While every word is
   // upright, as on most pages, upright word i is word i and no position
   // is listed.
   std::vector<std::size_t> upright;

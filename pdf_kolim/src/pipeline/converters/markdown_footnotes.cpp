@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/float_order.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
@@ -29,8 +30,6 @@ bool has_letter(std::string_view text) {
 }
 
 // NaN sorts last, so hostile boxes keep the comparison a strict order.
-bool less_nan_last(float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
-
 struct Definition {
   std::vector<std::size_t> spans;
   std::string marker;
@@ -131,7 +130,7 @@ PageFootnotes find_footnotes(std::span<const OrderedSpan* const> refs, float bod
   const auto box = [&](std::size_t i) -> const Rect& { return refs[i]->span.bbox; };
   std::stable_sort(zone.begin(), zone.end(), [&](std::size_t a, std::size_t b) {
     if (box(a).y != box(b).y) return box(a).y > box(b).y;
-    return less_nan_last(box(a).x, box(b).x);
+    return platform::f32_less_nan_greatest(box(a).x, box(b).x);
   });
 
   std::vector<Definition> definitions;
@@ -144,7 +143,7 @@ PageFootnotes find_footnotes(std::span<const OrderedSpan* const> refs, float bod
     std::vector<std::size_t> line(zone.begin() + static_cast<std::ptrdiff_t>(start),
                                   zone.begin() + static_cast<std::ptrdiff_t>(end));
     start = end;
-    std::stable_sort(line.begin(), line.end(), [&](std::size_t a, std::size_t b) { return less_nan_last(box(a).x, box(b).x); });
+    std::stable_sort(line.begin(), line.end(), [&](std::size_t a, std::size_t b) { return platform::f32_less_nan_greatest(box(a).x, box(b).x); });
     if (!(refs[line.front()]->span.font_size < 0.92F * body_size)) continue;
     std::string joined;
     for (const std::size_t i : line) {
