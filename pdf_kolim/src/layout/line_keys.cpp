@@ -2215,6 +2215,39 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
 
 namespace {
 
+// The rank of a key's row band in key order (see line_keys_and_key_order):
+// ascending down the page.
+std::uint64_t key_band_rank(float key) { return span_order_rank(span_order_key_in_class(0, key, 0.0f)).major; }
+
+// Whether `p` may follow `before`, of the same band, in key order.
+bool follows_in_band(const LineKeyedPosition& before, const LineKeyedPosition& p) {
+  const auto by_x = platform::compare_f32_nan_greatest(p.x, before.x);
+  return by_x > 0 || (by_x == 0 && platform::compare_f32_nan_greatest(p.y, before.y) <= 0);
+}
+
+// Whether `keyed` stands in key order, told from the keys and positions
+// as their ranks would compare, before any rank is made. The band's rank
+// reads only the key, which a line's positions share and mostly hold one
+// after another: it is kept from the position before while the key is the
+// same.
+bool stands_in_key_order(std::span<const LineKeyedPosition> keyed) {
+  if (keyed.empty()) return true;
+  std::uint32_t key_before = std::bit_cast<std::uint32_t>(keyed[0].key);
+  std::uint64_t band_before = key_band_rank(keyed[0].key);
+  for (std::size_t i = 1; i < keyed.size(); ++i) {
+    if (const auto bits = std::bit_cast<std::uint32_t>(keyed[i].key); bits != key_before) {
+      key_before = bits;
+      if (const std::uint64_t band = key_band_rank(keyed[i].key); band != band_before) {
+        if (band < band_before) return false;
+        band_before = band;
+        continue;
+      }
+    }
+    if (!follows_in_band(keyed[i - 1], keyed[i])) return false;
+  }
+  return true;
+}
+
 // Every listed span's key when no two spans of different y lie within
 // join reach of each other by bottom or by top: a span joins only a line
 // anchored within reach, so on its own y, and a span vetoed or alone opens
@@ -2230,8 +2263,12 @@ namespace {
 // only keep the runs above from standing apart. The k-th listed span
 // (`span_at(k)`) is written to out[k], keyed by its own y, as it is read;
 // false, with the keys undecided, when the runs do not stand apart so.
+// `in_key_order` is set when the keys are: whether they stand in key
+// order, followed as they are written, unless a span of no finite y other
+// than the walk's first NaN is met (left unset then).
 template <typename SpanAt>
-bool keys_on_own_rows(SpanAt span_at, std::size_t n, Unset<DrawnRun>& runs, LineKeyedPosition* out) {
+bool keys_on_own_rows(SpanAt span_at, std::size_t n, Unset<DrawnRun>& runs, LineKeyedPosition* out,
+                      std::optional<bool>& in_key_order) {
   // Sized for a run a span, written through a running pointer with no
   // capacity test per run.
   runs.resize(n);
@@ -2265,6 +2302,15 @@ bool keys_on_own_rows(SpanAt span_at, std::size_t n, Unset<DrawnRun>& runs, Line
   auto run_bits = std::bit_cast<std::uint32_t>(run_y);
   float least_top = 0.0f;
   float greatest_top = 0.0f;
+  // Key order, followed from span to span: the x of the span before (none
+  // yet: every x may come first), the band of the run's key, and whether a
+  // span of no finite y was skipped, which leaves the order untold. Spans
+  // before the first run, of the NaN it starts from, tie in the least key
+  // of all: the first run's first span follows any of them.
+  float x_before = -std::numeric_limits<float>::infinity();
+  bool in_order = true;
+  bool told = true;
+  std::int32_t run_band = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const TextSpan& at = span_at(k);
     const Rect& b = at.bbox;
@@ -2275,18 +2321,34 @@ bool keys_on_own_rows(SpanAt span_at, std::size_t n, Unset<DrawnRun>& runs, Line
     if (bits == run_bits) [[likely]] {
       least_top = std::min(least_top, top);
       greatest_top = std::max(greatest_top, top);
+      // One key and one y: x not less (NaN greatest) keeps the order.
+      in_order &= b.x >= x_before || std::isnan(b.x);
+      x_before = b.x;
       continue;
     }
-    if (!(std::fabs(b.y) <= std::numeric_limits<float>::max())) continue;
+    if (!(std::fabs(b.y) <= std::numeric_limits<float>::max())) {
+      told = false;
+      continue;
+    }
     // A span of another y within reach of the run before by bottom ends
     // the walk at once, as words of two fonts on one line mostly do.
     if (!std::isnan(run_y) && (!(std::fabs(b.y - run_y) > kJoinDistance) || !close({run_y, least_top, greatest_top})))
       return false;
+    // Of two finite keys, the higher band goes first. Once out of order,
+    // the bands are not needed.
+    if (in_order) {
+      const std::int32_t band = row_band(b.y);
+      if (!std::isnan(run_y))
+        in_order = band < run_band || (band == run_band && follows_in_band({run_y, x_before, run_y}, out[k]));
+      run_band = band;
+    }
+    x_before = b.x;
     run_y = b.y;
     run_bits = bits;
     least_top = top;
     greatest_top = top;
   }
+  if (told) in_key_order = in_order;
   if (std::isnan(run_y)) return true;
   if (!close({run_y, least_top, greatest_top})) return false;
   if (sweeps == 1) return true;
@@ -2315,28 +2377,34 @@ bool keys_on_own_rows(SpanAt span_at, std::size_t n, Unset<DrawnRun>& runs, Line
 // keys_on_own_rows of the `n` spans of `listed`, or of every span of
 // `spans` when it is null.
 bool keys_on_own_rows(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n,
-                      Unset<DrawnRun>& runs, LineKeyedPosition* out) {
+                      Unset<DrawnRun>& runs, LineKeyedPosition* out, std::optional<bool>& in_key_order) {
   if (listed != nullptr)
     return keys_on_own_rows(
-        [spans, listed](std::size_t k) -> const TextSpan& { return listed_span(spans, listed[k]); }, n, runs, out);
+        [spans, listed](std::size_t k) -> const TextSpan& { return listed_span(spans, listed[k]); }, n, runs, out,
+        in_key_order);
   if (n >= kReadAheadFrom)
     return keys_on_own_rows(
         [spans](std::size_t k) -> const TextSpan& {
           platform::read_ahead<&TextSpan::bbox, &TextSpan::font_size>(spans, k);
           return spans[k];
         },
-        n, runs, out);
-  return keys_on_own_rows([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, runs, out);
+        n, runs, out, in_key_order);
+  return keys_on_own_rows([spans](std::size_t k) -> const TextSpan& { return spans[k]; }, n, runs, out,
+                          in_key_order);
 }
 
-// line_keys_and_positions of the `n` spans of `listed` (see compute_line_keys).
-Unset<LineKeyedPosition> keyed_positions(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n) {
+// line_keys_and_positions of the `n` spans of `listed` (see
+// compute_line_keys); `in_key_order` set when the keys were made in one
+// walk that told it (see keys_on_own_rows).
+Unset<LineKeyedPosition> keyed_positions(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n,
+                                         std::optional<bool>& in_key_order) {
   ScratchLease scratch;
   Unset<LineKeyedPosition> out(n);
   // Most pages hold each row on one baseline, their rows standing apart.
-  const bool own_rows = keys_on_own_rows(spans, listed, n, scratch->drawn_runs, out.data());
+  const bool own_rows = keys_on_own_rows(spans, listed, n, scratch->drawn_runs, out.data(), in_key_order);
   scratch->release_runs_if_large();
   if (own_rows) return out;
+  in_key_order.reset();
   compute_line_keys(spans, listed, n, *scratch, false);
   if (n == 0) return out;
   const std::size_t* const anchor_of = scratch->anchor_of.data();
@@ -2349,11 +2417,20 @@ Unset<LineKeyedPosition> keyed_positions(std::span<const TextSpan> spans, const 
 
 platform::UnsetVector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
                                                                  std::span<const std::size_t> indices) {
-  return keyed_positions(spans, indices.data(), indices.size());
+  std::optional<bool> untold;
+  return keyed_positions(spans, indices.data(), indices.size(), untold);
 }
 
 platform::UnsetVector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans) {
-  return keyed_positions(spans, nullptr, spans.size());
+  std::optional<bool> untold;
+  return keyed_positions(spans, nullptr, spans.size(), untold);
+}
+
+LineKeyedPage line_keys_and_key_order(std::span<const TextSpan> spans) {
+  std::optional<bool> told;
+  LineKeyedPage page{keyed_positions(spans, nullptr, spans.size(), told), false};
+  page.in_key_order = told ? *told : stands_in_key_order(page.positions);
+  return page;
 }
 
 namespace {

@@ -245,6 +245,60 @@ TEST(PageLayoutTests, RowOrderOfPagesDrawnInAFewPassesMatchesItsComparator) {
         }
 }
 
+TEST(PageLayoutTests, RowOrderOfPagesOnBaselinesMatchesItsComparator) {
+  // Rows each on one baseline, standing apart, drawn row by row left to
+  // right (the page order's own output): as they are, and with a few edits
+  // that keep the row order or break it: neighbours swapped, a word at the
+  // x of the one before, x of -0, +0, NaN or +inf, a y not finite, a row
+  // drawn late, a word a little off its baseline; short pages and pages
+  // long enough to be read ahead.
+  testing::RandomPages pages(213);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t rows = 1 + pages.below(round % 25 == 0 ? 400 : 20);
+    const std::size_t columns = 1 + pages.below(round % 25 == 0 ? 20 : 8);
+    std::vector<TextSpan> page;
+    float y = 700;
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (std::size_t c = 0; c < columns; ++c) {
+        const float size = pages.pick({2, 2.5f, 8});
+        page.push_back(testing::make_span({"w", 20.0f * static_cast<float>(c), y, 4, size, size}));
+      }
+      y -= pages.pick({10.0f, 12.0f, 14.0f});
+    }
+    const std::size_t edits = round % 3 == 0 ? 0 : 1 + pages.below(3);
+    for (std::size_t e = 0; e < edits; ++e) {
+      const std::size_t at = pages.below(page.size());
+      switch (pages.below(6)) {
+        case 0:
+          if (at + 1 < page.size()) std::swap(page[at], page[at + 1]);
+          break;
+        case 1:
+          page[at].bbox.x = at > 0 ? page[at - 1].bbox.x : 0.0f;
+          break;
+        case 2:
+          page[at].bbox.x = pages.pick({-0.0f, 0.0f, kNaN, testing::kInf});
+          break;
+        case 3:
+          page[at].bbox.y = pages.pick({kNaN, testing::kInf, -testing::kInf});
+          break;
+        case 4:
+          std::rotate(page.begin() + static_cast<std::ptrdiff_t>(at),
+                      page.begin() + static_cast<std::ptrdiff_t>(at) + 1, page.end());
+          break;
+        default:
+          page[at].bbox.y += pages.pick({-0.25f, 0.25f});
+          break;
+      }
+    }
+    for (std::size_t i = 0; i < page.size(); ++i) page[i].sequence = i;
+    const auto expected = row_order_by_comparator(page);
+    order_page_spans_by_rows(page);
+    std::vector<std::uint64_t> got;
+    for (const auto& s : page) got.push_back(s.sequence);
+    ASSERT_EQ(got, expected) << "round " << round << ", " << edits << " edits";
+  }
+}
+
 TEST(PageLayoutTests, HostileInputs) {
   testing::RandomPages pages(208);
   std::vector<TextSpan> odd = pages.page(100000, 30);

@@ -459,6 +459,20 @@ TEST(LineKeys, OddInputs) {
 
 bool same_key(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
+// Whether the spans, keyed by the literal rule, stand in key order: no
+// span comes before the one listed ahead of it by the row order's
+// comparator (band of the key, x, then higher y first).
+bool literal_in_key_order(const std::vector<TextSpan>& spans) {
+  const std::vector<float> keys = literal_line_keys(spans, all_of(spans));
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    const Rect& a = spans[i - 1].bbox;
+    const Rect& b = spans[i].bbox;
+    const auto c = compare_span_order_keys(span_order_key(0, keys[i], b.x), span_order_key(0, keys[i - 1], a.x));
+    if (c < 0 || (c == 0 && platform::compare_f32_nan_greatest(b.y, a.y) > 0)) return false;
+  }
+  return true;
+}
+
 void expect_matches_literal(const std::vector<TextSpan>& spans, const std::vector<std::size_t>& list,
                             const char* what) {
   const auto fast = order_spans_by_rotation(spans, list);
@@ -483,6 +497,14 @@ void expect_matches_literal(const std::vector<TextSpan>& spans, const std::vecto
       ASSERT_TRUE(same_key(whole[p].key, keyed[p].key) && same_key(whole[p].x, keyed[p].x) &&
                   same_key(whole[p].y, keyed[p].y))
           << what << ": whole page, position " << p;
+    // And with whether they stand in key order.
+    const LineKeyedPage page = line_keys_and_key_order(spans);
+    ASSERT_EQ(page.positions.size(), keyed.size());
+    for (std::size_t p = 0; p < keyed.size(); ++p)
+      ASSERT_TRUE(same_key(page.positions[p].key, keyed[p].key) && same_key(page.positions[p].x, keyed[p].x) &&
+                  same_key(page.positions[p].y, keyed[p].y))
+          << what << ": page in key order or not, position " << p;
+    ASSERT_EQ(page.in_key_order, literal_in_key_order(spans)) << what << ": whether in key order";
   }
 }
 
@@ -1671,6 +1693,134 @@ TEST(LineKeys, RandomRowsOnBaselinesNearJoinReachMatchTheLiteralRule) {
     }
     for (const std::vector<TextSpan>& rest : by_row) spans.insert(spans.end(), rest.begin(), rest.end());
     expect_matches_literal(spans, all_of(spans), "random rows on baselines");
+  }
+}
+
+TEST(LineKeys, WhetherAPageStandsInKeyOrderAsTheLiteralRuleKeysIt) {
+  // Rows each on one baseline, 10 apart, words of two sizes in turn, drawn
+  // row by row left to right, and edits that keep or break key order: ties
+  // and NaN in x within a row and across rows, spans of no finite y first,
+  // among the rows or last, rows drawn late or bottom up, rows nearer than
+  // a band, and a word off its baseline (keyed by its line's first span).
+  constexpr int kRows = 8;
+  constexpr int kColumns = 6;
+  const auto grid = [] {
+    std::vector<TextSpan> spans;
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kColumns; ++c) {
+        const float size = (r + c) % 2 == 0 ? 2.5f : 2.0f;
+        const float x = 20.0f + 20.0f * static_cast<float>(c);
+        spans.push_back(make_span({"w", x, 400 - 10.0f * static_cast<float>(r), 4, size, size}));
+      }
+    return spans;
+  };
+  const auto word = [](int r, int c) { return static_cast<std::size_t>(r * kColumns + c); };
+  const auto lone = [](float x, float y) { return make_span({"odd", x, y, 4, 2, 2}); };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<TextSpan>&)> edit;
+    bool in_order;
+  };
+  const std::vector<Case> cases = {
+      {"rows in drawing order", [](std::vector<TextSpan>&) {}, true},
+      {"two words of a row swapped",
+       [&](std::vector<TextSpan>& spans) { std::swap(spans[word(3, 1)], spans[word(3, 2)]); }, false},
+      {"a row's first two words swapped",
+       [&](std::vector<TextSpan>& spans) { std::swap(spans[word(5, 0)], spans[word(5, 1)]); }, false},
+      {"a word at the x of the one before", [&](std::vector<TextSpan>& spans) { spans[word(2, 4)].bbox.x = 80; },
+       true},
+      {"words at x -0 then +0",
+       [&](std::vector<TextSpan>& spans) {
+         spans[word(4, 0)].bbox.x = -0.0f;
+         spans[word(4, 1)].bbox.x = 0.0f;
+       },
+       true},
+      {"words at x +0 then -0",
+       [&](std::vector<TextSpan>& spans) {
+         spans[word(4, 0)].bbox.x = 0.0f;
+         spans[word(4, 1)].bbox.x = -0.0f;
+       },
+       true},
+      {"a row ending in words of NaN x",
+       [&](std::vector<TextSpan>& spans) {
+         spans[word(1, 4)].bbox.x = kNaN;
+         spans[word(1, 5)].bbox.x = kNaN;
+       },
+       true},
+      {"a word of NaN x before its row's last", [&](std::vector<TextSpan>& spans) { spans[word(1, 4)].bbox.x = kNaN; },
+       false},
+      {"a row's first word of NaN x", [&](std::vector<TextSpan>& spans) { spans[word(6, 0)].bbox.x = kNaN; }, false},
+      {"a word of x +inf before its row's last", [&](std::vector<TextSpan>& spans) { spans[word(6, 3)].bbox.x = kInf; },
+       false},
+      {"a row ending in a word of x +inf", [&](std::vector<TextSpan>& spans) { spans[word(6, 5)].bbox.x = kInf; },
+       true},
+      {"a row right to left",
+       [&](std::vector<TextSpan>& spans) {
+         std::reverse(spans.begin() + static_cast<std::ptrdiff_t>(word(2, 0)),
+                      spans.begin() + static_cast<std::ptrdiff_t>(word(3, 0)));
+       },
+       false},
+      {"a row drawn late",
+       [&](std::vector<TextSpan>& spans) {
+         std::rotate(spans.begin() + static_cast<std::ptrdiff_t>(word(2, 0)),
+                     spans.begin() + static_cast<std::ptrdiff_t>(word(3, 0)), spans.end());
+       },
+       false},
+      {"the last row drawn first",
+       [&](std::vector<TextSpan>& spans) {
+         std::rotate(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(word(kRows - 1, 0)), spans.end());
+       },
+       false},
+      {"a row 3.5 below another, drawn next",
+       [&](std::vector<TextSpan>& spans) {
+         spans.insert(spans.begin() + static_cast<std::ptrdiff_t>(word(3, 0)), lone(30, 376.5f));
+       },
+       true},
+      {"spans of NaN y first, x ascending",
+       [&](std::vector<TextSpan>& spans) {
+         spans.insert(spans.begin(), {lone(-5, kNaN), lone(9, kNaN)});
+       },
+       true},
+      {"spans of NaN y first, x descending",
+       [&](std::vector<TextSpan>& spans) {
+         spans.insert(spans.begin(), {lone(9, kNaN), lone(5, kNaN)});
+       },
+       false},
+      {"a span of y +inf first", [&](std::vector<TextSpan>& spans) { spans.insert(spans.begin(), lone(500, kInf)); },
+       true},
+      {"a span of NaN y, then one of y +inf, first",
+       [&](std::vector<TextSpan>& spans) {
+         spans.insert(spans.begin(), {lone(500, kNaN), lone(500, kInf)});
+       },
+       true},
+      {"a span of y -inf first", [&](std::vector<TextSpan>& spans) { spans.insert(spans.begin(), lone(5, -kInf)); },
+       false},
+      {"a span of y -inf last", [&](std::vector<TextSpan>& spans) { spans.push_back(lone(5, -kInf)); }, true},
+      {"rows far past the bands' range, one band, x ascending",
+       [&](std::vector<TextSpan>& spans) { spans.insert(spans.end(), {lone(10, -1e10f), lone(50, -2e10f)}); }, true},
+      {"rows far past the bands' range, one band, x descending",
+       [&](std::vector<TextSpan>& spans) { spans.insert(spans.end(), {lone(50, -1e10f), lone(10, -2e10f)}); }, false},
+      {"a span of NaN y among the rows",
+       [&](std::vector<TextSpan>& spans) {
+         spans.insert(spans.begin() + static_cast<std::ptrdiff_t>(word(4, 0)), lone(5, kNaN));
+       },
+       false},
+      {"a word a little above its row's baseline",
+       [&](std::vector<TextSpan>& spans) { spans[word(3, 4)].bbox.y += 0.25f; }, true},
+      {"a row's first word a little below its baseline",
+       [&](std::vector<TextSpan>& spans) { spans[word(3, 0)].bbox.y -= 0.25f; }, true},
+      {"a row's second word a little above its first, at its x",
+       [&](std::vector<TextSpan>& spans) {
+         spans[word(3, 1)].bbox.y += 0.25f;
+         spans[word(3, 1)].bbox.x = spans[word(3, 0)].bbox.x;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans = grid();
+    c.edit(spans);
+    ASSERT_EQ(literal_in_key_order(spans), c.in_order) << c.what;
+    expect_matches_literal(spans, all_of(spans), c.what);
   }
 }
 

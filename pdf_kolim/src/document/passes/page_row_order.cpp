@@ -33,38 +33,17 @@ struct Ranked {
 void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   if (spans.size() < 2) return;
   // The keys come with the boxes' x and y, so the spans are read once.
-  const platform::UnsetVector<LineKeyedPosition> keyed = line_keys_and_positions(spans);
+  // Drawing order often is the row order already, and the stable sort of
+  // keys in order leaves them as they are: told beside the keys.
+  const LineKeyedPage page = line_keys_and_key_order(spans);
+  if (page.in_key_order) return;
+  const platform::UnsetVector<LineKeyedPosition>& keyed = page.positions;
   // The order as integer keys (the key's ranks, then higher y first), ties
   // kept in list order. Rotation is already folded into the line key:
   // every span compares in one class. The major rank reads only the line
   // key, which a line's spans share and mostly hold one after another: it
   // is kept from the span before while the key is the same.
   const auto major_of = [](float key) { return span_order_rank(span_order_key(0.0f, key, 0.0f)).major; };
-  // Drawing order often is the row order already, and the stable sort of
-  // keys in order leaves them as they are: that is told from the keys and
-  // positions themselves, as their ranks would compare, before any rank is
-  // made. Of one line key, x ascending (NaN last), then y descending (NaN
-  // first).
-  {
-    std::uint32_t key_before = std::bit_cast<std::uint32_t>(keyed[0].key);
-    std::uint64_t major_before = major_of(keyed[0].key);
-    bool in_order = true;
-    for (std::size_t i = 1; i < keyed.size() && in_order; ++i) {
-      if (const auto bits = std::bit_cast<std::uint32_t>(keyed[i].key); bits != key_before) {
-        const std::uint64_t major = major_of(keyed[i].key);
-        if (major != major_before) {
-          in_order = major > major_before;
-          key_before = bits;
-          major_before = major;
-          continue;
-        }
-        key_before = bits;
-      }
-      const auto by_x = platform::compare_f32_nan_greatest(keyed[i].x, keyed[i - 1].x);
-      in_order = by_x > 0 || (by_x == 0 && platform::compare_f32_nan_greatest(keyed[i].y, keyed[i - 1].y) <= 0);
-    }
-    if (in_order) return;
-  }
   // Inlined: out of line, every rank came back through memory.
   std::uint32_t held_key = 0;
   std::uint64_t held_major = 0;
