@@ -2263,9 +2263,10 @@ bool stands_in_key_order(std::span<const LineKeyedPosition> keyed) {
 // only keep the runs above from standing apart. The k-th listed span
 // (`span_at(k)`) is written to out[k], keyed by its own y, as it is read;
 // false, with the keys undecided, when the runs do not stand apart so.
-// `in_key_order` is set when the keys are: whether they stand in key
-// order, followed as they are written, unless a span of no finite y other
-// than the walk's first NaN is met (left unset then).
+// `in_key_order`: whether the keys stand in key order, followed as they
+// are written, unless a span of no finite y other than the walk's first
+// NaN is met (left unset then). It may be set on a false return too, when
+// the last checks decline: the caller drops it then.
 template <typename SpanAt>
 bool keys_on_own_rows(SpanAt span_at, std::size_t n, Unset<DrawnRun>& runs, LineKeyedPosition* out,
                       std::optional<bool>& in_key_order) {

@@ -480,14 +480,17 @@ bool ProfileBuilder::fill_summed_from(XYCutPage& page, ListedRanges&& ranges) {
   // A fresh builder: no ranges to keep. The list becomes the builder's,
   // the thread's when it holds the thread's buffers and has none as long.
   Range* const list = ranges.storage.get();
-  if (ProfileScratch* const scratch = lease_.get(); scratch != nullptr && scratch->capacity < ranges.count) {
+  // Its capacity is recorded whole, so that the lease's limit on what the
+  // thread keeps holds for it too.
+  if (ProfileScratch* const scratch = lease_.get(); scratch != nullptr && scratch->capacity < ranges.capacity) {
     scratch->ranges = std::move(ranges.storage);
-    scratch->capacity = ranges.count;
+    scratch->capacity = ranges.capacity;
   } else {
     heap_ranges_ = std::move(ranges.storage);
   }
   ranges_ = list;
   limit_ = list + ranges.count;
+  ranges.count = 0;  // taken: the list left reads as empty
   double* const sum = zeroed_sums();
   SummedWeights weights;
   Range* end = list;
@@ -512,11 +515,14 @@ std::optional<ProfileBuilder::ListedRanges> ProfileBuilder::take_listed() {
   ProfileScratch* const scratch = lease_.get();
   if (scratch != nullptr && ranges_ == scratch->ranges.get()) {
     listed.storage = std::move(scratch->ranges);
+    listed.capacity = scratch->capacity;
     scratch->capacity = 0;
   } else if (ranges_ == heap_ranges_.get()) {
     listed.storage = std::move(heap_ranges_);
+    listed.capacity = static_cast<std::size_t>(limit_ - ranges_);
   } else {
     listed.storage = std::make_unique_for_overwrite<Range[]>(listed.count);
+    listed.capacity = listed.count;
     std::copy(ranges_, end_, listed.storage.get());
   }
   ranges_ = end_ = limit_ = inline_ranges_;

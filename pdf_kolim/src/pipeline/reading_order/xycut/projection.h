@@ -203,6 +203,7 @@ class ProfileBuilder {
   struct ListedRanges {
     std::unique_ptr<Range[]> storage;
     std::size_t count = 0;
+    std::size_t capacity = 0;  // entries the storage holds
     std::span<const Range> ranges() const { return {storage.get(), count}; }
   };
   std::optional<ListedRanges> take_listed();
