@@ -2215,10 +2215,6 @@ std::vector<float> order_spans_by_rotation(std::span<const TextSpan> spans, std:
 
 namespace {
 
-// The rank of a key's row band in key order (see line_keys_and_key_order):
-// ascending down the page.
-std::uint64_t key_band_rank(float key) { return span_order_rank(span_order_key_in_class(0, key, 0.0f)).major; }
-
 // Whether `p` may follow `before`, of the same band, in key order.
 bool follows_in_band(const LineKeyedPosition& before, const LineKeyedPosition& p) {
   const auto by_x = platform::compare_f32_nan_greatest(p.x, before.x);
@@ -2233,11 +2229,11 @@ bool follows_in_band(const LineKeyedPosition& before, const LineKeyedPosition& p
 bool stands_in_key_order(std::span<const LineKeyedPosition> keyed) {
   if (keyed.empty()) return true;
   std::uint32_t key_before = std::bit_cast<std::uint32_t>(keyed[0].key);
-  std::uint64_t band_before = key_band_rank(keyed[0].key);
+  std::uint64_t band_before = upright_line_major(keyed[0].key);
   for (std::size_t i = 1; i < keyed.size(); ++i) {
     if (const auto bits = std::bit_cast<std::uint32_t>(keyed[i].key); bits != key_before) {
       key_before = bits;
-      if (const std::uint64_t band = key_band_rank(keyed[i].key); band != band_before) {
+      if (const std::uint64_t band = upright_line_major(keyed[i].key); band != band_before) {
         if (band < band_before) return false;
         band_before = band;
         continue;
@@ -2420,11 +2416,6 @@ platform::UnsetVector<LineKeyedPosition> line_keys_and_positions(std::span<const
                                                                  std::span<const std::size_t> indices) {
   std::optional<bool> untold;
   return keyed_positions(spans, indices.data(), indices.size(), untold);
-}
-
-platform::UnsetVector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans) {
-  std::optional<bool> untold;
-  return keyed_positions(spans, nullptr, spans.size(), untold);
 }
 
 LineKeyedPage line_keys_and_key_order(std::span<const TextSpan> spans) {
@@ -3135,8 +3126,7 @@ template <typename Entry>
     // line and x are put in its order once sorted.
     constexpr unsigned kShortLineBits = kLineBits;
     constexpr std::uint64_t kShortLines = std::uint64_t{1} << kShortLineBits;
-    const std::uint64_t first_short_line =
-        span_order_rank(span_order_key_in_class(0, 0.0f, 0.0f)).major - kShortLines / 2;
+    const std::uint64_t first_short_line = upright_line_major(0.0f) - kShortLines / 2;
     constexpr std::uint64_t kPositionMask = kLinePositionMask;
     Unset<std::uint64_t>& short_words = scratch.ranked;
     std::vector<unsigned __int128>& turned = scratch.turned;

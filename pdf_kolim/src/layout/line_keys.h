@@ -26,13 +26,12 @@ struct LineKeyedPosition {
 };
 platform::UnsetVector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans,
                                                                  std::span<const std::size_t> indices);
-// The same for every span of `spans`, in order.
-platform::UnsetVector<LineKeyedPosition> line_keys_and_positions(std::span<const TextSpan> spans);
-// The same, and whether the positions already stand in key order, so that
-// a stable sort by it would leave them as they are: higher row band of the
-// key first (a key not finite by itself, NaN first), then x ascending (NaN
-// last), then higher y first (NaN first). A page keyed in one walk is told
-// so by that walk, with no second one over its keys.
+// The same for every span of `spans`, in order, and whether the positions
+// already stand in key order, so that a stable sort by it would leave them
+// as they are: higher row band of the key first (a key not finite by
+// itself, NaN first), then x ascending (NaN last), then higher y first
+// (NaN first). A page keyed in one walk is told so by that walk, with no
+// second one over its keys.
 struct LineKeyedPage {
   platform::UnsetVector<LineKeyedPosition> positions;
   bool in_key_order;

@@ -84,6 +84,12 @@ inline SpanOrderRank span_order_rank(const SpanOrderKey& key) {
   return {rotation << kRotationShift | y, platform::f32_nan_greatest_rank(key.x)};
 }
 
+// The major rank of an upright span whose line y is `line_y`: its row
+// band (or non-finite y) in reading order, ascending down the page.
+inline std::uint64_t upright_line_major(float line_y) {
+  return span_order_rank(span_order_key_in_class(0, line_y, 0.0f)).major;
+}
+
 std::weak_ordering compare_spans_reading_order(float rotation_a, float y_a, float x_a, float rotation_b, float y_b,
                                                float x_b);
 

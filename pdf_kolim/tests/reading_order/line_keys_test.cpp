@@ -449,7 +449,7 @@ TEST(LineKeys, OddInputs) {
   EXPECT_EQ(order_spans_by_rotation(spans, one), (std::vector<float>{99}));
   EXPECT_TRUE(order_spans_by_rotation(spans, {}).empty());
   EXPECT_TRUE(line_keys_and_positions(spans, {}).empty());
-  EXPECT_TRUE(line_keys_and_positions(std::vector<TextSpan>{}).empty());
+  EXPECT_TRUE(line_keys_and_key_order(std::vector<TextSpan>{}).positions.empty());
   // A position outside the spans, first or after rows on one baseline.
   for (const std::vector<std::size_t>& outside : {std::vector<std::size_t>{0, 4}, std::vector<std::size_t>{1, 3, 9}}) {
     EXPECT_THROW(order_spans_by_rotation(spans, outside), std::logic_error);
@@ -491,7 +491,7 @@ void expect_matches_literal(const std::vector<TextSpan>& spans, const std::vecto
   }
   // A whole page in order is keyed alike without a list of its positions.
   if (list == all_of(spans)) {
-    const auto whole = line_keys_and_positions(spans);
+    const auto whole = line_keys_and_key_order(spans).positions;
     ASSERT_EQ(whole.size(), keyed.size());
     for (std::size_t p = 0; p < whole.size(); ++p)
       ASSERT_TRUE(same_key(whole[p].key, keyed[p].key) && same_key(whole[p].x, keyed[p].x) &&

@@ -43,7 +43,6 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   // every span compares in one class. The major rank reads only the line
   // key, which a line's spans share and mostly hold one after another: it
   // is kept from the span before while the key is the same.
-  const auto major_of = [](float key) { return span_order_rank(span_order_key(0.0f, key, 0.0f)).major; };
   // Inlined: out of line, every rank came back through memory.
   std::uint32_t held_key = 0;
   std::uint64_t held_major = 0;
@@ -51,7 +50,7 @@ void order_page_spans_by_rows(std::vector<TextSpan>& spans) {
   const auto rank = [&] [[gnu::always_inline]] (std::size_t i) -> Ranked {
     const float y = keyed[i].key;
     if (const auto bits = std::bit_cast<std::uint32_t>(y); !held || bits != held_key) {
-      held_major = major_of(y);
+      held_major = upright_line_major(y);
       held_key = bits;
       held = true;
     }
