@@ -163,14 +163,17 @@ void LineMap::fill_lines(const LineMap& parent, const std::array<LineMap*, N>& m
     lines_by_x[m] = maps[m]->by_x_;
     line_keys[m] = maps[m]->keys_;
   }
-  std::array<LineSlice, N> share;
   for (std::size_t line = 0; line < parent.size(); ++line) {
-    place_line(parent.line_by_x(line), by_x, placed, room, share);
+    // Each share is written straight into its map's next line, kept only
+    // when it holds a span: a share made apart and copied there was
+    // written as two halves and read back whole, which stalls.
+    std::array<LineSlice*, N> next;
+    for (std::size_t m = 0; m < N; ++m) next[m] = lines_by_x[m] + lines[m];
+    place_line(parent.line_by_x(line), by_x, placed, room, next);
     const std::size_t key = stored_key(parent.key(line));
     for (std::size_t m = 0; m < N; ++m) {
       line_keys[m][lines[m]] = key;
-      std::construct_at(lines_by_x[m] + lines[m], share[m]);
-      lines[m] += share[m].size != 0;
+      lines[m] += next[m]->size != 0;
     }
   }
   for (std::size_t m = 0; m < N; ++m) {
@@ -189,7 +192,7 @@ void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, 
   fill_lines(parent, maps,
              [&](std::span<const std::size_t> sorted, const std::array<std::size_t*, N>& by_x,
                  std::array<std::size_t, N>& placed, const std::array<std::size_t, N>&,
-                 std::array<LineSlice, N>& share) {
+                 const std::array<LineSlice*, N>& next) {
                const std::array<std::size_t, N> before = placed;
                for (const std::size_t i : sorted) {
                  const std::uint8_t s = side[i];
@@ -198,7 +201,8 @@ void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, 
                    placed[m] += s == which[m];
                  }
                }
-               for (std::size_t m = 0; m < N; ++m) share[m] = {by_x[m] + before[m], placed[m] - before[m]};
+               for (std::size_t m = 0; m < N; ++m)
+                 std::construct_at(next[m], LineSlice{by_x[m] + before[m], placed[m] - before[m]});
              });
 }
 
@@ -212,14 +216,14 @@ void LineMap::filter_at_x(const LineMap& parent, const std::array<LineMap*, N>& 
   fill_lines(parent, maps,
              [&](std::span<const std::size_t> sorted, const std::array<std::size_t*, N>&,
                  std::array<std::size_t, N>& placed, const std::array<std::size_t, N>& room,
-                 std::array<LineSlice, N>& share) {
+                 const std::array<LineSlice*, N>& next) {
                const auto left_end = static_cast<std::size_t>(
                    std::partition_point(sorted.begin(), sorted.end(), on_left) - sorted.begin());
                for (std::size_t m = 0; m < N; ++m) {
                  const std::size_t from = which[m] == 1 ? 0 : left_end;
                  const std::size_t count =
                      std::min(which[m] == 1 ? left_end : sorted.size() - left_end, room[m] - placed[m]);
-                 share[m] = {sorted.data() + from, count};
+                 std::construct_at(next[m], LineSlice{sorted.data() + from, count});
                  placed[m] += count;
                }
              });

@@ -123,7 +123,8 @@ class LineMap {
                      const RegionExtent* extent, bool copied);
   // Fills each sized map line by line: place_line(parent line by x, the
   // maps' lists by x, how far each is filled, each one's room, each one's
-  // share) sets each map's share of the line and moves its fill on.
+  // next line) writes each map's share of the line as its next line and
+  // moves its fill on.
   template <std::size_t N, typename PlaceLine>
   static void fill_lines(const LineMap& parent, const std::array<LineMap*, N>& maps, PlaceLine place_line);
   // Fills each sized map with the parent's spans whose side is its `which`,
