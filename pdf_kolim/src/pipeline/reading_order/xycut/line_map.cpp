@@ -120,9 +120,16 @@ void LineMap::build(const XYCutPage& page, std::span<const std::uint32_t> keys, 
     if (in_order == last) continue;
     if (last - first <= 16) {
       // Lines are short: insertion sort, stable and without a buffer, from
-      // the first span out of order.
-      for (auto it = in_order; it < last; ++it)
-        for (auto j = it; j > first && x_less(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+      // the first span out of order. The span moved down is held with its
+      // rank while the ones it passes shift up: swapped pairs were reloaded
+      // whole across the halves just stored, which stalls.
+      for (auto it = in_order; it < last; ++it) {
+        const std::size_t moved = *it;
+        const std::uint32_t rank = page.x_rank(moved);
+        auto j = it;
+        for (; j > first && rank < page.x_rank(*(j - 1)); --j) *j = *(j - 1);
+        *j = moved;
+      }
     } else {
       std::stable_sort(first, last, x_less);
     }
