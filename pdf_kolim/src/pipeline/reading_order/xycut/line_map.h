@@ -104,6 +104,11 @@ class LineMap {
     if (!gaps_) fill_gaps(page);
     return gaps_[k];
   }
+  // The same for every line, in line order.
+  std::span<const InLineGap> widest_gaps(const XYCutPage& page) const {
+    if (!gaps_) fill_gaps(page);
+    return {gaps_, lines_};
+  }
   // Whether the gaps are measured and none of them is negative: then a
   // line whose widest gap is below a positive width has no gap as wide.
   bool gaps_known_apart() const { return gaps_ != nullptr && !gaps_overlap_; }

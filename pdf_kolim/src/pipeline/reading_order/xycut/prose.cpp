@@ -47,15 +47,19 @@ std::vector<float> sorted_midpoints(std::vector<float> midpoints) {
 
 bool within(float value, float lo, float hi) { return lo <= value && value <= hi; }
 
-// The midpoint of each line's widest in-line gap of at least 6 units.
+// The midpoint of each line's widest in-line gap of at least 6 units (a
+// line of one span has none). Each is written at the next place, which
+// moves on only for a gap that wide: a push per gap kept the list's end in
+// memory, and the map's fields with it.
 std::vector<float> half_line_midpoints(const XYCutPage& page, const LineMap& lines) {
-  std::vector<float> midpoints;
-  midpoints.reserve(lines.size());  // one a line at most
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (lines.line_by_x(k).size() < 2) continue;
-    const InLineGap& gap = lines.widest_gap(page, k);
-    if (gap.width >= kHalfLineGap) midpoints.push_back(gap.midpoint);
+  const std::span<const InLineGap> gaps = lines.widest_gaps(page);
+  std::vector<float> midpoints(gaps.size());  // one a line at most
+  float* next = midpoints.data();
+  for (const InLineGap& gap : gaps) {
+    *next = gap.midpoint;
+    next += gap.width >= kHalfLineGap;
   }
+  midpoints.resize(static_cast<std::size_t>(next - midpoints.data()));
   return midpoints;
 }
 
