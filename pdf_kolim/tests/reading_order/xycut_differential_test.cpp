@@ -221,6 +221,39 @@ TEST(XYCutDifferential, NoRoomForColumnsOnlyWhereTheColumnCutRefuses) {
   EXPECT_GT(narrow_cuts, 200u);
 }
 
+// A region with no room for columns has parts with none, as the partition
+// takes it to without a look: random parts of random regions, odd values
+// included, cut at a y or picked span by span.
+TEST(XYCutDifferential, PartsOfARegionWithNoRoomForColumnsHaveNone) {
+  RandomPages rng(41);
+  std::size_t parts = 0;
+  for (int round = 0; round < 6000; ++round) {
+    const std::vector<TextSpan> spans =
+        round % 2 == 0 ? rng.page(1 + rng.below(80), round % 4 == 0 ? 10 : 0) : crowded_region(rng, 1 + rng.below(60));
+    const XYCutPage page(spans);
+    const float from = static_cast<float>(rng.below(40)) * 25.0f;
+    const float width = rng.pick({70.0f, 130.0f, 200.0f});
+    std::vector<std::size_t> region;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      const float x = spans[i].bbox.x;
+      if ((from <= x && x <= from + width) || rng.chance(5)) region.push_back(i);
+    }
+    if (region.empty() || !no_room_for_columns(page, region, region_extent(page, region))) continue;
+    const float split = spans[region[rng.below(region.size())]].bbox.y;
+    for (int pick = 0; pick < 3; ++pick) {
+      std::vector<std::size_t> part;
+      for (const std::size_t i : region) {
+        const bool in = pick == 0 ? spans[i].bbox.y >= split : pick == 1 ? !(spans[i].bbox.y >= split) : rng.chance(2);
+        if (in) part.push_back(i);
+      }
+      if (part.empty()) continue;
+      ++parts;
+      ASSERT_TRUE(no_room_for_columns(page, part, region_extent(page, part))) << round << " " << pick;
+    }
+  }
+  EXPECT_GT(parts, 1000u);
+}
+
 // The charges of a partition stay within their bound: a page whose budget
 // is the bound is never spent, odd values and deep starts included. A
 // partition that skips the profiles it has no use for (the budget well

@@ -99,8 +99,10 @@ class Partitioner {
   // `lines`: the region's line map when its parent had one to filter; the
   // map is built or kept in it, not moved. `inherited_columns`: its column
   // profile ranges when its parent's column cut handed them on.
+  // `lacks_room`: its parent was found to have no room for columns, and so
+  // has every part of it (see columns()).
   void run(std::span<const std::size_t> region, std::uint32_t depth, std::optional<LineMap>&& lines = {},
-           ColumnRanges* inherited_columns = nullptr) {
+           ColumnRanges* inherited_columns = nullptr, bool lacks_room = false) {
     const std::size_t n = region.size();
     if (n == 0) return;
     // Once the page's projection budget is spent every region left is a leaf.
@@ -108,7 +110,7 @@ class Partitioner {
     if (n < params_.min_region_spans) {
       // A small region with a column structure keeps the order in which
       // its spans were drawn.
-      if (!columns(region, region_extent(page_, region), inherited_columns)) return leaf(region);
+      if (!columns(region, region_extent(page_, region), inherited_columns, lacks_room)) return leaf(region);
       std::vector<std::size_t> drawn(region.begin(), region.end());
       std::stable_sort(drawn.begin(), drawn.end(),
                        [&](std::size_t a, std::size_t b) { return page_.span(a).sequence < page_.span(b).sequence; });
@@ -152,8 +154,8 @@ class Partitioner {
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
       const bool column_cut = (attempt == 0) == params_.columns_first;
-      if (auto cut = column_cut ? columns(region, extent, inherited_columns) : bands())
-        return recurse(*cut, depth, lines);
+      if (auto cut = column_cut ? columns(region, extent, inherited_columns, lacks_room) : bands())
+        return recurse(*cut, depth, lines, lacks_room);
       if (page_.spent()) break;
     }
     leaf(region);
@@ -172,7 +174,7 @@ class Partitioner {
   // released: the maps alive at once cover disjoint parts of the page,
   // though a map cut at an x keeps its parent's lists by x alive and reads
   // its own stretch of them.
-  void recurse(RegionCut& cut, std::uint32_t depth, std::optional<LineMap>& lines) {
+  void recurse(RegionCut& cut, std::uint32_t depth, std::optional<LineMap>& lines, bool lacks_room = false) {
     std::optional<LineMap> first;
     std::optional<LineMap> second;
     if (lines) {
@@ -213,18 +215,27 @@ class Partitioner {
       }
       lines.reset();
     }
-    run(cut.first, depth + 1, std::move(first), cut.first_columns ? &*cut.first_columns : nullptr);
+    run(cut.first, depth + 1, std::move(first), cut.first_columns ? &*cut.first_columns : nullptr, lacks_room);
     first.reset();
-    run(cut.second, depth + 1, std::move(second));
+    run(cut.second, depth + 1, std::move(second), nullptr, lacks_room);
   }
   // The column cut, unless the region has no room for columns and the
   // budget outlasts the partition: then its profile, which could only be
-  // paid for, is not built.
+  // paid for, is not built. A region found to have no room sets
+  // `lacks_room`; one given it set is known to have none without a look:
+  // a part's spans reaching a side's width past its own left edge (no
+  // further left than its parent's) reach as far past the parent's, and
+  // its right edge is no further right, so a parent with no room (and no
+  // infinite edge) has parts with none.
   std::optional<RegionCut> columns(std::span<const std::size_t> region, const RegionExtent& extent,
-                                   ColumnRanges* inherited = nullptr) {
+                                   ColumnRanges* inherited, bool& lacks_room) {
     // The budget first: where it does not hold, no region is looked at.
-    if (may_lack_room_for_columns(extent) && budget_holds() && no_room_for_columns(page_, region, extent))
+    if (may_lack_room_for_columns(extent) && budget_holds() &&
+        (lacks_room || no_room_for_columns(page_, region, extent))) {
+      lacks_room = true;
       return std::nullopt;
+    }
+    lacks_room = false;
     return xycut_horizontal_cut(params_, page_, region, extent, inherited);
   }
   bool budget_holds() {
