@@ -340,34 +340,16 @@ struct RegionCut {
 };
 
 // (the spans of `region` for which first(i) holds, the others), each in
-// region order, with on_first(i) or on_second(i) called for each as it is
-// listed. The lists are sized for the whole region and cut down after:
-// no test of their room per span.
-template <typename First, typename OnFirst, typename OnSecond>
-RegionCut list_parts(std::span<const std::size_t> region, First first, OnFirst on_first, OnSecond on_second) {
+// region order, with each part's extent taken on the way, as region_extent
+// would take it. The lists are sized for the whole region and cut down
+// after: no test of their room per span.
+template <typename First>
+RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> region, First first) {
   RegionCut cut;
   cut.first.resize(region.size());
   cut.second.resize(region.size());
   std::size_t* left = cut.first.data();
   std::size_t* right = cut.second.data();
-  for (const std::size_t i : region) {
-    if (first(i)) {
-      *left++ = i;
-      on_first(i);
-    } else {
-      *right++ = i;
-      on_second(i);
-    }
-  }
-  cut.first.resize(static_cast<std::size_t>(left - cut.first.data()));
-  cut.second.resize(static_cast<std::size_t>(right - cut.second.data()));
-  return cut;
-}
-
-// The same with each part's extent taken on the way, as region_extent
-// would take it.
-template <typename First>
-RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> region, First first) {
   // Each part's bounds apart from the other's, not in a list indexed by
   // part: each span's update would wait on the store of the one before.
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -375,17 +357,25 @@ RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> regio
   float least1 = kInf;
   float greatest0 = -kInf;
   float greatest1 = -kInf;
-  RegionCut cut = list_parts(
-      region, first,
-      [&](std::size_t i) {
-        least0 = least_of(least0, page.box(i).x);
-        greatest0 = greatest_of(greatest0, page.right(i));
-      },
-      [&](std::size_t i) {
-        least1 = least_of(least1, page.box(i).x);
-        greatest1 = greatest_of(greatest1, page.right(i));
-      });
+  for (const std::size_t i : region) {
+    const float x = page.box(i).x;
+    const float edge = page.right(i);
+    if (first(i)) {
+      *left++ = i;
+      least0 = least_of(least0, x);
+      greatest0 = greatest_of(greatest0, edge);
+    } else {
+      *right++ = i;
+      least1 = least_of(least1, x);
+      greatest1 = greatest_of(greatest1, edge);
+    }
+  }
+  // Stored before the lists are cut down: bounds live across those calls
+  // were kept on the stack through the loop too, each update a load and a
+  // store the next one waited on.
   cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
+  cut.first.resize(static_cast<std::size_t>(left - cut.first.data()));
+  cut.second.resize(static_cast<std::size_t>(right - cut.second.data()));
   return cut;
 }
 
