@@ -9,6 +9,7 @@
 
 #include "layout/sorting/order_checking_sorts.h"
 #include "layout/sorting/run_merge_sort.h"
+#include "layout/sorting/short_stable_sort.h"
 #include "platform/float_order.h"
 
 namespace pdf_kolim {
@@ -167,24 +168,6 @@ bool sort_positions_by_runs(std::size_t n, Indices& v, Less less, bool list_sort
   return true;
 }
 
-// std::stable_sort, without the buffer it takes for even a few members:
-// a line's band is mostly short, and an insertion sort that moves a member
-// past strictly greater ones only keeps it stable.
-template <typename It, typename Less>
-void stable_sort_short(It first, It last, Less less) {
-  constexpr std::ptrdiff_t kShort = 16;
-  if (last - first > kShort) {
-    std::stable_sort(first, last, less);
-    return;
-  }
-  for (It i = first; i != last; ++i) {
-    const auto item = *i;
-    It j = i;
-    for (; j != first && less(item, *(j - 1)); --j) *j = *(j - 1);
-    *j = item;
-  }
-}
-
 // Unless `list_word_order`, words that stand in the lines' order leave
 // `out.order` unwritten (returns false then; true where it is written).
 template <typename Item>
@@ -205,9 +188,7 @@ bool cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out,
     std::iota(order.begin(), order.end(), std::size_t{0});
     listed = true;
   };
-  const auto by_x = [&](std::size_t a, std::size_t b) {
-    return compare_f32_nan_greatest(words[a].bbox.x, words[b].bbox.x) < 0;
-  };
+  const auto x_key = [&](std::size_t i) { return platform::f32_nan_greatest_rank(words[i].bbox.x); };
   // Whether a line ends between `p` and the word after it, `w`, whose left
   // edge lies `d1` from p's right edge (the right edge carried by the walk).
   const auto cuts_between = [](const Item& p, const Item& w, float d1) {
@@ -223,13 +204,13 @@ bool cluster_lines(std::span<const Item> words, float tolerance, IndexRuns& out,
     limit = std::isnan(limit) ? 30.0f : std::max(limit, 30.0f);
     return !(limit > distance);
   };
-  // A band whose members did not stand in by_x order, sorted and cut into
+  // A band whose members did not stand in x order, sorted and cut into
   // its lines.
   const auto sort_and_cut_band = [&](std::size_t band_start, std::size_t band_end) {
     list_order();
     const auto first = order.begin() + static_cast<std::ptrdiff_t>(band_start);
     const auto last = order.begin() + static_cast<std::ptrdiff_t>(band_end);
-    stable_sort_short(first, last, by_x);
+    stable_sort_short_by_key(first, first, last, x_key);
     // The right edge of the word before, carried from one step to the next.
     float before_right = words[order[band_start]].bbox.x + words[order[band_start]].bbox.width;
     for (std::size_t pos = band_start + 1; pos < band_end; ++pos) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "layout/sorting/short_stable_sort.h"
 #include "pipeline/reading_order/xycut/key_order.h"
 #include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
@@ -103,7 +104,6 @@ void LineMap::build(const XYCutPage& page, std::span<const std::uint32_t> keys, 
 
   std::copy(members, members + n, by_x);
   by_x_owner_ = store_;
-  const auto x_less = [&](std::size_t a, std::size_t b) { return page.x_rank(a) < page.x_rank(b); };
   for (std::size_t line = 0; line < lines; ++line) {
     std::size_t* const first = by_x + starts[line];
     std::size_t* const last = by_x + starts[line + 1];
@@ -118,21 +118,7 @@ void LineMap::build(const XYCutPage& page, std::span<const std::uint32_t> keys, 
       previous = rank;
     }
     if (in_order == last) continue;
-    if (last - first <= 16) {
-      // Lines are short: insertion sort, stable and without a buffer, from
-      // the first span out of order. The span moved down is held with its
-      // rank while the ones it passes shift up: swapped pairs were reloaded
-      // whole across the halves just stored, which stalls.
-      for (auto it = in_order; it < last; ++it) {
-        const std::size_t moved = *it;
-        const std::uint32_t rank = page.x_rank(moved);
-        auto j = it;
-        for (; j > first && rank < page.x_rank(*(j - 1)); --j) *j = *(j - 1);
-        *j = moved;
-      }
-    } else {
-      std::stable_sort(first, last, x_less);
-    }
+    stable_sort_short_by_key(first, in_order, last, [&](std::size_t i) { return page.x_rank(i); });
   }
 }
 
