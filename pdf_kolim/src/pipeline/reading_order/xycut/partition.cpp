@@ -99,8 +99,8 @@ class Partitioner {
   // `lines`: the region's line map when its parent had one to filter; the
   // map is built or kept in it, not moved. `inherited_columns`: its column
   // profile ranges when its parent's column cut handed them on.
-  // `lacks_room`: its parent was found to have no room for columns, and so
-  // has every part of it (see columns()).
+  // `lacks_room`: the region is known to have no room for columns, as a
+  // region it is part of was found to have none (see columns()).
   void run(std::span<const std::size_t> region, std::uint32_t depth, std::optional<LineMap>&& lines = {},
            ColumnRanges* inherited_columns = nullptr, bool lacks_room = false) {
     const std::size_t n = region.size();
@@ -135,11 +135,11 @@ class Partitioner {
         // checks of the region's lines pass.
         ProseTest prose(page_, *lines);
         if (auto split = detect_two_column_prose(params_, page_, region, *lines, prose))
-          return recurse(split->parts, depth, lines);
+          return recurse(split->parts, depth, lines, lacks_room);
         if (page_.spent()) return leaf(region);
         if (n >= 24) {
           if (auto split = detect_narrow_gutter_prose(page_, region, *lines, prose))
-            return recurse(split->parts, depth, lines);
+            return recurse(split->parts, depth, lines, lacks_room);
         }
       }
       if (is_single_block(params_, page_, *lines)) return leaf(region);
@@ -174,7 +174,7 @@ class Partitioner {
   // released: the maps alive at once cover disjoint parts of the page,
   // though a map cut at an x keeps its parent's lists by x alive and reads
   // its own stretch of them.
-  void recurse(RegionCut& cut, std::uint32_t depth, std::optional<LineMap>& lines, bool lacks_room = false) {
+  void recurse(RegionCut& cut, std::uint32_t depth, std::optional<LineMap>& lines, bool lacks_room) {
     std::optional<LineMap> first;
     std::optional<LineMap> second;
     if (lines) {
