@@ -26,9 +26,22 @@ float profile_peak(std::span<const float> profile) {
   float peak = 0;
   std::size_t k = 0;
 #if defined(__SSE2__)
+  // maxps(v, m) is v > m ? v : m, the scalar test below. Four running
+  // maxima, each sixteen cells apart: one alone waits on its own result
+  // cell after cell.
   __m128 lanes = _mm_setzero_ps();
-  // maxps(v, m) is v > m ? v : m, the scalar test below.
+  __m128 lanes1 = _mm_setzero_ps();
+  __m128 lanes2 = _mm_setzero_ps();
+  __m128 lanes3 = _mm_setzero_ps();
+  for (; k + 16 <= profile.size(); k += 16) {
+    lanes = _mm_max_ps(_mm_loadu_ps(profile.data() + k), lanes);
+    lanes1 = _mm_max_ps(_mm_loadu_ps(profile.data() + k + 4), lanes1);
+    lanes2 = _mm_max_ps(_mm_loadu_ps(profile.data() + k + 8), lanes2);
+    lanes3 = _mm_max_ps(_mm_loadu_ps(profile.data() + k + 12), lanes3);
+  }
   for (; k + 4 <= profile.size(); k += 4) lanes = _mm_max_ps(_mm_loadu_ps(profile.data() + k), lanes);
+  // Each running maximum is a number at least +0: any of them taken in.
+  lanes = _mm_max_ps(_mm_max_ps(lanes1, lanes), _mm_max_ps(lanes3, lanes2));
   alignas(16) float lane[4];
   _mm_store_ps(lane, lanes);
   for (const float v : lane)
