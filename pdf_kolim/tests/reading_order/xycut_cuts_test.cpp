@@ -621,13 +621,49 @@ TEST(XYCutVerticalCut, CutsAtAClearBandOfTheMinimumHeight) {
   };
   for (const auto& c : cases) {
     const auto spans = two_bands(c.lower, c.upper, c.gap);
-    XYCutPage page(spans);
-    const auto cut = xycut_vertical_cut(page, all_of(spans), 0.3f, 15);
-    ASSERT_EQ(cut.has_value(), c.cuts) << c.lower << "+" << c.upper << " gap " << c.gap;
-    if (!cut) continue;
-    EXPECT_EQ(cut->first.size(), c.upper);  // upper band first
-    EXPECT_EQ(cut->second.size(), c.lower);
-    EXPECT_EQ(cut->first.front(), c.lower);
+    const auto region = all_of(spans);
+    // The same with the region's line map telling the parts' sizes.
+    for (const bool mapped : {false, true}) {
+      XYCutPage page(spans);
+      const LineMap lines(page, region);
+      const auto cut = xycut_vertical_cut(page, region, 0.3f, 15, region_vertical_extent(page, region),
+                                          mapped ? &lines : nullptr);
+      ASSERT_EQ(cut.has_value(), c.cuts) << c.lower << "+" << c.upper << " gap " << c.gap << " " << mapped;
+      if (!cut) continue;
+      EXPECT_EQ(cut->first.size(), c.upper);  // upper band first
+      EXPECT_EQ(cut->second.size(), c.lower);
+      EXPECT_EQ(cut->first.front(), c.lower);
+    }
+  }
+}
+
+// A line map counts the spans at or above a split as their positions do:
+// lines wholly on one side by their keys, the others span by span, with
+// y at halves either side of the split, NaN (key 0), zeros of both signs,
+// infinities and values past the keys' range (saturated keys).
+TEST(XYCutVerticalCut, LineMapsCountTheSpansAtOrAboveASplit) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const std::vector<float> ys = {-kInf, -3e38f, -2147483648.0f, -4294967296.0f, -100.5f, -3.5f, -2.5f, -1.5f,
+                                 -0.5f, -0.0f, 0.0f, 0.25f, 0.5f, 0.75f, 1.5f, 2.0f, 2.5f, 2.75f, 3.5f, 99.5f,
+                                 100.0f, 100.5f, 2147483648.0f, 4294967296.0f, 3e38f, kInf, testing::kNaN};
+  std::vector<TextSpan> spans;
+  for (std::size_t k = 0; k < ys.size(); ++k)
+    for (int copy = 0; copy < 2; ++copy) spans.push_back(text_span(3, static_cast<float>(copy) * 40, ys[k], 15));
+  const XYCutPage page(spans);
+  const auto region = all_of(spans);
+  const LineMap lines(page, region);
+  const LineMap whole_page(page);
+  std::vector<float> splits = ys;
+  for (const float y : ys) {
+    splits.push_back(std::nextafter(y, kInf));
+    splits.push_back(std::nextafter(y, -kInf));
+  }
+  for (const float split : splits) {
+    std::size_t literal = 0;
+    for (const TextSpan& s : spans) literal += s.bbox.y >= split;
+    EXPECT_EQ(count_at_or_above(page, region, split, nullptr), literal) << split;
+    EXPECT_EQ(count_at_or_above(page, region, split, &lines), literal) << split;
+    EXPECT_EQ(count_at_or_above(page, region, split, &whole_page), literal) << split;
   }
 }
 

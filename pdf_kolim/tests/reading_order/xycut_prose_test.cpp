@@ -298,13 +298,14 @@ TEST(XYCutSingleBlock, KeepsNarrowRaggedAndDenseRegionsWhole) {
   EXPECT_FALSE(single(ragged));
   // Ten aligned lines with 4 dense ones: offered; with 5: kept. A dense
   // line reaches as far as its widest span, whichever comes last by x: a
-  // short span inside it changes neither.
-  for (const bool inner : {false, true}) {
+  // short span inside it changes neither, nor does one of NaN x, which
+  // covers nothing (1: inner spans, 2: NaN ones).
+  for (const int extra : {0, 1, 2}) {
     for (const int dense : {4, 5}) {
       std::vector<TextSpan> spans = aligned_lines(dense);
-      if (inner)
-        for (int r = 0; r < dense; ++r) spans.push_back(text_span(2, 50, line_y(r), 20));
-      EXPECT_EQ(single(spans), dense == 5) << inner << " " << dense;
+      if (extra != 0)
+        for (int r = 0; r < dense; ++r) spans.push_back(text_span(2, extra == 1 ? 50 : testing::kNaN, line_y(r), 20));
+      EXPECT_EQ(single(spans), dense == 5) << extra << " " << dense;
     }
   }
 }

@@ -150,7 +150,7 @@ class Partitioner {
     const auto bands = [&] {
       const VerticalExtent heights =
           lines ? region_vertical_extent(page_, region, *lines) : region_vertical_extent(page_, region);
-      return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap, heights);
+      return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap, heights, lines ? &*lines : nullptr);
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
       const bool column_cut = (attempt == 0) == params_.columns_first;

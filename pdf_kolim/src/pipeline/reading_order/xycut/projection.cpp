@@ -26,9 +26,22 @@ float profile_peak(std::span<const float> profile) {
   float peak = 0;
   std::size_t k = 0;
 #if defined(__SSE2__)
+  // maxps(v, m) is v > m ? v : m, the scalar test below. Four running
+  // maxima, each sixteen cells apart: one alone waits on its own result
+  // cell after cell.
   __m128 lanes = _mm_setzero_ps();
-  // maxps(v, m) is v > m ? v : m, the scalar test below.
+  __m128 lanes1 = _mm_setzero_ps();
+  __m128 lanes2 = _mm_setzero_ps();
+  __m128 lanes3 = _mm_setzero_ps();
+  for (; k + 16 <= profile.size(); k += 16) {
+    lanes = _mm_max_ps(_mm_loadu_ps(profile.data() + k), lanes);
+    lanes1 = _mm_max_ps(_mm_loadu_ps(profile.data() + k + 4), lanes1);
+    lanes2 = _mm_max_ps(_mm_loadu_ps(profile.data() + k + 8), lanes2);
+    lanes3 = _mm_max_ps(_mm_loadu_ps(profile.data() + k + 12), lanes3);
+  }
   for (; k + 4 <= profile.size(); k += 4) lanes = _mm_max_ps(_mm_loadu_ps(profile.data() + k), lanes);
+  // Each running maximum is a number at least +0: any of them taken in.
+  lanes = _mm_max_ps(_mm_max_ps(lanes1, lanes), _mm_max_ps(lanes3, lanes2));
   alignas(16) float lane[4];
   _mm_store_ps(lane, lanes);
   for (const float v : lane)
@@ -676,8 +689,37 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   return xycut_vertical_cut(page, region, valley_ratio, min_gap, region_vertical_extent(page, region));
 }
 
+std::size_t count_at_or_above(const XYCutPage& page, std::span<const std::size_t> region, float split,
+                              const LineMap* lines) {
+  const auto count = [&](std::span<const std::size_t> spans) {
+    std::size_t at_or_above = 0;
+    for (const std::size_t i : spans) at_or_above += page.box(i).y >= split;
+    return at_or_above;
+  };
+  if (lines == nullptr || !std::isfinite(split)) return count(region);
+  // A key other than NaN's 0 and the saturated ones is its spans' y
+  // rounded, halves away from zero: each y lies within half of it. So
+  // every y of a key below `below` is below the split, and of a key from
+  // `from` on at or above it. The bounds are kept off the saturated keys.
+  constexpr auto kLeast = static_cast<double>(std::numeric_limits<std::int32_t>::min());
+  constexpr auto kGreatest = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+  const auto s = static_cast<double>(split);
+  const auto below = static_cast<std::int64_t>(std::clamp(std::ceil(s - 0.5), kLeast, kGreatest));
+  const auto from = static_cast<std::int64_t>(std::clamp(std::ceil(s + 0.5), kLeast + 1.0, kGreatest + 1.0));
+  // Lines come in ascending key order: those wholly below first.
+  std::size_t k = 0;
+  while (k < lines->size() && lines->key(k) < below) ++k;
+  std::size_t at_or_above = 0;
+  for (; k < lines->size(); ++k) {
+    const std::int32_t key = lines->key(k);
+    const auto line = lines->line_by_x(k);
+    at_or_above += key >= from && key != 0 ? line.size() : count(line);
+  }
+  return at_or_above;
+}
+
 std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
-                                            float min_gap, const VerticalExtent& extent) {
+                                            float min_gap, const VerticalExtent& extent, const LineMap* lines) {
   const std::size_t n = region.size();
   if (n == 0) return std::nullopt;
   const float y_min = extent.y_min;
@@ -703,8 +745,7 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   const float split = (static_cast<float>(gap->start) + static_cast<float>(gap->end)) * 0.5f + y_min;
   // The parts are counted before they are listed: a band that leaves a
   // part too small then lists neither.
-  std::size_t upper = 0;
-  for (const std::size_t i : region) upper += page.box(i).y >= split;
+  const std::size_t upper = count_at_or_above(page, region, split, lines);
   const std::size_t lower = n - upper;
   const std::size_t least = n / 10;
   if (upper == 0 || lower == 0 || upper < least || lower < least) return std::nullopt;

@@ -394,8 +394,16 @@ VerticalExtent region_vertical_extent(const XYCutPage& page, std::span<const std
 // hold fewer than a tenth of the spans.
 std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
                                             float min_gap);
-// The same with region_vertical_extent(page, region) given.
+// The same with region_vertical_extent(page, region) given, and the
+// region's line map when there is one: its lines tell most spans' side of
+// a band without their positions.
 std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
-                                            float min_gap, const VerticalExtent& extent);
+                                            float min_gap, const VerticalExtent& extent,
+                                            const LineMap* lines = nullptr);
+
+// How many spans of `region` have a y at or above `split`; `lines`, when
+// given, is the region's line map.
+std::size_t count_at_or_above(const XYCutPage& page, std::span<const std::size_t> region, float split,
+                              const LineMap* lines);
 
 }  // namespace pdf_kolim::xycut

@@ -103,7 +103,10 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
       float previous_end = -std::numeric_limits<float>::infinity();
       for (const std::size_t i : line) {
         right = greatest_of(right, page.right(i));
-        const float start = max_of(page.box(i).x, previous_end);
+        // max_of(x, previous_end) but for the sign of a zero start, which
+        // changes no difference to an end above it: previous_end is never
+        // NaN.
+        const float start = greatest_of(previous_end, page.box(i).x);
         const float end = page.text_end(i);
         if (end > start) {
           covered += end - start;
