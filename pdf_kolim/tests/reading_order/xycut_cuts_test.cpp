@@ -640,7 +640,9 @@ TEST(XYCutVerticalCut, CutsAtAClearBandOfTheMinimumHeight) {
 // A line map counts the spans at or above a split as their positions do:
 // lines wholly on one side by their keys, the others span by span, with
 // y at halves either side of the split, NaN (key 0), zeros of both signs,
-// infinities and values past the keys' range (saturated keys).
+// infinities and values past the keys' range (saturated keys). The maps of
+// a cut's parts, as the partition hands them on (filtered at an x, NaN x
+// last, or by marked sides), count their own spans only.
 TEST(XYCutVerticalCut, LineMapsCountTheSpansAtOrAboveASplit) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const std::vector<float> ys = {-kInf, -3e38f, -2147483648.0f, -4294967296.0f, -100.5f, -3.5f, -2.5f, -1.5f,
@@ -649,10 +651,26 @@ TEST(XYCutVerticalCut, LineMapsCountTheSpansAtOrAboveASplit) {
   std::vector<TextSpan> spans;
   for (std::size_t k = 0; k < ys.size(); ++k)
     for (int copy = 0; copy < 2; ++copy) spans.push_back(text_span(3, static_cast<float>(copy) * 40, ys[k], 15));
+  for (std::size_t k = 0; k < ys.size(); k += 3) spans.push_back(text_span(3, testing::kNaN, ys[k], 15));
   const XYCutPage page(spans);
   const auto region = all_of(spans);
   const LineMap lines(page, region);
   const LineMap whole_page(page);
+  const RegionCut at_x = split_by_x(page, region, 20.0f);
+  const auto [left, right] = LineMap::filtered_at_x(page, at_x.first, at_x.second, lines, 20.0f);
+  // Every other span on each side, by marks.
+  std::vector<std::uint8_t> side(spans.size(), 0);
+  std::vector<std::size_t> marked[2];
+  for (const std::size_t i : region) {
+    side[i] = static_cast<std::uint8_t>(1 + i % 2);
+    marked[i % 2].push_back(i);
+  }
+  const auto [odd, even] = LineMap::filtered_parts(page, marked[0], marked[1], lines, side);
+  const auto literal_of = [&](std::span<const std::size_t> part, float split) {
+    std::size_t literal = 0;
+    for (const std::size_t i : part) literal += spans[i].bbox.y >= split;
+    return literal;
+  };
   std::vector<float> splits = ys;
   for (const float y : ys) {
     splits.push_back(std::nextafter(y, kInf));
@@ -664,6 +682,10 @@ TEST(XYCutVerticalCut, LineMapsCountTheSpansAtOrAboveASplit) {
     EXPECT_EQ(count_at_or_above(page, region, split, nullptr), literal) << split;
     EXPECT_EQ(count_at_or_above(page, region, split, &lines), literal) << split;
     EXPECT_EQ(count_at_or_above(page, region, split, &whole_page), literal) << split;
+    EXPECT_EQ(count_at_or_above(page, at_x.first, split, &left), literal_of(at_x.first, split)) << split;
+    EXPECT_EQ(count_at_or_above(page, at_x.second, split, &right), literal_of(at_x.second, split)) << split;
+    EXPECT_EQ(count_at_or_above(page, marked[0], split, &odd), literal_of(marked[0], split)) << split;
+    EXPECT_EQ(count_at_or_above(page, marked[1], split, &even), literal_of(marked[1], split)) << split;
   }
 }
 

@@ -27,8 +27,8 @@ float profile_peak(std::span<const float> profile) {
   std::size_t k = 0;
 #if defined(__SSE2__)
   // maxps(v, m) is v > m ? v : m, the scalar test below. Four running
-  // maxima, each sixteen cells apart: one alone waits on its own result
-  // cell after cell.
+  // maxima over neighbouring groups of four cells, each stepping sixteen
+  // cells: one alone waits on its own result.
   __m128 lanes = _mm_setzero_ps();
   __m128 lanes1 = _mm_setzero_ps();
   __m128 lanes2 = _mm_setzero_ps();
@@ -40,7 +40,8 @@ float profile_peak(std::span<const float> profile) {
     lanes3 = _mm_max_ps(_mm_loadu_ps(profile.data() + k + 12), lanes3);
   }
   for (; k + 4 <= profile.size(); k += 4) lanes = _mm_max_ps(_mm_loadu_ps(profile.data() + k), lanes);
-  // Each running maximum is a number at least +0: any of them taken in.
+  // Each is +0 or a greater number, never -0 or NaN: merged in any order
+  // they give the same bits.
   lanes = _mm_max_ps(_mm_max_ps(lanes1, lanes), _mm_max_ps(lanes3, lanes2));
   alignas(16) float lane[4];
   _mm_store_ps(lane, lanes);
@@ -700,7 +701,11 @@ std::size_t count_at_or_above(const XYCutPage& page, std::span<const std::size_t
   // A key other than NaN's 0 and the saturated ones is its spans' y
   // rounded, halves away from zero: each y lies within half of it. So
   // every y of a key below `below` is below the split, and of a key from
-  // `from` on at or above it. The bounds are kept off the saturated keys.
+  // `from` on at or above it. A saturated key bounds its spans on one side
+  // only (the least key's y is at most it, the greatest's at least it):
+  // the clamps keep `below` under the greatest key and `from` over the
+  // least, so those lines are passed over or counted whole only on their
+  // bounded side.
   constexpr auto kLeast = static_cast<double>(std::numeric_limits<std::int32_t>::min());
   constexpr auto kGreatest = static_cast<double>(std::numeric_limits<std::int32_t>::max());
   const auto s = static_cast<double>(split);
