@@ -38,6 +38,16 @@ TEST(Saturate, RoundingAgreesWithTheLibrary) {
     for (const float v : {half, std::nextafter(half, -kInf), std::nextafter(half, kInf)})
       EXPECT_EQ(platform::round_saturating_i32(v), reference(v)) << v;
   }
+  // Halves and their neighbours at every binade's edge, where a float's
+  // spacing reaches a half, a quarter, ...: an added near-half rounds there.
+  for (int e = -2; e <= 23; ++e) {
+    const float edge = std::ldexp(1.0f, e);
+    for (const float base : {edge - 0.5f, edge + 0.5f, edge, 0.49999997f})
+      for (const float v : {base, std::nextafter(base, -kInf), std::nextafter(base, kInf)}) {
+        EXPECT_EQ(platform::round_saturating_i32(v), reference(v)) << v;
+        EXPECT_EQ(platform::round_saturating_i32(-v), reference(-v)) << -v;
+      }
+  }
 }
 
 TEST(Saturate, FlooringAgreesWithTheLibrary) {

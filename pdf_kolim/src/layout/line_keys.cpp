@@ -85,8 +85,9 @@ struct Item {
 bool positive_finite(float v) { return v > 0.0f && v <= std::numeric_limits<float>::max(); }
 
 // The height a span's line is measured by: its box's, or its font size's
-// when the box has none.
-[[gnu::always_inline]] inline float effective_height(const TextSpan& s) {
+// when the box has none. `S`: a TextSpan or a SpanPlacement.
+template <typename S>
+[[gnu::always_inline]] inline float effective_height(const S& s) {
   return positive_finite(s.bbox.height) ? s.bbox.height : max_ignoring_nan(s.font_size, 1.0f);
 }
 
@@ -2791,6 +2792,10 @@ bool rows_apart_in_drawing_order(std::span<const Item> items, const std::uint64_
   return true;
 }
 
+// The x order of a span as an integer, as its placement keeps it.
+std::uint32_t x_rank_of(const TextSpan& s) { return platform::f32_nan_greatest_rank(s.bbox.x); }
+std::uint32_t x_rank_of(const SpanPlacement& s) { return s.x_rank; }
+
 // The line words of an upright list whose row bands stand apart: every
 // span's line is anchored within join reach of it, by bottom or by top, so
 // where no two spans of different bands lie that near, each span's key
@@ -2827,7 +2832,7 @@ template <typename SpanAt>
   std::size_t* turned = turned_first;
   QuadrantMemo turn;
   // Higher bands first, the first span's in the middle of the line bits.
-  const TextSpan* const front = span_at(0);
+  const auto* const front = span_at(0);
   if (front == nullptr) return false;
   const std::int64_t first_band = row_band(front->bbox.y);
   // The band of the upright spans drawn last and the bottom of the first
@@ -2835,7 +2840,7 @@ template <typename SpanAt>
   std::uint64_t line_before = kLines;
   float y_before = std::numeric_limits<float>::quiet_NaN();
   for (std::size_t k = 0; k < n; ++k) {
-    const TextSpan* const at = span_at(k);
+    const auto* const at = span_at(k);
     if (at == nullptr) return false;
     // Turned: of an angle other than +0 or -0.
     if (std::bit_cast<std::uint32_t>(at->rotation_degrees) << 1 != 0) [[unlikely]] {
@@ -2859,7 +2864,7 @@ template <typename SpanAt>
       line_before = line;
       y_before = b.y;
     }
-    *word_at++ = line << kLineShift | std::uint64_t{platform::f32_nan_greatest_rank(b.x)} << kLinePositionBits | k;
+    *word_at++ = line << kLineShift | std::uint64_t{x_rank_of(*at)} << kLinePositionBits | k;
     edges[k] = {b.y, top};
   }
   turns = static_cast<std::size_t>(turned - turned_first);
@@ -2970,9 +2975,11 @@ void order_turned_notes(std::span<const TextSpan> spans, const std::size_t* list
 // in line order, each written as `entry(position)` to `to`, or with `to`
 // null to the anchors' list of `scratch`, which the ranking reads for the
 // last time before the first write. Returns where they went.
-template <typename Entry>
+// `placed(k)`: the k-th listed span or its placement, for the banded walk
+// (see banded_line_words).
+template <typename Entry, typename Placed>
 std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* listed, std::size_t n, Scratch& scratch,
-                        Entry entry, std::size_t* to) {
+                        Entry entry, std::size_t* to, Placed placed) {
   std::size_t* const at = to != nullptr ? to : (scratch.anchor_of.resize(n), scratch.anchor_of.data());
   // Most lists hold upright rows whose bands stand apart, however drawn. A
   // position outside the spans is left for the listing to report. A list
@@ -2981,14 +2988,7 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   constexpr std::size_t kBandedMost = 4096;
   const bool fits_words = n > 0 && n <= std::size_t{1} << kLinePositionBits;
   std::size_t turns = 0;
-  const bool banded =
-      fits_words && n <= kBandedMost &&
-      (listed == nullptr ? banded_line_words([spans](std::size_t k) { return &spans[k]; }, n, scratch, turns)
-                         : banded_line_words(
-                               [spans, listed](std::size_t k) {
-                                 return listed[k] < spans.size() ? &spans[listed[k]] : nullptr;
-                               },
-                               n, scratch, turns));
+  const bool banded = fits_words && n <= kBandedMost && banded_line_words(placed, n, scratch, turns);
   if (banded) {
     const std::array<float, 2>* const edges = scratch.band_edges.data();
     std::size_t* const end = write_line_words(
@@ -3199,24 +3199,55 @@ template <typename Entry>
 
 }  // namespace
 
-std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
+namespace {
+
+// sort_by_line_keys of `indices`, the banded walk reading `placed(k)` for
+// the k-th listed span (null for a position outside the spans). The order
+// is gathered into the anchors' list, then copied over `indices` and handed
+// back: no list of its own is allocated and cleared for it.
+template <typename Placed>
+std::vector<std::size_t> sort_listed(std::span<const TextSpan> spans, std::vector<std::size_t> indices, Placed placed) {
   ScratchLease scratch;
-  // The order is gathered into the anchors' list, then copied over
-  // `indices` and handed back: no list of its own is allocated and cleared
-  // for it.
   const std::size_t* const listed = indices.data();
   const std::size_t* const gathered = line_order(
-      spans, listed, indices.size(), *scratch, [listed](std::size_t k) { return listed[k]; }, nullptr);
+      spans, listed, indices.size(), *scratch, [listed](std::size_t k) { return listed[k]; }, nullptr, placed);
   std::copy(gathered, gathered + indices.size(), indices.begin());
   return indices;
 }
 
-platform::UnsetVector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans) {
+// sort_by_line_keys of every span, the banded walk reading `placed(k)`.
+template <typename Placed>
+platform::UnsetVector<std::size_t> sort_all(std::span<const TextSpan> spans, Placed placed) {
   ScratchLease scratch;
   Unset<std::size_t> order(spans.size());
   line_order(
-      spans, nullptr, spans.size(), *scratch, [](std::size_t k) { return k; }, order.data());
+      spans, nullptr, spans.size(), *scratch, [](std::size_t k) { return k; }, order.data(), placed);
   return order;
+}
+
+}  // namespace
+
+std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
+  const std::size_t* const listed = indices.data();
+  return sort_listed(spans, std::move(indices), [spans, listed](std::size_t k) {
+    return listed[k] < spans.size() ? &spans[listed[k]] : nullptr;
+  });
+}
+
+std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, SpanPlacements placements,
+                                           std::vector<std::size_t> indices) {
+  const std::size_t* const listed = indices.data();
+  return sort_listed(spans, std::move(indices), [count = spans.size(), placements, listed](std::size_t k) {
+    return listed[k] < count ? &placements[listed[k]] : nullptr;
+  });
+}
+
+platform::UnsetVector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans) {
+  return sort_all(spans, [spans](std::size_t k) { return &spans[k]; });
+}
+
+platform::UnsetVector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, SpanPlacements placements) {
+  return sort_all(spans, [placements](std::size_t k) { return &placements[k]; });
 }
 
 }  // namespace pdf_kolim

@@ -4,6 +4,7 @@
 // share the y of the line's first span, so that sorting by rotation, row
 // band of the key and x reads each line left to right.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -44,5 +45,29 @@ std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std:
 // The same for every span of `spans`: the positions 0, 1, ... in line order,
 // in a list written whole and so not cleared first.
 platform::UnsetVector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans);
+
+// A span's box, font size and angle, and the x order as an integer
+// (platform::f32_nan_greatest_rank(bbox.x)), as a caller keeps them beside
+// its own facts of the span, `stride` bytes from one span's to the next:
+// the line order reads most lists through these alone, which lie nearer
+// together than the spans do.
+struct SpanPlacement {
+  Rect bbox;
+  float font_size;
+  float rotation_degrees;
+  std::uint32_t x_rank;
+};
+struct SpanPlacements {
+  const std::byte* first;  // span 0's
+  std::size_t stride;
+  const SpanPlacement& operator[](std::size_t i) const {
+    return *reinterpret_cast<const SpanPlacement*>(first + i * stride);
+  }
+};
+// sort_by_line_keys of `indices`, and of every span, with `placements`
+// holding each span's fields as the span does.
+std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, SpanPlacements placements,
+                                           std::vector<std::size_t> indices);
+platform::UnsetVector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, SpanPlacements placements);
 
 }  // namespace pdf_kolim

@@ -23,6 +23,7 @@
 #include "layout/sorting/sorted_chunks.h"
 #include "layout/span_compare.h"
 #include "platform/default_init_allocator.h"
+#include "platform/float_order.h"
 #include "platform/saturate.h"
 #include "platform/unicode_props.h"
 #include "span_builders.h"
@@ -505,6 +506,23 @@ void expect_matches_literal(const std::vector<TextSpan>& spans, const std::vecto
                   same_key(page.positions[p].y, keyed[p].y))
           << what << ": page in key order or not, position " << p;
     ASSERT_EQ(page.in_key_order, literal_in_key_order(spans)) << what << ": whether in key order";
+  }
+  // The line order read through placements kept beside other facts (a
+  // stride past a placement's size) is the order read through the spans.
+  struct Kept {
+    SpanPlacement placement;
+    float other[5];
+  };
+  std::vector<Kept> kept;
+  for (const TextSpan& s : spans)
+    kept.push_back({{s.bbox, s.font_size, s.rotation_degrees, platform::f32_nan_greatest_rank(s.bbox.x)}, {}});
+  const SpanPlacements placements{reinterpret_cast<const std::byte*>(kept.data()), sizeof(Kept)};
+  const auto listed = sort_by_line_keys(spans, list);
+  ASSERT_EQ(sort_by_line_keys(spans, placements, list), listed) << what << ": through placements";
+  if (list == all_of(spans)) {
+    const auto whole = sort_by_line_keys(spans, placements);
+    ASSERT_TRUE(std::equal(whole.begin(), whole.end(), listed.begin(), listed.end()))
+        << what << ": whole page through placements";
   }
 }
 

@@ -141,6 +141,29 @@ TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
     EXPECT_EQ(got.non_blank, c.non_blank) << c.text;
     EXPECT_EQ(got.has_letter, c.has_letter) << c.text;
   }
+  // A page's facts hold the same counts and the text ends made from them,
+  // for the texts in turn: short ASCII words counted in the page's pass
+  // and the others after it, among them and at either end. Widths cross
+  // the estimated ends, so that some text ends are clipped.
+  std::vector<TextSpan> spans;
+  for (std::size_t k = 0; k < std::size(cases); ++k)
+    spans.push_back(make_span({std::string(cases[k].text), 10.0f * static_cast<float>(k), 700,
+                               static_cast<float>(k % 7) * 6.0f, 10, 8.0f + static_cast<float>(k % 3)}));
+  const XYCutPage page(spans);
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const Case& c = cases[k];
+    const TextCounts kept = page.counts(k);
+    EXPECT_EQ(kept.chars, c.chars) << c.text;
+    EXPECT_EQ(kept.non_blank, c.non_blank) << c.text;
+    EXPECT_EQ(kept.has_letter, c.has_letter) << c.text;
+    const std::uint64_t counted = std::max<std::uint64_t>(c.non_blank, 1);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(page.estimated_end(k)),
+              std::bit_cast<std::uint32_t>(estimated_text_end(spans[k], counted)))
+        << c.text;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(page.text_end(k)),
+              std::bit_cast<std::uint32_t>(clipped_text_end(spans[k], counted)))
+        << c.text;
+  }
 }
 
 // min_of and max_of leave out a NaN operand (the first of two NaN stays)

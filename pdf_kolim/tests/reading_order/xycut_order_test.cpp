@@ -206,6 +206,37 @@ TEST(XYCutHeadings, EmphasisWithoutAMedianOnPagesOfOneSize) {
   }
 }
 
+// The sizes and bold spans that decide whether a median is taken are
+// counted wherever the heading's two lines stand among the body spans: at
+// either parity, next to each other or apart, first or last, on pages of
+// even and odd length (more body spans than heading ones, so that the
+// median is a body size).
+TEST(XYCutHeadings, HeadingLinesAnywhereInTheListAreFound) {
+  for (const bool bold : {false, true}) {
+    for (std::size_t n = 5; n <= 9; ++n) {
+      for (std::size_t first = 0; first < n; ++first) {
+        for (std::size_t second = first + 1; second < n; ++second) {
+          std::vector<TextSpan> spans;
+          float body_y = 500;
+          for (std::size_t k = 0; k < n; ++k) {
+            if (k == first || k == second) {
+              const float size = bold ? 10.0f : 12.0f;
+              spans.push_back(text_span(10, 72, k == first ? 700 : 686, 150, size, size));
+              if (bold) spans.back().font_weight = FontWeight::Bold;
+            } else {
+              spans.push_back(text_span(30, 72, body_y, 200));
+              body_y -= 14;
+            }
+          }
+          const auto groups = xycut::find_heading_groups(spans);
+          ASSERT_EQ(groups.size(), 1u) << (bold ? "bold, " : "larger, ") << n << " spans, " << first << " " << second;
+          EXPECT_EQ(groups[0].members, (std::vector<std::size_t>{first, second}));
+        }
+      }
+    }
+  }
+}
+
 // Spans above 1.15 x the least size are read before the median is taken:
 // all on one baseline, no group; on two, the median decides. A mid-size
 // span (above the scaled least, not the scaled median) on a line of its

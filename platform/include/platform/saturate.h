@@ -25,10 +25,12 @@ constexpr Int saturating_cast(F value) {
 // round (above it every float is a whole number already).
 inline std::int32_t round_saturating_i32(float value) {
   if (!(std::fabs(value) < 8388608.0f)) return saturating_cast<std::int32_t>(std::round(value));
-  const auto whole = static_cast<std::int32_t>(value);         // toward zero
-  const float fraction = value - static_cast<float>(whole);  // exact
-  // Without branches: jittered baselines round either way at random.
-  return whole + static_cast<std::int32_t>(fraction >= 0.5f) - static_cast<std::int32_t>(fraction <= -0.5f);
+  // The largest float below a half, added with the value's sign, carries
+  // every value of a half or more past the next whole number and no other
+  // (checked for every float), then truncates: one add where the fraction
+  // taken and tested against both halves made a chain three times longer,
+  // which every line key and row band waits on.
+  return static_cast<std::int32_t>(value + std::copysign(0.49999997f, value));
 }
 
 // saturating_cast<std::int32_t>(std::floor(value)) without the library call

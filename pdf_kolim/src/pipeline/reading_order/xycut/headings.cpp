@@ -77,12 +77,16 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   if (n < 2) return closed;
 
   // The body sizes (of spans that are not bold, above 0) are only counted
-  // here: most pages stop before their median is wanted.
+  // here: most pages stop before their median is wanted. Their least and
+  // greatest are each taken over the even and the odd spans apart, as each
+  // running bound waits on the one before: sizes above 0 (no NaN, no zero
+  // of either sign) give the same bounds in any order.
   std::size_t sized = 0;
   std::size_t bold = 0;
-  float least = std::numeric_limits<float>::infinity();
-  float most = -least;
-  for (const TextSpan& s : spans) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float least_even = kInf, least_odd = kInf;
+  float most_even = -kInf, most_odd = -kInf;
+  const auto take = [&](const TextSpan& s, float& least, float& most) {
     if (is_bold(s)) {
       ++bold;
     } else if (s.font_size > 0.0f) {
@@ -90,19 +94,27 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
       least = std::min(least, s.font_size);
       most = std::max(most, s.font_size);
     }
+  };
+  std::size_t k = 0;
+  for (; k + 2 <= n; k += 2) {
+    take(spans[k], least_even, most_even);
+    take(spans[k + 1], least_odd, most_odd);
   }
+  if (k < n) take(spans[k], least_even, most_even);
+  const float least_size = std::min(least_even, least_odd);
+  const float most_size = std::max(most_even, most_odd);
   // No span that is not bold exceeds the threshold when none exceeds the
   // scaled least size (at most the scaled median), nor when none has a
   // positive size: then the bold spans alone are emphasised, and fewer
   // than two make no heading.
-  const bool only_bold_emphasised = sized == 0 || most <= kHeadingScale * least;
+  const bool only_bold_emphasised = sized == 0 || most_size <= kHeadingScale * least_size;
   if (only_bold_emphasised && bold < 2) return closed;
   // The threshold is at least the scaled least size, so every emphasised
   // span is bold or above that: when those spans sit on one rounded
   // baseline (or are fewer than two), so do the emphasised ones, no group
   // can form, and the median need not be taken.
   {
-    const float floor = kHeadingScale * least;
+    const float floor = kHeadingScale * least_size;
     bool seen = false;
     bool two_lines = false;
     std::int32_t first_key = 0;

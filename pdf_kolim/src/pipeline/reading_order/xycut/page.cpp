@@ -161,22 +161,23 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     const TextSpan& s = spans[k];
     const TextCounts counted = count_text_inline(s.text);
     Facts& f = facts[k];
-    f.counts.non_blank = counted.non_blank;
-    f.counts.chars = counted.chars;
-    f.counts.has_letter = counted.has_letter;
+    f.non_blank = counted.non_blank;
+    f.chars = counted.chars;
+    f.has_letter = counted.has_letter;
     const Rect& b = s.bbox;
     const float right = b.x + b.width;
     const float top = b.y + b.height;
     const float estimated = estimated_text_end(b, s.font_size, std::max<std::uint64_t>(counted.non_blank, 1));
-    f.bbox = b;
-    f.font_size = s.font_size;
+    f.placement.bbox = b;
+    f.placement.font_size = s.font_size;
+    f.placement.rotation_degrees = s.rotation_degrees;
     const std::uint32_t key = static_cast<std::uint32_t>(line_key(b.y)) ^ 0x8000'0000u;
     line_keys[k] = key;
     least_key = std::min(least_key, key);
     greatest_key = std::max(greatest_key, key);
     least_x = least_of(least_x, b.x);
     greatest_right = greatest_of(greatest_right, right);
-    f.x_rank = platform::f32_nan_greatest_rank(b.x);
+    f.placement.x_rank = platform::f32_nan_greatest_rank(b.x);
     f.right = right;
     f.top = top;
     f.estimated_end = estimated;
@@ -191,7 +192,7 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
 void XYCutPage::fill_vertical_extent() const {
   VerticalExtent heights{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
   for (std::size_t k = 0; k < spans_.size(); ++k) {
-    heights.y_min = least_of(heights.y_min, facts_[k].bbox.y);
+    heights.y_min = least_of(heights.y_min, facts_[k].placement.bbox.y);
     heights.y_max = greatest_of(heights.y_max, facts_[k].top);
   }
   vertical_extent_ = heights;
@@ -199,7 +200,7 @@ void XYCutPage::fill_vertical_extent() const {
 
 void XYCutPage::fill_row_bands() const {
   row_bands_.reserve(spans_.size());
-  for (std::size_t k = 0; k < spans_.size(); ++k) row_bands_.push_back(row_band(facts_[k].bbox.y));
+  for (std::size_t k = 0; k < spans_.size(); ++k) row_bands_.push_back(row_band(facts_[k].placement.bbox.y));
   if (row_bands_.empty()) return;
   // Bands with their sign bits flipped order as unsigned keys; each span's
   // rank counts the distinct bands below its own.

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/line_keys.h"
 #include "pdf_kolim/limits.h"
 #include "pdf_kolim/text_span.h"
 
@@ -40,11 +41,19 @@ class XYCutPage {
 
   std::span<const TextSpan> spans() const { return spans_; }
   const TextSpan& span(std::size_t i) const { return spans_[i]; }
-  const TextCounts& counts(std::size_t i) const { return facts_[i].counts; }
-  // The span's box and font size, copied side by side: the stages read
-  // them pass after pass, and the spans themselves lie far apart.
-  const Rect& box(std::size_t i) const { return facts_[i].bbox; }
-  float font_size(std::size_t i) const { return facts_[i].font_size; }
+  TextCounts counts(std::size_t i) const {
+    const Facts& f = facts_[i];
+    return {f.non_blank, f.chars, f.has_letter};
+  }
+  // The span's box, font size and angle, copied side by side: the stages
+  // read them pass after pass, and the spans themselves lie far apart.
+  const Rect& box(std::size_t i) const { return facts_[i].placement.bbox; }
+  float font_size(std::size_t i) const { return facts_[i].placement.font_size; }
+  // Every span's box, font size, angle and x rank, for the line order of a
+  // leaf.
+  SpanPlacements placements() const {
+    return {reinterpret_cast<const std::byte*>(facts_.get()) + offsetof(Facts, placement), sizeof(Facts)};
+  }
   // line_key(y) with its sign bit flipped, so that keys order as unsigned.
   std::uint32_t line_key_bits(std::size_t i) const { return line_keys_[i]; }
   // The same for every span in page order, with their least and greatest:
@@ -63,13 +72,13 @@ class XYCutPage {
     return *vertical_extent_;
   }
   // platform::f32_nan_greatest_rank(x): x order as an integer.
-  std::uint32_t x_rank(std::size_t i) const { return facts_[i].x_rank; }
+  std::uint32_t x_rank(std::size_t i) const { return facts_[i].placement.x_rank; }
   // Edges and extents as the stages compute them: right = x + width,
   // top = y + height, width = right - x, height = top - y.
   float right(std::size_t i) const { return facts_[i].right; }
   float top(std::size_t i) const { return facts_[i].top; }
-  float width(std::size_t i) const { return facts_[i].right - facts_[i].bbox.x; }
-  float height(std::size_t i) const { return facts_[i].top - facts_[i].bbox.y; }
+  float width(std::size_t i) const { return facts_[i].right - facts_[i].placement.bbox.x; }
+  float height(std::size_t i) const { return facts_[i].top - facts_[i].placement.bbox.y; }
   // estimated_text_end and clipped_text_end of the span's non-blank
   // characters (at least one).
   float estimated_end(std::size_t i) const { return facts_[i].estimated_end; }
@@ -112,15 +121,17 @@ class XYCutPage {
   bool warned() const { return warned_; }
 
  private:
+  // The counts' fields one by one: as a TextCounts, its padding would
+  // leave no room for the angle.
   struct Facts {
-    Rect bbox;
-    float font_size;
-    std::uint32_t x_rank;
+    SpanPlacement placement;
     float right;
     float top;
     float estimated_end;
     float text_end;
-    TextCounts counts;
+    bool has_letter;
+    std::uint64_t non_blank;
+    std::uint64_t chars;
   };
   // Every stage indexes the facts span by span: a power-of-two entry is
   // found with one shift, where 60 or 72 bytes take two or three steps.

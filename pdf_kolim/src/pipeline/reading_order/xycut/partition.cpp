@@ -78,14 +78,14 @@ void leaf_order(const XYCutPage& page, std::span<const std::size_t> region, bool
   // A page read as one block lists every span in page order: the whole-page
   // sort gives the same order without a list of positions to read through.
   if (region.size() > 1 && whole_page) {
-    const auto sorted = sort_by_line_keys(page.spans());
+    const auto sorted = sort_by_line_keys(page.spans(), page.placements());
     order.assign(sorted.begin(), sorted.end());
     return;
   }
   order.assign(region.begin(), region.end());
   // One span has one order; the line-key sort costs far more than that.
   if (region.size() <= 1) return;
-  order = sort_by_line_keys(page.spans(), std::move(order));
+  order = sort_by_line_keys(page.spans(), page.placements(), std::move(order));
 }
 
 class Partitioner {
