@@ -752,8 +752,8 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   const float part_width = greatest0 - least0;
   if (std::bit_cast<std::uint32_t>(least0) == std::bit_cast<std::uint32_t>(x_min) && !unbounded_end &&
       !(widest0 > kWideShare * max_of(part_width, 1.0f)) && least1 >= greatest0) {
-    if (auto listed = builder.take_listed())
-      cut.first_columns.emplace(least0, cells_up(part_width), std::move(*listed));
+    const std::uint64_t part_size = cells_up(part_width);
+    if (auto listed = builder.take_listed(part_size)) cut.first_columns.emplace(least0, part_size, std::move(*listed));
   }
   return cut;
 }
