@@ -380,6 +380,12 @@ TEST(XYCutDifferential, WindowBoundHoldsWhereverTheFirstNumberLies) {
       {{5, 5, 5, 5}, 0, true},
       {{nan, nan}, 10, true},
       {{-1e6f, -999990.0f, -999980.0f}, 10, true},
+      // Four and more: NaN among them, and one too large or placed past
+      // the buckets inside a run of four.
+      {{0, nan, 3, nan, 5, 6, nan, 8, 30}, 10, true},
+      {{0, 5, 2e6f, 10, 15}, 10, false},
+      {{nan, 0, nan, 1400, 3, 4}, 10, false},
+      {{1400, 1390, 1380, 1370, 1360, 0}, 10, false},
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     std::vector<float> sorted = cases[c].positions;
