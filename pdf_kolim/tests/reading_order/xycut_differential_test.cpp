@@ -383,7 +383,7 @@ TEST(XYCutDifferential, WindowBoundHoldsWhereverTheFirstNumberLies) {
       // Four and more: NaN among them, and one too large or placed past
       // the buckets inside a run of four.
       {{0, nan, 3, nan, 5, 6, nan, 8, 30}, 10, true},
-      {{0, 5, 2e6f, 10, 15}, 10, false},
+      {{2e6f, 2e6f, 2e6f + 8, 2e6f}, 10, false},  // too large, though close together
       {{nan, 0, nan, 1400, 3, 4}, 10, false},
       {{1400, 1390, 1380, 1370, 1360, 0}, 10, false},
   };
