@@ -200,11 +200,15 @@ float float_at_least(double v) {
 }
 
 // A gap search's answer, when it could give one, and whether it went over
-// the cells (an empty profile is answered without).
+// the cells (an empty profile is answered without): then the greatest
+// rounded sum, and the share of its rounded sum each cell's float sum lies
+// within.
 struct SummedGap {
   bool answered = false;
   std::optional<ProjectionGap> gap;
   bool searched = false;
+  float greatest = 0;
+  double share = 0;
 };
 
 // find_widest_gap over the cells of `ranges`, read off `sum`, their weights
@@ -216,13 +220,12 @@ struct SummedGap {
 // out, and then the peak's, which the threshold is taken from. `rounded` is
 // room for a float per cell, left holding each cell's rounded exact sum;
 // `below`, when given, room for a bit per cell, left holding the cells
-// below the threshold when searched, and `share` the share of its rounded
-// sum each cell's float sum lies within. Unanswered when the weights or
+// below the threshold when searched. Unanswered when the weights or
 // the ratio do not allow it, or too many cells would be worked out. `sum`
 // is left all +0 either way.
 SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, std::uint32_t least_bits,
                             std::uint32_t greatest_bits, float valley_ratio, float min_gap, double* sum,
-                            float* rounded, std::uint64_t* below, double& share_out) {
+                            float* rounded, std::uint64_t* below) {
   if (ranges.empty()) return {true, std::nullopt};  // every cell 0: no peak
   // Zero, negative, infinite or NaN weights allow no bound, nor does a
   // ratio that is not above 0 or is above 1.
@@ -250,7 +253,6 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   const double u = std::ldexp(1.0, -24);
   const double gamma = count * u / (1.0 - count * u);
   const double share = (gamma + u) / (1.0 - u) * (1.0 + 1e-6) + 1e-15;
-  share_out = share;
 
   // With every weight above 0, the first cell any range covers is the first
   // whose entry is not 0, and the cell past the last one the last such.
@@ -348,7 +350,10 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   constexpr double kTiny = 1.5e-45;  // above the least float, 2^-149
   const double t_least = std::max(0.0, r * most * (1.0 - gamma) * (1.0 - 2.0 * u) * (1.0 - 1e-15) - kTiny);
   const double t_most = r * most * (1.0 + gamma) * (1.0 + 2.0 * u) * (1.0 + 1e-15) + kTiny;
-  if (search(under(t_least), from(t_most), std::nullopt) == Runs::kDone) return {true, gap, true};
+  // Rounding to floats keeps the order: the greatest rounded sum is the
+  // greatest exact sum's.
+  if (search(under(t_least), from(t_most), std::nullopt) == Runs::kDone)
+    return {true, gap, true, static_cast<float>(most), share};
   // Some cell lies too near the threshold: the peak's float sum gives it.
   // The peak cell's exact sum is at least most x (1 - gamma) / (1 + gamma),
   // and its rounded sum within u of that.
@@ -363,7 +368,7 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   }
   const float threshold = valley_ratio * peak;
   const bool done = search(under(threshold), from(threshold), threshold) == Runs::kDone;
-  return {done, gap, done};
+  return {done, gap, done, static_cast<float>(most), share};
 }
 
 // Profiles of at most this many ranges, and at least this many cells a
@@ -543,12 +548,11 @@ std::optional<ProfileBuilder::ListedRanges> ProfileBuilder::take_listed(std::uin
   // The part's float sums are this profile's over its cells (the same
   // ranges in the same order cover each), each within the share of its
   // rounded sum: when every cell past them lies below the least the
-  // greatest in them may be, the peak is in them.
-  if (searched_ && part_size > 0 && part_size <= size_) {
-    const std::span<const float> rounded(scratch->cells.data(), size_);
-    const double part_peak = profile_peak(rounded.first(part_size));
-    const double rest_peak = profile_peak(rounded.subspan(part_size));
-    if (rest_peak * (1.0 + searched_share_) * (1.0 + 1e-12) < part_peak * (1.0 - searched_share_) * (1.0 - 1e-12))
+  // greatest rounded sum may be, that one is the part's, and the peak in it.
+  if (searched_ && part_size <= size_) {
+    const double rest_peak = profile_peak(std::span<const float>(scratch->cells.data() + part_size, size_ - part_size));
+    if (rest_peak * (1.0 + searched_share_) * (1.0 + 1e-12) <
+        static_cast<double>(searched_greatest_) * (1.0 - searched_share_) * (1.0 - 1e-12))
       listed.below = below_;
   }
   if (scratch != nullptr && ranges_ == scratch->ranges.get()) {
@@ -607,18 +611,18 @@ std::optional<ProjectionGap> ProfileBuilder::widest_gap(float valley_ratio, floa
     // The cells below the threshold are kept for a part when the rounded
     // sums stay for it and the bits fit.
     const bool keep = scratch != nullptr && size_ <= BelowCells::kWords * 64;
-    double share = 0;
     const SummedGap summed = summed_widest_gap(
         std::span<const Range>(ranges_, listed), size_, summed_->least_bits, summed_->greatest_bits, valley_ratio,
         min_gap, scratch != nullptr ? scratch->sums.data() : own_sums_.get(), rounded.data(),
-        keep ? below_.emplace().words.data() : nullptr, share);
+        keep ? below_.emplace().words.data() : nullptr);
     // The sums are spent: a search again reads the cells.
     sums_dirty_ = false;
     summed_.reset();
     searched_ = keep && summed.searched;
     if (searched_) {
       below_->valley_ratio = valley_ratio;
-      searched_share_ = share;
+      searched_greatest_ = summed.greatest;
+      searched_share_ = summed.share;
     } else {
       below_.reset();
     }

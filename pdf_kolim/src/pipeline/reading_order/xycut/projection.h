@@ -318,10 +318,12 @@ class ProfileBuilder {
   mutable std::optional<SummedWeights> summed_;
   // The cells below the threshold: of this profile's own summed search,
   // whose rounded sums stay in the thread's cells (`searched_` with the
-  // share each cell's float sum lies within of them), or handed from a
-  // parent with the first cell any range covers and the cell past the last.
+  // greatest of them and the share each cell's float sum lies within of
+  // its own), or handed from a parent with the first cell any range covers
+  // and the cell past the last.
   mutable std::optional<BelowCells> below_;
   mutable bool searched_ = false;
+  mutable float searched_greatest_ = 0;
   mutable double searched_share_ = 0;
   std::uint64_t first_covered_ = 0;
   std::uint64_t past_covered_ = 0;
