@@ -199,6 +199,10 @@ float float_at_least(double v) {
   return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
 }
 
+// 2^e for a double's normal exponents, built from its bits: the library's
+// ldexp is a call.
+double power_of_two(int e) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e) << 52); }
+
 // A gap search's answer, when it could give one, and whether it went over
 // the cells (an empty profile is answered without): then the greatest
 // rounded sum, and the share of its rounded sum each cell's float sum lies
@@ -241,7 +245,7 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   // count times the greatest weight: exact in a double below 2^53 of them.
   // No float sum reaches infinity below 2^126.
   const double total = count * static_cast<double>(std::bit_cast<float>(greatest_bits));
-  if (!(total <= std::ldexp(1.0, 52 + least)) || !(total <= std::ldexp(1.0, 126)) || count >= 1048576.0) {
+  if (!(total <= power_of_two(52 + least)) || !(total <= power_of_two(126)) || count >= 1048576.0) {
     clear_sums(ranges, sum);
     return {};
   }
