@@ -597,6 +597,7 @@ std::optional<ProjectionGap> ProfileBuilder::widest_gap(float valley_ratio, floa
   if (below_ && !searched_ && built_ == nullptr &&
       std::bit_cast<std::uint32_t>(below_->valley_ratio) == std::bit_cast<std::uint32_t>(valley_ratio)) {
     // Handed cells below the threshold: the runs of the summed search.
+    if (listed == 0) return std::nullopt;  // every cell 0: no peak
     GapChoice choice(static_cast<std::size_t>(first_covered_), static_cast<std::size_t>(past_covered_ - 1),
                      cells_up(min_gap * 0.5f));
     BelowRuns runs(choice);
