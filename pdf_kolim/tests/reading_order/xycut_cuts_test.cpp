@@ -623,6 +623,85 @@ TEST(XYCutGapSearch, SummedProfilesGiveTheGapOfTheirCells) {
   }
 }
 
+// A part handed the ranges of its parent's summed profile that fall on
+// its first cells gives the gap of its own cells, bit for bit, whether the
+// parent's cells below its threshold go along (the part holds the peak)
+// or not: parts holding the peak, missing it, tied with the rest for it
+// within rounding, with runs below the threshold reaching the part's last
+// cell, and searched at the parent's ratio or another.
+TEST(XYCutGapSearch, HandedPartsGiveTheGapOfTheirCells) {
+  const float weights[] = {10.0f, 3.0f, 1.0f, 12.5f, 0.1f, 9.9552f};
+  const float gaps[] = {15.0f, 4.0f, 0.0f};
+  std::mt19937 rng(43);
+  std::size_t handed_below = 0;
+  std::size_t read_below = 0;
+  std::size_t handed_alone = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const std::uint64_t part_size = 8 + rng() % 300;
+    const std::uint64_t size = part_size + rng() % 300;
+    const std::size_t count = 33 + rng() % 120 + static_cast<std::size_t>(size / 2);
+    const bool whole = trial % 3 == 0;
+    const std::size_t kinds = trial % 2 == 0 ? 3 : 6;
+    // The part's ranges end inside its cells; the rest start past them,
+    // heavier now and then, so that the peak lies there. Short ranges
+    // leave single cells above and below the threshold, at the ends too.
+    const float rest_scale = trial % 4 == 0 ? 1.5f : 1.0f;
+    const std::uint64_t longest = trial % 2 == 0 ? 3 : 40;
+    std::vector<ProfileBuilder::Range> ranges;
+    for (std::size_t k = 0; k < count; ++k) {
+      const float w = whole ? static_cast<float>(1 + rng() % 4) : weights[rng() % kinds];
+      if (size == part_size || rng() % 2 == 0) {
+        const std::uint64_t lo = rng() % part_size;
+        ranges.push_back({lo, std::min(part_size, lo + 1 + rng() % longest), w});
+      } else {
+        const std::uint64_t lo = part_size + rng() % (size - part_size);
+        ranges.push_back({lo, std::min(size, lo + 1 + rng() % longest), w * rest_scale});
+      }
+    }
+    std::vector<std::size_t> items(count);
+    std::iota(items.begin(), items.end(), std::size_t{0});
+    const float ratio = whole ? 0.5f : 0.3f;
+    const float min_gap = gaps[rng() % 3];
+    const std::vector<TextSpan> none;
+    XYCutPage page(none);
+    std::optional<ProfileBuilder::ListedRanges> listed;
+    {
+      ProfileBuilder parent(size);
+      ASSERT_TRUE(parent.fill_summed(page, items, [&](std::size_t k) { return ranges[k]; }));
+      parent.widest_gap(ratio, min_gap);
+      listed = parent.take_listed(part_size);
+    }
+    ASSERT_TRUE(listed.has_value()) << trial;
+    if (listed->below) {
+      ++handed_below;
+    } else {
+      ++handed_alone;
+    }
+    std::vector<float> want(part_size, 0.0f);
+    std::uint64_t cells = 0;
+    for (const auto& r : ranges) {
+      if (r.lo >= part_size) continue;
+      cells += r.hi - r.lo;
+      for (std::uint64_t c = r.lo; c < r.hi; ++c) want[c] += r.weight;
+    }
+    const float part_ratio = trial % 5 == 4 ? 0.4f : ratio;
+    if (listed->below && part_ratio == ratio) ++read_below;
+    const std::uint64_t before = page.budget_left();
+    ProfileBuilder part(part_size);
+    ASSERT_TRUE(part.fill_summed_from(page, std::move(*listed))) << trial;
+    EXPECT_EQ(before - page.budget_left(), part_size + cells) << trial;
+    const auto gap = part.widest_gap(part_ratio, min_gap);
+    const auto literal = find_widest_gap(want, part_ratio, min_gap);
+    ASSERT_EQ(gap.has_value(), literal.has_value()) << trial;
+    if (!gap) continue;
+    EXPECT_EQ(gap->start, literal->start) << trial;
+    EXPECT_EQ(gap->end, literal->end) << trial;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(gap->width), std::bit_cast<std::uint32_t>(literal->width)) << trial;
+  }
+  EXPECT_GT(read_below, 500u);
+  EXPECT_GT(handed_alone, 500u);
+}
+
 // `lower` spans in a band at y 100 and `upper` in a band `gap` above it.
 std::vector<TextSpan> two_bands(std::size_t lower, std::size_t upper, float gap) {
   std::vector<TextSpan> spans;

@@ -184,9 +184,28 @@ std::vector<TextSpan> column_pair(RandomPages& rng, float width, float offset) {
   return spans;
 }
 
-// A region said to have no room for columns is one the column cut refuses:
-// on random regions, odd values included, and on column pairs on both
-// sides of the narrowest sides and gutters the cut keeps.
+// The room test as written span by span: an infinite edge anywhere
+// decides nothing; else no span reaching a side's width past the left edge
+// starts a side's width before the right edge.
+bool literal_no_room(const XYCutPage& page, std::span<const std::size_t> region, const RegionExtent& extent) {
+  if (!(extent.width < 240.0f)) return false;
+  const float inf = std::numeric_limits<float>::infinity();
+  float right_edge = -inf;
+  float least_reaching = inf;
+  for (const std::size_t i : region) {
+    const float x = page.box(i).x;
+    const float right = page.right(i);
+    if (std::isinf(x) || std::isinf(right)) return false;
+    if (right > right_edge) right_edge = right;
+    if (right - extent.x_min >= 60.0f && x < least_reaching) least_reaching = x;
+  }
+  return !(right_edge - least_reaching >= 60.0f);
+}
+
+// A region said to have no room for columns is one the column cut refuses,
+// and one the rule span by span says has none: on random regions, odd
+// values included, and on column pairs on both sides of the narrowest
+// sides and gutters the cut keeps.
 TEST(XYCutDifferential, NoRoomForColumnsOnlyWhereTheColumnCutRefuses) {
   RandomPages rng(31);
   std::size_t without_room = 0;
@@ -213,7 +232,9 @@ TEST(XYCutDifferential, NoRoomForColumnsOnlyWhereTheColumnCutRefuses) {
     XYCutPage cut_page(spans);
     const bool cut = xycut_horizontal_cut(XYCutParameters{}, cut_page, region, extent).has_value();
     if (cut && extent.width < 240.0f) ++narrow_cuts;
-    if (!no_room_for_columns(page, region, extent)) continue;
+    const bool no_room = no_room_for_columns(page, region, extent);
+    ASSERT_EQ(no_room, literal_no_room(page, region, extent)) << round;
+    if (!no_room) continue;
     ++without_room;
     ASSERT_FALSE(cut) << round;
   }
@@ -392,6 +413,12 @@ TEST(XYCutDifferential, WindowBoundHoldsWhereverTheFirstNumberLies) {
       {{5, 5, 5, 5}, 0, true},
       {{nan, nan}, 10, true},
       {{-1e6f, -999990.0f, -999980.0f}, 10, true},
+      // Four and more: NaN among them, and one too large or placed past
+      // the buckets inside a run of four.
+      {{0, nan, 3, nan, 5, 6, nan, 8, 30}, 10, true},
+      {{2e6f, 2e6f, 2e6f + 8, 2e6f}, 10, false},  // too large, though close together
+      {{nan, 0, nan, 1400, 3, 4}, 10, false},
+      {{1400, 1390, 1380, 1370, 1360, 0}, 10, false},
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     std::vector<float> sorted = cases[c].positions;

@@ -471,17 +471,67 @@ bool no_room_for_columns(const XYCutPage& page, std::span<const std::size_t> reg
   // a side's width past the region's left edge, and the right side starts
   // after x_j and ends by the region's right edge, a side's width further
   // on: so the region's right edge lies a side's width past the least x of
-  // the spans reaching that far.
+  // the spans reaching that far. An infinite edge decides nothing: the
+  // running bounds of both edges tell one apart at the end (NaN passes
+  // over all of them), with no test per span.
   const float left = extent.x_min;
+  float least_x = kInf;
+  float greatest_x = -kInf;
+  float least_right = kInf;
   float right_edge = -kInf;
   float least_reaching = kInf;
-  for (const std::size_t i : region) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Four spans a step: minps(b, m) is b < m ? b : m, least_of(m, b), and
+  // the lanes' bounds are the same bounds taken in another order, whose
+  // only other outcome is a zero of the other sign, which no test below
+  // tells apart.
+  {
+    const __m128 inf = _mm_set1_ps(kInf);
+    const __m128 left4 = _mm_set1_ps(left);
+    const __m128 side = _mm_set1_ps(kMinSideWidth);
+    __m128 least_x4 = inf;
+    __m128 greatest_x4 = _mm_set1_ps(-kInf);
+    __m128 least_right4 = inf;
+    __m128 right_edge4 = greatest_x4;
+    __m128 least_reaching4 = inf;
+    for (; k + 4 <= region.size(); k += 4) {
+      const std::size_t* const at = region.data() + k;
+      const __m128 x = _mm_setr_ps(page.box(at[0]).x, page.box(at[1]).x, page.box(at[2]).x, page.box(at[3]).x);
+      const __m128 right = _mm_setr_ps(page.right(at[0]), page.right(at[1]), page.right(at[2]), page.right(at[3]));
+      least_x4 = _mm_min_ps(x, least_x4);
+      greatest_x4 = _mm_max_ps(x, greatest_x4);
+      least_right4 = _mm_min_ps(right, least_right4);
+      right_edge4 = _mm_max_ps(right, right_edge4);
+      const __m128 reaches = _mm_cmpge_ps(_mm_sub_ps(right, left4), side);
+      least_reaching4 = _mm_min_ps(_mm_or_ps(_mm_and_ps(reaches, x), _mm_andnot_ps(reaches, inf)), least_reaching4);
+    }
+    alignas(16) float lanes[5][4];
+    _mm_store_ps(lanes[0], least_x4);
+    _mm_store_ps(lanes[1], greatest_x4);
+    _mm_store_ps(lanes[2], least_right4);
+    _mm_store_ps(lanes[3], right_edge4);
+    _mm_store_ps(lanes[4], least_reaching4);
+    for (std::size_t l = 0; l < 4; ++l) {
+      least_x = least_of(least_x, lanes[0][l]);
+      greatest_x = greatest_of(greatest_x, lanes[1][l]);
+      least_right = least_of(least_right, lanes[2][l]);
+      right_edge = greatest_of(right_edge, lanes[3][l]);
+      least_reaching = least_of(least_reaching, lanes[4][l]);
+    }
+  }
+#endif
+  for (; k < region.size(); ++k) {
+    const std::size_t i = region[k];
     const float x = page.box(i).x;
     const float right = page.right(i);
-    if (std::isinf(x) || std::isinf(right)) return false;
+    least_x = least_of(least_x, x);
+    greatest_x = greatest_of(greatest_x, x);
+    least_right = least_of(least_right, right);
     right_edge = greatest_of(right_edge, right);
     if (right - left >= kMinSideWidth) least_reaching = least_of(least_reaching, x);
   }
+  if (least_x == -kInf || greatest_x == kInf || least_right == -kInf || right_edge == kInf) return false;
   return !(right_edge - least_reaching >= kMinSideWidth);
 }
 
@@ -702,8 +752,8 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   const float part_width = greatest0 - least0;
   if (std::bit_cast<std::uint32_t>(least0) == std::bit_cast<std::uint32_t>(x_min) && !unbounded_end &&
       !(widest0 > kWideShare * max_of(part_width, 1.0f)) && least1 >= greatest0) {
-    if (auto listed = builder.take_listed())
-      cut.first_columns.emplace(least0, cells_up(part_width), std::move(*listed));
+    const std::uint64_t part_size = cells_up(part_width);
+    if (auto listed = builder.take_listed(part_size)) cut.first_columns.emplace(least0, part_size, std::move(*listed));
   }
   return cut;
 }

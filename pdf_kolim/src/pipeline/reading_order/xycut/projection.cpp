@@ -213,10 +213,20 @@ float float_at_least(double v) {
   return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
 }
 
-// A gap search's answer, when it could give one.
+// 2^e for a double's normal exponents, built from its bits: the library's
+// ldexp is a call.
+double power_of_two(int e) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e) << 52); }
+
+// A gap search's answer, when it could give one, and whether it went over
+// the cells (an empty profile is answered without): then the greatest
+// rounded sum, and the share of its rounded sum each cell's float sum lies
+// within.
 struct SummedGap {
   bool answered = false;
   std::optional<ProjectionGap> gap;
+  bool searched = false;
+  float greatest = 0;
+  double share = 0;
 };
 
 // find_widest_gap over the cells of `ranges`, read off `sum`, their weights
@@ -226,12 +236,14 @@ struct SummedGap {
 // known share of its exact sum; only cells whose sums lie too near the
 // threshold to tell which side they fall on have their float sums worked
 // out, and then the peak's, which the threshold is taken from. `rounded` is
-// room for a float per cell. Unanswered when the weights or the ratio do
-// not allow it, or too many cells would be worked out. `sum` is left all
-// +0 either way.
+// room for a float per cell, left holding each cell's rounded exact sum;
+// `below`, when given, room for a bit per cell, left holding the cells
+// below the threshold when searched. Unanswered when the weights or
+// the ratio do not allow it, or too many cells would be worked out. `sum`
+// is left all +0 either way.
 SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, std::uint32_t least_bits,
                             std::uint32_t greatest_bits, float valley_ratio, float min_gap, double* sum,
-                            float* rounded) {
+                            float* rounded, std::uint64_t* below) {
   if (ranges.empty()) return {true, std::nullopt};  // every cell 0: no peak
   // Zero, negative, infinite or NaN weights allow no bound, nor does a
   // ratio that is not above 0 or is above 1.
@@ -247,7 +259,7 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   // count times the greatest weight: exact in a double below 2^53 of them.
   // No float sum reaches infinity below 2^126.
   const double total = count * static_cast<double>(std::bit_cast<float>(greatest_bits));
-  if (!(total <= std::ldexp(1.0, 52 + least)) || !(total <= std::ldexp(1.0, 126)) || count >= 1048576.0) {
+  if (!(total <= power_of_two(52 + least)) || !(total <= power_of_two(126)) || count >= 1048576.0) {
     clear_sums(ranges, sum);
     return {};
   }
@@ -339,6 +351,7 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
         if (!value) return Runs::kTooMany;
         if (*value < *threshold) bits |= std::uint64_t{1} << j;
       }
+      if (below != nullptr) below[base / 64] = bits;
       runs.add(bits, static_cast<std::size_t>(base), cells);
     }
     runs.finish(static_cast<std::size_t>(size));
@@ -355,7 +368,10 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   constexpr double kTiny = 1.5e-45;  // above the least float, 2^-149
   const double t_least = std::max(0.0, r * most * (1.0 - gamma) * (1.0 - 2.0 * u) * (1.0 - 1e-15) - kTiny);
   const double t_most = r * most * (1.0 + gamma) * (1.0 + 2.0 * u) * (1.0 + 1e-15) + kTiny;
-  if (search(under(t_least), from(t_most), std::nullopt) == Runs::kDone) return {true, gap};
+  // Rounding to floats keeps the order: the greatest rounded sum is the
+  // greatest exact sum's.
+  if (search(under(t_least), from(t_most), std::nullopt) == Runs::kDone)
+    return {true, gap, true, static_cast<float>(most), share};
   // Some cell lies too near the threshold: the peak's float sum gives it.
   // The peak cell's exact sum is at least most x (1 - gamma) / (1 + gamma),
   // and its rounded sum within u of that.
@@ -369,7 +385,8 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
     cell = known.end - 1;
   }
   const float threshold = valley_ratio * peak;
-  return {search(under(threshold), from(threshold), threshold) == Runs::kDone, gap};
+  const bool done = search(under(threshold), from(threshold), threshold) == Runs::kDone;
+  return {done, gap, done, static_cast<float>(most), share};
 }
 
 // Profiles of at most this many ranges, and at least this many cells a
@@ -487,6 +504,20 @@ double* ProfileBuilder::zeroed_sums() {
   return own_sums_.get();
 }
 
+template <typename Kept>
+void ProfileBuilder::keep_starting_inside(Range* list, Kept kept) {
+  Range* end = list;
+  std::uint64_t cells = 0;
+  for (const Range* r = list; r != limit_; ++r) {
+    if (r->lo >= size_) continue;
+    cells += r->hi - r->lo;
+    kept(*r);
+    *end++ = *r;
+  }
+  end_ = end;
+  cells_ = cells;
+}
+
 bool ProfileBuilder::fill_summed_from(XYCutPage& page, ListedRanges&& ranges) {
   summed_.reset();
   // fill() would charge the cells alone, and fail, as they are too many.
@@ -505,28 +536,43 @@ bool ProfileBuilder::fill_summed_from(XYCutPage& page, ListedRanges&& ranges) {
   ranges_ = list;
   limit_ = list + ranges.count;
   ranges.count = 0;  // taken: the list left reads as empty
+  if (ranges.below) {
+    // The search reads the handed cells between the first and last the
+    // ranges cover, as the summed search finds them.
+    std::uint64_t first = size_;
+    std::uint64_t past = 0;
+    keep_starting_inside(list, [&](const Range& r) {
+      first = std::min(first, r.lo);
+      past = std::max(past, r.hi);
+    });
+    below_ = std::move(ranges.below);
+    first_covered_ = first;
+    past_covered_ = past;
+    return charge(page);
+  }
   double* const sum = zeroed_sums();
   SummedWeights weights;
-  Range* end = list;
-  std::uint64_t cells = 0;
-  for (const Range* r = list; r != limit_; ++r) {
-    if (r->lo >= size_) continue;
-    cells += r->hi - r->lo;
-    weights.add(*r, sum);
-    *end++ = *r;
-  }
-  end_ = end;
-  cells_ = cells;
+  keep_starting_inside(list, [&](const Range& r) { weights.add(r, sum); });
   summed_ = weights;
   return charge(page);
 }
 
-std::optional<ProfileBuilder::ListedRanges> ProfileBuilder::take_listed() {
+std::optional<ProfileBuilder::ListedRanges> ProfileBuilder::take_listed(std::uint64_t part_size) {
   // Sums still to clear need the ranges.
   if (!listed_all_ || sums_dirty_) return std::nullopt;
   ListedRanges listed;
   listed.count = static_cast<std::size_t>(end_ - ranges_);
   ProfileScratch* const scratch = lease_.get();
+  // The part's float sums are this profile's over its cells (the same
+  // ranges in the same order cover each), each within the share of its
+  // rounded sum: when every cell past them lies below the least the
+  // greatest rounded sum may be, that one is the part's, and the peak in it.
+  if (searched_ && part_size <= size_) {
+    const double rest_peak = profile_peak(std::span<const float>(scratch->cells.data() + part_size, size_ - part_size));
+    if (rest_peak * (1.0 + searched_share_) * (1.0 + 1e-12) <
+        static_cast<double>(searched_greatest_) * (1.0 - searched_share_) * (1.0 - 1e-12))
+      listed.below = below_;
+  }
   if (scratch != nullptr && ranges_ == scratch->ranges.get()) {
     listed.storage = std::move(scratch->ranges);
     listed.capacity = scratch->capacity;
@@ -550,6 +596,9 @@ void ProfileBuilder::finish_cells(std::vector<float>& profile) const {
 
 const std::vector<float>& ProfileBuilder::cells() const {
   if (built_ == nullptr) {
+    // The rounded sums are overwritten, and the cells are read from now on.
+    searched_ = false;
+    below_.reset();
     std::vector<float>& profile = zeroed_cells();
     for (const Range* r = ranges_; r != end_; ++r) add_to_cells(profile.data(), r->lo, r->hi, r->weight);
     finish_cells(profile);
@@ -559,18 +608,43 @@ const std::vector<float>& ProfileBuilder::cells() const {
 
 std::optional<ProjectionGap> ProfileBuilder::widest_gap(float valley_ratio, float min_gap) const {
   const auto listed = static_cast<std::size_t>(end_ - ranges_);
+  if (below_ && !searched_ && built_ == nullptr &&
+      std::bit_cast<std::uint32_t>(below_->valley_ratio) == std::bit_cast<std::uint32_t>(valley_ratio)) {
+    // Handed cells below the threshold: the runs of the summed search.
+    if (listed == 0) return std::nullopt;  // every cell 0: no peak
+    GapChoice choice(static_cast<std::size_t>(first_covered_), static_cast<std::size_t>(past_covered_ - 1),
+                     cells_up(min_gap * 0.5f));
+    BelowRuns runs(choice);
+    for (std::uint64_t base = 0; base < size_; base += 64)
+      runs.add(below_->words[base / 64], static_cast<std::size_t>(base),
+               static_cast<std::size_t>(std::min<std::uint64_t>(64, size_ - base)));
+    runs.finish(static_cast<std::size_t>(size_));
+    return choice.widest();
+  }
   if (summed_ && built_ == nullptr) {
     ProfileScratch* const scratch = lease_.get();
     // The cells' storage holds the rounded sums: cells() would overwrite them.
     std::vector<float> own;
     std::vector<float>& rounded = scratch != nullptr ? scratch->cells : own;
     rounded.resize(size_);
-    const SummedGap summed =
-        summed_widest_gap(std::span<const Range>(ranges_, listed), size_, summed_->least_bits, summed_->greatest_bits,
-                          valley_ratio, min_gap, scratch != nullptr ? scratch->sums.data() : own_sums_.get(), rounded.data());
+    // The cells below the threshold are kept for a part when the rounded
+    // sums stay for it and the bits fit.
+    const bool keep = scratch != nullptr && size_ <= BelowCells::kWords * 64;
+    const SummedGap summed = summed_widest_gap(
+        std::span<const Range>(ranges_, listed), size_, summed_->least_bits, summed_->greatest_bits, valley_ratio,
+        min_gap, scratch != nullptr ? scratch->sums.data() : own_sums_.get(), rounded.data(),
+        keep ? below_.emplace().words.data() : nullptr);
     // The sums are spent: a search again reads the cells.
     sums_dirty_ = false;
     summed_.reset();
+    searched_ = keep && summed.searched;
+    if (searched_) {
+      below_->valley_ratio = valley_ratio;
+      searched_greatest_ = summed.greatest;
+      searched_share_ = summed.share;
+    } else {
+      below_.reset();
+    }
     if (summed.answered) return summed.gap;
   }
   if (built_ != nullptr || listed > kRunSearchedRanges || size_ < kRunSearchedCellsPerRange * listed ||

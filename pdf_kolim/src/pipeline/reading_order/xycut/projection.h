@@ -3,6 +3,7 @@
 // search both projection cuts share, and the cut across the vertical axis
 // into an upper and a lower band.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -197,6 +198,13 @@ class ProfileBuilder {
     summed_ = weights;
     return charge(page);
   }
+  // The cells a summed search found below its threshold, taken at
+  // `valley_ratio` of the peak: bit j of word k is cell 64 k + j.
+  struct BelowCells {
+    static constexpr std::size_t kWords = 16;
+    std::array<std::uint64_t, kWords> words;
+    float valley_ratio = 0;
+  };
   // Every range added, in order, handed over with its storage, while no
   // filling has added ranges without listing them: the builder is done
   // with them (its search has read them), and handing them on costs no copy.
@@ -204,13 +212,22 @@ class ProfileBuilder {
     std::unique_ptr<Range[]> storage;
     std::size_t count = 0;
     std::size_t capacity = 0;  // entries the storage holds
+    // The search's cells below its threshold, when the part's first
+    // cells hold the peak: see take_listed().
+    std::optional<BelowCells> below;
     std::span<const Range> ranges() const { return {storage.get(), count}; }
   };
-  std::optional<ListedRanges> take_listed();
+  // The listed ranges, for a part whose profile is this one's first
+  // `part_size` cells. When a summed search here answered and no cell past
+  // the part's can match the greatest in it, the part's peak, and so its
+  // threshold, are this one's, and its cells below it this one's below it:
+  // those go along, and the part's search reads them instead of its cells.
+  std::optional<ListedRanges> take_listed(std::uint64_t part_size);
   // fill_summed() of a region whose ranges are those of `ranges` that
   // start below the profile's size, in order: the ranges a parent listed,
   // of which only a part's lie there. They are kept in place, at the
-  // front of their list, whose storage the builder takes over.
+  // front of their list, whose storage the builder takes over. Handed
+  // cells below the threshold spare the sums.
   bool fill_summed_from(XYCutPage& page, ListedRanges&& ranges);
   // The profile, built on the first call.
   const std::vector<float>& cells() const;
@@ -299,6 +316,21 @@ class ProfileBuilder {
   double* zeroed_sums();
   // Until a search has read the sums, which it leaves cleared.
   mutable std::optional<SummedWeights> summed_;
+  // The cells below the threshold: of this profile's own summed search,
+  // whose rounded sums stay in the thread's cells (`searched_` with the
+  // greatest of them and the share each cell's float sum lies within of
+  // its own), or handed from a parent with the first cell any range covers
+  // and the cell past the last.
+  mutable std::optional<BelowCells> below_;
+  mutable bool searched_ = false;
+  mutable float searched_greatest_ = 0;
+  mutable double searched_share_ = 0;
+  std::uint64_t first_covered_ = 0;
+  std::uint64_t past_covered_ = 0;
+  // Keeps the handed ranges that start below the size, in place and in
+  // order, handing each to `kept`, and counts their cells.
+  template <typename Kept>
+  void keep_starting_inside(Range* list, Kept kept);
   std::unique_ptr<double[]> own_sums_;
   // The thread's sums hold entries of this builder's ranges, which must be
   // cleared before it lets them go.
