@@ -213,7 +213,7 @@ std::optional<ProseSplit> two_column_prose(const XYCutParameters& params, XYCutP
 
   // A heading or table across both columns goes first, in a band of its own.
   if (auto band = xycut_vertical_cut(page, region, params.valley_ratio, params.min_gap,
-                                     region_vertical_extent(page, region, lines))) {
+                                     region_vertical_extent(page, region, lines), &lines)) {
     LOG_DEBUG(kLogTarget, "XY-cut: peeling Y-band before column cut, above={} below={}", band->first.size(),
               band->second.size());
     return ProseSplit{ProseSplit::Kind::Peel, std::move(*band)};
