@@ -26,7 +26,8 @@ void expect_agreement_below_2_24(F f, R ref) {
 
 TEST(Saturate, RoundingAgreesWithTheLibrary) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
-  for (const float v : {0.0f, -0.0f, 0.5f, -0.5f, 0.49999997f, -0.49999997f, 1.5f, -1.5f, 2.5f, -2.5f, 4.4f, 4.6f,
+  for (const float v : {0.0f, -0.0f, 0.5f, -0.5f, 0.49999997f, -0.49999997f, 0.49999994f, -0.49999994f, 1.5f, -1.5f,
+                        2.5f, -2.5f, 4.4f, 4.6f,
                         8388607.5f, -8388607.5f, 8388608.0f, 16777217.0f, 2147483520.0f, 2147483648.0f, -2147483648.0f,
                         3e9f, -3e9f, 1e38f, kInf, -kInf, std::numeric_limits<float>::quiet_NaN(),
                         std::numeric_limits<float>::denorm_min()})
@@ -42,7 +43,7 @@ TEST(Saturate, RoundingAgreesWithTheLibrary) {
   // spacing reaches a half, a quarter, ...: an added near-half rounds there.
   for (int e = -2; e <= 23; ++e) {
     const float edge = std::ldexp(1.0f, e);
-    for (const float base : {edge - 0.5f, edge + 0.5f, edge, 0.49999997f})
+    for (const float base : {edge - 0.5f, edge + 0.5f, edge})
       for (const float v : {base, std::nextafter(base, -kInf), std::nextafter(base, kInf)}) {
         EXPECT_EQ(platform::round_saturating_i32(v), reference(v)) << v;
         EXPECT_EQ(platform::round_saturating_i32(-v), reference(-v)) << -v;

@@ -2803,7 +2803,8 @@ std::uint32_t x_rank_of(const SpanPlacement& s) { return s.x_rank; }
 // pass, however drawn). The line order reads the key's band alone, so each
 // word takes the band of its own y as its line, found without a line or a
 // visiting order, and without the items the searches read: the `n` spans
-// (`span_at(k)` the k-th) are read here alone. Leaves the words, sorted, in
+// or their placements (`span_at(k)` the k-th, see SpanPlacement) are read
+// here alone: box, size, angle and x rank. Leaves the words, sorted, in
 // scratch.line_words and each span's bottom and top in scratch.band_edges,
 // for the writer to test that the bands stand apart as it writes them;
 // false, with them undecided, when an upright span's top is not finite
@@ -3201,14 +3202,18 @@ template <typename Entry>
 
 namespace {
 
-// sort_by_line_keys of `indices`, the banded walk reading `placed(k)` for
-// the k-th listed span (null for a position outside the spans). The order
-// is gathered into the anchors' list, then copied over `indices` and handed
-// back: no list of its own is allocated and cleared for it.
-template <typename Placed>
-std::vector<std::size_t> sort_listed(std::span<const TextSpan> spans, std::vector<std::size_t> indices, Placed placed) {
+// sort_by_line_keys of `indices`, the banded walk reading `at(i)` for the
+// span at position i (null for a listed position outside the spans). The
+// order is gathered into the anchors' list, then copied over `indices` and
+// handed back: no list of its own is allocated and cleared for it.
+template <typename At>
+std::vector<std::size_t> sort_listed(std::span<const TextSpan> spans, std::vector<std::size_t> indices, At at) {
   ScratchLease scratch;
   const std::size_t* const listed = indices.data();
+  // By value: a capture by reference reloads the count and the list per span.
+  const auto placed = [listed, count = spans.size(), at](std::size_t k) {
+    return listed[k] < count ? at(listed[k]) : nullptr;
+  };
   const std::size_t* const gathered = line_order(
       spans, listed, indices.size(), *scratch, [listed](std::size_t k) { return listed[k]; }, nullptr, placed);
   std::copy(gathered, gathered + indices.size(), indices.begin());
@@ -3228,18 +3233,12 @@ platform::UnsetVector<std::size_t> sort_all(std::span<const TextSpan> spans, Pla
 }  // namespace
 
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, std::vector<std::size_t> indices) {
-  const std::size_t* const listed = indices.data();
-  return sort_listed(spans, std::move(indices), [spans, listed](std::size_t k) {
-    return listed[k] < spans.size() ? &spans[listed[k]] : nullptr;
-  });
+  return sort_listed(spans, std::move(indices), [spans](std::size_t i) { return &spans[i]; });
 }
 
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, SpanPlacements placements,
                                            std::vector<std::size_t> indices) {
-  const std::size_t* const listed = indices.data();
-  return sort_listed(spans, std::move(indices), [count = spans.size(), placements, listed](std::size_t k) {
-    return listed[k] < count ? &placements[listed[k]] : nullptr;
-  });
+  return sort_listed(spans, std::move(indices), [placements](std::size_t i) { return &placements[i]; });
 }
 
 platform::UnsetVector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans) {

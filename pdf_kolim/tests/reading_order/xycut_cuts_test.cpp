@@ -142,8 +142,9 @@ TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
     EXPECT_EQ(got.has_letter, c.has_letter) << c.text;
   }
   // A page's facts hold the same counts and the text ends made from them,
-  // for the texts in turn: short ASCII words counted in the page's pass
-  // and the others after it, among them and at either end. Widths cross
+  // for the texts in turn: short ASCII words counted inline in the page's
+  // pass, the others by the stepwise count it calls, among them and at
+  // either end. Widths cross
   // the estimated ends, so that some text ends are clipped.
   std::vector<TextSpan> spans;
   for (std::size_t k = 0; k < std::size(cases); ++k)

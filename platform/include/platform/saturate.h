@@ -2,6 +2,7 @@
 // Floating-point to integer conversion that never invokes undefined
 // behaviour: NaN gives 0, values past the target range give its limits,
 // everything else is truncated toward zero.
+#include <cfloat>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -23,11 +24,13 @@ constexpr Int saturating_cast(F value) {
 // saturating_cast<std::int32_t>(std::round(value)), halves away from zero,
 // without the library call for the values below 2^23 that layout keys
 // round (above it every float is a whole number already).
+static_assert(FLT_EVAL_METHOD == 0, "round_saturating_i32's near-half add must round in float");
 inline std::int32_t round_saturating_i32(float value) {
   if (!(std::fabs(value) < 8388608.0f)) return saturating_cast<std::int32_t>(std::round(value));
   // The largest float below a half, added with the value's sign, carries
   // every value of a half or more past the next whole number and no other
-  // (checked for every float), then truncates: one add where the fraction
+  // (checked for every float, in round-to-nearest float arithmetic: a sum
+  // held wider would not round its ties up), then truncates: one add where the fraction
   // taken and tested against both halves made a chain three times longer,
   // which every line key and row band waits on.
   return static_cast<std::int32_t>(value + std::copysign(0.49999997f, value));
