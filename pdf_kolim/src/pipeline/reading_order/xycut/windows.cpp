@@ -61,7 +61,7 @@ std::optional<std::size_t> densest_window_bound(std::span<const float> positions
   double greatest_place = kMiddle;
 #if defined(__SSE2__)
   // Four positions a step; a step with a position too large or placed
-  // outside the buckets counts nothing.
+  // outside the buckets gives no bound, as the loop below does.
   {
     const __m128 moderate = _mm_set1_ps(kModerate);
     const __m128 sign = _mm_set1_ps(-0.0f);
