@@ -687,7 +687,8 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
 
 // A column cut hands on its parts' extents from its side bounds, and the
 // splits at an x or a y take them as they list the parts: bit for bit
-// region_extent of each part, odd values, duplicates and any region order
+// region_extent of each part (and for a split at a y its
+// region_vertical_extent), odd values, duplicates and any region order
 // included.
 TEST(XYCutDifferential, CutPartsCarryTheirOwnExtents) {
   RandomPages rng(37);
@@ -713,7 +714,17 @@ TEST(XYCutDifferential, CutPartsCarryTheirOwnExtents) {
     }
     const TextSpan& at = spans[rng.below(spans.size())];
     ASSERT_TRUE(same_extents(page, split_by_x(page, region, at.bbox.x))) << round;
-    ASSERT_TRUE(same_extents(page, split_by_y(page, region, at.bbox.y))) << round;
+    const RegionCut bands = split_by_y(page, region, at.bbox.y);
+    ASSERT_TRUE(same_extents(page, bands)) << round;
+    // A band split's parts go on to band cuts: it takes their heights too.
+    ASSERT_TRUE(bands.heights) << round;
+    const VerticalExtent heights[] = {region_vertical_extent(page, bands.first),
+                                      region_vertical_extent(page, bands.second)};
+    const VerticalExtent handed[] = {bands.heights->first, bands.heights->second};
+    for (int p = 0; p < 2; ++p) {
+      ASSERT_TRUE(same_float(handed[p].y_min, heights[p].y_min)) << round;
+      ASSERT_TRUE(same_float(handed[p].y_max, heights[p].y_max)) << round;
+    }
   }
   EXPECT_GT(cuts, 50u);
 }

@@ -101,8 +101,10 @@ class Partitioner {
   // profile ranges when its parent's column cut handed them on.
   // `lacks_room`: the region is known to have no room for columns, as a
   // region it is part of was found to have none (see columns()).
+  // `heights`: its vertical extent when its parent's cut took it.
   void run(std::span<const std::size_t> region, std::uint32_t depth, std::optional<LineMap>&& lines = {},
-           ColumnRanges* inherited_columns = nullptr, bool lacks_room = false) {
+           ColumnRanges* inherited_columns = nullptr, bool lacks_room = false,
+           const VerticalExtent* heights = nullptr) {
     const std::size_t n = region.size();
     if (n == 0) return;
     // Once the page's projection budget is spent every region left is a leaf.
@@ -148,9 +150,11 @@ class Partitioner {
     // A line map's extent is the region's, worked out once.
     const RegionExtent extent = lines ? lines->extent() : region_extent(page_, region);
     const auto bands = [&] {
-      const VerticalExtent heights =
-          lines ? region_vertical_extent(page_, region, *lines) : region_vertical_extent(page_, region);
-      return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap, heights, lines ? &*lines : nullptr);
+      const VerticalExtent extent_y = heights  ? *heights
+                                      : lines ? region_vertical_extent(page_, region, *lines)
+                                              : region_vertical_extent(page_, region);
+      return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap, extent_y,
+                                lines ? &*lines : nullptr);
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
       const bool column_cut = (attempt == 0) == params_.columns_first;
@@ -215,9 +219,11 @@ class Partitioner {
       }
       lines.reset();
     }
-    run(cut.first, depth + 1, std::move(first), cut.first_columns ? &*cut.first_columns : nullptr, lacks_room);
+    const auto* const heights = cut.heights ? &*cut.heights : nullptr;
+    run(cut.first, depth + 1, std::move(first), cut.first_columns ? &*cut.first_columns : nullptr, lacks_room,
+        heights ? &heights->first : nullptr);
     first.reset();
-    run(cut.second, depth + 1, std::move(second), nullptr, lacks_room);
+    run(cut.second, depth + 1, std::move(second), nullptr, lacks_room, heights ? &heights->second : nullptr);
   }
   // The column cut, unless the region has no room for columns and the
   // budget outlasts the partition: then its profile, which could only be

@@ -738,7 +738,7 @@ std::optional<ProjectionGap> find_widest_gap(std::span<const float> profile, flo
 }
 
 RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region, float split) {
-  return split_region(page, region, [&](std::size_t i) { return page.box(i).y >= split; });
+  return split_region<true>(page, region, [&](std::size_t i) { return page.box(i).y >= split; });
 }
 
 VerticalExtent region_vertical_extent(const XYCutPage& page, std::span<const std::size_t> region) {

@@ -363,6 +363,8 @@ struct RegionCut {
   platform::UnsetVector<std::size_t> second;
   // region_extent of each part, when the cut worked them out on its way.
   std::optional<std::pair<RegionExtent, RegionExtent>> extents;
+  // region_vertical_extent of each part, likewise.
+  std::optional<std::pair<VerticalExtent, VerticalExtent>> heights;
   // When set, the first part is the spans whose x is below it (NaN never
   // is): a part's spans are then told apart by x alone.
   std::optional<float> split_x;
@@ -373,9 +375,10 @@ struct RegionCut {
 
 // (the spans of `region` for which first(i) holds, the others), each in
 // region order, with each part's extent taken on the way, as region_extent
-// would take it. The lists are sized for the whole region and cut down
-// after: no test of their room per span.
-template <typename First>
+// would take it, and with `kHeights` its vertical extent too, for a cut
+// whose parts go on to band cuts. The lists are sized for the whole region
+// and cut down after: no test of their room per span.
+template <bool kHeights = false, typename First>
 RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> region, First first) {
   RegionCut cut;
   cut.first.resize(region.size());
@@ -389,6 +392,14 @@ RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> regio
   float least1 = kInf;
   float greatest0 = -kInf;
   float greatest1 = -kInf;
+  VerticalExtent heights0{kInf, -kInf};
+  VerticalExtent heights1{kInf, -kInf};
+  const auto take_height = [&](VerticalExtent& heights, std::size_t i) {
+    if constexpr (kHeights) {
+      heights.y_min = least_of(heights.y_min, page.box(i).y);
+      heights.y_max = greatest_of(heights.y_max, page.top(i));
+    }
+  };
   for (const std::size_t i : region) {
     const float x = page.box(i).x;
     const float edge = page.right(i);
@@ -396,22 +407,26 @@ RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> regio
       *left++ = i;
       least0 = least_of(least0, x);
       greatest0 = greatest_of(greatest0, edge);
+      take_height(heights0, i);
     } else {
       *right++ = i;
       least1 = least_of(least1, x);
       greatest1 = greatest_of(greatest1, edge);
+      take_height(heights1, i);
     }
   }
   // Stored before the lists are cut down: bounds live across those calls
   // were kept on the stack through the loop too, each update a load and a
   // store the next one waited on.
   cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
+  if constexpr (kHeights) cut.heights.emplace(heights0, heights1);
   cut.first.resize(static_cast<std::size_t>(left - cut.first.data()));
   cut.second.resize(static_cast<std::size_t>(right - cut.second.data()));
   return cut;
 }
 
-// (spans whose bottom edge is at or above `split`, the others with NaN).
+// (spans whose bottom edge is at or above `split`, the others with NaN),
+// with each part's heights.
 RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region, float split);
 
 // The region's VerticalExtent.
