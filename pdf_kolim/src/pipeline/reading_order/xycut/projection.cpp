@@ -294,18 +294,29 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   {
     __m128d carried = _mm_setzero_pd();  // the running sum in both lanes
     __m128d greatest = _mm_setzero_pd();
-    const auto pair = [&](std::uint64_t cell) {
-      __m128d v = _mm_loadu_pd(sum + cell);
+    // The sums of a pair's entries up to each cell, the entries cleared.
+    const auto within = [&](std::uint64_t cell) {
+      const __m128d v = _mm_loadu_pd(sum + cell);
       _mm_storeu_pd(sum + cell, _mm_setzero_pd());
-      v = _mm_add_pd(v, _mm_castsi128_pd(_mm_slli_si128(_mm_castpd_si128(v), 8)));
-      v = _mm_add_pd(v, carried);
+      return _mm_add_pd(v, _mm_castsi128_pd(_mm_slli_si128(_mm_castpd_si128(v), 8)));
+    };
+    const auto pair = [&](std::uint64_t cell) {
+      const __m128d v = _mm_add_pd(within(cell), carried);
       carried = _mm_unpackhi_pd(v, v);
       greatest = _mm_max_pd(greatest, v);
       _mm_storel_pi(reinterpret_cast<__m64*>(rounded + cell), _mm_cvtpd_ps(v));
     };
+    // Four cells a step, summed among themselves before the running sum
+    // is added: the running sum waits on one addition a step, not on two
+    // with a shuffle each.
     for (; c + 4 <= past_last; c += 4) {
-      pair(c);
-      pair(c + 2);
+      const __m128d low = within(c);
+      const __m128d high = _mm_add_pd(within(c + 2), _mm_unpackhi_pd(low, low));
+      const __m128d a = _mm_add_pd(low, carried);
+      const __m128d b = _mm_add_pd(high, carried);
+      carried = _mm_add_pd(carried, _mm_unpackhi_pd(high, high));
+      greatest = _mm_max_pd(greatest, _mm_max_pd(a, b));
+      _mm_storeu_ps(rounded + c, _mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b)));
     }
     for (; c + 2 <= past_last; c += 2) pair(c);
     running = _mm_cvtsd_f64(carried);
