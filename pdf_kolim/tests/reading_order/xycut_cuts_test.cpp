@@ -73,15 +73,16 @@ TEST(XYCutRounding, CellPairsRoundAsEachEndAlone) {
   for (std::size_t k = 0; k < values.size(); ++k) {
     const float lo = values[k];
     const float hi = values[(k * 7 + 3) % values.size()];
+    const float pair[] = {lo, hi};
     for (const float base : bases) {
-      const CellPair ends = cells_up_pair(lo, hi, base);
-      ASSERT_EQ(ends.lo, cells_up(lo - base)) << lo << " " << hi << " " << base;
-      ASSERT_EQ(ends.hi, cells_up(hi - base)) << lo << " " << hi << " " << base;
+      const CellPair ends = cells_up_pair(pair, base);
+      ASSERT_EQ(ends.first, cells_up(lo - base)) << lo << " " << hi << " " << base;
+      ASSERT_EQ(ends.second, cells_up(hi - base)) << lo << " " << hi << " " << base;
     }
     const float base = values[(k * 13 + 5) % values.size()];
-    const CellPair ends = cells_up_pair(lo, hi, base);
-    ASSERT_EQ(ends.lo, cells_up(lo - base)) << lo << " " << hi << " " << base;
-    ASSERT_EQ(ends.hi, cells_up(hi - base)) << lo << " " << hi << " " << base;
+    const CellPair ends = cells_up_pair(pair, base);
+    ASSERT_EQ(ends.first, cells_up(lo - base)) << lo << " " << hi << " " << base;
+    ASSERT_EQ(ends.second, cells_up(hi - base)) << lo << " " << hi << " " << base;
   }
 }
 

@@ -579,8 +579,8 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
                                  // Two characters or more here: the page's text end is this
                                  // count's. cells_up is 0 for NaN and anything at most 0: no
                                  // clamp to 0 first.
-                                 const CellPair ends = cells_up_pair(page.box(i).x, page.text_end(i), x_min);
-                                 return ProfileBuilder::Range{ends.lo, std::min(size, ends.hi), page.height(i)};
+                                 const CellPair ends = cells_up_pair(page.text_end_and_x(i), x_min);
+                                 return ProfileBuilder::Range{ends.second, std::min(size, ends.first), page.height(i)};
                                });
   if (!paid) return std::nullopt;
 

@@ -180,7 +180,7 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     f.placement.x_rank = platform::f32_nan_greatest_rank(b.x);
     f.right = right;
     f.top = top;
-    f.estimated_end = estimated;
+    f.y = b.y;
     f.text_end = min_of(estimated, right);
   }
   least_key_ = least_key;
@@ -192,7 +192,7 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
 void XYCutPage::fill_vertical_extent() const {
   VerticalExtent heights{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
   for (std::size_t k = 0; k < spans_.size(); ++k) {
-    heights.y_min = least_of(heights.y_min, facts_[k].placement.bbox.y);
+    heights.y_min = least_of(heights.y_min, facts_[k].y);
     heights.y_max = greatest_of(heights.y_max, facts_[k].top);
   }
   vertical_extent_ = heights;

@@ -2,6 +2,7 @@
 // What the XY-cut stages read of a page: the spans, their character counts
 // worked out once, and the budget of projection cells one ordering may
 // fill.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,8 @@ struct VerticalExtent {
   float y_min = 0;
   float y_max = 0;
 };
+
+inline float estimated_text_end(const Rect& b, float size, std::uint64_t count);
 
 class XYCutPage {
  public:
@@ -80,9 +83,16 @@ class XYCutPage {
   float width(std::size_t i) const { return facts_[i].right - facts_[i].placement.bbox.x; }
   float height(std::size_t i) const { return facts_[i].top - facts_[i].placement.bbox.y; }
   // estimated_text_end and clipped_text_end of the span's non-blank
-  // characters (at least one).
-  float estimated_end(std::size_t i) const { return facts_[i].estimated_end; }
+  // characters (at least one); the first is worked out when asked.
+  float estimated_end(std::size_t i) const {
+    const Facts& f = facts_[i];
+    return estimated_text_end(f.placement.bbox, f.placement.font_size, std::max<std::uint64_t>(f.non_blank, 1));
+  }
   float text_end(std::size_t i) const { return facts_[i].text_end; }
+  // text_end and then x, and top and then y, side by side: a profile's
+  // fill loads each pair as one (cells_up_pair).
+  const float* text_end_and_x(std::size_t i) const { return &facts_[i].text_end; }
+  const float* top_and_y(std::size_t i) const { return &facts_[i].top; }
   // row_band(y), worked out for every span the first time a column cut
   // asks: only column cuts read it, several times per span.
   std::int32_t row_band_of(std::size_t i) const {
@@ -122,13 +132,18 @@ class XYCutPage {
 
  private:
   // The counts' fields one by one: as a TextCounts, its padding would
-  // leave no room for the angle.
+  // leave no room for the angle. The ends of each profile's range lie
+  // side by side, so that its fill loads them as one pair: the text end
+  // just before the box's x, and a copy of y just after the top (the
+  // right edge stays beside the top: both are worked out as one pair).
+  // The estimated end, read only for overlapping boxes, is worked out
+  // when asked, which leaves room for the copy.
   struct Facts {
+    float text_end;
     SpanPlacement placement;
     float right;
     float top;
-    float estimated_end;
-    float text_end;
+    float y;
     bool has_letter;
     std::uint64_t non_blank;
     std::uint64_t chars;
@@ -136,6 +151,11 @@ class XYCutPage {
   // Every stage indexes the facts span by span: a power-of-two entry is
   // found with one shift, where 60 or 72 bytes take two or three steps.
   static_assert(sizeof(Facts) == 64, "keep a span's facts 64 bytes: derive a new one from them, or widen to 128");
+  static_assert(offsetof(Facts, placement) + offsetof(SpanPlacement, bbox) + offsetof(Rect, x) ==
+                    offsetof(Facts, text_end) + sizeof(float),
+                "the column cut loads the text end and x as one pair");
+  static_assert(offsetof(Facts, y) == offsetof(Facts, top) + sizeof(float),
+                "the band cut loads the top and y as one pair");
   // Raw storage: the constructor writes every field of every entry, and
   // the members' default values would cost a clearing pass first.
   struct ReleaseFacts {

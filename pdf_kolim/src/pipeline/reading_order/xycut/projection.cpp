@@ -825,9 +825,9 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   ProfileBuilder builder(size);
   const bool paid = builder.fill(page, region, [&](std::size_t i) {
     // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
-    const CellPair ends = cells_up_pair(page.box(i).y, page.top(i), y_min);
+    const CellPair ends = cells_up_pair(page.top_and_y(i), y_min);
     // A cell holds the total width of text crossing that unit of height.
-    return ProfileBuilder::Range{ends.lo, std::min(size, ends.hi), page.width(i)};
+    return ProfileBuilder::Range{ends.second, std::min(size, ends.first), page.width(i)};
   });
   if (!paid) return std::nullopt;
   const auto gap = builder.widest_gap(valley_ratio, min_gap);

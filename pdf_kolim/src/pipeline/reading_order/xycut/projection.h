@@ -38,19 +38,21 @@ inline std::uint64_t cells_up(float value) {
   return static_cast<float>(whole) < value ? up + 1 : up;
 }
 
-// cells_up(lo - base) and cells_up(hi - base) at once, for the two ends
-// of a range: both are worked out side by side, without a branch on
-// either, unless one is 2^23 or more.
+// cells_up(ends[0] - base) and cells_up(ends[1] - base) at once, for the
+// two ends of a range side by side: loaded as one pair and worked out
+// together, without a branch on either, unless one is 2^23 or more.
+// `first` is the cells of ends[0], `second` those of ends[1].
 struct CellPair {
-  std::uint64_t lo;
-  std::uint64_t hi;
+  std::uint64_t first;
+  std::uint64_t second;
 };
-inline CellPair cells_up_pair(float lo, float hi, float base) {
+inline CellPair cells_up_pair(const float* ends, float base) {
 #if defined(__SSE2__)
-  const __m128 v = _mm_sub_ps(_mm_unpacklo_ps(_mm_set_ss(lo), _mm_set_ss(hi)), _mm_set1_ps(base));
+  const __m128 v =
+      _mm_sub_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ends))), _mm_set1_ps(base));
   // Both lanes below 2^23 (NaN fails the test, and then is 0 either way).
   if ((_mm_movemask_ps(_mm_cmpge_ps(v, _mm_set1_ps(8388608.0f))) & 3) != 0) [[unlikely]]
-    return {cells_up(lo - base), cells_up(hi - base)};
+    return {cells_up(ends[0] - base), cells_up(ends[1] - base)};
   // Lanes at most 0 and NaN are masked to 0; the others round their
   // whole part up when it falls short.
   const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
@@ -60,7 +62,7 @@ inline CellPair cells_up_pair(float lo, float hi, float base) {
   return {static_cast<std::uint32_t>(_mm_cvtsi128_si32(up)),
           static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(up, 1)))};
 #else
-  return {cells_up(lo - base), cells_up(hi - base)};
+  return {cells_up(ends[0] - base), cells_up(ends[1] - base)};
 #endif
 }
 
