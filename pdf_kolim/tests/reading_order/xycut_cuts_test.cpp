@@ -639,8 +639,9 @@ TEST(XYCutGapSearch, HandedPartsGiveTheGapOfTheirCells) {
   std::size_t read_below = 0;
   std::size_t handed_alone = 0;
   for (int trial = 0; trial < 3000; ++trial) {
+    // Now and then a parent past the 1,024 cells whose bits are kept.
     const std::uint64_t part_size = 8 + rng() % 300;
-    const std::uint64_t size = part_size + rng() % 300;
+    const std::uint64_t size = trial % 50 == 7 ? 1000 + rng() % 100 : part_size + rng() % 300;
     const std::size_t count = 33 + rng() % 120 + static_cast<std::size_t>(size / 2);
     const bool whole = trial % 3 == 0;
     const std::size_t kinds = trial % 2 == 0 ? 3 : 6;
@@ -674,6 +675,7 @@ TEST(XYCutGapSearch, HandedPartsGiveTheGapOfTheirCells) {
       listed = parent.take_listed(part_size);
     }
     ASSERT_TRUE(listed.has_value()) << trial;
+    if (size > 1024) EXPECT_FALSE(listed->below.has_value()) << trial;
     if (listed->below) {
       ++handed_below;
     } else {
@@ -700,6 +702,7 @@ TEST(XYCutGapSearch, HandedPartsGiveTheGapOfTheirCells) {
     EXPECT_EQ(gap->end, literal->end) << trial;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(gap->width), std::bit_cast<std::uint32_t>(literal->width)) << trial;
   }
+  EXPECT_GT(handed_below, read_below);
   EXPECT_GT(read_below, 500u);
   EXPECT_GT(handed_alone, 500u);
 }

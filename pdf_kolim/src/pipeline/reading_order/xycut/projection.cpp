@@ -213,9 +213,9 @@ float float_at_least(double v) {
   return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
 }
 
-// 2^e for a double's normal exponents, built from its bits: the library's
-// ldexp is a call.
-double power_of_two(int e) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e) << 52); }
+// 2^e for a double's normal exponents (-1022 <= e <= 1023), built from its
+// bits: the library's ldexp is a call.
+constexpr double power_of_two(int e) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e) << 52); }
 
 // A gap search's answer, when it could give one, and whether it went over
 // the cells (an empty profile is answered without): then the greatest
@@ -236,7 +236,8 @@ struct SummedGap {
 // known share of its exact sum; only cells whose sums lie too near the
 // threshold to tell which side they fall on have their float sums worked
 // out, and then the peak's, which the threshold is taken from. `rounded` is
-// room for a float per cell, left holding each cell's rounded exact sum;
+// room for a float per cell, left holding each cell's rounded exact sum
+// when searched;
 // `below`, when given, room for a bit per cell, left holding the cells
 // below the threshold when searched. Unanswered when the weights or
 // the ratio do not allow it, or too many cells would be worked out. `sum`
@@ -259,7 +260,7 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   // count times the greatest weight: exact in a double below 2^53 of them.
   // No float sum reaches infinity below 2^126.
   const double total = count * static_cast<double>(std::bit_cast<float>(greatest_bits));
-  if (!(total <= power_of_two(52 + least)) || !(total <= power_of_two(126)) || count >= 1048576.0) {
+  if (!(total <= power_of_two(52 + least)) || !(total <= 0x1p126) || count >= 1048576.0) {
     clear_sums(ranges, sum);
     return {};
   }
@@ -268,7 +269,7 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   // to a float within u of it: each cell's float sum lies within `share`
   // of the rounded sum, times that, widened for the rounding of the bounds
   // worked out from it.
-  const double u = std::ldexp(1.0, -24);
+  const double u = 0x1p-24;
   const double gamma = count * u / (1.0 - count * u);
   const double share = (gamma + u) / (1.0 - u) * (1.0 + 1e-6) + 1e-15;
 
@@ -547,7 +548,8 @@ bool ProfileBuilder::fill_summed_from(XYCutPage& page, ListedRanges&& ranges) {
   ranges_ = list;
   limit_ = list + ranges.count;
   ranges.count = 0;  // taken: the list left reads as empty
-  if (ranges.below) {
+  // Cells judged for a part of another size would mislead the search.
+  if (ranges.below && ranges.below->size == size_) {
     // The search reads the handed cells between the first and last the
     // ranges cover, as the summed search finds them.
     std::uint64_t first = size_;
@@ -581,8 +583,10 @@ std::optional<ProfileBuilder::ListedRanges> ProfileBuilder::take_listed(std::uin
   if (searched_ && part_size <= size_) {
     const double rest_peak = profile_peak(std::span<const float>(scratch->cells.data() + part_size, size_ - part_size));
     if (rest_peak * (1.0 + searched_share_) * (1.0 + 1e-12) <
-        static_cast<double>(searched_greatest_) * (1.0 - searched_share_) * (1.0 - 1e-12))
+        static_cast<double>(searched_greatest_) * (1.0 - searched_share_) * (1.0 - 1e-12)) {
       listed.below = below_;
+      listed.below->size = part_size;
+    }
   }
   if (scratch != nullptr && ranges_ == scratch->ranges.get()) {
     listed.storage = std::move(scratch->ranges);
@@ -622,7 +626,9 @@ std::optional<ProjectionGap> ProfileBuilder::widest_gap(float valley_ratio, floa
   if (below_ && !searched_ && built_ == nullptr &&
       std::bit_cast<std::uint32_t>(below_->valley_ratio) == std::bit_cast<std::uint32_t>(valley_ratio)) {
     // Handed cells below the threshold: the runs of the summed search.
-    if (listed == 0) return std::nullopt;  // every cell 0: no peak
+    // Not reached without ranges (the part holds the peak); keeps
+    // past_covered_ - 1 from wrapping.
+    if (listed == 0) return std::nullopt;
     GapChoice choice(static_cast<std::size_t>(first_covered_), static_cast<std::size_t>(past_covered_ - 1),
                      cells_up(min_gap * 0.5f));
     BelowRuns runs(choice);

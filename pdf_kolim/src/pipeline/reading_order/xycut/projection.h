@@ -206,6 +206,7 @@ class ProfileBuilder {
     static constexpr std::size_t kWords = 16;
     std::array<std::uint64_t, kWords> words;
     float valley_ratio = 0;
+    std::uint64_t size = 0;  // the cells of the part they were judged for
   };
   // Every range added, in order, handed over with its storage, while no
   // filling has added ranges without listing them: the builder is done
@@ -214,8 +215,8 @@ class ProfileBuilder {
     std::unique_ptr<Range[]> storage;
     std::size_t count = 0;
     std::size_t capacity = 0;  // entries the storage holds
-    // The search's cells below its threshold, when the part's first
-    // cells hold the peak: see take_listed().
+    // The search's cells below its threshold, when the part's cells (this
+    // profile's first) hold the peak: see take_listed().
     std::optional<BelowCells> below;
     std::span<const Range> ranges() const { return {storage.get(), count}; }
   };
@@ -237,6 +238,8 @@ class ProfileBuilder {
   // the runs of equal cells between their ends, without building it: a
   // region of a few spans across the page would fill a page of cells. One
   // filled by fill_summed() is read off its sums where the weights allow.
+  // One handed its parent's cells below the threshold, at the same ratio,
+  // reads their runs.
   std::optional<ProjectionGap> widest_gap(float valley_ratio, float min_gap) const;
 
  private:
