@@ -165,6 +165,12 @@ TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(page.text_end(k)),
               std::bit_cast<std::uint32_t>(clipped_text_end(spans[k], counted)))
         << c.text;
+    // The profiles' range ends, read as pairs.
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    EXPECT_EQ(bits(page.text_end_and_x(k)[0]), bits(page.text_end(k))) << c.text;
+    EXPECT_EQ(bits(page.text_end_and_x(k)[1]), bits(spans[k].bbox.x)) << c.text;
+    EXPECT_EQ(bits(page.top_and_y(k)[0]), bits(page.top(k))) << c.text;
+    EXPECT_EQ(bits(page.top_and_y(k)[1]), bits(spans[k].bbox.y)) << c.text;
   }
 }
 

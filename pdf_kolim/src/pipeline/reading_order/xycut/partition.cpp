@@ -136,7 +136,7 @@ class Partitioner {
         // Only the two-column stages read the prose test, once their own
         // checks of the region's lines pass.
         ProseTest prose(page_, *lines);
-        if (auto split = detect_two_column_prose(params_, page_, region, *lines, prose))
+        if (auto split = detect_two_column_prose(params_, page_, region, *lines, prose, heights))
           return recurse(split->parts, depth, lines, lacks_room);
         if (page_.spent()) return leaf(region);
         if (n >= 24) {

@@ -288,10 +288,11 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   double most = 0;
   std::uint64_t c = first;
 #if defined(__SSE2__)
-  // Two cells a step: every partial sum of the entries, taken in any
-  // order, is a whole multiple of 2^least below 2^(53 + least) (each
-  // weight is added once and taken off once), so a pair's sums added
-  // first give the bits of the running sum cell by cell. None is -0.
+  // Four cells a step, then two: every partial sum of the entries, taken
+  // in any order, is a whole multiple of 2^least below 2^(53 + least) (each
+  // weight is added once and taken off once), so a group's sums added
+  // among themselves first give the bits of the running sum cell by cell.
+  // None is -0.
   {
     __m128d carried = _mm_setzero_pd();  // the running sum in both lanes
     __m128d greatest = _mm_setzero_pd();
@@ -307,8 +308,7 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
       greatest = _mm_max_pd(greatest, v);
       _mm_storel_pi(reinterpret_cast<__m64*>(rounded + cell), _mm_cvtpd_ps(v));
     };
-    // Four cells a step, summed among themselves before the running sum
-    // is added: the running sum waits on one addition a step, not on two
+    // The running sum waits on one addition a step of four, not on two
     // with a shuffle each.
     for (; c + 4 <= past_last; c += 4) {
       const __m128d low = within(c);

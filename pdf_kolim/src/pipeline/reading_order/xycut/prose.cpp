@@ -161,7 +161,8 @@ namespace {
 // effects (the budget, the log).
 template <typename Prose>
 std::optional<ProseSplit> two_column_prose(const XYCutParameters& params, XYCutPage& page,
-                                           std::span<const std::size_t> region, const LineMap& lines, Prose prose) {
+                                           std::span<const std::size_t> region, const LineMap& lines, Prose prose,
+                                           const VerticalExtent* heights = nullptr) {
   const float w = lines.extent().width;
   if (!wide_enough_for_columns(lines)) return std::nullopt;
   if (lines.size() <= 5) return std::nullopt;
@@ -213,7 +214,7 @@ std::optional<ProseSplit> two_column_prose(const XYCutParameters& params, XYCutP
 
   // A heading or table across both columns goes first, in a band of its own.
   if (auto band = xycut_vertical_cut(page, region, params.valley_ratio, params.min_gap,
-                                     region_vertical_extent(page, region, lines), &lines)) {
+                                     heights ? *heights : region_vertical_extent(page, region, lines), &lines)) {
     LOG_DEBUG(kLogTarget, "XY-cut: peeling Y-band before column cut, above={} below={}", band->first.size(),
               band->second.size());
     return ProseSplit{ProseSplit::Kind::Peel, std::move(*band)};
@@ -266,8 +267,8 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
 
 std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
                                                   std::span<const std::size_t> region, const LineMap& lines,
-                                                  ProseTest& prose) {
-  return two_column_prose(params, page, region, lines, [&] { return prose(); });
+                                                  ProseTest& prose, const VerticalExtent* heights) {
+  return two_column_prose(params, page, region, lines, [&] { return prose(); }, heights);
 }
 
 std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,

@@ -50,10 +50,11 @@ std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params,
 std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
                                                   std::span<const std::size_t> region, const LineMap& lines,
                                                   bool prose);
-// The same with the prose test of `lines` taken only where it decides.
+// The same with the prose test of `lines` taken only where it decides;
+// `heights`, when given, the region's vertical extent.
 std::optional<ProseSplit> detect_two_column_prose(const XYCutParameters& params, XYCutPage& page,
                                                   std::span<const std::size_t> region, const LineMap& lines,
-                                                  ProseTest& prose);
+                                                  ProseTest& prose, const VerticalExtent* heights = nullptr);
 
 // Most lines split by an in-line gap at the same place: columns cut there.
 std::optional<ProseSplit> detect_narrow_gutter_prose(const XYCutPage& page, std::span<const std::size_t> region,
