@@ -136,6 +136,8 @@ TEST(RotatedRunLines, HostileInputs) {
   EXPECT_EQ(stacked->size(), 50000u);
 }
 
+std::array<std::uint32_t, 4> box_bits(const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); }
+
 // The line texts entry against the full one: the same failures, and the
 // text and box of every full line in order, boxes bit for bit.
 void expect_line_texts_match(const std::vector<TextSpan>& spans, bool turned, const std::string& name) {
@@ -147,13 +149,23 @@ void expect_line_texts_match(const std::vector<TextSpan>& spans, bool turned, co
     return;
   }
   ASSERT_EQ(light->size(), full->size()) << name;
-  const auto bits = [](const Rect& r) {
-    return std::array<std::uint32_t, 4>{std::bit_cast<std::uint32_t>(r.x), std::bit_cast<std::uint32_t>(r.y),
-                                        std::bit_cast<std::uint32_t>(r.width), std::bit_cast<std::uint32_t>(r.height)};
-  };
   for (std::size_t i = 0; i < full->size(); ++i) {
     EXPECT_EQ((*light)[i].text, (*full)[i].text) << name << " line " << i;
-    EXPECT_EQ(bits((*light)[i].bbox), bits((*full)[i].bbox)) << name << " line " << i;
+    EXPECT_EQ(box_bits((*light)[i].bbox), box_bits((*full)[i].bbox)) << name << " line " << i;
+  }
+}
+
+// The line texts of two pages: both succeed, with the same texts and boxes
+// (bit for bit) in order.
+void expect_same_line_texts(const std::vector<TextSpan>& spans, const std::vector<TextSpan>& reference, bool turned,
+                            const std::string& name) {
+  auto got = rotated_run_line_texts(spans, kPage, turned);
+  auto want = rotated_run_line_texts(reference, kPage, turned);
+  ASSERT_TRUE(got && want) << name;
+  ASSERT_EQ(got->size(), want->size()) << name;
+  for (std::size_t i = 0; i < got->size(); ++i) {
+    EXPECT_EQ((*got)[i].text, (*want)[i].text) << name << " line " << i;
+    EXPECT_EQ(box_bits((*got)[i].bbox), box_bits((*want)[i].bbox)) << name << " line " << i;
   }
 }
 
@@ -218,7 +230,6 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
       {"short span past ASCII", "a\u00E9b", {3, 4, 5}},
       {"short span with a negative width", "abcd", {3, -4, 5, 6}},
   };
-  const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
   for (const Case& c : cases) {
     for (const bool nan_elsewhere : {false, true}) {
       TextSpan by_widths = drawn(c.text, c.x, 700, 0, 1);
@@ -236,14 +247,7 @@ TEST(RotatedRunLines, GlyphsLaidByWidthsMatchPlacedOnes) {
         reference.push_back(odd);
       }
       const std::string name = c.name + (nan_elsewhere ? " (NaN width elsewhere)" : "");
-      auto got = rotated_run_line_texts(laid, kPage, false);
-      auto want = rotated_run_line_texts(reference, kPage, false);
-      ASSERT_TRUE(got && want) << name;
-      ASSERT_EQ(got->size(), want->size()) << name;
-      for (std::size_t i = 0; i < got->size(); ++i) {
-        EXPECT_EQ((*got)[i].text, (*want)[i].text) << name;
-        EXPECT_EQ(bits((*got)[i].bbox), bits((*want)[i].bbox)) << name;
-      }
+      expect_same_line_texts(laid, reference, false, name);
       // The words' mean sizes too, which the line texts do not show.
       auto full = group_spans_into_rotated_runs(laid, kPage, false);
       auto full_reference = group_spans_into_rotated_runs(reference, kPage, false);
@@ -313,7 +317,6 @@ TEST(RotatedRunLines, WordsListedAsCutMergeWithTheRest) {
       {"no NaN width", Nan::none}, {"one NaN width", Nan::one}, {"NaN widths on most glyphs", Nan::most}};
   const std::vector<std::string> texts = {"ab", "cd ef", "ghij", "k", "lmnopqr stu", "vw", "xyz"};
   const float angles[] = {0, 0, 90, 0, -90, 0, 0, 45, 0, 0};
-  const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
   for (const auto& [name, nan] : cases) {
     std::vector<TextSpan> mixed, placed;
     for (std::size_t i = 0; i < 40; ++i) {
@@ -347,7 +350,7 @@ TEST(RotatedRunLines, WordsListedAsCutMergeWithTheRest) {
       const auto& wanted = (*want)[i].words;
       ASSERT_EQ(words.size(), wanted.size()) << name << " line " << i;
       for (std::size_t k = 0; k < words.size(); ++k) {
-        EXPECT_EQ(bits(words[k].bbox), bits(wanted[k].bbox)) << name << " line " << i << " word " << k;
+        EXPECT_EQ(box_bits(words[k].bbox), box_bits(wanted[k].bbox)) << name << " line " << i << " word " << k;
         EXPECT_EQ(words[k].sequence, wanted[k].sequence) << name << " line " << i << " word " << k;
         // A word's box is its own characters' whatever list it came from
         // and whether it is drawn at an angle or not (a NaN edge yields to
@@ -361,13 +364,13 @@ TEST(RotatedRunLines, WordsListedAsCutMergeWithTheRest) {
           x0 = low(x0, c.bbox.x), y0 = low(y0, c.bbox.y);
           x1 = high(x1, c.bbox.x + c.bbox.width), y1 = high(y1, c.bbox.y + c.bbox.height);
         }
-        EXPECT_EQ(bits(words[k].bbox), bits(Rect{x0, y0, x1 - x0, y1 - y0})) << name << " line " << i << " word " << k;
+        EXPECT_EQ(box_bits(words[k].bbox), box_bits(Rect{x0, y0, x1 - x0, y1 - y0})) << name << " line " << i << " word " << k;
         // Every character record too, where a word's glyphs were left for
         // later on one page and written at once on the other.
         ASSERT_EQ(words[k].chars.size(), wanted[k].chars.size()) << name << " line " << i << " word " << k;
         for (std::size_t c = 0; c < words[k].chars.size(); ++c) {
           EXPECT_EQ(words[k].chars[c].ch, wanted[k].chars[c].ch) << name << " line " << i << " word " << k;
-          EXPECT_EQ(bits(words[k].chars[c].bbox), bits(wanted[k].chars[c].bbox))
+          EXPECT_EQ(box_bits(words[k].chars[c].bbox), box_bits(wanted[k].chars[c].bbox))
               << name << " line " << i << " word " << k << " char " << c;
         }
       }
@@ -384,7 +387,6 @@ TEST(RotatedRunLines, WordsListedAsCutMergeWithTheRest) {
 TEST(RotatedRunLines, WordsTakenWholeAmongOtherScriptsAndAngles) {
   const std::vector<std::string> texts = {"ab", "cdef", "gh ij", "\u00E9t\u00E9 kl", "mnopqrst", "uv wx yz"};
   const float angles[] = {0, 0, 90, 0, 0, -90, 0, 0, 45};
-  const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
   std::vector<TextSpan> mixed, placed;
   for (std::size_t i = 0; i < 36; ++i) {
     const std::string& text = texts[i % texts.size()];
@@ -399,14 +401,7 @@ TEST(RotatedRunLines, WordsTakenWholeAmongOtherScriptsAndAngles) {
     placed.push_back(std::move(p));
   }
   for (const bool turned : {false, true}) {
-    auto got = rotated_run_line_texts(mixed, kPage, turned);
-    auto want = rotated_run_line_texts(placed, kPage, turned);
-    ASSERT_TRUE(got && want) << turned;
-    ASSERT_EQ(got->size(), want->size()) << turned;
-    for (std::size_t i = 0; i < got->size(); ++i) {
-      EXPECT_EQ((*got)[i].text, (*want)[i].text) << turned << " line " << i;
-      EXPECT_EQ(bits((*got)[i].bbox), bits((*want)[i].bbox)) << turned << " line " << i;
-    }
+    expect_same_line_texts(mixed, placed, turned, turned ? "turned" : "upright");
     expect_line_texts_match(mixed, turned, turned ? "other scripts, turned" : "other scripts");
   }
 }
@@ -433,7 +428,6 @@ TEST(RotatedRunLines, WordsAsWholeSpansBesideOtherSpans) {
       default: return "abcd";
     }
   };
-  const auto bits = [](const Rect& r) { return std::bit_cast<std::array<std::uint32_t, 4>>(r); };
   for (const std::string& kinds : pages) {
     std::vector<TextSpan> mixed, placed;
     for (std::size_t i = 0; i < 3 * kinds.size(); ++i) {
@@ -451,14 +445,7 @@ TEST(RotatedRunLines, WordsAsWholeSpansBesideOtherSpans) {
     }
     for (const bool turned : {false, true}) {
       const std::string name = kinds + (turned ? " turned" : "");
-      auto got = rotated_run_line_texts(mixed, kPage, turned);
-      auto want = rotated_run_line_texts(placed, kPage, turned);
-      ASSERT_TRUE(got && want) << name;
-      ASSERT_EQ(got->size(), want->size()) << name;
-      for (std::size_t i = 0; i < got->size(); ++i) {
-        EXPECT_EQ((*got)[i].text, (*want)[i].text) << name << " line " << i;
-        EXPECT_EQ(bits((*got)[i].bbox), bits((*want)[i].bbox)) << name << " line " << i;
-      }
+      expect_same_line_texts(mixed, placed, turned, name);
       auto full = group_spans_into_rotated_runs(mixed, kPage, turned);
       auto wanted = group_spans_into_rotated_runs(placed, kPage, turned);
       ASSERT_TRUE(full && wanted) << name;
