@@ -150,9 +150,9 @@ class Partitioner {
     // A line map's extent is the region's, worked out once.
     const RegionExtent extent = lines ? lines->extent() : region_extent(page_, region);
     const auto bands = [&] {
-      const VerticalExtent extent_y = heights  ? *heights
-                                      : lines ? region_vertical_extent(page_, region, *lines)
-                                              : region_vertical_extent(page_, region);
+      const VerticalExtent extent_y = heights ? *heights
+                                              : lines ? region_vertical_extent(page_, region, *lines)
+                                                      : region_vertical_extent(page_, region);
       return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap, extent_y,
                                 lines ? &*lines : nullptr);
     };
