@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf_kolim/limits.h"
 #include "pipeline/reading_order/xycut/column_cut.h"
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
@@ -820,6 +821,138 @@ TEST(XYCutVerticalCut, FlatOrTallRegionsAreNotCut) {
   EXPECT_EQ(records[0].message,
             "XY-cut: vertical projection height 150010 exceeds MAX_PROJECTION_SIZE 100000, skipping region "
             "(degenerate CTM?)");
+}
+
+// The band cut of a region as its plain cell profile gives it: each span's
+// width added to every cell it covers, in region order, the profile
+// searched, and the spans at or above the split listed first, in region
+// order. The charge is the profile's size and every span's cells.
+struct LiteralBandCut {
+  std::optional<std::pair<std::vector<std::size_t>, std::vector<std::size_t>>> parts;
+  std::uint64_t charge = 0;
+  bool too_tall = false;
+};
+LiteralBandCut literal_band_cut(const std::vector<TextSpan>& spans, std::span<const std::size_t> region,
+                                const VerticalExtent& extent, float valley_ratio, float min_gap) {
+  LiteralBandCut literal;
+  const auto cells_of = [](float v) { return platform::saturating_cast<std::uint64_t>(std::ceil(v)); };
+  const std::uint64_t size = cells_of(extent.y_max - extent.y_min);
+  if (size > limits::MAX_PROJECTION_SIZE) {
+    literal.too_tall = true;
+    return literal;
+  }
+  std::vector<float> profile(size, 0.0f);
+  literal.charge = size;
+  for (const std::size_t i : region) {
+    const Rect& b = spans[i].bbox;
+    const std::uint64_t lo = cells_of(b.y - extent.y_min);
+    const std::uint64_t hi = std::min(size, cells_of((b.y + b.height) - extent.y_min));
+    for (std::uint64_t k = lo; k < hi; ++k) profile[k] += (b.x + b.width) - b.x;
+    if (lo < hi) literal.charge += hi - lo;
+  }
+  const auto gap = find_widest_gap(profile, valley_ratio, min_gap);
+  if (!gap || min_gap > gap->width) return literal;
+  const float split = (static_cast<float>(gap->start) + static_cast<float>(gap->end)) * 0.5f + extent.y_min;
+  std::vector<std::size_t> upper;
+  std::vector<std::size_t> lower;
+  for (const std::size_t i : region) (spans[i].bbox.y >= split ? upper : lower).push_back(i);
+  const std::size_t least = region.size() / 10;
+  if (upper.empty() || lower.empty() || upper.size() < least || lower.size() < least) return literal;
+  literal.parts.emplace(std::move(upper), std::move(lower));
+  return literal;
+}
+
+// Random regions cut as their plain cell profiles cut them: lines apart,
+// touching and overlapping, baselines jittered within and past a cell,
+// heights mixed, bands empty for about the minimum gap and lines sparse
+// enough to sit near the threshold, zero and NaN heights and widths,
+// infinite widths and extents too tall for a profile; regions of up to 32
+// spans and more, in index order, backwards and shuffled, with and without
+// their line maps, and budgets that just pay for the profile or fall one
+// cell short. The same cut or none, the same parts in region order, the
+// same charge.
+TEST(XYCutVerticalCut, CutsAsThePlainCellProfileCuts) {
+  struct Shape {
+    const char* name;
+    float leading;
+    float jitter;        // of each baseline around its line's
+    float height_spread; // added to 10 at random
+  };
+  const Shape shapes[] = {
+      {"lines apart", 14, 0.6f, 0}, {"lines touching", 10, 0.6f, 0}, {"lines overlapping", 6, 2.0f, 4},
+      {"baselines past a cell", 12, 3.0f, 1}, {"mixed heights", 16, 0.5f, 12},
+  };
+  std::mt19937 rng(29);
+  const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
+  platform::log::CaptureSink sink(platform::log::Level::Warn);
+  for (const Shape& shape : shapes) {
+    for (int trial = 0; trial < 40; ++trial) {
+      const std::size_t count = std::vector<std::size_t>{3, 12, 31, 32, 33, 60, 150}[static_cast<std::size_t>(trial % 7)];
+      std::vector<TextSpan> spans;
+      float line_y = 700;
+      while (spans.size() < count) {
+        // Sparse lines sit near the threshold; some bands are left about
+        // the minimum gap high.
+        const bool sparse = chance(0.2);
+        const int words = 1 + static_cast<int>(rng() % 6);
+        for (int w = 0; w < words && spans.size() < count; ++w) {
+          const float y = line_y + uniform(-shape.jitter, shape.jitter) * 0.5f;
+          float width = sparse ? uniform(1, 6) : (chance(0.5) ? 5.0f * static_cast<float>(2 + rng() % 9) : uniform(3, 50));
+          float height = 10 + (shape.height_spread > 0 ? uniform(0, shape.height_spread) : 0.0f);
+          if (chance(0.03)) width = 0;
+          if (chance(0.02)) width = testing::kNaN;
+          if (chance(0.01)) width = testing::kInf;
+          if (chance(0.03)) height = 0;
+          if (chance(0.02)) height = testing::kNaN;
+          TextSpan s = text_span(4, 40 + 60 * static_cast<float>(w), y, width, height);
+          if (chance(0.01)) s.bbox.y = testing::kNaN;
+          spans.push_back(std::move(s));
+        }
+        line_y -= shape.leading + (chance(0.15) ? uniform(13, 17) : 0.0f);
+      }
+      if (trial % 13 == 12) spans.back().bbox.y = -200'000;  // a profile too tall to build
+      std::vector<std::size_t> by_index = all_of(spans);
+      std::vector<std::size_t> backwards(by_index.rbegin(), by_index.rend());
+      std::vector<std::size_t> shuffled = by_index;
+      std::shuffle(shuffled.begin(), shuffled.end(), rng);
+      shuffled.resize(std::max<std::size_t>(1, shuffled.size() * 3 / 4));
+      for (const auto* order : {&by_index, &backwards, &shuffled}) {
+        const std::span<const std::size_t> region(*order);
+        XYCutPage probe(spans);
+        const VerticalExtent extent = region_vertical_extent(probe, region);
+        const LiteralBandCut literal = literal_band_cut(spans, region, extent, 0.3f, 15);
+        for (const bool mapped : {false, true}) {
+          for (const std::uint64_t short_by : {std::uint64_t{0}, std::uint64_t{1}}) {
+            const std::uint64_t budget = literal.charge + (literal.too_tall ? 1'000 : 0) - short_by;
+            if (literal.charge == 0 && short_by == 1) continue;
+            XYCutPage page(spans, budget);
+            const LineMap lines(page, region);
+            const auto cut = xycut_vertical_cut(page, region, 0.3f, 15, extent, mapped ? &lines : nullptr);
+            const std::string where = std::string(shape.name) + " trial " + std::to_string(trial) + " n " +
+                                      std::to_string(region.size()) + (mapped ? " mapped" : "") + " short " +
+                                      std::to_string(short_by);
+            if (literal.too_tall) {
+              EXPECT_FALSE(cut) << where;
+              EXPECT_EQ(page.budget_left(), budget) << where;
+              continue;
+            }
+            if (short_by == 1) {
+              EXPECT_FALSE(cut) << where;
+              EXPECT_TRUE(page.spent()) << where;
+              continue;
+            }
+            EXPECT_EQ(page.budget_left(), 0u) << where;
+            ASSERT_EQ(cut.has_value(), literal.parts.has_value()) << where;
+            if (!cut) continue;
+            EXPECT_EQ(std::vector<std::size_t>(cut->first.begin(), cut->first.end()), literal.parts->first) << where;
+            EXPECT_EQ(std::vector<std::size_t>(cut->second.begin(), cut->second.end()), literal.parts->second)
+                << where;
+          }
+        }
+      }
+    }
+  }
 }
 
 // Rows of a left column at x 50 and a right column at `right_x`.
