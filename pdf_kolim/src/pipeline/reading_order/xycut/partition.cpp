@@ -9,6 +9,7 @@
 
 #include "layout/line_keys.h"
 #include "pipeline/reading_order/xycut/column_cut.h"
+#include "pipeline/reading_order/xycut/leaf_order.h"
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/projection.h"
 #include "pipeline/reading_order/xycut/prose.h"
@@ -73,8 +74,11 @@ bool is_whole_page(const XYCutPage& page, std::span<const std::size_t> region) {
   return true;
 }
 
+// `lines`: the region's line map, when at hand.
 void leaf_order(const XYCutPage& page, std::span<const std::size_t> region, bool whole_page,
-                std::vector<std::size_t>& order) {
+                std::vector<std::size_t>& order, const LineMap* lines = nullptr) {
+  // Most leaves' order is read off their map's lines as they stand.
+  if (lines != nullptr && banded_order_from_lines(page, region, *lines, order)) return;
   // A page read as one block lists every span in page order: the whole-page
   // sort gives the same order without a list of positions to read through.
   if (region.size() > 1 && whole_page) {
@@ -108,7 +112,7 @@ class Partitioner {
     const std::size_t n = region.size();
     if (n == 0) return;
     // Once the page's projection budget is spent every region left is a leaf.
-    if (page_.spent()) return leaf(region);
+    if (page_.spent()) return leaf(region, lines);
     if (n < params_.min_region_spans) {
       // A small region with a column structure keeps the order in which
       // its spans were drawn.
@@ -138,13 +142,13 @@ class Partitioner {
         ProseTest prose(page_, *lines);
         if (auto split = detect_two_column_prose(params_, page_, region, *lines, prose, heights))
           return recurse(split->parts, depth, lines, lacks_room);
-        if (page_.spent()) return leaf(region);
+        if (page_.spent()) return leaf(region, lines);
         if (n >= 24) {
           if (auto split = detect_narrow_gutter_prose(page_, region, *lines, prose))
             return recurse(split->parts, depth, lines, lacks_room);
         }
       }
-      if (is_single_block(params_, page_, *lines)) return leaf(region);
+      if (is_single_block(params_, page_, *lines)) return leaf(region, lines);
     }
 
     // A line map's extent is the region's, worked out once.
@@ -162,7 +166,7 @@ class Partitioner {
         return recurse(*cut, depth, lines, lacks_room);
       if (page_.spent()) break;
     }
-    leaf(region);
+    leaf(region, lines);
   }
 
   // Every index lands in one block, and every block holds one: both
@@ -278,11 +282,12 @@ class Partitioner {
   bool is_root_page(std::span<const std::size_t> region) const { return whole_page_ && is_root(region); }
   // The leaves' orders go through one list: a list per leaf cost an
   // allocation and a copy more.
-  void leaf(std::span<const std::size_t> region) {
+  // `lines`: the region's line map, when it has one.
+  void leaf(std::span<const std::size_t> region, const std::optional<LineMap>& lines = {}) {
     // Only the first region can be the whole page; known without reading
     // its positions when the root was given as the page.
     const bool whole = is_root(region) && (whole_page_ || is_whole_page(page_, region));
-    leaf_order(page_, region, whole, leaf_order_);
+    leaf_order(page_, region, whole, leaf_order_, lines ? &*lines : nullptr);
     emit(leaf_order_);
   }
   void emit(std::span<const std::size_t> block) {
