@@ -69,6 +69,13 @@ std::vector<std::size_t> line_key_order(const XYCutPage& page, std::span<const s
   return sort_by_line_keys(page.spans(), page.placements(), std::vector<std::size_t>(region.begin(), region.end()));
 }
 
+// The map's order of `region` in `order`, when taken.
+bool map_order(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& map,
+               std::vector<std::size_t>& order) {
+  order.resize(region.size());
+  return banded_order_from_lines(page, region, map, order.data());
+}
+
 // Built for the region, and filtered from a larger one at an x or by
 // sides, as the partition hands its leaves their maps: wherever the map
 // is read, the order is the line-key sort's.
@@ -86,7 +93,7 @@ TEST(XYCutLeafOrder, MapOrderIsTheLineKeyOrderWhereverTaken) {
     if (rng.chance(20)) std::reverse(parent.begin(), parent.end());
     if (parent.empty()) continue;
     const auto check = [&](std::span<const std::size_t> region, const LineMap& map) {
-      if (banded_order_from_lines(page, region, map, order)) {
+      if (map_order(page, region, map, order)) {
         ++taken;
         ASSERT_EQ(order, line_key_order(page, region)) << round;
       } else {
@@ -153,7 +160,7 @@ TEST(XYCutLeafOrder, DeclinesWhereTheBandsDoNotStandApart) {
     std::iota(region.begin(), region.end(), std::size_t{0});
     const LineMap map(page, region);
     std::vector<std::size_t> order;
-    ASSERT_EQ(banded_order_from_lines(page, region, map, order), c.taken) << c.name;
+    ASSERT_EQ(map_order(page, region, map, order), c.taken) << c.name;
     if (c.taken) {
       ASSERT_EQ(order, line_key_order(page, region)) << c.name;
     }
@@ -170,9 +177,9 @@ TEST(XYCutLeafOrder, DeclinesListsPastTheBandedWalksSize) {
   std::vector<std::size_t> region(spans.size());
   std::iota(region.begin(), region.end(), std::size_t{0});
   std::vector<std::size_t> order;
-  EXPECT_FALSE(banded_order_from_lines(page, region, LineMap(page, region), order));
+  EXPECT_FALSE(map_order(page, region, LineMap(page, region), order));
   region.pop_back();
-  ASSERT_TRUE(banded_order_from_lines(page, region, LineMap(page, region), order));
+  ASSERT_TRUE(map_order(page, region, LineMap(page, region), order));
   EXPECT_EQ(order, line_key_order(page, region));
 }
 

@@ -46,17 +46,47 @@ struct Bounds {
   }
 };
 
-// A band's tops: its bottoms `y` raised by the height its spans share
-// (adding one number keeps their order), when `other_heights` holds no
-// other height's bits, else each span's.
-Bounds band_tops(const SpanPlacements& placements, const Bounds& y, std::uint32_t height_bits,
-                 std::uint32_t other_heights, const std::size_t* first, const std::size_t* last) {
-  const auto height = std::bit_cast<float>(height_bits);
-  if (other_heights == 0 && positive_finite(height)) [[likely]]
-    return {y.least + height, y.greatest + height};
+// Each span's top, for a band whose spans' heights differ.
+[[gnu::noinline]] Bounds each_top(const SpanPlacements& placements, const std::size_t* first, const std::size_t* last) {
   Bounds tops;
   for (const std::size_t* i = first; i != last; ++i) tops.take(placements[*i].bbox.y + effective_height(placements[*i]));
   return tops;
+}
+
+// A band's tops: its bottoms `y` raised by the height its spans share
+// (adding one number keeps their order), when `other_heights` holds no
+// other height's bits, else each span's.
+[[gnu::always_inline]] inline Bounds band_tops(const SpanPlacements& placements, const Bounds& y,
+                                               std::uint32_t height_bits, std::uint32_t other_heights,
+                                               const std::size_t* first, const std::size_t* last) {
+  const auto height = std::bit_cast<float>(height_bits);
+  if (other_heights == 0 && positive_finite(height)) [[likely]]
+    return {y.least + height, y.greatest + height};
+  return each_top(placements, first, last);
+}
+
+// The spans from `first` to `middle`, in x order, and those from there to
+// `last`, a line in strict x order, merged by x, the first run's before the
+// line's at equal x (their lines lie higher). False, with nothing moved, for a second
+// run too long to hold aside.
+[[gnu::noinline]] bool merge_lines(const SpanPlacements& placements, std::size_t* first, std::size_t* middle,
+                                   std::size_t* last) {
+  constexpr std::size_t kHeld = 64;
+  std::size_t held[kHeld];
+  const auto count = static_cast<std::size_t>(last - middle);
+  if (count > kHeld) return false;
+  std::copy(middle, last, held);
+  std::size_t* left = middle;
+  std::size_t* right = held + count;
+  std::size_t* to = last;
+  while (right != held) {
+    if (left != first && placements[left[-1]].x_rank > placements[right[-1]].x_rank) {
+      *--to = *--left;
+    } else {
+      *--to = *--right;
+    }
+  }
+  return true;
 }
 
 // Whether every span of a band lies in it: each y finite (told by its
@@ -83,12 +113,10 @@ Bounds band_tops(const SpanPlacements& placements, const Bounds& y, std::uint32_
 }  // namespace
 
 bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
-                             std::vector<std::size_t>& order) {
+                             std::size_t* out) {
   const std::size_t n = region.size();
   if (n == 0 || n > kBandedMost || lines.span_count() != n) return false;
   const SpanPlacements placements = page.placements();
-  order.resize(n);
-  std::size_t* const out = order.data();
   std::size_t* placed = out;
   // The band the walk's line words are counted from.
   const std::int64_t first_band = row_band(page.box(region[0]).y);
@@ -96,8 +124,7 @@ bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t>
   // The band being gathered: its first span's place, its bottoms, the
   // first span's height and the bits of other heights, whether some line's
   // key does not tell its band, whether some line's y may be NaN or
-  // infinite, and whether its spans need a sort by x and y (several lines,
-  // or a tie in x).
+  // infinite, and whether its spans need a sort by x and y (a tie in x).
   std::int32_t band = 0;
   std::size_t* band_first = out;
   Bounds band_y;
@@ -139,6 +166,8 @@ bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t>
     const std::int32_t key = lines.key(k);
     const bool key_tells = key % 3 == 0 && static_cast<std::uint32_t>(key) + (1u << 22) - 1 < (1u << 23) - 1 && key != 0;
     const std::int32_t line_band = key_tells ? key / 3 : row_band(front.bbox.y);
+    std::size_t* const line_first = placed;
+    bool joins = false;
     if (placed == out) {
       band = highest_band = line_band;
       height_bits = std::bit_cast<std::uint32_t>(front.bbox.height);
@@ -153,7 +182,7 @@ bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t>
       unsure_y = false;
       unsorted = false;
     } else {
-      unsorted = true;
+      joins = true;
     }
     if (!key_tells) [[unlikely]] {
       unsure_band = true;
@@ -179,7 +208,10 @@ bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t>
     if (turned << 1 != 0) return false;
     band_y = y;
     other_heights = heights;
+    // A line joining a band is merged into it by x, unless a tie in x
+    // leaves the band to be sorted by x and y as it closes.
     unsorted |= tie;
+    if (joins && !unsorted) unsorted = !merge_lines(placements, band_first, line_first, placed);
   }
   if (!close_band()) return false;
   return highest_band - first_band <= kBandsAbove && first_band - band <= kBandsBelow;

@@ -5,21 +5,21 @@
 // needed.
 #include <cstddef>
 #include <span>
-#include <vector>
 
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
 
 namespace pdf_kolim::xycut {
 
-// sort_by_line_keys(page.spans(), page.placements(), region) written over
-// `order`, from `lines`, the line map of `region` (its lines by x listing
+// sort_by_line_keys(page.spans(), page.placements(), region) written to
+// the region's size of places from `out`, from `lines`, the line map of `region` (its lines by x listing
 // equal x in region order): true when every span is upright with a
 // finite top, every line of the map lies in one row band and each band
 // stands further than join reach apart from the next by bottom and by
 // top, which is when the line-key sort orders by each span's own band
-// (its banded walk). Else false, with `order` undecided: the caller sorts.
+// (its banded walk). Else false, with the places undecided: the caller
+// sorts.
 bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
-                             std::vector<std::size_t>& order);
+                             std::size_t* out);
 
 }  // namespace pdf_kolim::xycut

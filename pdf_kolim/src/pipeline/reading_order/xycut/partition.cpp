@@ -74,11 +74,8 @@ bool is_whole_page(const XYCutPage& page, std::span<const std::size_t> region) {
   return true;
 }
 
-// `lines`: the region's line map, when at hand.
 void leaf_order(const XYCutPage& page, std::span<const std::size_t> region, bool whole_page,
-                std::vector<std::size_t>& order, const LineMap* lines = nullptr) {
-  // Most leaves' order is read off their map's lines as they stand.
-  if (lines != nullptr && banded_order_from_lines(page, region, *lines, order)) return;
+                std::vector<std::size_t>& order) {
   // A page read as one block lists every span in page order: the whole-page
   // sort gives the same order without a list of positions to read through.
   if (region.size() > 1 && whole_page) {
@@ -281,13 +278,17 @@ class Partitioner {
   // The first region, given as the page.
   bool is_root_page(std::span<const std::size_t> region) const { return whole_page_ && is_root(region); }
   // The leaves' orders go through one list: a list per leaf cost an
-  // allocation and a copy more.
-  // `lines`: the region's line map, when it has one.
+  // allocation and a copy more. `lines`: the region's line map, when it
+  // has one: most leaves' order is read off its lines as they stand.
   void leaf(std::span<const std::size_t> region, const std::optional<LineMap>& lines = {}) {
+    if (lines) {
+      banded_order_.resize(region.size());
+      if (banded_order_from_lines(page_, region, *lines, banded_order_.data())) return emit(banded_order_);
+    }
     // Only the first region can be the whole page; known without reading
     // its positions when the root was given as the page.
     const bool whole = is_root(region) && (whole_page_ || is_whole_page(page_, region));
-    leaf_order(page_, region, whole, leaf_order_, lines ? &*lines : nullptr);
+    leaf_order(page_, region, whole, leaf_order_);
     emit(leaf_order_);
   }
   void emit(std::span<const std::size_t> block) {
@@ -308,6 +309,9 @@ class Partitioner {
   // Per span: which part of the last cut that held it it fell in.
   std::vector<std::uint8_t> side_;
   std::vector<std::size_t> leaf_order_;
+  // The same for the orders read off line maps, written whole: not
+  // cleared first.
+  platform::UnsetVector<std::size_t> banded_order_;
 };
 
 XYCutBlocks partition(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> region,
