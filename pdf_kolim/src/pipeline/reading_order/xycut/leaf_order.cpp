@@ -122,17 +122,19 @@ bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t>
   const std::int64_t first_band = row_band(page.box(region[0]).y);
   std::int32_t highest_band = 0;
   // The band being gathered: its first span's place, its bottoms, the
-  // first span's height and the bits of other heights, whether some line's
-  // key does not tell its band, whether some line's y may be NaN or
-  // infinite, and whether its spans need a sort by x and y (a tie in x).
+  // first span's height and the bits of other heights, and what is known
+  // of it (kUnsureBand: some line's key does not tell its band; kUnsureY:
+  // some line's y may be NaN or infinite; kUnsorted: its spans need a sort
+  // by x and y, for a tie in x).
+  constexpr std::uint32_t kUnsureBand = 1;
+  constexpr std::uint32_t kUnsureY = 2;
+  constexpr std::uint32_t kUnsorted = 4;
   std::int32_t band = 0;
   std::size_t* band_first = out;
   Bounds band_y;
   std::uint32_t height_bits = 0;
   std::uint32_t other_heights = 0;
-  bool unsure_band = false;
-  bool unsure_y = false;
-  bool unsorted = false;
+  std::uint32_t known = 0;
   // The least bottom and top of the band above.
   float above_y = kInf;
   float above_top = kInf;
@@ -143,9 +145,12 @@ bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t>
   const auto close_band = [&] [[gnu::always_inline]] () {
     const Bounds tops = band_tops(placements, band_y, height_bits, other_heights, band_first, placed);
     if (!(above_y - band_y.greatest > kJoinReach && above_top - tops.greatest > kJoinReach)) return false;
-    if (unsure_band && !lies_in_band(placements, band, band_y, unsure_y, band_first, placed)) return false;
-    if (unsorted) [[unlikely]]
-      sort_band(placements, band_first, placed);
+    if (known != 0) [[unlikely]] {
+      if ((known & kUnsureBand) != 0 &&
+          !lies_in_band(placements, band, band_y, (known & kUnsureY) != 0, band_first, placed))
+        return false;
+      if ((known & kUnsorted) != 0) sort_band(placements, band_first, placed);
+    }
     above_y = band_y.least;
     above_top = tops.least;
     return true;
@@ -167,28 +172,25 @@ bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t>
     const bool key_tells = key % 3 == 0 && static_cast<std::uint32_t>(key) + (1u << 22) - 1 < (1u << 23) - 1 && key != 0;
     const std::int32_t line_band = key_tells ? key / 3 : row_band(front.bbox.y);
     std::size_t* const line_first = placed;
-    bool joins = false;
-    if (placed == out) {
-      band = highest_band = line_band;
-      height_bits = std::bit_cast<std::uint32_t>(front.bbox.height);
-    } else if (line_band != band) {
-      if (!close_band()) return false;
+    const bool joins = placed != out && line_band == band;
+    if (!joins) {
+      if (placed == out) {
+        highest_band = line_band;
+      } else if (!close_band()) {
+        return false;
+      }
       band = line_band;
       band_first = placed;
       band_y = {};
       height_bits = std::bit_cast<std::uint32_t>(front.bbox.height);
       other_heights = 0;
-      unsure_band = false;
-      unsure_y = false;
-      unsorted = false;
-    } else {
-      joins = true;
+      known = 0;
     }
-    if (!key_tells) [[unlikely]] {
-      unsure_band = true;
-      unsure_y |= key == 0 || key == std::numeric_limits<std::int32_t>::max() ||
-                  key == std::numeric_limits<std::int32_t>::min();
-    }
+    if (!key_tells) [[unlikely]]
+      known |= kUnsureBand | (key == 0 || key == std::numeric_limits<std::int32_t>::max() ||
+                                      key == std::numeric_limits<std::int32_t>::min()
+                                  ? kUnsureY
+                                  : 0);
     // Angles' bits, other heights' and whether two spans tie in x.
     std::uint32_t turned = 0;
     std::uint32_t heights = other_heights;
@@ -210,8 +212,10 @@ bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t>
     other_heights = heights;
     // A line joining a band is merged into it by x, unless a tie in x
     // leaves the band to be sorted by x and y as it closes.
-    unsorted |= tie;
-    if (joins && !unsorted) unsorted = !merge_lines(placements, band_first, line_first, placed);
+    if (tie) [[unlikely]]
+      known |= kUnsorted;
+    if (joins && (known & kUnsorted) == 0 && !merge_lines(placements, band_first, line_first, placed))
+      known |= kUnsorted;
   }
   if (!close_band()) return false;
   return highest_band - first_band <= kBandsAbove && first_band - band <= kBandsBelow;
