@@ -167,6 +167,26 @@ TEST(XYCutLeafOrder, DeclinesWhereTheBandsDoNotStandApart) {
   }
 }
 
+// A line joining a band merges into it by x whatever its length, equal x
+// keeping the higher line's span first, with or without a tie in the line.
+TEST(XYCutLeafOrder, LongLinesMergeIntoTheirBand) {
+  for (const std::size_t words : {3, 64, 65, 200}) {
+    for (const bool tie : {false, true}) {
+      std::vector<TextSpan> spans;
+      for (std::size_t k = 0; k < 5; ++k) spans.push_back(make_span(word(7.0f * static_cast<float>(k), 10.2f)));
+      for (std::size_t k = 0; k < words; ++k) spans.push_back(make_span(word(3.5f * static_cast<float>(k), 9.4f)));
+      if (tie) spans.push_back(make_span(word(7.0f, 9.6f)));
+      spans.push_back(make_span(word(0, 40)));
+      const XYCutPage page(spans);
+      std::vector<std::size_t> region(spans.size());
+      std::iota(region.begin(), region.end(), std::size_t{0});
+      std::vector<std::size_t> order;
+      ASSERT_TRUE(map_order(page, region, LineMap(page, region), order)) << words << " " << tie;
+      ASSERT_EQ(order, line_key_order(page, region)) << words << " " << tie;
+    }
+  }
+}
+
 // Past the longest list the banded walk tries, its other walks may order
 // otherwise: the map's order is not taken, though the rows stand apart.
 TEST(XYCutLeafOrder, DeclinesListsPastTheBandedWalksSize) {
