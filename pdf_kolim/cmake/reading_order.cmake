@@ -23,6 +23,7 @@ target_sources(pdf_kolim PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/prose.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/single_block.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/partition.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/leaf_order.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/headings.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/xycut/order_memo.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/pipeline/reading_order/article_thread.cpp
@@ -44,5 +45,6 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/structure_order_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/xycut_differential_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/xycut_order_memo_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/xycut_leaf_order_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/structure_order_document_test.cpp
 )

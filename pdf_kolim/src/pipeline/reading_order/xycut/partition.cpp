@@ -9,6 +9,7 @@
 
 #include "layout/line_keys.h"
 #include "pipeline/reading_order/xycut/column_cut.h"
+#include "pipeline/reading_order/xycut/leaf_order.h"
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/projection.h"
 #include "pipeline/reading_order/xycut/prose.h"
@@ -108,7 +109,7 @@ class Partitioner {
     const std::size_t n = region.size();
     if (n == 0) return;
     // Once the page's projection budget is spent every region left is a leaf.
-    if (page_.spent()) return leaf(region);
+    if (page_.spent()) return leaf(region, lines);
     if (n < params_.min_region_spans) {
       // A small region with a column structure keeps the order in which
       // its spans were drawn.
@@ -138,13 +139,13 @@ class Partitioner {
         ProseTest prose(page_, *lines);
         if (auto split = detect_two_column_prose(params_, page_, region, *lines, prose, heights))
           return recurse(split->parts, depth, lines, lacks_room);
-        if (page_.spent()) return leaf(region);
+        if (page_.spent()) return leaf(region, lines);
         if (n >= 24) {
           if (auto split = detect_narrow_gutter_prose(page_, region, *lines, prose))
             return recurse(split->parts, depth, lines, lacks_room);
         }
       }
-      if (is_single_block(params_, page_, *lines)) return leaf(region);
+      if (is_single_block(params_, page_, *lines)) return leaf(region, lines);
     }
 
     // A line map's extent is the region's, worked out once.
@@ -162,7 +163,7 @@ class Partitioner {
         return recurse(*cut, depth, lines, lacks_room);
       if (page_.spent()) break;
     }
-    leaf(region);
+    leaf(region, lines);
   }
 
   // Every index lands in one block, and every block holds one: both
@@ -277,8 +278,13 @@ class Partitioner {
   // The first region, given as the page.
   bool is_root_page(std::span<const std::size_t> region) const { return whole_page_ && is_root(region); }
   // The leaves' orders go through one list: a list per leaf cost an
-  // allocation and a copy more.
-  void leaf(std::span<const std::size_t> region) {
+  // allocation and a copy more. `lines`: the region's line map, when it
+  // has one: most leaves' order is read off its lines as they stand.
+  void leaf(std::span<const std::size_t> region, const std::optional<LineMap>& lines = {}) {
+    if (lines) {
+      banded_order_.resize(region.size());
+      if (banded_order_from_lines(page_, region, *lines, banded_order_.data())) return emit(banded_order_);
+    }
     // Only the first region can be the whole page; known without reading
     // its positions when the root was given as the page.
     const bool whole = is_root(region) && (whole_page_ || is_whole_page(page_, region));
@@ -303,6 +309,9 @@ class Partitioner {
   // Per span: which part of the last cut that held it it fell in.
   std::vector<std::uint8_t> side_;
   std::vector<std::size_t> leaf_order_;
+  // The same for the orders read off line maps, written whole: not
+  // cleared first.
+  platform::UnsetVector<std::size_t> banded_order_;
 };
 
 XYCutBlocks partition(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> region,

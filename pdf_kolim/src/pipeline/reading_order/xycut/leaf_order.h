@@ -1,0 +1,25 @@
+#pragma once
+// A leaf's line order read off its line map: most leaves are upright rows
+// whose row bands stand apart, whose order the map's lines by x already
+// hold band by band, so the line-key sort's words and their sort are not
+// needed.
+#include <cstddef>
+#include <span>
+
+#include "pipeline/reading_order/xycut/line_map.h"
+#include "pipeline/reading_order/xycut/page.h"
+
+namespace pdf_kolim::xycut {
+
+// sort_by_line_keys(page.spans(), page.placements(), region) written to
+// the region's size of places from `out`, from `lines`, the line map of `region` (its lines by x listing
+// equal x in region order): true when every span is upright with a
+// finite top, every line of the map lies in one row band and each band
+// stands further than join reach apart from the next by bottom and by
+// top, which is when the line-key sort orders by each span's own band
+// (its banded walk). Else false, with the places undecided: the caller
+// sorts.
+bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
+                             std::size_t* out);
+
+}  // namespace pdf_kolim::xycut
