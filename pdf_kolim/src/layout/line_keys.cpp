@@ -37,17 +37,11 @@ namespace pdf_kolim {
 namespace {
 
 // Distance within which a span joins a line.
-constexpr float kJoinDistance = 3.0f;
+constexpr float kJoinDistance = kLineJoinDistance;
 // Overlap a span may have with a line member before it is taken for a
 // second text layer drawn over the line.
 constexpr float kOverlapFloor = 2.0f;
 constexpr float kOverlapShare = 0.25f;
-
-float max_ignoring_nan(float a, float b) {
-  if (std::isnan(a)) return b;
-  if (std::isnan(b)) return a;
-  return std::max(a, b);
-}
 
 std::int32_t rotation_quadrant(float degrees) {
   if (degrees == 0.0f || !std::isfinite(degrees)) return 0;
@@ -80,16 +74,6 @@ struct Item {
   bool sized;            // positive finite font size: counts for the dominant bucket
 };
 
-// Above zero and finite: past zero only +inf is not finite, and NaN fails
-// both tests.
-bool positive_finite(float v) { return v > 0.0f && v <= std::numeric_limits<float>::max(); }
-
-// The height a span's line is measured by: its box's, or its font size's
-// when the box has none. `S`: a TextSpan or a SpanPlacement.
-template <typename S>
-[[gnu::always_inline]] inline float effective_height(const S& s) {
-  return positive_finite(s.bbox.height) ? s.bbox.height : max_ignoring_nan(s.font_size, 1.0f);
-}
 
 // A size's bucket and whether it counts, kept for the last two sizes met:
 // the spans of a list mostly share their size, or alternate between two
@@ -2823,6 +2807,8 @@ template <typename SpanAt>
   constexpr unsigned kLineShift = 64 - kLineBits;
   constexpr std::int64_t kFirstLine = std::int64_t{1} << (kLineBits - 1);
   constexpr std::uint64_t kLines = std::uint64_t{1} << kLineBits;
+  // A band's line is kFirstLine + first band - its band, below kLines.
+  static_assert(kBandedBandsAbove == kFirstLine && kBandedBandsBelow == static_cast<std::int64_t>(kLines) - 1 - kFirstLine);
   Unset<std::uint64_t>& words = scratch.line_words;
   words.resize(n);
   scratch.band_edges.resize(n);
@@ -2986,7 +2972,7 @@ std::size_t* line_order(std::span<const TextSpan> spans, const std::size_t* list
   // position outside the spans is left for the listing to report. A list
   // of many rows mostly holds one that straddles a band edge, often met
   // late: its bands are not tried, as that work would mostly be lost.
-  constexpr std::size_t kBandedMost = 4096;
+  constexpr std::size_t kBandedMost = kBandedWalkMost;
   const bool fits_words = n > 0 && n <= std::size_t{1} << kLinePositionBits;
   std::size_t turns = 0;
   const bool banded = fits_words && n <= kBandedMost && banded_line_words(placed, n, scratch, turns);

@@ -3,8 +3,10 @@
 // height, of the same quarter-turn rotation and not drawn over one another
 // share the y of the line's first span, so that sorting by rotation, row
 // band of the key and x reads each line left to right.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -64,6 +66,30 @@ struct SpanPlacements {
     return *reinterpret_cast<const SpanPlacement*>(first + i * stride);
   }
 };
+// Above zero and finite: past zero only +inf is not finite, and NaN fails
+// both tests.
+inline bool positive_finite(float v) { return v > 0.0f && v <= std::numeric_limits<float>::max(); }
+
+// The height a span's line is measured by: its box's, or its font size's
+// (at least 1; a NaN size gives 1) when the box has none. `S`: a TextSpan
+// or a SpanPlacement.
+template <typename S>
+[[gnu::always_inline]] inline float effective_height(const S& s) {
+  if (positive_finite(s.bbox.height)) return s.bbox.height;
+  return std::isnan(s.font_size) || s.font_size < 1.0f ? 1.0f : s.font_size;
+}
+
+// When the line order takes its banded walk, for a caller that orders such
+// lists its own way: every span upright with a finite top, no two spans of
+// different row bands within kLineJoinDistance by bottom or by top, at most
+// kBandedWalkMost spans, and every band at most kBandedBandsAbove above and
+// kBandedBandsBelow below the first listed span's. Each span is then keyed
+// by its own band.
+inline constexpr float kLineJoinDistance = 3.0f;
+inline constexpr std::size_t kBandedWalkMost = 4096;
+inline constexpr std::int64_t kBandedBandsAbove = 1024;
+inline constexpr std::int64_t kBandedBandsBelow = 1023;
+
 // sort_by_line_keys of `indices`, and of every span, with `placements`
 // holding each span's fields as the span does.
 std::vector<std::size_t> sort_by_line_keys(std::span<const TextSpan> spans, SpanPlacements placements,

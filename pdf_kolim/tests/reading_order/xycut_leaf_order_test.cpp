@@ -14,6 +14,7 @@
 #include "pipeline/reading_order/xycut/leaf_order.h"
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
+#include "pipeline/reading_order/xycut/partition.h"
 #include "span_builders.h"
 
 namespace pdf_kolim::xycut {
@@ -151,6 +152,12 @@ TEST(XYCutLeafOrder, DeclinesWhereTheBandsDoNotStandApart) {
       {"an infinite top", {word(0, 40), word(20, 40, 0, kInf), word(0, 20), word(20, 20)}, false},
       {"a top past the greatest float", {word(0, 3e38f, 1e38f), word(0, 20), word(20, 20)}, false},
       {"bands too far from the first span's", {word(0, 20), word(0, 20000), word(0, 40)}, false},
+      // The first span's band is 10; the others may lie 1024 bands above
+      // it and 1023 below.
+      {"a band at the most bands above", {word(0, 30), word(0, 30 + 3 * 1024)}, true},
+      {"a band one past the most above", {word(0, 30), word(0, 30 + 3 * 1025)}, false},
+      {"a band at the most bands below", {word(0, 30), word(0, 30 - 3 * 1023)}, true},
+      {"a band one past the most below", {word(0, 30), word(0, 30 - 3 * 1024)}, false},
   };
   for (const Case& c : cases) {
     std::vector<TextSpan> spans;
@@ -201,6 +208,36 @@ TEST(XYCutLeafOrder, DeclinesListsPastTheBandedWalksSize) {
   region.pop_back();
   ASSERT_TRUE(map_order(page, region, LineMap(page, region), order));
   EXPECT_EQ(order, line_key_order(page, region));
+}
+
+// The partition hands each leaf the map of exactly its own region: every
+// block of a page cut into many leaves (each region a leaf candidate, two
+// columns now and then) is the line-key sort of its spans, whose region
+// order is page order, as every cut keeps it.
+TEST(XYCutLeafOrder, PartitionLeavesAreTheLineKeyOrder) {
+  RandomPages rng(71);
+  XYCutParameters params;
+  params.min_region_spans = 1;
+  for (int round = 0; round < 400; ++round) {
+    auto spans = row_page(rng, 1 + rng.below(60));
+    if (rng.chance(50)) {
+      const std::size_t n = spans.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        TextSpan right = spans[i];
+        right.bbox.x += 300.0f;
+        spans.push_back(std::move(right));
+      }
+    }
+    XYCutPage page(spans);
+    const XYCutBlocks blocks = xycut_partition(params, page);
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+      const std::span<const std::size_t> block = blocks.block(k);
+      std::vector<std::size_t> region(block.begin(), block.end());
+      std::sort(region.begin(), region.end());
+      ASSERT_EQ(std::vector<std::size_t>(block.begin(), block.end()), line_key_order(page, region))
+          << round << " block " << k;
+    }
+  }
 }
 
 }  // namespace

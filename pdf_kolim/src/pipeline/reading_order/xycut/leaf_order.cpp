@@ -1,10 +1,10 @@
 #include "pipeline/reading_order/xycut/leaf_order.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <optional>
 
 #include "layout/line_keys.h"
 #include "layout/sorting/short_stable_sort.h"
@@ -15,27 +15,12 @@ namespace pdf_kolim::xycut {
 
 namespace {
 
-// What the line-key sort's banded walk holds to: the distance within which
-// a span joins a line, the longest list it tries, and how far from the
-// first listed span's band the others' may lie (the bands its line words
-// have room for).
-constexpr float kJoinReach = 3.0f;
-constexpr std::size_t kBandedMost = 4096;
-constexpr std::int64_t kBandsAbove = 1024;
-constexpr std::int64_t kBandsBelow = 1023;
-
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-bool positive_finite(float v) { return v > 0.0f && v <= std::numeric_limits<float>::max(); }
-
-// The line keys' effective height: the box's, else the font size's, at
-// least 1 (a NaN size gives 1).
-float effective_height(const SpanPlacement& p) {
-  return positive_finite(p.bbox.height) ? p.bbox.height : p.font_size > 1.0f ? p.font_size : 1.0f;
-}
-
 // The least and greatest of some values, as running bounds, each taken in
-// one instruction on the value as it is loaded. NaN is not passed over.
+// one instruction on the value as it is loaded. A NaN is kept only until a
+// number follows it: a line that may hold one (key 0) has its y checked
+// one by one as its band closes.
 struct Bounds {
   float least = kInf;
   float greatest = -kInf;
@@ -115,7 +100,7 @@ struct Bounds {
 bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
                              std::size_t* out) {
   const std::size_t n = region.size();
-  if (n == 0 || n > kBandedMost || lines.span_count() != n) return false;
+  if (n == 0 || n > kBandedWalkMost || lines.span_count() != n) return false;
   const SpanPlacements placements = page.placements();
   std::size_t* placed = out;
   // The band the walk's line words are counted from.
@@ -125,7 +110,7 @@ bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t>
   // first span's height and the bits of other heights, and what is known
   // of it (kUnsureBand: some line's key does not tell its band; kUnsureY:
   // some line's y may be NaN or infinite; kUnsorted: its spans need a sort
-  // by x and y, for a tie in x).
+  // by x and y, for a tie in x or a joining line too long to merge).
   constexpr std::uint32_t kUnsureBand = 1;
   constexpr std::uint32_t kUnsureY = 2;
   constexpr std::uint32_t kUnsorted = 4;
@@ -144,7 +129,7 @@ bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t>
   // infinite top fails), and its spans must lie in it.
   const auto close_band = [&] [[gnu::always_inline]] () {
     const Bounds tops = band_tops(placements, band_y, height_bits, other_heights, band_first, placed);
-    if (!(above_y - band_y.greatest > kJoinReach && above_top - tops.greatest > kJoinReach)) return false;
+    if (!(above_y - band_y.greatest > kLineJoinDistance && above_top - tops.greatest > kLineJoinDistance)) return false;
     if (known != 0) [[unlikely]] {
       if ((known & kUnsureBand) != 0 &&
           !lies_in_band(placements, band, band_y, (known & kUnsureY) != 0, band_first, placed))
@@ -169,7 +154,7 @@ bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t>
     // closes. Only a key of 0 may hold NaN, and only a saturated one an
     // infinity.
     const std::int32_t key = lines.key(k);
-    const bool key_tells = key % 3 == 0 && static_cast<std::uint32_t>(key) + (1u << 22) - 1 < (1u << 23) - 1 && key != 0;
+    const bool key_tells = key != 0 && key % 3 == 0 && key > -(1 << 22) && key < (1 << 22);
     const std::int32_t line_band = key_tells ? key / 3 : row_band(front.bbox.y);
     std::size_t* const line_first = placed;
     const bool joins = placed != out && line_band == band;
@@ -210,15 +195,16 @@ bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t>
     if (turned << 1 != 0) return false;
     band_y = y;
     other_heights = heights;
-    // A line joining a band is merged into it by x, unless a tie in x
-    // leaves the band to be sorted by x and y as it closes.
+    // A line joining a band is merged into it by x, unless a tie in x, or
+    // a line too long to hold aside, leaves the band to be sorted by x and
+    // y as it closes.
     if (tie) [[unlikely]]
       known |= kUnsorted;
     if (joins && (known & kUnsorted) == 0 && !merge_lines(placements, band_first, line_first, placed))
       known |= kUnsorted;
   }
   if (!close_band()) return false;
-  return highest_band - first_band <= kBandsAbove && first_band - band <= kBandsBelow;
+  return highest_band - first_band <= kBandedBandsAbove && first_band - band <= kBandedBandsBelow;
 }
 
 }  // namespace pdf_kolim::xycut

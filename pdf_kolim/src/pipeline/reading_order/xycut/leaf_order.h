@@ -12,13 +12,13 @@
 namespace pdf_kolim::xycut {
 
 // sort_by_line_keys(page.spans(), page.placements(), region) written to
-// the region's size of places from `out`, from `lines`, the line map of `region` (its lines by x listing
-// equal x in region order): true when every span is upright with a
-// finite top, every line of the map lies in one row band and each band
-// stands further than join reach apart from the next by bottom and by
-// top, which is when the line-key sort orders by each span's own band
-// (its banded walk). Else false, with the places undecided: the caller
-// sorts.
+// the region's size of places from `out`, read off `lines`, the line map
+// of exactly `region` (its lines by x listing equal x in region order).
+// True when the line-key sort would take its banded walk (line_keys.h:
+// every span upright with a finite top, bands apart by bottom and by top,
+// at most kBandedWalkMost spans, bands within reach of the first listed
+// span's) and every line of the map lies in one row band. Else false, with
+// the places undecided: the caller sorts.
 bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
                              std::size_t* out);
 
