@@ -527,12 +527,40 @@ TEST(XYCutGapSearch, FillingChargesAndBuildsAsListingDoes) {
   }
 }
 
+#if defined(__SSE2__)
+// A block function over a table of ranges, lane j the range of item j,
+// which declines every fifth block: those are worked out one by one.
+struct TableBlocks {
+  const std::vector<ProfileBuilder::Range>* ranges;
+  std::size_t* calls;
+  bool operator()(const std::size_t* at, ProfileBuilder::RangeBlock& block) const {
+    if ((*calls)++ % 5 == 2) return false;
+    alignas(16) std::uint32_t lo[4];
+    alignas(16) std::uint32_t hi[4];
+    alignas(16) float weight[4];
+    alignas(16) std::int32_t listed[4];
+    for (std::size_t j = 0; j < 4; ++j) {
+      const ProfileBuilder::Range& r = (*ranges)[at[j]];
+      lo[j] = static_cast<std::uint32_t>(r.lo);
+      hi[j] = static_cast<std::uint32_t>(r.hi);
+      weight[j] = r.weight;
+      listed[j] = r.lo < r.hi ? -1 : 0;
+    }
+    block = {_mm_load_si128(reinterpret_cast<const __m128i*>(lo)), _mm_load_si128(reinterpret_cast<const __m128i*>(hi)),
+             _mm_load_ps(weight), _mm_load_si128(reinterpret_cast<const __m128i*>(listed))};
+    return true;
+  }
+};
+#endif
+
 // A profile filled for the summed search gives the gap of its cells, bit
 // for bit: many ranges of whole, fractional, tiny and huge weights, short
 // and long, with zero, negative, infinite and NaN weights among them now
 // and then; whole weights with a ratio of one half, which put cells right
 // on the threshold; ratios outside (0, 1]. Builders dropped without a
-// search, or whose search stops short, leave the next one clear sums.
+// search, or whose search stops short, leave the next one clear sums. A
+// builder given most ranges four at a time lists the same ranges and
+// charges and answers the same.
 TEST(XYCutGapSearch, SummedProfilesGiveTheGapOfTheirCells) {
   const float weights[] = {10.0f, 12.5f, 9.9552f, 0.001f, 3e5f, 0.0f, -1.0f, NAN, INFINITY, 1e-45f};
   const float ratios[] = {0.3f, 0.5f, 1.0f, 0.0f, 1.5f, NAN};
@@ -585,6 +613,73 @@ TEST(XYCutGapSearch, SummedProfilesGiveTheGapOfTheirCells) {
     EXPECT_EQ(gap->end, literal->end) << trial;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(gap->width), std::bit_cast<std::uint32_t>(literal->width)) << trial;
   }
+#if defined(__SSE2__)
+  for (int trial = 0; trial < 2000; ++trial) {
+    const std::size_t count = 33 + rng() % (trial % 4 == 0 ? 1500 : 80);
+    const std::uint64_t size = 1 + rng() % (2 * count);
+    const std::size_t kinds = trial % 3 == 0 ? 10 : (trial % 3 == 1 ? 1 : 5);
+    std::vector<ProfileBuilder::Range> ranges;
+    std::uint64_t cells = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t lo = rng() % size;
+      const std::uint64_t hi = k % 7 == 6 ? lo : std::min(size, lo + 1 + rng() % 50);
+      ranges.push_back({lo, hi, weights[rng() % kinds]});
+      if (lo < hi) cells += hi - lo;
+    }
+    // Now and then one odd weight among ordinary ones, which only the bits
+    // of its own lane tell.
+    if (trial % 5 == 4) {
+      const float odd[] = {-1.0f, NAN, -0.0f, 0.0f, INFINITY, -INFINITY};
+      ranges[rng() % count].weight = odd[rng() % 6];
+    }
+    // Region orders other than the list's: the blocks read items as given.
+    std::vector<std::size_t> items(count);
+    std::iota(items.begin(), items.end(), std::size_t{0});
+    if (trial % 2 == 1) std::shuffle(items.begin(), items.end(), rng);
+    const std::vector<TextSpan> none;
+    const std::uint64_t budget = trial % 10 == 3 ? size + cells - 1 : limits::kXYCutProjectionCellBudget;
+    XYCutPage plain_page(none, budget);
+    XYCutPage block_page(none, budget);
+    const float ratio = ratios[rng() % 2];
+    const float min_gap = gaps[rng() % 3];
+    std::optional<ProjectionGap> plain_gap;
+    std::optional<ProfileBuilder::ListedRanges> plain_list;
+    {
+      ProfileBuilder plain(size);
+      const bool paid = plain.fill_summed(plain_page, items, [&](std::size_t k) { return ranges[k]; });
+      ASSERT_EQ(paid, size + cells <= budget) << trial;
+      if (paid) {
+        plain_gap = plain.widest_gap(ratio, min_gap);
+        plain_list = plain.take_listed(size);
+      }
+    }
+    std::size_t calls = 0;
+    ProfileBuilder blocks(size);
+    const bool paid = blocks.fill_summed(block_page, items, [&](std::size_t k) { return ranges[k]; },
+                                         TableBlocks{&ranges, &calls});
+    ASSERT_EQ(paid, size + cells <= budget) << trial;
+    EXPECT_EQ(block_page.budget_left(), plain_page.budget_left()) << trial;
+    EXPECT_EQ(block_page.spent(), plain_page.spent()) << trial;
+    if (!paid) continue;
+    const auto gap = blocks.widest_gap(ratio, min_gap);
+    ASSERT_EQ(gap.has_value(), plain_gap.has_value()) << trial;
+    if (gap) {
+      EXPECT_EQ(gap->start, plain_gap->start) << trial;
+      EXPECT_EQ(gap->end, plain_gap->end) << trial;
+    }
+    const auto list = blocks.take_listed(size);
+    ASSERT_TRUE(list && plain_list) << trial;
+    const auto got = list->ranges();
+    const auto want = plain_list->ranges();
+    ASSERT_EQ(got.size(), want.size()) << trial;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      ASSERT_EQ(got[k].lo, want[k].lo) << trial << " " << k;
+      ASSERT_EQ(got[k].hi, want[k].hi) << trial << " " << k;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(got[k].weight), std::bit_cast<std::uint32_t>(want[k].weight))
+          << trial << " " << k;
+    }
+  }
+#endif
   // Cells whose float sum, 1 and eight times 2^-24 added in order, stays 1
   // while their exact sum rounds to a float above the threshold, half the
   // peak: below it all the same, so the gap between the peaks is theirs.

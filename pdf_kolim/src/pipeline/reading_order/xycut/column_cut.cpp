@@ -541,6 +541,50 @@ RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region,
   return cut;
 }
 
+bool fill_column_profile(ProfileBuilder& builder, XYCutPage& page, std::span<const std::size_t> region, float x_min,
+                         float wide) {
+  const std::uint64_t size = builder.size();
+  const auto range_of = [&](std::size_t i) {
+    if (page.counts(i).non_blank < 2 || page.width(i) > wide) return ProfileBuilder::Range{0, 0, 0.0f};
+    // Two characters or more here: the page's text end is this count's.
+    // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
+    const CellPair ends = cells_up_pair(page.text_end_and_x(i), x_min);
+    return ProfileBuilder::Range{ends.second, std::min(size, ends.first), page.height(i)};
+  };
+#if defined(__SSE2__)
+  // range_of of four spans side by side, while their cells lie below 2^23
+  // (NaN and values at most 0 are 0 cells), as cells_up_pair works them
+  // out. Such cells are clamped to the size as signed lanes, which a size
+  // of 2^31 or more never clamps.
+  const auto clamp = static_cast<std::int32_t>(std::min<std::uint64_t>(size, std::numeric_limits<std::int32_t>::max()));
+  const auto block_of = [&](const std::size_t* at, ProfileBuilder::RangeBlock& block) {
+    const FourSpans s = page.four(at);
+    const __m128 base = _mm_set1_ps(x_min);
+    const __m128 from = _mm_sub_ps(s.x, base);
+    const __m128 to = _mm_sub_ps(s.text_end, base);
+    const __m128 top_cell = _mm_set1_ps(8388608.0f);
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpge_ps(from, top_cell), _mm_cmpge_ps(to, top_cell))) != 0) return false;
+    const auto up = [](__m128 v) {
+      const __m128i whole = _mm_cvttps_epi32(v);
+      const __m128i short_of = _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v));
+      return _mm_and_si128(_mm_sub_epi32(whole, short_of), _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())));
+    };
+    const __m128i lo = up(from);
+    const __m128i end = up(to);
+    const __m128i cells = _mm_set1_epi32(clamp);
+    const __m128i past = _mm_cmpgt_epi32(end, cells);
+    const __m128i hi = _mm_or_si128(_mm_and_si128(past, cells), _mm_andnot_si128(past, end));
+    const __m128 left_out =
+        _mm_or_ps(_mm_castsi128_ps(s.few_chars), _mm_cmpgt_ps(_mm_sub_ps(s.right, s.x), _mm_set1_ps(wide)));
+    block = {lo, hi, _mm_sub_ps(s.top, s.y), _mm_andnot_si128(_mm_castps_si128(left_out), _mm_cmplt_epi32(lo, hi))};
+    return true;
+  };
+#else
+  const ProfileBuilder::NoBlocks block_of;
+#endif
+  return builder.fill_summed(page, region, range_of, block_of);
+}
+
 std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
                                               std::span<const std::size_t> region) {
   if (region.empty()) return std::nullopt;
@@ -573,15 +617,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
                                                     std::bit_cast<std::uint32_t>(x_min) &&
                         inherited->size == size;
   const bool paid = inherits ? builder.fill_summed_from(page, std::move(inherited->listed))
-                             : builder.fill_summed(page, region, [&](std::size_t i) {
-                                 if (page.counts(i).non_blank < 2 || page.width(i) > wide)
-                                   return ProfileBuilder::Range{0, 0, 0.0f};
-                                 // Two characters or more here: the page's text end is this
-                                 // count's. cells_up is 0 for NaN and anything at most 0: no
-                                 // clamp to 0 first.
-                                 const CellPair ends = cells_up_pair(page.text_end_and_x(i), x_min);
-                                 return ProfileBuilder::Range{ends.second, std::min(size, ends.first), page.height(i)};
-                               });
+                             : fill_column_profile(builder, page, region, x_min, wide);
   if (!paid) return std::nullopt;
 
   // Each side of a cut keeps at least two spans, so three spans or fewer are
