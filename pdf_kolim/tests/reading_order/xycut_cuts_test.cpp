@@ -974,6 +974,29 @@ TEST(XYCutColumnCut, RefusesNarrowSidesAndLopsidedSplits) {
   }
 }
 
+// A right column near the region's right edge is a side from 60 units
+// wide, measured over every span at or past the split: one the profile
+// leaves out (a single letter) widens it, one without an x does not.
+TEST(XYCutColumnCut, ARightColumnNearTheEdgeIsASideFromSixtyWide) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float right_width;
+    float extra_x;  // a one-letter span past the split on the first row, if a number or NaN
+    bool add_extra;
+    bool cut;
+  } cases[] = {
+      {59.5f, 0, false, false}, {60.0f, 0, false, true},    {61.0f, 0, false, true},
+      {55.0f, 225, true, true}, {55.0f, 226, true, false}, {55.0f, kNaN, true, false},
+  };
+  for (const auto& c : cases) {
+    auto spans = columns(10, 100, 230, c.right_width);
+    if (c.add_extra) spans.push_back(text_span(1, c.extra_x, 700, 4));
+    XYCutPage page(spans);
+    const auto cut = xycut_horizontal_cut(XYCutParameters{}, page, all_of(spans));
+    EXPECT_EQ(cut.has_value(), c.cut) << c.right_width << " " << c.extra_x;
+  }
+}
+
 TEST(XYCutColumnCut, OneCharacterSpansAreLeftOutOfTheProfile) {
   std::vector<TextSpan> glyphs;
   for (int r = 0; r < 10; ++r)

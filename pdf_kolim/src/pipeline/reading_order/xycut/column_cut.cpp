@@ -40,6 +40,27 @@ constexpr std::size_t kBandsPerSpan = 4;
 
 bool groups_by_rank(std::size_t spans, std::uint32_t bands) { return spans * kBandsPerSpan >= bands; }
 
+// A split that leaves less than two sides' widths of the region to its
+// right (by the region's extent, roughly: the exact test follows).
+bool near_right_edge(const RegionExtent& extent, float split) {
+  return extent.x_min + extent.width - split < 2 * kMinSideWidth;
+}
+
+// The side test of the column cut's side pass for the right side alone:
+// the spans whose x is not below the split, their least x and greatest
+// right edge taken as that pass takes them.
+bool right_side_too_narrow(const XYCutPage& page, std::span<const std::size_t> region, float split) {
+  float least = kInf;
+  float greatest = -kInf;
+  for (const std::size_t i : region) {
+    const float x = page.box(i).x;
+    if (split > x) continue;
+    least = least_of(least, x);
+    greatest = greatest_of(greatest, page.right(i));
+  }
+  return greatest - least < kMinSideWidth;
+}
+
 // The one per-thread smoothing buffer, lent to one search at a time.
 thread_local std::vector<float> t_smoothed;
 thread_local bool t_smoothed_lent = false;
@@ -643,7 +664,12 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     gutter_right = split + 0.5f * params.min_gap;
   }
 
-  // Both sides must be wide enough to be columns. Each side's bounds are
+  // Both sides must be wide enough to be columns. A split near the
+  // region's right edge leaves a right side at most as wide as the rest of
+  // the region, and often too narrow: its bounds alone tell, in a pass
+  // lighter than the one below.
+  if (near_right_edge(extent, split) && right_side_too_narrow(page, region, split)) return std::nullopt;
+  // Each side's bounds are
   // kept apart from the other's, not in a list indexed by side: each span's
   // update then waited on the store of the span before it. The right
   // side's greatest edge and tallest box are the label test's. The same
