@@ -726,6 +726,43 @@ TEST(XYCutGapSearch, SummedProfilesGiveTheGapOfTheirCells) {
   }
 }
 
+// A handed list dropped unused goes back to the thread's buffers only
+// while no builder holds them: a builder listing into them keeps its
+// ranges when another builder's list is dropped meanwhile, and memory
+// taken right after is not its list.
+TEST(XYCutGapSearch, DroppedListsLeaveAHoldersRangesAlone) {
+  const std::vector<TextSpan> none;
+  std::vector<ProfileBuilder::Range> ranges;
+  for (std::uint64_t k = 0; k < 200; ++k) ranges.push_back({k % 150, k % 150 + 1 + k % 7, 1.0f + static_cast<float>(k % 3)});
+  std::vector<std::size_t> items(ranges.size());
+  std::iota(items.begin(), items.end(), std::size_t{0});
+  std::vector<float> want(160, 0.0f);
+  for (const auto& r : ranges)
+    for (std::uint64_t c = r.lo; c < r.hi; ++c) want[c] += r.weight;
+  XYCutPage page(none);
+  ProfileBuilder holder(160);  // the first made: it holds the thread's buffers
+  ASSERT_TRUE(holder.fill_summed(page, items, [&](std::size_t k) { return ranges[k]; }));
+  // The other list is the longer, which the thread's buffers would take.
+  std::vector<std::size_t> more(2 * items.size());
+  std::iota(more.begin(), more.end(), std::size_t{0});
+  for (int round = 0; round < 3; ++round) {
+    {
+      ProfileBuilder other(160);
+      ASSERT_TRUE(other.fill_summed(page, more, [&](std::size_t k) { return ranges[k % ranges.size()]; }));
+      other.widest_gap(0.3f, 4.0f);
+      auto dropped = other.take_listed(160);
+      ASSERT_TRUE(dropped.has_value());
+    }
+    // Memory of the dropped list's size, written over.
+    std::vector<ProfileBuilder::Range> reuse(200, ProfileBuilder::Range{7, 9, -5.0f});
+    EXPECT_EQ(reuse.size(), 200u);
+  }
+  const std::vector<float>& got = holder.cells();
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t c = 0; c < want.size(); ++c)
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(got[c]), std::bit_cast<std::uint32_t>(want[c])) << c;
+}
+
 // A part handed the ranges of its parent's summed profile that fall on
 // its first cells gives the gap of its own cells, bit for bit, whether the
 // parent's cells below its threshold go along (the part holds the peak)

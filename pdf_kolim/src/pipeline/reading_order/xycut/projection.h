@@ -242,6 +242,11 @@ class ProfileBuilder {
     // profile's first) hold the peak: see take_listed().
     std::optional<BelowCells> below;
     std::span<const Range> ranges() const { return {storage.get(), count}; }
+    ListedRanges() = default;
+    ListedRanges(ListedRanges&&) = default;
+    ListedRanges& operator=(ListedRanges&&) = default;
+    // Storage no part took goes back to the calling thread's buffers.
+    ~ListedRanges();
   };
   // The listed ranges, for a part whose profile is this one's first
   // `part_size` cells. When a summed search here answered and no cell past
