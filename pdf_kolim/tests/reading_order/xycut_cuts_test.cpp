@@ -1065,13 +1065,17 @@ TEST(XYCutColumnCut, ATitleOverBothColumnsDoesNotStopTheCut) {
 
 TEST(XYCutColumnCut, ProseRunningThroughTheGutterIsNotCut) {
   // Every line carries a one-letter word inside the gutter right after the
-  // left column's text (one letter: left out of the profile).
-  auto spans = columns(8, 250, 320, 250);
-  XYCutPage clear(spans);
-  EXPECT_TRUE(xycut_horizontal_cut(XYCutParameters{}, clear, all_of(spans)));
-  for (int r = 0; r < 8; ++r) spans.push_back(text_span(1, 305, 700 - 14 * static_cast<float>(r), 5));
-  XYCutPage bridged(spans);
-  EXPECT_FALSE(xycut_horizontal_cut(XYCutParameters{}, bridged, all_of(spans)));
+  // left column's text (one letter: left out of the profile), on either
+  // side of the split at 310.
+  const auto plain = columns(8, 250, 320, 250);
+  XYCutPage clear(plain);
+  EXPECT_TRUE(xycut_horizontal_cut(XYCutParameters{}, clear, all_of(plain)));
+  for (const float word_x : {305.0f, 312.0f}) {
+    auto spans = plain;
+    for (int r = 0; r < 8; ++r) spans.push_back(text_span(1, word_x, 700 - 14 * static_cast<float>(r), 5));
+    XYCutPage bridged(spans);
+    EXPECT_FALSE(xycut_horizontal_cut(XYCutParameters{}, bridged, all_of(spans))) << word_x;
+  }
 }
 
 TEST(XYCutColumnCut, LabelsRunningAcrossToTheRightEdgeStopTheCut) {

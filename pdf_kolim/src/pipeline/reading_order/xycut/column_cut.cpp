@@ -712,22 +712,29 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     const Rect& b = page.box(i);
     const float x = b.x;
     const float right = page.right(i);
+    // A gutter word's tests in the order that most often fails first on
+    // its side: left spans mostly start left of the gutter, right ones
+    // mostly end past it.
     if (split > x) {
       *left++ = i;
       least0 = least_of(least0, x);
       greatest0 = greatest_of(greatest0, right);
       unbounded_end = unbounded_end || std::isnan(right);
       widest0 = greatest_of(widest0, page.width(i));
+      const bool straddles = straddles_split(i, x);
+      straddlers += straddles;
+      if (straddles) lone_straddler = k;
+      gutter_word = gutter_word || (!straddles && gutter_left <= x && page.text_end(i) <= gutter_right &&
+                                    page.counts(i).has_letter);
     } else {
+      // No straddler starts here: it starts a margin left of the split.
       *right_part++ = i;
       least1 = least_of(least1, x);
       greatest1 = greatest_of(greatest1, right);
       tallest = greatest_of(tallest, std::fabs(b.height));
+      gutter_word =
+          gutter_word || (page.text_end(i) <= gutter_right && gutter_left <= x && page.counts(i).has_letter);
     }
-    const bool straddles = straddles_split(i, x);
-    straddlers += straddles;
-    if (straddles) lone_straddler = k;
-    gutter_word = gutter_word || (!straddles && inside_gutter(band_entry(page, i), gutter_left, gutter_right));
   }
   if (greatest1 - least1 < kMinSideWidth || greatest0 - least0 < kMinSideWidth) return std::nullopt;
   const std::span<const std::size_t> first(left_begin, left);
