@@ -724,16 +724,14 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
       const bool straddles = straddles_split(i, x);
       straddlers += straddles;
       if (straddles) lone_straddler = k;
-      gutter_word = gutter_word || (!straddles && gutter_left <= x && page.text_end(i) <= gutter_right &&
-                                    page.counts(i).has_letter);
+      gutter_word |= !straddles && gutter_left <= x && page.text_end(i) <= gutter_right && page.counts(i).has_letter;
     } else {
       // No straddler starts here: it starts a margin left of the split.
       *right_part++ = i;
       least1 = least_of(least1, x);
       greatest1 = greatest_of(greatest1, right);
       tallest = greatest_of(tallest, std::fabs(b.height));
-      gutter_word =
-          gutter_word || (page.text_end(i) <= gutter_right && gutter_left <= x && page.counts(i).has_letter);
+      gutter_word |= page.text_end(i) <= gutter_right && gutter_left <= x && page.counts(i).has_letter;
     }
   }
   if (greatest1 - least1 < kMinSideWidth || greatest0 - least0 < kMinSideWidth) return std::nullopt;
