@@ -669,14 +669,13 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   // the region, and often too narrow: its bounds alone tell, in a pass
   // lighter than the one below.
   if (near_right_edge(extent, split) && right_side_too_narrow(page, region, split)) return std::nullopt;
-  // Each side's bounds are
-  // kept apart from the other's, not in a list indexed by side: each span's
-  // update then waited on the store of the span before it. The right
-  // side's greatest edge and tallest box are the label test's. The same
-  // pass lists the sides, counts straddlers and finds a gutter word, which
-  // the bridge and height tests read: a straddler is wider than the share
-  // of the whole width the profile leaves out, as the sides' bounds span
-  // the region's.
+  // Each side's bounds are kept apart from the other's, not in a list
+  // indexed by side: each span's update then waited on the store of the
+  // span before it. The right side's greatest edge and tallest box are the
+  // label test's. The same pass lists the sides, counts straddlers and
+  // finds a gutter word, which the bridge and height tests read: a
+  // straddler is wider than the share of the whole width the profile
+  // leaves out, as the sides' bounds span the region's.
   float least0 = kInf;
   float least1 = kInf;
   float greatest0 = -kInf;

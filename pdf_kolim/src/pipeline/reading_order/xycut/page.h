@@ -204,7 +204,6 @@ class XYCutPage {
     std::uint64_t non_blank;
     std::uint64_t chars;
   };
-
   // Every stage indexes the facts span by span: a power-of-two entry is
   // found with one shift, where 60 or 72 bytes take two or three steps.
   static_assert(sizeof(Facts) == 64, "keep a span's facts 64 bytes: derive a new one from them, or widen to 128");
