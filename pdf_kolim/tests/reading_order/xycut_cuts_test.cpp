@@ -528,12 +528,40 @@ TEST(XYCutGapSearch, FillingChargesAndBuildsAsListingDoes) {
   }
 }
 
+#if defined(__SSE2__)
+// A block function over a table of ranges, lane j the range of item j,
+// which declines every fifth block: those are worked out one by one.
+struct TableBlocks {
+  const std::vector<ProfileBuilder::Range>* ranges;
+  std::size_t* calls;
+  bool operator()(const std::size_t* at, ProfileBuilder::RangeBlock& block) const {
+    if ((*calls)++ % 5 == 2) return false;
+    alignas(16) std::uint32_t lo[4];
+    alignas(16) std::uint32_t hi[4];
+    alignas(16) float weight[4];
+    alignas(16) std::int32_t listed[4];
+    for (std::size_t j = 0; j < 4; ++j) {
+      const ProfileBuilder::Range& r = (*ranges)[at[j]];
+      lo[j] = static_cast<std::uint32_t>(r.lo);
+      hi[j] = static_cast<std::uint32_t>(r.hi);
+      weight[j] = r.weight;
+      listed[j] = r.lo < r.hi ? -1 : 0;
+    }
+    block = {_mm_load_si128(reinterpret_cast<const __m128i*>(lo)), _mm_load_si128(reinterpret_cast<const __m128i*>(hi)),
+             _mm_load_ps(weight), _mm_load_si128(reinterpret_cast<const __m128i*>(listed))};
+    return true;
+  }
+};
+#endif
+
 // A profile filled for the summed search gives the gap of its cells, bit
 // for bit: many ranges of whole, fractional, tiny and huge weights, short
 // and long, with zero, negative, infinite and NaN weights among them now
 // and then; whole weights with a ratio of one half, which put cells right
 // on the threshold; ratios outside (0, 1]. Builders dropped without a
-// search, or whose search stops short, leave the next one clear sums.
+// search, or whose search stops short, leave the next one clear sums. A
+// builder given most ranges four at a time lists the same ranges and
+// charges and answers the same.
 TEST(XYCutGapSearch, SummedProfilesGiveTheGapOfTheirCells) {
   const float weights[] = {10.0f, 12.5f, 9.9552f, 0.001f, 3e5f, 0.0f, -1.0f, NAN, INFINITY, 1e-45f};
   const float ratios[] = {0.3f, 0.5f, 1.0f, 0.0f, 1.5f, NAN};
@@ -586,6 +614,73 @@ TEST(XYCutGapSearch, SummedProfilesGiveTheGapOfTheirCells) {
     EXPECT_EQ(gap->end, literal->end) << trial;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(gap->width), std::bit_cast<std::uint32_t>(literal->width)) << trial;
   }
+#if defined(__SSE2__)
+  for (int trial = 0; trial < 2000; ++trial) {
+    const std::size_t count = 33 + rng() % (trial % 4 == 0 ? 1500 : 80);
+    const std::uint64_t size = 1 + rng() % (2 * count);
+    const std::size_t kinds = trial % 3 == 0 ? 10 : (trial % 3 == 1 ? 1 : 5);
+    std::vector<ProfileBuilder::Range> ranges;
+    std::uint64_t cells = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t lo = rng() % size;
+      const std::uint64_t hi = k % 7 == 6 ? lo : std::min(size, lo + 1 + rng() % 50);
+      ranges.push_back({lo, hi, weights[rng() % kinds]});
+      if (lo < hi) cells += hi - lo;
+    }
+    // Now and then one odd weight among ordinary ones, which only the bits
+    // of its own lane tell.
+    if (trial % 5 == 4) {
+      const float odd[] = {-1.0f, NAN, -0.0f, 0.0f, INFINITY, -INFINITY};
+      ranges[rng() % count].weight = odd[rng() % 6];
+    }
+    // Region orders other than the list's: the blocks read items as given.
+    std::vector<std::size_t> items(count);
+    std::iota(items.begin(), items.end(), std::size_t{0});
+    if (trial % 2 == 1) std::shuffle(items.begin(), items.end(), rng);
+    const std::vector<TextSpan> none;
+    const std::uint64_t budget = trial % 10 == 3 ? size + cells - 1 : limits::kXYCutProjectionCellBudget;
+    XYCutPage plain_page(none, budget);
+    XYCutPage block_page(none, budget);
+    const float ratio = ratios[rng() % 2];
+    const float min_gap = gaps[rng() % 3];
+    std::optional<ProjectionGap> plain_gap;
+    std::optional<ProfileBuilder::ListedRanges> plain_list;
+    {
+      ProfileBuilder plain(size);
+      const bool paid = plain.fill_summed(plain_page, items, [&](std::size_t k) { return ranges[k]; });
+      ASSERT_EQ(paid, size + cells <= budget) << trial;
+      if (paid) {
+        plain_gap = plain.widest_gap(ratio, min_gap);
+        plain_list = plain.take_listed(size);
+      }
+    }
+    std::size_t calls = 0;
+    ProfileBuilder blocks(size);
+    const bool paid = blocks.fill_summed(block_page, items, [&](std::size_t k) { return ranges[k]; },
+                                         TableBlocks{&ranges, &calls});
+    ASSERT_EQ(paid, size + cells <= budget) << trial;
+    EXPECT_EQ(block_page.budget_left(), plain_page.budget_left()) << trial;
+    EXPECT_EQ(block_page.spent(), plain_page.spent()) << trial;
+    if (!paid) continue;
+    const auto gap = blocks.widest_gap(ratio, min_gap);
+    ASSERT_EQ(gap.has_value(), plain_gap.has_value()) << trial;
+    if (gap) {
+      EXPECT_EQ(gap->start, plain_gap->start) << trial;
+      EXPECT_EQ(gap->end, plain_gap->end) << trial;
+    }
+    const auto list = blocks.take_listed(size);
+    ASSERT_TRUE(list && plain_list) << trial;
+    const auto got = list->ranges();
+    const auto want = plain_list->ranges();
+    ASSERT_EQ(got.size(), want.size()) << trial;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      ASSERT_EQ(got[k].lo, want[k].lo) << trial << " " << k;
+      ASSERT_EQ(got[k].hi, want[k].hi) << trial << " " << k;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(got[k].weight), std::bit_cast<std::uint32_t>(want[k].weight))
+          << trial << " " << k;
+    }
+  }
+#endif
   // Cells whose float sum, 1 and eight times 2^-24 added in order, stays 1
   // while their exact sum rounds to a float above the threshold, half the
   // peak: below it all the same, so the gap between the peaks is theirs.
@@ -630,6 +725,43 @@ TEST(XYCutGapSearch, SummedProfilesGiveTheGapOfTheirCells) {
     EXPECT_EQ(gap->start, literal->start);
     EXPECT_EQ(gap->end, literal->end);
   }
+}
+
+// A handed list dropped unused goes back to the thread's buffers only
+// while no builder holds them: a builder listing into them keeps its
+// ranges when another builder's list is dropped meanwhile, and memory
+// taken right after is not its list.
+TEST(XYCutGapSearch, DroppedListsLeaveAHoldersRangesAlone) {
+  const std::vector<TextSpan> none;
+  std::vector<ProfileBuilder::Range> ranges;
+  for (std::uint64_t k = 0; k < 200; ++k) ranges.push_back({k % 150, k % 150 + 1 + k % 7, 1.0f + static_cast<float>(k % 3)});
+  std::vector<std::size_t> items(ranges.size());
+  std::iota(items.begin(), items.end(), std::size_t{0});
+  std::vector<float> want(160, 0.0f);
+  for (const auto& r : ranges)
+    for (std::uint64_t c = r.lo; c < r.hi; ++c) want[c] += r.weight;
+  XYCutPage page(none);
+  ProfileBuilder holder(160);  // the first made: it holds the thread's buffers
+  ASSERT_TRUE(holder.fill_summed(page, items, [&](std::size_t k) { return ranges[k]; }));
+  // The other list is the longer, which the thread's buffers would take.
+  std::vector<std::size_t> more(2 * items.size());
+  std::iota(more.begin(), more.end(), std::size_t{0});
+  for (int round = 0; round < 3; ++round) {
+    {
+      ProfileBuilder other(160);
+      ASSERT_TRUE(other.fill_summed(page, more, [&](std::size_t k) { return ranges[k % ranges.size()]; }));
+      other.widest_gap(0.3f, 4.0f);
+      auto dropped = other.take_listed(160);
+      ASSERT_TRUE(dropped.has_value());
+    }
+    // Memory of the dropped list's size, written over.
+    std::vector<ProfileBuilder::Range> reuse(200, ProfileBuilder::Range{7, 9, -5.0f});
+    EXPECT_EQ(reuse.size(), 200u);
+  }
+  const std::vector<float>& got = holder.cells();
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t c = 0; c < want.size(); ++c)
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(got[c]), std::bit_cast<std::uint32_t>(want[c])) << c;
 }
 
 // A part handed the ranges of its parent's summed profile that fall on
@@ -1012,6 +1144,29 @@ TEST(XYCutColumnCut, RefusesNarrowSidesAndLopsidedSplits) {
   }
 }
 
+// A right column near the region's right edge is a side from 60 units
+// wide, measured over every span at or past the split: one the profile
+// leaves out (a single letter) widens it, one without an x does not.
+TEST(XYCutColumnCut, ARightColumnNearTheEdgeIsASideFromSixtyWide) {
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float right_width;
+    float extra_x;  // a one-letter span past the split on the first row, if a number or NaN
+    bool add_extra;
+    bool cut;
+  } cases[] = {
+      {59.5f, 0, false, false}, {60.0f, 0, false, true},    {61.0f, 0, false, true},
+      {55.0f, 225, true, true}, {55.0f, 226, true, false}, {55.0f, kNaN, true, false},
+  };
+  for (const auto& c : cases) {
+    auto spans = columns(10, 100, 230, c.right_width);
+    if (c.add_extra) spans.push_back(text_span(1, c.extra_x, 700, 4));
+    XYCutPage page(spans);
+    const auto cut = xycut_horizontal_cut(XYCutParameters{}, page, all_of(spans));
+    EXPECT_EQ(cut.has_value(), c.cut) << c.right_width << " " << c.extra_x;
+  }
+}
+
 TEST(XYCutColumnCut, OneCharacterSpansAreLeftOutOfTheProfile) {
   std::vector<TextSpan> glyphs;
   for (int r = 0; r < 10; ++r)
@@ -1043,13 +1198,17 @@ TEST(XYCutColumnCut, ATitleOverBothColumnsDoesNotStopTheCut) {
 
 TEST(XYCutColumnCut, ProseRunningThroughTheGutterIsNotCut) {
   // Every line carries a one-letter word inside the gutter right after the
-  // left column's text (one letter: left out of the profile).
-  auto spans = columns(8, 250, 320, 250);
-  XYCutPage clear(spans);
-  EXPECT_TRUE(xycut_horizontal_cut(XYCutParameters{}, clear, all_of(spans)));
-  for (int r = 0; r < 8; ++r) spans.push_back(text_span(1, 305, 700 - 14 * static_cast<float>(r), 5));
-  XYCutPage bridged(spans);
-  EXPECT_FALSE(xycut_horizontal_cut(XYCutParameters{}, bridged, all_of(spans)));
+  // left column's text (one letter: left out of the profile), on either
+  // side of the split at 310.
+  const auto plain = columns(8, 250, 320, 250);
+  XYCutPage clear(plain);
+  EXPECT_TRUE(xycut_horizontal_cut(XYCutParameters{}, clear, all_of(plain)));
+  for (const float word_x : {305.0f, 312.0f}) {
+    auto spans = plain;
+    for (int r = 0; r < 8; ++r) spans.push_back(text_span(1, word_x, 700 - 14 * static_cast<float>(r), 5));
+    XYCutPage bridged(spans);
+    EXPECT_FALSE(xycut_horizontal_cut(XYCutParameters{}, bridged, all_of(spans))) << word_x;
+  }
 }
 
 TEST(XYCutColumnCut, LabelsRunningAcrossToTheRightEdgeStopTheCut) {

@@ -798,6 +798,112 @@ TEST(XYCutDifferential, HandedColumnRangesCutAsThePartsOwnSpans) {
   EXPECT_GT(handed, 100u);
 }
 
+// The column profile's cells of a value as first written: its ceiling,
+// 0 for NaN and anything at most 0, saturated past 2^64.
+std::uint64_t literal_cells(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 18446744073709551616.0f) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(std::ceil(v));
+}
+
+// Words packed into a few narrow columns, dense enough for the summed
+// search, now and then with a value the edges pass over: a NaN x, a NaN
+// width whose text end lies where its characters would reach (far off
+// with a huge font size), a width or height of zero, below it or NaN, and
+// blank or one-letter texts.
+std::vector<TextSpan> dense_columns(RandomPages& rng, std::size_t n) {
+  std::vector<TextSpan> spans;
+  const std::size_t columns = 1 + rng.below(4);
+  const float pitch = rng.uniform(30.0f, 90.0f);
+  const float left = rng.uniform(-30.0f, 60.0f);
+  for (std::size_t i = 0; i < n; ++i) {
+    testing::SpanSpec spec;
+    spec.text = rng.chance(5) ? std::string(rng.below(2), 'a') : std::string(2 + rng.below(8), 'a');
+    spec.x = left + pitch * static_cast<float>(i % columns) + rng.pick({0.0f, 0.25f, 0.5f, 3.0f, 7.7f});
+    spec.y = 720.0f - 12.0f * static_cast<float>(i / columns);
+    spec.width = rng.uniform(3.0f, 0.9f * pitch);
+    spec.height = rng.pick({10.0f, 10.0f, 4.0f, 12.25f});
+    spec.font_size = rng.pick({10.0f, 4.0f, 0.5f});
+    if (rng.chance(3)) spec.x = testing::kNaN;
+    if (rng.chance(3)) spec.width = rng.pick({testing::kNaN, 0.0f, -4.0f, 0.3f});
+    if (rng.chance(2)) spec.font_size = rng.pick({1e30f, 3e7f, testing::kNaN});
+    if (rng.chance(3)) spec.height = rng.pick({0.0f, -0.0f, -3.0f, testing::kNaN, 3e9f, 1e-40f});
+    spans.push_back(testing::make_span(spec));
+  }
+  return spans;
+}
+
+// The column profile of a region is its spans' ranges in region order as
+// written span by span, bit for bit, whether worked out four spans at a
+// time or one by one: the same list, the same charge, and the gap of the
+// cells they add up to. Regions dense and sparse, in any order, odd
+// values and far-off edges included.
+TEST(XYCutDifferential, ColumnProfileListsEachSpansRange) {
+  RandomPages rng(59);
+  std::size_t listed = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<TextSpan> spans;
+    switch (round % 4) {
+      case 0:
+      case 1: spans = dense_columns(rng, 8 + rng.below(round % 8 == 0 ? 1500 : 300)); break;
+      case 2: spans = column_rows(rng, 8 + rng.below(500)); break;
+      default: spans = rng.page(8 + rng.below(700), round % 8 == 3 ? 10 : 1); break;
+    }
+    std::vector<std::size_t> region = testing::all_of(spans);
+    if (round % 4 == 1) std::erase_if(region, [&](std::size_t) { return rng.chance(30); });
+    if (round % 4 >= 2) std::reverse(region.begin(), region.end());
+    if (region.empty()) continue;
+    const std::uint64_t budget = rng.chance(10) ? rng.below(3000) : limits::kXYCutProjectionCellBudget;
+    XYCutPage page(spans, budget);
+    const RegionExtent extent = region_extent(page, region);
+    const std::uint64_t size = literal_cells(extent.width);
+    if (size > limits::MAX_PROJECTION_SIZE) continue;
+    const float wide = 0.55f * max_of(extent.width, 1.0f);
+    std::vector<ProfileBuilder::Range> want;
+    std::uint64_t cells = 0;
+    for (const std::size_t i : region) {
+      const TextSpan& s = spans[i];
+      const std::uint64_t non_blank = count_text(s.text).non_blank;
+      const float right = s.bbox.x + s.bbox.width;
+      if (non_blank < 2 || right - s.bbox.x > wide) continue;
+      const float end = min_of(estimated_text_end(s, non_blank), right);
+      const ProfileBuilder::Range r{literal_cells(s.bbox.x - extent.x_min),
+                                    std::min(size, literal_cells(end - extent.x_min)),
+                                    (s.bbox.y + s.bbox.height) - s.bbox.y};
+      if (r.lo >= r.hi) continue;
+      want.push_back(r);
+      cells += r.hi - r.lo;
+    }
+    ProfileBuilder builder(size);
+    const bool paid = fill_column_profile(builder, page, region, extent.x_min, wide);
+    ASSERT_EQ(paid, size + cells <= budget) << round;
+    ASSERT_EQ(page.budget_left(), paid ? budget - size - cells : 0) << round;
+    if (!paid) continue;
+    std::vector<float> profile(size, 0.0f);
+    for (const auto& r : want)
+      for (std::uint64_t c = r.lo; c < r.hi; ++c) profile[c] += r.weight;
+    const auto gap = builder.widest_gap(0.3f, 15.0f);
+    const auto literal = find_widest_gap(profile, 0.3f, 15.0f);
+    ASSERT_EQ(gap.has_value(), literal.has_value()) << round;
+    if (gap) {
+      ASSERT_EQ(gap->start, literal->start) << round;
+      ASSERT_EQ(gap->end, literal->end) << round;
+    }
+    // Profiles filled without a list hand none on.
+    const auto list = builder.take_listed(size);
+    if (!list) continue;
+    ++listed;
+    const auto got = list->ranges();
+    ASSERT_EQ(got.size(), want.size()) << round;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      ASSERT_EQ(got[k].lo, want[k].lo) << round << " " << k;
+      ASSERT_EQ(got[k].hi, want[k].hi) << round << " " << k;
+      ASSERT_TRUE(same_float(got[k].weight, want[k].weight)) << round << " " << k;
+    }
+  }
+  EXPECT_GT(listed, 1000u);
+}
+
 // Lines are counted out by key when the keys span few values and sorted
 // otherwise: both give the keys ascending, region order within a line.
 // A line's least x is the running least from +inf over it in region

@@ -40,6 +40,27 @@ constexpr std::size_t kBandsPerSpan = 4;
 
 bool groups_by_rank(std::size_t spans, std::uint32_t bands) { return spans * kBandsPerSpan >= bands; }
 
+// A split that leaves less than two sides' widths of the region to its
+// right (by the region's extent, roughly: the exact test follows).
+bool near_right_edge(const RegionExtent& extent, float split) {
+  return extent.x_min + extent.width - split < 2 * kMinSideWidth;
+}
+
+// The side test of the column cut's side pass for the right side alone:
+// the spans whose x is not below the split, their least x and greatest
+// right edge taken as that pass takes them.
+bool right_side_too_narrow(const XYCutPage& page, std::span<const std::size_t> region, float split) {
+  float least = kInf;
+  float greatest = -kInf;
+  for (const std::size_t i : region) {
+    const float x = page.box(i).x;
+    if (split > x) continue;
+    least = least_of(least, x);
+    greatest = greatest_of(greatest, page.right(i));
+  }
+  return greatest - least < kMinSideWidth;
+}
+
 // The one per-thread smoothing buffer, lent to one search at a time.
 thread_local std::vector<float> t_smoothed;
 thread_local bool t_smoothed_lent = false;
@@ -541,6 +562,50 @@ RegionCut split_by_x(const XYCutPage& page, std::span<const std::size_t> region,
   return cut;
 }
 
+bool fill_column_profile(ProfileBuilder& builder, XYCutPage& page, std::span<const std::size_t> region, float x_min,
+                         float wide) {
+  const std::uint64_t size = builder.size();
+  const auto range_of = [&](std::size_t i) {
+    if (page.counts(i).non_blank < 2 || page.width(i) > wide) return ProfileBuilder::Range{0, 0, 0.0f};
+    // Two characters or more here: the page's text end is this count's.
+    // cells_up is 0 for NaN and anything at most 0: no clamp to 0 first.
+    const CellPair ends = cells_up_pair(page.text_end_and_x(i), x_min);
+    return ProfileBuilder::Range{ends.second, std::min(size, ends.first), page.height(i)};
+  };
+#if defined(__SSE2__)
+  // range_of of four spans side by side, while their cells lie below 2^23
+  // (NaN and values at most 0 are 0 cells), as cells_up_pair works them
+  // out. Such cells are clamped to the size as signed lanes, which a size
+  // of 2^31 or more never clamps.
+  const auto clamp = static_cast<std::int32_t>(std::min<std::uint64_t>(size, std::numeric_limits<std::int32_t>::max()));
+  const auto block_of = [&](const std::size_t* at, ProfileBuilder::RangeBlock& block) {
+    const FourSpans s = page.four(at);
+    const __m128 base = _mm_set1_ps(x_min);
+    const __m128 from = _mm_sub_ps(s.x, base);
+    const __m128 to = _mm_sub_ps(s.text_end, base);
+    const __m128 top_cell = _mm_set1_ps(8388608.0f);
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpge_ps(from, top_cell), _mm_cmpge_ps(to, top_cell))) != 0) return false;
+    const auto up = [](__m128 v) {
+      const __m128i whole = _mm_cvttps_epi32(v);
+      const __m128i short_of = _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v));
+      return _mm_and_si128(_mm_sub_epi32(whole, short_of), _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())));
+    };
+    const __m128i lo = up(from);
+    const __m128i end = up(to);
+    const __m128i cells = _mm_set1_epi32(clamp);
+    const __m128i past = _mm_cmpgt_epi32(end, cells);
+    const __m128i hi = _mm_or_si128(_mm_and_si128(past, cells), _mm_andnot_si128(past, end));
+    const __m128 left_out =
+        _mm_or_ps(_mm_castsi128_ps(s.few_chars), _mm_cmpgt_ps(_mm_sub_ps(s.right, s.x), _mm_set1_ps(wide)));
+    block = {lo, hi, _mm_sub_ps(s.top, s.y), _mm_andnot_si128(_mm_castps_si128(left_out), _mm_cmplt_epi32(lo, hi))};
+    return true;
+  };
+#else
+  const ProfileBuilder::NoBlocks block_of;
+#endif
+  return builder.fill_summed(page, region, range_of, block_of);
+}
+
 std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYCutPage& page,
                                               std::span<const std::size_t> region) {
   if (region.empty()) return std::nullopt;
@@ -573,15 +638,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
                                                     std::bit_cast<std::uint32_t>(x_min) &&
                         inherited->size == size;
   const bool paid = inherits ? builder.fill_summed_from(page, std::move(inherited->listed))
-                             : builder.fill_summed(page, region, [&](std::size_t i) {
-                                 if (page.counts(i).non_blank < 2 || page.width(i) > wide)
-                                   return ProfileBuilder::Range{0, 0, 0.0f};
-                                 // Two characters or more here: the page's text end is this
-                                 // count's. cells_up is 0 for NaN and anything at most 0: no
-                                 // clamp to 0 first.
-                                 const CellPair ends = cells_up_pair(page.text_end_and_x(i), x_min);
-                                 return ProfileBuilder::Range{ends.second, std::min(size, ends.first), page.height(i)};
-                               });
+                             : fill_column_profile(builder, page, region, x_min, wide);
   if (!paid) return std::nullopt;
 
   // Each side of a cut keeps at least two spans, so three spans or fewer are
@@ -607,14 +664,18 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     gutter_right = split + 0.5f * params.min_gap;
   }
 
-  // Both sides must be wide enough to be columns. Each side's bounds are
-  // kept apart from the other's, not in a list indexed by side: each span's
-  // update then waited on the store of the span before it. The right
-  // side's greatest edge and tallest box are the label test's. The same
-  // pass lists the sides, counts straddlers and finds a gutter word, which
-  // the bridge and height tests read: a straddler is wider than the share
-  // of the whole width the profile leaves out, as the sides' bounds span
-  // the region's.
+  // Both sides must be wide enough to be columns. A split near the
+  // region's right edge leaves a right side at most as wide as the rest of
+  // the region, and often too narrow: its bounds alone tell, in a pass
+  // lighter than the one below.
+  if (near_right_edge(extent, split) && right_side_too_narrow(page, region, split)) return std::nullopt;
+  // Each side's bounds are kept apart from the other's, not in a list
+  // indexed by side: each span's update then waited on the store of the
+  // span before it. The right side's greatest edge and tallest box are the
+  // label test's. The same pass lists the sides, counts straddlers and
+  // finds a gutter word, which the bridge and height tests read: a
+  // straddler is wider than the share of the whole width the profile
+  // leaves out, as the sides' bounds span the region's.
   float least0 = kInf;
   float least1 = kInf;
   float greatest0 = -kInf;
@@ -650,22 +711,27 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     const Rect& b = page.box(i);
     const float x = b.x;
     const float right = page.right(i);
+    // A gutter word's tests in the order that most often fails first on
+    // its side: left spans mostly start left of the gutter, right ones
+    // mostly end past it.
     if (split > x) {
       *left++ = i;
       least0 = least_of(least0, x);
       greatest0 = greatest_of(greatest0, right);
       unbounded_end = unbounded_end || std::isnan(right);
       widest0 = greatest_of(widest0, page.width(i));
+      const bool straddles = straddles_split(i, x);
+      straddlers += straddles;
+      if (straddles) lone_straddler = k;
+      gutter_word |= !straddles && gutter_left <= x && page.text_end(i) <= gutter_right && page.counts(i).has_letter;
     } else {
+      // No straddler starts here: it starts a margin left of the split.
       *right_part++ = i;
       least1 = least_of(least1, x);
       greatest1 = greatest_of(greatest1, right);
       tallest = greatest_of(tallest, std::fabs(b.height));
+      gutter_word |= page.text_end(i) <= gutter_right && gutter_left <= x && page.counts(i).has_letter;
     }
-    const bool straddles = straddles_split(i, x);
-    straddlers += straddles;
-    if (straddles) lone_straddler = k;
-    gutter_word = gutter_word || (!straddles && inside_gutter(band_entry(page, i), gutter_left, gutter_right));
   }
   if (greatest1 - least1 < kMinSideWidth || greatest0 - least0 < kMinSideWidth) return std::nullopt;
   const std::span<const std::size_t> first(left_begin, left);

@@ -25,6 +25,13 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
                                               std::span<const std::size_t> region, const RegionExtent& extent,
                                               ColumnRanges* inherited = nullptr);
 
+// The column cut's profile of a region, filled as fill_summed() fills a
+// builder, on cells from x_min: the estimated text of each span over the
+// cells it covers, weighted by its height, leaving out spans of fewer
+// than two non-blank characters or wider than `wide`.
+bool fill_column_profile(ProfileBuilder& builder, XYCutPage& page, std::span<const std::size_t> region, float x_min,
+                         float wide);
+
 // True when the cut can tell from the spans' edges alone that it refuses
 // the region: no split leaves both sides a column's width wide. A region as
 // wide as several columns is taken to have room (none is looked at), as is

@@ -17,7 +17,25 @@
 #include "pdf_kolim/limits.h"
 #include "pdf_kolim/text_span.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pdf_kolim::xycut {
+
+#if defined(__SSE2__)
+// The facts of four spans, lane j span j's: what a column profile reads of
+// each, gathered a block at a time.
+struct FourSpans {
+  __m128 text_end;
+  __m128 x;
+  __m128 right;
+  __m128 top;
+  __m128 y;
+  // Lanes of all ones for spans of fewer than two non-blank characters.
+  __m128i few_chars;
+};
+#endif
 
 inline constexpr auto kLogTarget = "pdf_kolim::pipeline::reading_order::xycut";
 
@@ -93,6 +111,44 @@ class XYCutPage {
   // fill loads each pair as one (cells_up_pair).
   const float* text_end_and_x(std::size_t i) const { return &facts_[i].text_end; }
   const float* top_and_y(std::size_t i) const { return &facts_[i].top; }
+#if defined(__SSE2__)
+  // The facts of spans at[0] to at[3], as a few loads of each span's: its
+  // text end and x, its right edge, top and y, and its count.
+  FourSpans four(const std::size_t* at) const {
+    const Facts* const f0 = &facts_[at[0]];
+    const Facts* const f1 = &facts_[at[1]];
+    const Facts* const f2 = &facts_[at[2]];
+    const Facts* const f3 = &facts_[at[3]];
+    const auto pair = [](const void* a, const void* b) {
+      const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(static_cast<const __m128i*>(a)));
+      return _mm_loadh_pi(low, static_cast<const __m64*>(b));
+    };
+    const __m128 ends01 = pair(&f0->text_end, &f1->text_end);
+    const __m128 ends23 = pair(&f2->text_end, &f3->text_end);
+    const __m128 q0 = _mm_loadu_ps(&f0->right);
+    const __m128 q1 = _mm_loadu_ps(&f1->right);
+    const __m128 q2 = _mm_loadu_ps(&f2->right);
+    const __m128 q3 = _mm_loadu_ps(&f3->right);
+    const __m128 rt01 = _mm_unpacklo_ps(q0, q1);
+    const __m128 rt23 = _mm_unpacklo_ps(q2, q3);
+    const __m128 y01 = _mm_unpackhi_ps(q0, q1);
+    const __m128 y23 = _mm_unpackhi_ps(q2, q3);
+    // A count below 2 has no bit set but its lowest, in either half.
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i counts01 = _mm_castps_si128(pair(&f0->non_blank, &f1->non_blank));
+    const __m128i counts23 = _mm_castps_si128(pair(&f2->non_blank, &f3->non_blank));
+    const __m128 zero01 = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_andnot_si128(one, counts01), _mm_setzero_si128()));
+    const __m128 zero23 = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_andnot_si128(one, counts23), _mm_setzero_si128()));
+    const __m128 few = _mm_and_ps(_mm_shuffle_ps(zero01, zero23, _MM_SHUFFLE(2, 0, 2, 0)),
+                                  _mm_shuffle_ps(zero01, zero23, _MM_SHUFFLE(3, 1, 3, 1)));
+    return FourSpans{_mm_shuffle_ps(ends01, ends23, _MM_SHUFFLE(2, 0, 2, 0)),
+                     _mm_shuffle_ps(ends01, ends23, _MM_SHUFFLE(3, 1, 3, 1)),
+                     _mm_movelh_ps(rt01, rt23),
+                     _mm_movehl_ps(rt23, rt01),
+                     _mm_movelh_ps(y01, y23),
+                     _mm_castps_si128(few)};
+  }
+#endif
   // row_band(y), worked out for every span the first time a column cut
   // asks: only column cuts read it, several times per span.
   std::int32_t row_band_of(std::size_t i) const {
@@ -156,6 +212,10 @@ class XYCutPage {
                 "the column cut loads the text end and x as one pair");
   static_assert(offsetof(Facts, y) == offsetof(Facts, top) + sizeof(float),
                 "the band cut loads the top and y as one pair");
+  static_assert(offsetof(Facts, top) == offsetof(Facts, right) + sizeof(float) &&
+                    offsetof(Facts, y) == offsetof(Facts, top) + sizeof(float) &&
+                    offsetof(Facts, has_letter) == offsetof(Facts, y) + sizeof(float),
+                "four() loads the right edge, top and y as one, with the flags after them");
   // Raw storage: the constructor writes every field of every entry, and
   // the members' default values would cost a clearing pass first.
   struct ReleaseFacts {

@@ -429,6 +429,17 @@ namespace {
 thread_local ProfileScratch t_profile_scratch;
 }  // namespace
 
+ProfileBuilder::ListedRanges::~ListedRanges() {
+  // Unless a builder holds the thread's buffers, or they hold a list as
+  // long, or this one is longer than they keep: the next page's first
+  // column cut then lists into it instead of a fresh one.
+  ProfileScratch& scratch = t_profile_scratch;
+  if (storage == nullptr || scratch.held || scratch.capacity >= capacity || capacity > ProfileScratch::kKeptRanges)
+    return;
+  scratch.ranges = std::move(storage);
+  scratch.capacity = capacity;
+}
+
 ProfileBuilder::Lease::Lease() {
   if (t_profile_scratch.held) return;
   t_profile_scratch.held = true;

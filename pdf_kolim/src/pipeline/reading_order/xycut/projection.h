@@ -125,6 +125,23 @@ class ProfileBuilder {
     std::uint64_t hi;
     float weight;
   };
+#if defined(__SSE2__)
+  // The ranges of four items, lane j item j's, as range_of would give
+  // them: its cells in 32-bit lanes, and `listed` all ones in lanes whose
+  // range is listed (lo < hi).
+  struct RangeBlock {
+    __m128i lo;
+    __m128i hi;
+    __m128 weight;
+    __m128i listed;
+  };
+#else
+  struct RangeBlock {};
+#endif
+  // A block function that works out no block.
+  struct NoBlocks {
+    bool operator()(const std::size_t*, RangeBlock&) const { return false; }
+  };
   void add(std::uint64_t lo, std::uint64_t hi, float weight) {
     summed_.reset();  // the sums would miss the range
     if (lo < hi) {
@@ -141,6 +158,8 @@ class ProfileBuilder {
     if (static_cast<std::size_t>(limit_ - end_) < items.size()) grow(items.size());
     list_ranges(items, range_of, [](const Range&) {});
   }
+  // The profile's cells.
+  std::uint64_t size() const { return size_; }
   // Takes the profile's cells from the page's budget; false when it cannot
   // pay for them, and then nothing is to be built.
   bool charge(XYCutPage& page) const { return page.charge(size_ + cells_); }
@@ -184,8 +203,12 @@ class ProfileBuilder {
   // the profile off the exact sums these give each cell, without building
   // it, where the weights allow: adding each range to every cell it covers
   // costs more than a pass over the cells.
-  template <typename RangeOf>
-  bool fill_summed(XYCutPage& page, std::span<const std::size_t> items, RangeOf range_of) {
+  //
+  // `block_of(at, block)`, when given, works out the ranges of the four
+  // items at `at` side by side into `block`, or returns false when they
+  // are to be worked out one by one: see RangeBlock.
+  template <typename RangeOf, typename BlockOf = NoBlocks>
+  bool fill_summed(XYCutPage& page, std::span<const std::size_t> items, RangeOf range_of, BlockOf block_of = {}) {
     // Items fewer than half the cells seldom cover them often enough to pay
     // for the passes over them.
     if (items.size() <= kInlineRanges || 2 * items.size() < size_ || end_ != ranges_ || size_ > page.budget_left())
@@ -196,7 +219,7 @@ class ProfileBuilder {
     }
     double* const sum = zeroed_sums();
     SummedWeights weights;
-    list_ranges(items, range_of, [&](const Range& r) { weights.add(r, sum); });
+    list_summed(items, range_of, block_of, sum, weights);
     summed_ = weights;
     return charge(page);
   }
@@ -219,6 +242,11 @@ class ProfileBuilder {
     // profile's first) hold the peak: see take_listed().
     std::optional<BelowCells> below;
     std::span<const Range> ranges() const { return {storage.get(), count}; }
+    ListedRanges() = default;
+    ListedRanges(ListedRanges&&) = default;
+    ListedRanges& operator=(ListedRanges&&) = default;
+    // Storage no part took goes back to the calling thread's buffers.
+    ~ListedRanges();
   };
   // The listed ranges, for a part whose profile is this one's first
   // `part_size` cells. When a summed search here answered and no cell past
@@ -243,6 +271,21 @@ class ProfileBuilder {
   std::optional<ProjectionGap> widest_gap(float valley_ratio, float min_gap) const;
 
  private:
+  // The least and greatest bits of the weights fill_summed() added.
+  struct SummedWeights {
+    std::uint32_t least_bits = 0xFFFFFFFFu;
+    std::uint32_t greatest_bits = 0;
+    // The range's weight added at its first cell and taken off past its
+    // last, and its bits taken in.
+    void add(const Range& r, double* sum) {
+      const auto bits = std::bit_cast<std::uint32_t>(r.weight);
+      least_bits = std::min(least_bits, bits);
+      greatest_bits = std::max(greatest_bits, bits);
+      const auto w = static_cast<double>(r.weight);
+      sum[r.lo] += w;
+      sum[r.hi] -= w;
+    }
+  };
   // Lists range_of(i) for each i of `items` in order (one with lo >= hi
   // is left out) into room already made, and hands each listed range to
   // `listed`, in one loop that keeps the list's end and the cell count in
@@ -263,6 +306,84 @@ class ProfileBuilder {
         listed(r);
       }
     }
+    end_ = end;
+    cells_ = cells;
+  }
+  // list_ranges() with each listed range's weight added to `sum` at its
+  // first cell and taken off past its last, and its bits taken into
+  // `weights`, four items at a time where `block_of` works them out.
+  template <typename RangeOf, typename BlockOf>
+  void list_summed(std::span<const std::size_t> items, RangeOf range_of, BlockOf block_of, double* sum,
+                   SummedWeights& weights) {
+    Range* end = end_;
+    std::uint64_t cells = cells_;
+    const auto take = [&](const Range& r) {
+      if (r.lo < r.hi) {
+        *end++ = r;
+        cells += r.hi - r.lo;
+        weights.add(r, sum);
+      }
+    };
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Weights above 0 and at most FLT_MAX order as their bits do: the
+    // least and greatest of the listed lanes' are taken as floats, and any
+    // other weight listed, which fails the summed search's test of the
+    // bits, is noted apart. Each lane's range is stored at the list's end,
+    // which moves on past the listed ones.
+    const __m128 none = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 most = _mm_set1_ps(std::numeric_limits<float>::max());
+    const __m128i zero = _mm_setzero_si128();
+    __m128 least = none;
+    __m128 greatest = _mm_setzero_ps();
+    __m128 odd = _mm_setzero_ps();
+    RangeBlock block;
+    for (; k + 4 <= items.size(); k += 4) {
+      if (!block_of(items.data() + k, block)) {
+        for (std::size_t j = k; j < k + 4; ++j) take(range_of(items[j]));
+        continue;
+      }
+      const __m128i in = block.listed;
+      const __m128 listed_weight = _mm_and_ps(_mm_castsi128_ps(in), block.weight);
+      least = _mm_min_ps(_mm_or_ps(listed_weight, _mm_andnot_ps(_mm_castsi128_ps(in), none)), least);
+      greatest = _mm_max_ps(listed_weight, greatest);
+      const __m128 usual = _mm_and_ps(_mm_cmpgt_ps(block.weight, _mm_setzero_ps()), _mm_cmple_ps(block.weight, most));
+      odd = _mm_or_ps(odd, _mm_andnot_ps(usual, _mm_castsi128_ps(in)));
+      const __m128i ends01 = _mm_unpacklo_epi32(block.lo, block.hi);
+      const __m128i ends23 = _mm_unpackhi_epi32(block.lo, block.hi);
+      const __m128i ends[4] = {_mm_unpacklo_epi32(ends01, zero), _mm_unpackhi_epi32(ends01, zero),
+                               _mm_unpacklo_epi32(ends23, zero), _mm_unpackhi_epi32(ends23, zero)};
+      alignas(16) float weight[4];
+      _mm_store_ps(weight, block.weight);
+      const auto listed = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(in)));
+#pragma GCC unroll 4
+      for (std::size_t j = 0; j < 4; ++j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&end->lo), ends[j]);
+        end->weight = weight[j];
+        if ((listed >> j & 1) != 0) {
+          const auto w = static_cast<double>(weight[j]);
+          sum[end->lo] += w;
+          sum[end->hi] -= w;
+          cells += end->hi - end->lo;
+          ++end;
+        }
+      }
+    }
+    if (_mm_movemask_ps(odd) != 0) {
+      weights.greatest_bits = 0xFFFF'FFFFu;  // fails the test, as the odd weight's bits would
+    } else {
+      alignas(16) float lanes[2][4];
+      _mm_store_ps(lanes[0], least);
+      _mm_store_ps(lanes[1], greatest);
+      for (std::size_t j = 0; j < 4; ++j) {
+        // A lane that listed nothing holds +inf, or +0 for the greatest.
+        if (lanes[0][j] != std::numeric_limits<float>::infinity())
+          weights.least_bits = std::min(weights.least_bits, std::bit_cast<std::uint32_t>(lanes[0][j]));
+        weights.greatest_bits = std::max(weights.greatest_bits, std::bit_cast<std::uint32_t>(lanes[1][j]));
+      }
+    }
+#endif
+    for (; k < items.size(); ++k) take(range_of(items[k]));
     end_ = end;
     cells_ = cells;
   }
@@ -302,21 +423,6 @@ class ProfileBuilder {
   Range* ranges_ = inline_ranges_;
   Range* end_ = inline_ranges_;
   Range* limit_ = inline_ranges_ + kInlineRanges;
-  // The least and greatest bits of the weights fill_summed() added.
-  struct SummedWeights {
-    std::uint32_t least_bits = 0xFFFFFFFFu;
-    std::uint32_t greatest_bits = 0;
-    // The range's weight added at its first cell and taken off past its
-    // last, and its bits taken in.
-    void add(const Range& r, double* sum) {
-      const auto bits = std::bit_cast<std::uint32_t>(r.weight);
-      least_bits = std::min(least_bits, bits);
-      greatest_bits = std::max(greatest_bits, bits);
-      const auto w = static_cast<double>(r.weight);
-      sum[r.lo] += w;
-      sum[r.hi] -= w;
-    }
-  };
   // size_ + 1 sums, all +0: the thread's, when held, or the builder's own.
   double* zeroed_sums();
   // Until a search has read the sums, which it leaves cleared.
