@@ -667,6 +667,37 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
       same_map(kept.first, LineMap(page, parts[0]));
       same_map(kept.second, LineMap(page, parts[1]));
     }
+    // Maps filtered by sides take the lines wholly of their part where they
+    // lie in the parent's lists and copy the others: split at a y, as a
+    // band cut leaves them, most lines are whole and a few are split. Such
+    // a map and a map cut at an x from it outlive both their parents.
+    {
+      const float y_split = region.empty() ? 0.0f
+                                           : spans[region[rng.below(region.size())]].bbox.y +
+                                                 rng.pick({0.0f, 0.25f, -0.25f, 0.5f});
+      std::vector<std::uint8_t> band_side(spans.size(), 0);
+      std::vector<std::size_t> bands[2];
+      for (const std::size_t i : region) {
+        band_side[i] = spans[i].bbox.y >= y_split ? 1 : 2;
+        bands[band_side[i] - 1].push_back(i);
+      }
+      std::optional<LineMap> held(std::in_place, page, region);
+      if (measured)
+        for (std::size_t k = 0; k < held->size(); ++k) held->widest_gap(page, k);
+      auto banded = LineMap::filtered_parts(page, bands[0], bands[1], *held, band_side);
+      const float x_split = split_of(bands[0]);
+      std::vector<std::size_t> columns[2];
+      for (const std::size_t i : bands[0]) columns[spans[i].bbox.x < x_split ? 0 : 1].push_back(i);
+      held.reset();
+      std::optional<LineMap> upper(std::in_place, std::move(banded.first));
+      const auto at_x_below = LineMap::filtered_at_x(page, columns[0], columns[1], *upper, x_split);
+      upper.reset();
+      std::vector<std::vector<std::size_t>> scribbles;
+      for (std::size_t size = 1; size <= 6 * region.size() + 8; ++size) scribbles.emplace_back(size, ~std::size_t{0});
+      same_map(banded.second, LineMap(page, bands[1]));
+      same_map(at_x_below.first, LineMap(page, columns[0]));
+      same_map(at_x_below.second, LineMap(page, columns[1]));
+    }
     // A part of a filtered map filtered again, its lines in region order
     // never laid out: the maps of the cuts below a cut, at an x or not.
     const LineMap middle =

@@ -126,43 +126,50 @@ class LineMap {
   // taken (or the one given); with `copied`, room for the part's spans.
   void size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
                      const RegionExtent* extent, bool copied);
-  // Fills each sized map line by line: place_line(parent line by x, the
-  // maps' lists by x, how far each is filled, each one's room, each one's
-  // next line) writes each map's share of the line as its next line and
-  // moves its fill on.
-  template <std::size_t N, typename PlaceLine>
-  static void fill_lines(const LineMap& parent, const std::array<LineMap*, N>& maps, PlaceLine place_line);
-  // Fills each sized map with the parent's spans whose side is its `which`,
-  // read from `side`.
-  template <std::size_t N>
-  static void filter(const LineMap& parent, std::span<const std::uint8_t> side, const std::array<LineMap*, N>& maps,
-                     const std::array<std::uint8_t, N>& which);
-  // The same for a cut at an x, side 1 the spans i for which on_left(i)
-  // holds, which x order puts first: each line's spans by x are taken as
-  // stretches.
-  template <std::size_t N, typename OnLeft>
-  static void filter_at_x(const LineMap& parent, const std::array<LineMap*, N>& maps,
-                          const std::array<std::uint8_t, N>& which, OnLeft on_left);
-  void fill_gaps(const XYCutPage& page) const;
-  // The lines in region order of a filtered map, from its part.
-  void lay_out_members() const;
-
   // A line's spans by x, where they lie.
   struct LineSlice {
     const std::size_t* data;
     std::size_t size;
   };
+  // A parent line's share in each part.
+  struct Shares {
+    LineSlice first;
+    LineSlice second;
+  };
+  // Fills the sized maps `first` (with kFirst) and `second` (with kSecond)
+  // line by line: share_of(parent line by x) gives each one's share, kept
+  // as its next line when it holds a span.
+  template <bool kFirst, bool kSecond, typename ShareOf>
+  static void fill_parts(const LineMap& parent, LineMap* first, LineMap* second, ShareOf share_of);
+  // Fills them with the parent's spans whose side is their `which`, read
+  // from `side`: a line wholly of a map's side is taken where it lies in
+  // the parent's list, as a band cut leaves most lines; the others' spans
+  // are copied into the map's own list.
+  template <bool kSecond>
+  static void filter_by_side(const LineMap& parent, std::span<const std::uint8_t> side, LineMap* first,
+                             std::uint8_t first_which, LineMap* second, std::uint8_t second_which);
+  // The same for a cut at `split`, `first` the spans whose x is below it:
+  // x order puts those first in every line, so each share is a stretch of
+  // the line.
+  template <bool kFirst, bool kSecond>
+  static void filter_at_x(const XYCutPage& page, const LineMap& parent, float split, LineMap* first,
+                          LineMap* second);
+  void fill_gaps(const XYCutPage& page) const;
+  // The lines in region order of a filtered map, from its part.
+  void lay_out_members() const;
 
   RegionExtent extent_;
   // The members line by line (a built map's), the same sorted by x within
   // each line, the lines' starts and the lines' keys, in one list: a map
   // is built per region, and four lists cost four allocations. A map
-  // filtered by sides holds its spans by x and its keys; one cut at an x,
-  // its keys only.
+  // filtered by sides holds its keys and the spans of the lines split
+  // between the parts; one cut at an x, its keys only.
   std::shared_ptr<std::size_t[]> store_;
-  // The list the lines by x lie in: the store's, or for a map cut at an x
-  // its parent's, whose lines it takes stretches of, uncopied.
-  std::shared_ptr<const std::size_t[]> by_x_owner_;
+  // What keeps the lists the lines by x lie in: the store for a built
+  // map, else its parent's lists, whose lines a filtered map takes whole or
+  // in stretches, uncopied, and with them the store of one that copied
+  // some lines too. A map filtered from this one keeps the same.
+  std::shared_ptr<const void> by_x_owner_;
   // The lines by x, in the store after its lists.
   LineSlice* by_x_ = nullptr;
   // Allocates the store of `places` places and room after them for
