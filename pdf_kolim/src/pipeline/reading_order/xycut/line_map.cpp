@@ -138,7 +138,7 @@ void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> 
   by_x_owner_ = parent.by_x_owner_;
   // A cut at an x takes stretches of the parent's lines: their gaps are
   // some of the parent's.
-  apart_ = !copied && parent.gaps_known_apart();
+  apart_ = !copied && parent.gaps_measured_apart();
 }
 
 template <bool kFirst, bool kSecond, typename ShareOf>
@@ -338,21 +338,29 @@ template <bool Tracked>
 
 }  // namespace
 
-void LineMap::fill_gaps(const XYCutPage& page) const {
+void LineMap::measure_gaps(const XYCutPage& page, std::size_t to) const {
   static_assert(sizeof(InLineGap) == 2 * sizeof(std::size_t) && alignof(InLineGap) <= alignof(std::size_t));
-  gap_store_ = std::make_unique_for_overwrite<std::size_t[]>(2 * lines_);
-  InLineGap* const gaps = reinterpret_cast<InLineGap*>(gap_store_.get());
-  bool overlap = false;
+  if (gaps_ == nullptr) {
+    gap_store_ = std::make_unique_for_overwrite<std::size_t[]>(2 * lines_);
+    gaps_ = reinterpret_cast<InLineGap*>(gap_store_.get());
+    gaps_page_ = &page;
+  }
+  // Lines measured a few at a time: a call a line costs more than the
+  // measure of a short one.
+  constexpr std::size_t kStep = 8;
+  const std::size_t end = std::max(to, std::min(lines_, measured_ + kStep));
+  bool overlap = gaps_overlap_;
+  InLineGap* const gaps = gaps_;
+  const LineSlice* const lines = by_x_;
+  const auto line = [lines](std::size_t k) { return std::span<const std::size_t>(lines[k].data, lines[k].size); };
   if (apart_) {
     // Stretches of lines none of whose gaps is negative have none either.
-    for (std::size_t k = 0; k < lines_; ++k)
-      std::construct_at(gaps + k, widest_of_line<false>(page, line_by_x(k), overlap));
+    for (std::size_t k = measured_; k < end; ++k) std::construct_at(gaps + k, widest_of_line<false>(page, line(k), overlap));
   } else {
-    for (std::size_t k = 0; k < lines_; ++k)
-      std::construct_at(gaps + k, widest_of_line<true>(page, line_by_x(k), overlap));
+    for (std::size_t k = measured_; k < end; ++k) std::construct_at(gaps + k, widest_of_line<true>(page, line(k), overlap));
   }
   gaps_overlap_ = overlap;
-  gaps_ = gaps;
+  measured_ = end;
 }
 
 InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {

@@ -2,6 +2,7 @@
 // A region's spans grouped into lines by the integer part of their bottom
 // edge, which the prose stages and the single-block test read. One map is
 // built per region and shared by the stages.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -98,20 +99,28 @@ class LineMap {
     const float x = page.box(line_by_x(k).front()).x;
     return std::isnan(x) ? std::numeric_limits<float>::infinity() : x;
   }
-  // largest_in_line_gap of line k by x. The gaps of every line are worked
-  // out on the first call: each prose stage reads them all.
+  // largest_in_line_gap of line k by x. The lines are measured in order,
+  // a few past the one asked for: the stages read them in order, and one
+  // that stops early leaves the rest unmeasured.
   const InLineGap& widest_gap(const XYCutPage& page, std::size_t k) const {
-    if (!gaps_) fill_gaps(page);
+    if (k >= measured_) measure_gaps(page, k + 1);
     return gaps_[k];
   }
-  // The same for every line, in line order.
-  std::span<const InLineGap> widest_gaps(const XYCutPage& page) const {
-    if (!gaps_) fill_gaps(page);
-    return {gaps_, lines_};
+  // The same for the first `count` lines (all by default), in line order.
+  std::span<const InLineGap> widest_gaps(const XYCutPage& page,
+                                         std::size_t count = std::numeric_limits<std::size_t>::max()) const {
+    count = std::min(count, lines_);
+    if (gaps_ == nullptr || measured_ < count) measure_gaps(page, count);
+    return {gaps_, count};
   }
   // Whether the gaps are measured and none of them is negative: then a
   // line whose widest gap is below a positive width has no gap as wide.
-  bool gaps_known_apart() const { return gaps_ != nullptr && !gaps_overlap_; }
+  // The lines left by a stage that began measuring are measured first.
+  bool gaps_known_apart() const {
+    if (gaps_ == nullptr) return false;
+    if (measured_ < lines_) measure_gaps(*gaps_page_, lines_);
+    return !gaps_overlap_;
+  }
 
  private:
   LineMap() = default;
@@ -154,7 +163,10 @@ class LineMap {
   template <bool kFirst, bool kSecond>
   static void filter_at_x(const XYCutPage& page, const LineMap& parent, float split, LineMap* first,
                           LineMap* second);
-  void fill_gaps(const XYCutPage& page) const;
+  // Measures the lines from the first unmeasured one to at least `to`.
+  void measure_gaps(const XYCutPage& page, std::size_t to) const;
+  // Every line measured, none of its gaps negative; nothing measured here.
+  bool gaps_measured_apart() const { return gaps_ != nullptr && measured_ == lines_ && !gaps_overlap_; }
   // The lines in region order of a filtered map, from its part.
   void lay_out_members() const;
 
@@ -189,6 +201,9 @@ class LineMap {
   // whole: a list of InLineGap would be cleared first.
   mutable std::unique_ptr<std::size_t[]> gap_store_;
   mutable InLineGap* gaps_ = nullptr;
+  // The lines measured, and the page they were measured on.
+  mutable std::size_t measured_ = 0;
+  mutable const XYCutPage* gaps_page_ = nullptr;
   mutable bool gaps_overlap_ = false;
   // Known before the gaps are measured to have no negative gap.
   bool apart_ = false;
