@@ -12,7 +12,6 @@
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/start_clusters.h"
 #include "pipeline/reading_order/xycut/windows.h"
-#include "platform/default_init_allocator.h"
 #include "platform/float_order.h"
 #include "platform/log.h"
 
@@ -262,8 +261,13 @@ std::optional<ProseSplit> narrow_gutter_prose(const XYCutPage& page, std::span<c
   // counts up to what the region needs, the rest decide nothing and their
   // gaps are not measured. Each is written at the next place, which moves
   // on only for a gap of at least 6 units.
-  platform::UnsetVector<float> midpoints(n);
-  float* next = midpoints.data();
+  // One a line at most: a region's few lines on the stack.
+  constexpr std::size_t kOnStack = 64;
+  float on_stack[kOnStack];
+  std::unique_ptr<float[]> apart;
+  if (n > kOnStack) apart = std::make_unique_for_overwrite<float[]>(n);
+  float* const first = n > kOnStack ? apart.get() : on_stack;
+  float* next = first;
   WindowBound bound(kGutterTolerance);
   constexpr std::size_t kStep = 8;
   for (std::size_t k = 0; k < n;) {
@@ -277,12 +281,12 @@ std::optional<ProseSplit> narrow_gutter_prose(const XYCutPage& page, std::span<c
       }
     }
     const std::size_t left = n - end;
-    const auto have = static_cast<std::size_t>(next - midpoints.data());
+    const auto have = static_cast<std::size_t>(next - first);
     if (have + left < 12) return std::nullopt;
     if (const auto most = bound.most(); most && (too_few(*most + left, 0) || 10 * *most + 3 * left < 7 * have))
       return std::nullopt;
   }
-  midpoints.resize(static_cast<std::size_t>(next - midpoints.data()));
+  const std::span<float> midpoints(first, next);
   // Most regions fail on the count: the bound spares the sort.
   if (const auto most = bound.most(); most && too_few(*most, midpoints.size())) return std::nullopt;
   sort_midpoints(midpoints);
