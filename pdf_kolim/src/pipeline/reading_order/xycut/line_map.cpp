@@ -239,18 +239,13 @@ template <bool kFirst, bool kSecond>
 void LineMap::filter_at_x(const XYCutPage& page, const LineMap& parent, float split, LineMap* first,
                           LineMap* second) {
   // Each part's share of a line is a stretch of it, on either side of its
-  // first span not left of the split, found by halving the line in steps
-  // that depend on its length alone: which way a step goes is data.
+  // first span not left of the split, found by halving.
   fill_parts<kFirst, kSecond>(parent, first, second, [&page, split](const LineSlice& line) {
-    const std::size_t* right = line.data;
-    if (line.size != 0) {
-      for (std::size_t n = line.size; n > 1; n -= n / 2) {
-        if (page.box(right[n / 2]).x < split) right += n / 2;
-      }
-      right += page.box(*right).x < split;
-    }
+    const std::size_t* const end = line.data + line.size;
+    const std::size_t* const right =
+        std::partition_point(line.data, end, [&page, split](std::size_t i) { return page.box(i).x < split; });
     return Shares{{line.data, static_cast<std::size_t>(right - line.data)},
-                  {right, static_cast<std::size_t>(line.data + line.size - right)}};
+                  {right, static_cast<std::size_t>(end - right)}};
   });
 }
 
