@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -41,13 +42,20 @@ inline unsigned taken_of_four(const std::uint32_t* counts) {
 // for each key taken, in ascending order, with the first place of its
 // positions, then place(k, at) for each position k in order, `at` its
 // place. Callers write each position where they want it, with no list of
-// positions between.
+// positions between. Inlined into each caller: called, it reads the
+// caller's lists through their captures at every key.
 template <typename Group, typename Place>
-void count_out_by_key(std::span<const std::uint32_t> keys, std::uint32_t low, std::uint32_t high, Group group,
-                      Place place) {
+[[gnu::always_inline]] inline void count_out_by_key(std::span<const std::uint32_t> keys, std::uint32_t low,
+                                                    std::uint32_t high, Group group, Place place) {
   // Room for a count of values that is a multiple of four, those past the
-  // range never taken.
-  std::vector<std::uint32_t> next((static_cast<std::size_t>(high - low) + 4) & ~std::size_t{3}, 0);
+  // range never taken; a page's range of baselines on the stack.
+  const std::size_t values = (static_cast<std::size_t>(high - low) + 4) & ~std::size_t{3};
+  constexpr std::size_t kOnStack = 1024;
+  std::uint32_t on_stack[kOnStack];
+  std::vector<std::uint32_t> apart;
+  if (values > kOnStack) apart.resize(values);
+  const std::span<std::uint32_t> next(values > kOnStack ? apart.data() : on_stack, values);
+  if (values <= kOnStack) std::memset(on_stack, 0, values * sizeof(std::uint32_t));
   for (const std::uint32_t key : keys) ++next[key - low];
   // A value not taken is never read again, so only the taken ones are
   // given places; most values of a range of baselines are not. Four
