@@ -57,12 +57,9 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
 void LineMap::allocate_store(std::size_t places, std::size_t lines) {
   static_assert(sizeof(LineSlice) == 2 * sizeof(std::size_t) && alignof(LineSlice) == alignof(std::size_t));
   static_assert(sizeof(InLineGap) == 2 * sizeof(std::size_t) && alignof(InLineGap) <= alignof(std::size_t));
-  store_ = std::make_shared_for_overwrite<std::size_t[]>(places + 4 * lines);
-  // The lines are made in the places past the lists as they are filled,
-  // and their gaps past them when measured: a list of their own cost an
-  // allocation a map.
+  store_ = std::make_shared_for_overwrite<std::size_t[]>(places + 2 * lines);
+  // The lines are made in the places past the lists as they are filled.
   by_x_ = reinterpret_cast<LineSlice*>(store_.get() + places);
-  gap_room_ = reinterpret_cast<InLineGap*>(store_.get() + places + 2 * lines);
 }
 
 template <typename SpanAt>
@@ -343,7 +340,8 @@ template <bool Tracked>
 
 void LineMap::measure_gaps(const XYCutPage& page, std::size_t to) const {
   if (gaps_ == nullptr) {
-    gaps_ = gap_room_;
+    gap_store_ = std::make_unique_for_overwrite<std::size_t[]>(2 * lines_);
+    gaps_ = reinterpret_cast<InLineGap*>(gap_store_.get());
     gaps_page_ = &page;
   }
   // Lines measured a few at a time: a call a line costs more than the

@@ -185,7 +185,7 @@ class LineMap {
   // The lines by x, in the store after its lists.
   LineSlice* by_x_ = nullptr;
   // Allocates the store of `places` places and room after them for
-  // `lines` lines by x and their gaps.
+  // `lines` lines by x.
   void allocate_store(std::size_t places, std::size_t lines);
   // The members line by line and their lines' starts: in the store, or
   // laid out apart from the part.
@@ -197,10 +197,9 @@ class LineMap {
   std::size_t lines_ = 0;
   // The keys in the store, pointed at directly.
   std::size_t* keys_ = nullptr;
-  // Room for the lines' gaps in the store, written whole as they are
-  // measured (a list of InLineGap would be cleared first), and the gaps
-  // once a stage asks.
-  InLineGap* gap_room_ = nullptr;
+  // The gaps, once measured, in places of their own that are written
+  // whole: a list of InLineGap would be cleared first.
+  mutable std::unique_ptr<std::size_t[]> gap_store_;
   mutable InLineGap* gaps_ = nullptr;
   // The lines measured, and the page they were measured on.
   mutable std::size_t measured_ = 0;
