@@ -103,27 +103,23 @@ void LineMap::build(const XYCutPage& page, std::span<const std::uint32_t> keys, 
   span_count_ = n;
   lines_ = lines;
 
+  std::copy(members, members + n, by_x);
   by_x_owner_ = store_;
   for (std::size_t line = 0; line < lines; ++line) {
-    const std::size_t* const first = members + starts[line];
-    const std::size_t size = starts[line + 1] - starts[line];
-    // Most lines are drawn in x order, and then the line in region order
-    // is the line by x: only the others are copied and sorted, each span's
-    // rank read once to tell.
-    std::size_t in_order = 1;
-    for (std::uint32_t previous = page.x_rank(first[0]); in_order < size; ++in_order) {
-      const std::uint32_t rank = page.x_rank(first[in_order]);
+    std::size_t* const first = by_x + starts[line];
+    std::size_t* const last = by_x + starts[line + 1];
+    std::construct_at(by_x_ + line, LineSlice{first, static_cast<std::size_t>(last - first)});
+    // Most lines are drawn in x order: only the others are sorted, each
+    // span's rank read once to tell.
+    if (first == last) continue;
+    std::size_t* in_order = first + 1;
+    for (std::uint32_t previous = page.x_rank(*first); in_order < last; ++in_order) {
+      const std::uint32_t rank = page.x_rank(*in_order);
       if (rank < previous) break;
       previous = rank;
     }
-    if (in_order >= size) {
-      std::construct_at(by_x_ + line, LineSlice{first, size});
-      continue;
-    }
-    std::size_t* const sorted = by_x + starts[line];
-    std::copy(first, first + size, sorted);
-    stable_sort_short_by_key(sorted, sorted + in_order, sorted + size, [&](std::size_t i) { return page.x_rank(i); });
-    std::construct_at(by_x_ + line, LineSlice{sorted, size});
+    if (in_order == last) continue;
+    stable_sort_short_by_key(first, in_order, last, [&](std::size_t i) { return page.x_rank(i); });
   }
 }
 
