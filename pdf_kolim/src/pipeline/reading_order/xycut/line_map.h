@@ -3,7 +3,6 @@
 // edge, which the prose stages and the single-block test read. One map is
 // built per region and shared by the stages.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

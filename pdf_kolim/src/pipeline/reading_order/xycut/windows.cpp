@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-
 namespace pdf_kolim::xycut {
 
 Window densest_window(std::span<const float> sorted, float tolerance) {

@@ -30,7 +30,7 @@ std::optional<std::size_t> densest_window_bound(std::span<const float> positions
 // caller can tell before the last one that the count cannot reach what it
 // needs: the positions are counted in buckets wider than a window, about
 // the first number, and the most that two neighbouring buckets hold is
-// kept.
+// kept. The buckets count in 32 bits: fewer positions than that.
 class WindowBound {
  public:
   // A window spans 2 x tolerance give or take its rounding, less than a
