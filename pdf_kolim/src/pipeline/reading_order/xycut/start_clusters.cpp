@@ -1,6 +1,5 @@
 #include "pipeline/reading_order/xycut/start_clusters.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,7 +7,7 @@ namespace pdf_kolim::xycut {
 
 void StartClusters::build_index() {
   indexed_ = true;
-  for (std::size_t k = 0; k < size_; ++k) {
+  for (std::size_t k = 0; k < clusters_.size(); ++k) {
     Cluster& c = clusters_[k];
     c.slot = std::isfinite(c.centre) ? index_.emplace(c.centre, k) : index_.end();
   }
@@ -16,16 +15,12 @@ void StartClusters::build_index() {
 
 void StartClusters::open(float x) {
   // A start that is not finite is never within reach of a centre.
-  const auto slot = indexed_ && std::isfinite(x) ? index_.emplace(x, size_) : index_.end();
-  if (size_ == room_) {
-    auto more = std::make_unique<Cluster[]>(2 * room_);
-    std::copy(clusters_, clusters_ + size_, more.get());
-    moved_ = std::move(more);
-    clusters_ = moved_.get();
-    room_ *= 2;
-  }
-  clusters_[size_++] = {x, 1, slot};
-  if (!indexed_ && size_ >= kScanLimit) build_index();
+  const auto slot = indexed_ && std::isfinite(x) ? index_.emplace(x, clusters_.size()) : index_.end();
+  // Room for a few from the first: most lists stop at three, and growing
+  // one at a time cost an allocation each.
+  if (clusters_.capacity() == 0) clusters_.reserve(kFirstRoom);
+  clusters_.push_back({x, 1, slot});
+  if (!indexed_ && clusters_.size() >= kScanLimit) build_index();
 }
 
 void StartClusters::add_indexed(float x) {
