@@ -1,7 +1,9 @@
 // The XY-cut stages compute some scans faster than pair by pair: the
 // bridging check, the full-width rowmates, the densest windows, the start
 // clusters and the bead assignment; the heading search sorts only the
-// emphasised spans, and a part's line map is filtered from its region's.
+// emphasised spans, a part's line map is filtered from its region's, and
+// the narrow-gutter stage refuses a region once its lines left cannot
+// make up the count it needs.
 // A page read whole is sorted by the whole-page line order, and records
 // follow blocks that list each span once without a check per span. Each
 // is checked here against a plain transcription on random regions, odd
@@ -27,6 +29,7 @@
 #include "pipeline/reading_order/xycut/key_order.h"
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/partition.h"
+#include "pipeline/reading_order/xycut/prose.h"
 #include "pipeline/reading_order/xycut/start_clusters.h"
 #include "pipeline/reading_order/xycut/windows.h"
 #include "platform/float_order.h"
@@ -371,6 +374,20 @@ TEST(XYCutDifferential, WindowsMatchTheirDefinition) {
       ASSERT_GE(*most, best) << round;
       if (*most < values.size()) ++bounded;
     }
+    // Taken a position at a time, the bound holds for every list so far,
+    // and is lost for good once a position leaves none.
+    WindowBound online(tolerance);
+    std::vector<float> so_far;
+    bool lost = false;
+    for (const float v : unsorted) {
+      online.add(v);
+      so_far.insert(std::upper_bound(so_far.begin(), so_far.end(), v,
+                                     [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; }),
+                    v);
+      lost = lost || !online.most();
+      ASSERT_EQ(lost, !online.most()) << round;
+      if (online.most()) ASSERT_GE(*online.most(), densest_window(so_far, tolerance).count) << round;
+    }
     if (best > 0) {
       ASSERT_TRUE(same_float(window_mean(values, window), best_sum / static_cast<float>(best))) << round;
     }
@@ -429,6 +446,111 @@ TEST(XYCutDifferential, WindowBoundHoldsWhereverTheFirstNumberLies) {
     EXPECT_EQ(most.has_value(), cases[c].bounded) << c;
     if (most) EXPECT_GE(*most, densest) << c;
   }
+}
+
+// Rows of one to four spans whose widest in-line gap lies near one gutter
+// in a share of the rows and anywhere in the others, or anywhere in the
+// lowest rows up to a third, which a line map lists first, and at the
+// gutter above them, where a count made early looks worse than the
+// whole; gaps from under the 6 units a
+// half-line needs to wide ones, odd values now and then.
+std::vector<TextSpan> gutter_rows(RandomPages& rng) {
+  std::vector<TextSpan> spans;
+  const std::size_t rows = 6 + rng.below(40);
+  const float gutter = 150.0f + static_cast<float>(rng.below(200));
+  const std::size_t shared = rng.below(5);  // of four rows
+  const bool late = rng.chance(40);
+  const std::size_t scattered = rng.below(rows / 3 + 1);
+  const auto add = [&](float x, float right, float y) {
+    TextSpan s = testing::make_span({"words", rng.salt(x, 2), y, right - x, 10.0f, 10.0f});
+    s.text.assign(1 + rng.below(12), 'e');
+    spans.push_back(std::move(s));
+  };
+  for (std::size_t r = 0; r < rows; ++r) {
+    const float y = 700.0f - 12.0f * static_cast<float>(r);
+    if (rng.chance(10)) {
+      add(40, 520, y);
+      continue;
+    }
+    const bool at_gutter = late ? r + scattered < rows : rng.below(4) < shared;
+    const float split = at_gutter ? gutter + rng.pick({-4.0f, 0.0f, 3.0f, 9.0f})
+                                  : 60.0f + static_cast<float>(rng.below(440));
+    const float half = rng.pick({2.0f, 4.0f, 7.0f, 15.0f});
+    // Pieces 2 units apart on either side of the split.
+    const float left_cut = rng.chance(50) ? 40.0f : (40.0f + split - half) * 0.5f;
+    if (left_cut > 40.0f) add(40, left_cut - 1, y);
+    add(left_cut + (left_cut > 40.0f ? 1.0f : 0.0f), split - half, y);
+    if (rng.chance(50)) {
+      add(split + half, 520, y);
+    } else {
+      const float right_cut = (split + half + 520.0f) * 0.5f;
+      add(split + half, right_cut - 1, y);
+      add(right_cut + 1, 520, y);
+    }
+  }
+  return spans;
+}
+
+// The narrow-gutter stage as written before it refused early: every line's
+// widest gap of at least 6 units gives a midpoint, and the densest window
+// of the sorted midpoints decides; the mean of its midpoints is the cut.
+std::optional<float> literal_narrow_gutter(const XYCutPage& page, const LineMap& lines) {
+  const float w = lines.extent().width;
+  if (w < 200.0f || lines.size() <= 11) return std::nullopt;
+  std::vector<float> midpoints;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const InLineGap gap = largest_in_line_gap(page, lines.line_by_x(k));
+    if (gap.width >= 6.0f) midpoints.push_back(gap.midpoint);
+  }
+  if (midpoints.size() < 12) return std::nullopt;
+  std::stable_sort(midpoints.begin(), midpoints.end(),
+                   [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
+  const Window best = densest_window(midpoints, 10.0f);
+  if (best.count < 12 || 10 * best.count < 7 * midpoints.size() || 5 * best.count < lines.size()) return std::nullopt;
+  const float mean = window_mean(midpoints, best);
+  const float offset = mean - lines.extent().x_min;
+  if (!(0.2f * w <= offset && offset <= 0.8f * w)) return std::nullopt;
+  return mean;
+}
+
+// The stage cuts exactly where the plain computation does, whether the
+// lines' gaps were measured before (as the two-column stage measures a
+// first few) or not; after a refusal the map tells whether its gaps are
+// apart as a map measured whole does.
+TEST(XYCutDifferential, NarrowGutterRefusesEarlyAsTheFullCountWould) {
+  RandomPages rng(43);
+  std::size_t cut = 0;
+  std::size_t refused_with_midpoints = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const auto spans = gutter_rows(rng);
+    XYCutPage page(spans);
+    std::vector<std::size_t> region(spans.size());
+    std::iota(region.begin(), region.end(), std::size_t{0});
+    const LineMap lines(page, region);
+    if (round % 2 == 0 && lines.size() > 0) lines.widest_gap(page, rng.below(lines.size()));
+    const auto want = literal_narrow_gutter(page, lines);
+    const auto got = detect_narrow_gutter_prose(page, region, lines, true);
+    std::optional<RegionCut> expected;
+    if (want) {
+      expected = split_by_x(page, region, *want);
+      if (expected->first.empty() || expected->second.empty()) expected.reset();
+    }
+    ASSERT_EQ(got.has_value(), expected.has_value()) << round;
+    if (got) {
+      ASSERT_TRUE(std::ranges::equal(got->parts.first, expected->first)) << round;
+      ASSERT_TRUE(std::ranges::equal(got->parts.second, expected->second)) << round;
+      ++cut;
+    } else if (lines.size() > 11) {
+      ++refused_with_midpoints;
+    }
+    // A measure begun is finished before the map answers.
+    if (lines.size() > 0) lines.widest_gap(page, 0);
+    const LineMap whole(page, region);
+    for (std::size_t k = 0; k < whole.size(); ++k) whole.widest_gap(page, k);
+    ASSERT_EQ(lines.gaps_known_apart(), whole.gaps_known_apart()) << round;
+  }
+  EXPECT_GT(cut, 300u);
+  EXPECT_GT(refused_with_midpoints, 300u);
 }
 
 TEST(XYCutDifferential, StartClustersMatchTheirDefinition) {
@@ -666,6 +788,37 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
         scribbles.emplace_back(size, ~std::size_t{0});
       same_map(kept.first, LineMap(page, parts[0]));
       same_map(kept.second, LineMap(page, parts[1]));
+    }
+    // Maps filtered by sides take the lines wholly of their part where they
+    // lie in the parent's lists and copy the others: split at a y, as a
+    // band cut leaves them, most lines are whole and a few are split. Such
+    // a map and a map cut at an x from it outlive both their parents.
+    {
+      const float y_split = region.empty() ? 0.0f
+                                           : spans[region[rng.below(region.size())]].bbox.y +
+                                                 rng.pick({0.0f, 0.25f, -0.25f, 0.5f});
+      std::vector<std::uint8_t> band_side(spans.size(), 0);
+      std::vector<std::size_t> bands[2];
+      for (const std::size_t i : region) {
+        band_side[i] = spans[i].bbox.y >= y_split ? 1 : 2;
+        bands[band_side[i] - 1].push_back(i);
+      }
+      std::optional<LineMap> held(std::in_place, page, region);
+      if (measured)
+        for (std::size_t k = 0; k < held->size(); ++k) held->widest_gap(page, k);
+      auto banded = LineMap::filtered_parts(page, bands[0], bands[1], *held, band_side);
+      const float x_split = split_of(bands[0]);
+      std::vector<std::size_t> columns[2];
+      for (const std::size_t i : bands[0]) columns[spans[i].bbox.x < x_split ? 0 : 1].push_back(i);
+      held.reset();
+      std::optional<LineMap> upper(std::in_place, std::move(banded.first));
+      const auto at_x_below = LineMap::filtered_at_x(page, columns[0], columns[1], *upper, x_split);
+      upper.reset();
+      std::vector<std::vector<std::size_t>> scribbles;
+      for (std::size_t size = 1; size <= 6 * region.size() + 8; ++size) scribbles.emplace_back(size, ~std::size_t{0});
+      same_map(banded.second, LineMap(page, bands[1]));
+      same_map(at_x_below.first, LineMap(page, columns[0]));
+      same_map(at_x_below.second, LineMap(page, columns[1]));
     }
     // A part of a filtered map filtered again, its lines in region order
     // never laid out: the maps of the cuts below a cut, at an x or not.

@@ -60,6 +60,17 @@ TEST(XYCutProse, ProfileOfLines) {
   EXPECT_FALSE(is_prose(lines_of({{400, 40}, {100, 40}, {400, 40}, {100, 40}, {400, 40}, {100, 40}})));
   // Four long, two short: long lines dominate.
   EXPECT_TRUE(is_prose(lines_of({{400, 40}, {100, 40}, {400, 40}, {100, 40}, {400, 40}, {400, 40}})));
+  // A line is long by its furthest right edge, which need not be that of
+  // its last span by x: six lines whose first span reaches across, a short
+  // one inside it; the same with the short one reaching across instead.
+  for (const bool last_reaches : {false, true}) {
+    auto inside = lines_of({{400, 40}, {400, 40}, {400, 40}, {400, 40}, {400, 40}, {400, 40}});
+    for (int r = 0; r < 6; ++r) {
+      if (last_reaches) inside[static_cast<std::size_t>(r)].bbox.width = 30;
+      inside.push_back(text_span(2, 100, line_y(r), last_reaches ? 350 : 30));
+    }
+    EXPECT_TRUE(is_prose(inside)) << last_reaches;
+  }
 }
 
 TEST(XYCutProse, ShortLinesNeedTheTwoColumnEvidence) {

@@ -56,6 +56,7 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
 
 void LineMap::allocate_store(std::size_t places, std::size_t lines) {
   static_assert(sizeof(LineSlice) == 2 * sizeof(std::size_t) && alignof(LineSlice) == alignof(std::size_t));
+  static_assert(sizeof(InLineGap) == 2 * sizeof(std::size_t) && alignof(InLineGap) <= alignof(std::size_t));
   store_ = std::make_shared_for_overwrite<std::size_t[]>(places + 2 * lines);
   // The lines are made in the places past the lists as they are filled.
   by_x_ = reinterpret_cast<LineSlice*>(store_.get() + places);
@@ -127,99 +128,118 @@ void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> 
   extent_ = extent != nullptr ? *extent : region_extent(page, part);
   part_ = part;
   // One place past the part's last span is written and dropped, as is a
-  // line with no span of the part. No more lines than the parent's, nor
-  // than the part's spans.
-  const std::size_t most_lines = std::min(parent.size(), part.size());
+  // line with no span of the part. A part copied by its sides has no more
+  // lines than spans; one cut at an x no more than its parent, whatever
+  // the part holds.
+  const std::size_t most_lines = copied ? std::min(parent.size(), part.size()) : parent.size();
   const std::size_t keys_at = copied ? part.size() + 1 : 0;
   allocate_store(keys_at + most_lines + 1, most_lines + 1);
   keys_ = store_.get() + keys_at;
-  by_x_owner_ = copied ? store_ : parent.by_x_owner_;
+  // Lines taken whole or in stretches lie in the parent's lists.
+  by_x_owner_ = parent.by_x_owner_;
   // A cut at an x takes stretches of the parent's lines: their gaps are
   // some of the parent's.
-  apart_ = !copied && parent.gaps_known_apart();
+  apart_ = !copied && parent.gaps_measured_apart();
 }
 
-template <std::size_t N, typename PlaceLine>
-void LineMap::fill_lines(const LineMap& parent, const std::array<LineMap*, N>& maps, PlaceLine place_line) {
-  // The maps' own lists by x (copied maps only), and their lines.
-  std::array<std::size_t*, N> by_x;
-  std::array<LineSlice*, N> lines_by_x;
-  std::array<std::size_t*, N> line_keys;
-  // How many of each map's spans are placed, and its lines.
-  std::array<std::size_t, N> placed{};
-  std::array<std::size_t, N> lines{};
-  // Each map's room, its part's spans.
-  std::array<std::size_t, N> room;
-  for (std::size_t m = 0; m < N; ++m) {
-    room[m] = maps[m]->part_.size();
-    by_x[m] = maps[m]->store_.get();
-    lines_by_x[m] = maps[m]->by_x_;
-    line_keys[m] = maps[m]->keys_;
+template <bool kFirst, bool kSecond, typename ShareOf>
+void LineMap::fill_parts(const LineMap& parent, LineMap* first, LineMap* second, ShareOf share_of) {
+  // Each share is written field by field straight into its map's next
+  // line, its size kept from the share: a share stored whole from two
+  // halves, or written and read back, stalls. The maps' lists are apart
+  // from everything the shares read, which the compiler is told, or it
+  // reads the page's and parent's fields again after every store.
+  LineSlice* __restrict const first_lines = kFirst ? first->by_x_ : nullptr;
+  LineSlice* __restrict const second_lines = kSecond ? second->by_x_ : nullptr;
+  std::size_t* __restrict const first_keys = kFirst ? first->keys_ : nullptr;
+  std::size_t* __restrict const second_keys = kSecond ? second->keys_ : nullptr;
+  std::size_t first_count = 0;
+  std::size_t second_count = 0;
+  std::size_t first_spans = 0;
+  std::size_t second_spans = 0;
+  const LineSlice* const lines = parent.by_x_;
+  const std::size_t* const keys = parent.keys_;
+  const std::size_t count = parent.lines_;
+  const auto place = [](LineSlice* __restrict at, std::size_t* __restrict key_at, const LineSlice& share,
+                        std::size_t key, std::size_t& placed, std::size_t& spans) {
+    at[placed].data = share.data;
+    at[placed].size = share.size;
+    key_at[placed] = key;
+    placed += share.size != 0;
+    spans += share.size;
+  };
+  for (std::size_t line = 0; line < count; ++line) {
+    const Shares shares = share_of(lines[line]);
+    const std::size_t key = keys[line];
+    if constexpr (kFirst) place(first_lines, first_keys, shares.first, key, first_count, first_spans);
+    if constexpr (kSecond) place(second_lines, second_keys, shares.second, key, second_count, second_spans);
   }
-  for (std::size_t line = 0; line < parent.size(); ++line) {
-    // Each share is written straight into its map's next line, kept only
-    // when it holds a span: a share made apart and copied there was
-    // written as two halves and read back whole, which stalls.
-    std::array<LineSlice*, N> next;
-    for (std::size_t m = 0; m < N; ++m) next[m] = lines_by_x[m] + lines[m];
-    place_line(parent.line_by_x(line), by_x, placed, room, next);
-    const std::size_t key = stored_key(parent.key(line));
-    for (std::size_t m = 0; m < N; ++m) {
-      line_keys[m][lines[m]] = key;
-      lines[m] += next[m]->size != 0;
+  if constexpr (kFirst) {
+    first->span_count_ = first_spans;
+    first->lines_ = first_count;
+  }
+  if constexpr (kSecond) {
+    second->span_count_ = second_spans;
+    second->lines_ = second_count;
+  }
+}
+
+template <bool kSecond>
+void LineMap::filter_by_side(const LineMap& parent, std::span<const std::uint8_t> side, LineMap* first,
+                             std::uint8_t first_which, LineMap* second, std::uint8_t second_which) {
+  // Where each map's copied spans go next.
+  std::size_t* first_next = first->store_.get();
+  std::size_t* second_next = kSecond ? second->store_.get() : nullptr;
+  const std::uint8_t* const sides = side.data();
+  // A line split between the parts has its spans written at the next place
+  // of its map, which moves on for the map's own: which part a span is in
+  // is data, and a branch on it is mispredicted about once a span. The
+  // place one past the map's last span is written and dropped.
+  const auto share = [sides](const LineSlice& line, std::size_t count, std::uint8_t which, std::size_t*& next) {
+    if (count == line.size) return line;
+    if (count == 0) return LineSlice{line.data, 0};
+    std::size_t* const from = next;
+    for (std::size_t k = 0; k < line.size; ++k) {
+      const std::size_t i = line.data[k];
+      *next = i;
+      next += sides[i] == which;
     }
-  }
-  for (std::size_t m = 0; m < N; ++m) {
-    maps[m]->span_count_ = placed[m];
-    maps[m]->lines_ = lines[m];
-  }
+    return LineSlice{from, static_cast<std::size_t>(next - from)};
+  };
+  fill_parts<true, kSecond>(parent, first, second, [&, sides, first_which, second_which](const LineSlice& line) {
+    std::size_t firsts = 0;
+    std::size_t seconds = 0;
+    for (std::size_t k = 0; k < line.size; ++k) {
+      const std::uint8_t s = sides[line.data[k]];
+      firsts += s == first_which;
+      if constexpr (kSecond) seconds += s == second_which;
+    }
+    Shares shares{share(line, firsts, first_which, first_next), {}};
+    if constexpr (kSecond) shares.second = share(line, seconds, second_which, second_next);
+    return shares;
+  });
+  // A map that copied lines keeps its store with its parent's lists.
+  const auto keep_copies = [&](LineMap& map, const std::size_t* next) {
+    if (next != map.store_.get())
+      map.by_x_owner_ = std::make_shared<const std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>>(
+          map.store_, parent.by_x_owner_);
+  };
+  keep_copies(*first, first_next);
+  if constexpr (kSecond) keep_copies(*second, second_next);
 }
 
-template <std::size_t N>
-void LineMap::filter(const LineMap& parent, std::span<const std::uint8_t> side, const std::array<LineMap*, N>& maps,
-                     const std::array<std::uint8_t, N>& which) {
-  // Each span is written at the next place of every map and the place
-  // moves on in the map whose part the span is: which part a parent span
-  // is in is data, and a branch on it is mispredicted about once a span.
-  // The place one past a map's last span is written and dropped.
-  fill_lines(parent, maps,
-             [&](std::span<const std::size_t> sorted, const std::array<std::size_t*, N>& by_x,
-                 std::array<std::size_t, N>& placed, const std::array<std::size_t, N>&,
-                 const std::array<LineSlice*, N>& next) {
-               const std::array<std::size_t, N> before = placed;
-               for (const std::size_t i : sorted) {
-                 const std::uint8_t s = side[i];
-                 for (std::size_t m = 0; m < N; ++m) {
-                   by_x[m][placed[m]] = i;
-                   placed[m] += s == which[m];
-                 }
-               }
-               for (std::size_t m = 0; m < N; ++m)
-                 std::construct_at(next[m], LineSlice{by_x[m] + before[m], placed[m] - before[m]});
-             });
-}
-
-template <std::size_t N, typename OnLeft>
-void LineMap::filter_at_x(const LineMap& parent, const std::array<LineMap*, N>& maps,
-                          const std::array<std::uint8_t, N>& which, OnLeft on_left) {
+template <bool kFirst, bool kSecond>
+void LineMap::filter_at_x(const XYCutPage& page, const LineMap& parent, float split, LineMap* first,
+                          LineMap* second) {
   // Each part's share of a line is a stretch of it, on either side of its
-  // first span of side 2, found by halving, and is taken where it lies in
-  // the parent's line; never more than a map has room for, whatever the
-  // parts hold.
-  fill_lines(parent, maps,
-             [&](std::span<const std::size_t> sorted, const std::array<std::size_t*, N>&,
-                 std::array<std::size_t, N>& placed, const std::array<std::size_t, N>& room,
-                 const std::array<LineSlice*, N>& next) {
-               const auto left_end = static_cast<std::size_t>(
-                   std::partition_point(sorted.begin(), sorted.end(), on_left) - sorted.begin());
-               for (std::size_t m = 0; m < N; ++m) {
-                 const std::size_t from = which[m] == 1 ? 0 : left_end;
-                 const std::size_t count =
-                     std::min(which[m] == 1 ? left_end : sorted.size() - left_end, room[m] - placed[m]);
-                 std::construct_at(next[m], LineSlice{sorted.data() + from, count});
-                 placed[m] += count;
-               }
-             });
+  // first span not left of the split, found by halving.
+  fill_parts<kFirst, kSecond>(parent, first, second, [&page, split](const LineSlice& line) {
+    const std::size_t* const end = line.data + line.size;
+    const std::size_t* const right =
+        std::partition_point(line.data, end, [&page, split](std::size_t i) { return page.box(i).x < split; });
+    return Shares{{line.data, static_cast<std::size_t>(right - line.data)},
+                  {right, static_cast<std::size_t>(end - right)}};
+  });
 }
 
 void LineMap::lay_out_members() const {
@@ -249,27 +269,21 @@ void LineMap::lay_out_members() const {
   }
 }
 
-namespace {
-
-// The left part of a cut at `split`: x order, NaN last, puts its spans
-// first in every line.
-auto left_of(const XYCutPage& page, float split) {
-  return [&page, split](std::size_t i) { return page.box(i).x < split; };
-}
-
-}  // namespace
-
 LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
                  std::span<const std::uint8_t> side, std::uint8_t which, const RegionExtent* extent) {
   size_for_part(page, part, parent, extent, true);
-  filter<1>(parent, side, {this}, {which});
+  filter_by_side<false>(parent, side, this, which, nullptr, 0);
 }
 
 LineMap LineMap::filtered_at_x(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
                                std::uint8_t which, float split, const RegionExtent* extent) {
   LineMap map;
   map.size_for_part(page, part, parent, extent, false);
-  filter_at_x<1>(parent, {&map}, {which}, left_of(page, split));
+  if (which == 1) {
+    filter_at_x<true, false>(page, parent, split, &map, nullptr);
+  } else {
+    filter_at_x<false, true>(page, parent, split, nullptr, &map);
+  }
   return map;
 }
 
@@ -280,7 +294,7 @@ std::pair<LineMap, LineMap> LineMap::filtered_at_x(const XYCutPage& page, std::s
   LineMap second_map;
   first_map.size_for_part(page, first, parent, extents != nullptr ? &extents->first : nullptr, false);
   second_map.size_for_part(page, second, parent, extents != nullptr ? &extents->second : nullptr, false);
-  filter_at_x<2>(parent, {&first_map, &second_map}, {1, 2}, left_of(page, split));
+  filter_at_x<true, true>(page, parent, split, &first_map, &second_map);
   return {std::move(first_map), std::move(second_map)};
 }
 
@@ -292,7 +306,7 @@ std::pair<LineMap, LineMap> LineMap::filtered_parts(const XYCutPage& page, std::
   LineMap second_map;
   first_map.size_for_part(page, first, parent, extents != nullptr ? &extents->first : nullptr, true);
   second_map.size_for_part(page, second, parent, extents != nullptr ? &extents->second : nullptr, true);
-  filter<2>(parent, side, {&first_map, &second_map}, {1, 2});
+  filter_by_side<true>(parent, side, &first_map, 1, &second_map, 2);
   return {std::move(first_map), std::move(second_map)};
 }
 
@@ -320,21 +334,28 @@ template <bool Tracked>
 
 }  // namespace
 
-void LineMap::fill_gaps(const XYCutPage& page) const {
-  static_assert(sizeof(InLineGap) == 2 * sizeof(std::size_t) && alignof(InLineGap) <= alignof(std::size_t));
-  gap_store_ = std::make_unique_for_overwrite<std::size_t[]>(2 * lines_);
-  InLineGap* const gaps = reinterpret_cast<InLineGap*>(gap_store_.get());
-  bool overlap = false;
+void LineMap::measure_gaps(const XYCutPage& page, std::size_t to) const {
+  if (gaps_ == nullptr) {
+    gap_store_ = std::make_unique_for_overwrite<std::size_t[]>(2 * lines_);
+    gaps_ = reinterpret_cast<InLineGap*>(gap_store_.get());
+    gaps_page_ = &page;
+  }
+  // Lines measured a few at a time: a call a line costs more than the
+  // measure of a short one.
+  constexpr std::size_t kStep = 8;
+  const std::size_t end = std::max(to, std::min(lines_, measured_ + kStep));
+  bool overlap = gaps_overlap_;
+  InLineGap* const gaps = gaps_;
+  const LineSlice* const lines = by_x_;
+  const auto line = [lines](std::size_t k) { return std::span<const std::size_t>(lines[k].data, lines[k].size); };
   if (apart_) {
     // Stretches of lines none of whose gaps is negative have none either.
-    for (std::size_t k = 0; k < lines_; ++k)
-      std::construct_at(gaps + k, widest_of_line<false>(page, line_by_x(k), overlap));
+    for (std::size_t k = measured_; k < end; ++k) std::construct_at(gaps + k, widest_of_line<false>(page, line(k), overlap));
   } else {
-    for (std::size_t k = 0; k < lines_; ++k)
-      std::construct_at(gaps + k, widest_of_line<true>(page, line_by_x(k), overlap));
+    for (std::size_t k = measured_; k < end; ++k) std::construct_at(gaps + k, widest_of_line<true>(page, line(k), overlap));
   }
   gaps_overlap_ = overlap;
-  gaps_ = gaps;
+  measured_ = end;
 }
 
 InLineGap largest_in_line_gap(const XYCutPage& page, std::span<const std::size_t> sorted_line) {

@@ -2,7 +2,7 @@
 // A region's spans grouped into lines by the integer part of their bottom
 // edge, which the prose stages and the single-block test read. One map is
 // built per region and shared by the stages.
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -98,20 +98,28 @@ class LineMap {
     const float x = page.box(line_by_x(k).front()).x;
     return std::isnan(x) ? std::numeric_limits<float>::infinity() : x;
   }
-  // largest_in_line_gap of line k by x. The gaps of every line are worked
-  // out on the first call: each prose stage reads them all.
+  // largest_in_line_gap of line k by x. The lines are measured in order,
+  // a few past the one asked for: the stages read them in order, and one
+  // that stops early leaves the rest unmeasured.
   const InLineGap& widest_gap(const XYCutPage& page, std::size_t k) const {
-    if (!gaps_) fill_gaps(page);
+    if (k >= measured_) measure_gaps(page, k + 1);
     return gaps_[k];
   }
-  // The same for every line, in line order.
-  std::span<const InLineGap> widest_gaps(const XYCutPage& page) const {
-    if (!gaps_) fill_gaps(page);
-    return {gaps_, lines_};
+  // The same for the first `count` lines (all by default), in line order.
+  std::span<const InLineGap> widest_gaps(const XYCutPage& page,
+                                         std::size_t count = std::numeric_limits<std::size_t>::max()) const {
+    count = std::min(count, lines_);
+    if (gaps_ == nullptr || measured_ < count) measure_gaps(page, count);
+    return {gaps_, count};
   }
   // Whether the gaps are measured and none of them is negative: then a
   // line whose widest gap is below a positive width has no gap as wide.
-  bool gaps_known_apart() const { return gaps_ != nullptr && !gaps_overlap_; }
+  // The lines left by a stage that began measuring are measured first.
+  bool gaps_known_apart() const {
+    if (gaps_ == nullptr) return false;
+    if (measured_ < lines_) measure_gaps(*gaps_page_, lines_);
+    return !gaps_overlap_;
+  }
 
  private:
   LineMap() = default;
@@ -126,43 +134,53 @@ class LineMap {
   // taken (or the one given); with `copied`, room for the part's spans.
   void size_for_part(const XYCutPage& page, std::span<const std::size_t> part, const LineMap& parent,
                      const RegionExtent* extent, bool copied);
-  // Fills each sized map line by line: place_line(parent line by x, the
-  // maps' lists by x, how far each is filled, each one's room, each one's
-  // next line) writes each map's share of the line as its next line and
-  // moves its fill on.
-  template <std::size_t N, typename PlaceLine>
-  static void fill_lines(const LineMap& parent, const std::array<LineMap*, N>& maps, PlaceLine place_line);
-  // Fills each sized map with the parent's spans whose side is its `which`,
-  // read from `side`.
-  template <std::size_t N>
-  static void filter(const LineMap& parent, std::span<const std::uint8_t> side, const std::array<LineMap*, N>& maps,
-                     const std::array<std::uint8_t, N>& which);
-  // The same for a cut at an x, side 1 the spans i for which on_left(i)
-  // holds, which x order puts first: each line's spans by x are taken as
-  // stretches.
-  template <std::size_t N, typename OnLeft>
-  static void filter_at_x(const LineMap& parent, const std::array<LineMap*, N>& maps,
-                          const std::array<std::uint8_t, N>& which, OnLeft on_left);
-  void fill_gaps(const XYCutPage& page) const;
-  // The lines in region order of a filtered map, from its part.
-  void lay_out_members() const;
-
   // A line's spans by x, where they lie.
   struct LineSlice {
     const std::size_t* data;
     std::size_t size;
   };
+  // A parent line's share in each part.
+  struct Shares {
+    LineSlice first;
+    LineSlice second;
+  };
+  // Fills the sized maps `first` (with kFirst) and `second` (with kSecond)
+  // line by line: share_of(parent line by x) gives each one's share, kept
+  // as its next line when it holds a span.
+  template <bool kFirst, bool kSecond, typename ShareOf>
+  static void fill_parts(const LineMap& parent, LineMap* first, LineMap* second, ShareOf share_of);
+  // Fills them with the parent's spans whose side is their `which`, read
+  // from `side`: a line wholly of a map's side is taken where it lies in
+  // the parent's list, as a band cut leaves most lines; the others' spans
+  // are copied into the map's own list.
+  template <bool kSecond>
+  static void filter_by_side(const LineMap& parent, std::span<const std::uint8_t> side, LineMap* first,
+                             std::uint8_t first_which, LineMap* second, std::uint8_t second_which);
+  // The same for a cut at `split`, `first` the spans whose x is below it:
+  // x order puts those first in every line, so each share is a stretch of
+  // the line.
+  template <bool kFirst, bool kSecond>
+  static void filter_at_x(const XYCutPage& page, const LineMap& parent, float split, LineMap* first,
+                          LineMap* second);
+  // Measures the lines from the first unmeasured one to at least `to`.
+  void measure_gaps(const XYCutPage& page, std::size_t to) const;
+  // Every line measured, none of its gaps negative; nothing measured here.
+  bool gaps_measured_apart() const { return gaps_ != nullptr && measured_ == lines_ && !gaps_overlap_; }
+  // The lines in region order of a filtered map, from its part.
+  void lay_out_members() const;
 
   RegionExtent extent_;
   // The members line by line (a built map's), the same sorted by x within
   // each line, the lines' starts and the lines' keys, in one list: a map
   // is built per region, and four lists cost four allocations. A map
-  // filtered by sides holds its spans by x and its keys; one cut at an x,
-  // its keys only.
+  // filtered by sides holds its keys and the spans of the lines split
+  // between the parts; one cut at an x, its keys only.
   std::shared_ptr<std::size_t[]> store_;
-  // The list the lines by x lie in: the store's, or for a map cut at an x
-  // its parent's, whose lines it takes stretches of, uncopied.
-  std::shared_ptr<const std::size_t[]> by_x_owner_;
+  // What keeps the lists the lines by x lie in: the store for a built
+  // map, else its parent's lists, whose lines a filtered map takes whole or
+  // in stretches, uncopied, and with them the store of one that copied
+  // some lines too. A map filtered from this one keeps the same.
+  std::shared_ptr<const void> by_x_owner_;
   // The lines by x, in the store after its lists.
   LineSlice* by_x_ = nullptr;
   // Allocates the store of `places` places and room after them for
@@ -182,6 +200,9 @@ class LineMap {
   // whole: a list of InLineGap would be cleared first.
   mutable std::unique_ptr<std::size_t[]> gap_store_;
   mutable InLineGap* gaps_ = nullptr;
+  // The lines measured, and the page they were measured on.
+  mutable std::size_t measured_ = 0;
+  mutable const XYCutPage* gaps_page_ = nullptr;
   mutable bool gaps_overlap_ = false;
   // Known before the gaps are measured to have no negative gap.
   bool apart_ = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -30,19 +31,30 @@ constexpr float kGutterTolerance = 10.0f;
 // Narrowest region the two-column stages look at.
 constexpr float kMinColumnsWidth = 200.0f;
 
-// Ascending, NaN last, equal values (-0 and +0, NaNs of any payload) in
-// list order: integer keys of rank and place, which a plain sort orders
-// as a stable sort of the floats would, at a fraction of its cost.
-std::vector<float> sorted_midpoints(std::vector<float> midpoints) {
+// Sorts `midpoints` ascending, NaN last, equal values (-0 and +0, NaNs of
+// any payload) in list order: integer keys of rank and place, which a
+// plain sort orders as a stable sort of the floats would, at a fraction of
+// its cost. A list of a region's lines, as most are, is keyed on the stack.
+void sort_midpoints(std::span<float> midpoints) {
   const std::size_t n = midpoints.size();
-  if (n < 2) return midpoints;
-  std::vector<std::uint64_t> keyed(n);
-  for (std::size_t k = 0; k < n; ++k)
+  if (n < 2) return;
+  constexpr std::size_t kOnStack = 64;
+  std::uint64_t keyed_here[kOnStack];
+  float values_here[kOnStack];
+  std::unique_ptr<std::uint64_t[]> keyed_apart;
+  std::unique_ptr<float[]> values_apart;
+  if (n > kOnStack) {
+    keyed_apart = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+    values_apart = std::make_unique_for_overwrite<float[]>(n);
+  }
+  std::uint64_t* const keyed = n > kOnStack ? keyed_apart.get() : keyed_here;
+  float* const values = n > kOnStack ? values_apart.get() : values_here;
+  for (std::size_t k = 0; k < n; ++k) {
+    values[k] = midpoints[k];
     keyed[k] = static_cast<std::uint64_t>(platform::f32_nan_greatest_rank(midpoints[k])) << 32 | k;
-  std::sort(keyed.begin(), keyed.end());
-  std::vector<float> sorted(n);
-  for (std::size_t k = 0; k < n; ++k) sorted[k] = midpoints[keyed[k] & 0xFFFF'FFFFu];
-  return sorted;
+  }
+  std::sort(keyed, keyed + n);
+  for (std::size_t k = 0; k < n; ++k) midpoints[k] = values[keyed[k] & 0xFFFF'FFFFu];
 }
 
 bool within(float value, float lo, float hi) { return lo <= value && value <= hi; }
@@ -75,7 +87,7 @@ bool two_column_evidence(const XYCutPage& page, const LineMap& lines) {
   };
   // Most regions fail on the count: a bound on it spares the sort.
   if (const auto most = densest_window_bound(midpoints, kGutterTolerance); most && too_few(*most)) return false;
-  midpoints = sorted_midpoints(std::move(midpoints));
+  sort_midpoints(midpoints);
   const Window best = densest_window(midpoints, kGutterTolerance);
   if (too_few(best.count)) return false;
   const float gutter = window_mean(midpoints, best);
@@ -125,12 +137,17 @@ bool prose_profile(const XYCutPage& page, const LineMap& lines) {
     // Running bounds from the float maximum and its negation; the greatest
     // and the sum in any order: over the line by x.
     const float least = least_of(kFloatMax, lines.least_x(page, k));
-    float greatest = -kFloatMax;
-    for (const std::size_t i : lines.line_by_x(k)) {
-      greatest = greatest_of(greatest, page.right(i));
-      total += page.counts(i).non_blank;
+    const auto line = lines.line_by_x(k);
+    for (const std::size_t i : line) total += page.counts(i).non_blank;
+    // The right edge of the line's last span by x, at most its greatest,
+    // tells most long lines at once; a line it does not tell is measured.
+    bool long_line = page.right(line.back()) - least >= kLongLineShare * w;
+    if (!long_line) {
+      float greatest = -kFloatMax;
+      for (const std::size_t i : line) greatest = greatest_of(greatest, page.right(i));
+      long_line = max_of(greatest - least, 0.0f) >= kLongLineShare * w;
     }
-    if (max_of(greatest - least, 0.0f) >= kLongLineShare * w) ++long_lines;
+    long_lines += long_line;
   }
   const std::size_t n = lines.size();
   const std::size_t short_lines = n - long_lines;
@@ -233,17 +250,48 @@ std::optional<ProseSplit> narrow_gutter_prose(const XYCutPage& page, std::span<c
   const RegionExtent& extent = lines.extent();
   const float w = extent.width;
   if (!wide_enough_for_columns(lines)) return std::nullopt;
-  if (lines.size() <= 11) return std::nullopt;
-  std::vector<float> midpoints = half_line_midpoints(page, lines);
-  if (midpoints.size() < 12) return std::nullopt;
-  const auto too_few = [&](std::size_t count) {
-    return count < 12 || 10 * count < 7 * midpoints.size() || 5 * count < lines.size();
+  const std::size_t n = lines.size();
+  if (n <= 11) return std::nullopt;
+  const auto too_few = [&](std::size_t count, std::size_t midpoints) {
+    return count < 12 || 10 * count < 7 * midpoints || 5 * count < n;
   };
-  // Most regions fail on the count: a bound on it spares the sort.
-  if (const auto most = densest_window_bound(midpoints, kGutterTolerance); most && too_few(*most)) return std::nullopt;
-  midpoints = sorted_midpoints(std::move(midpoints));
+  // The half-line midpoints are gathered a few lines at a time with a
+  // bound on their densest window. Once the lines left, each of which may
+  // add one midpoint to the list and to the window, cannot bring the
+  // counts up to what the region needs, the rest decide nothing and their
+  // gaps are not measured. Each is written at the next place, which moves
+  // on only for a gap of at least 6 units.
+  // One a line at most: a region's few lines on the stack.
+  constexpr std::size_t kOnStack = 64;
+  float on_stack[kOnStack];
+  std::unique_ptr<float[]> apart;
+  if (n > kOnStack) apart = std::make_unique_for_overwrite<float[]>(n);
+  float* const first = n > kOnStack ? apart.get() : on_stack;
+  float* next = first;
+  WindowBound bound(kGutterTolerance);
+  constexpr std::size_t kStep = 8;
+  for (std::size_t k = 0; k < n;) {
+    const std::size_t end = std::min(n, k + kStep);
+    const InLineGap* const gaps = lines.widest_gaps(page, end).data();
+    for (; k < end; ++k) {
+      *next = gaps[k].midpoint;
+      if (gaps[k].width >= kHalfLineGap) {
+        bound.add(gaps[k].midpoint);
+        ++next;
+      }
+    }
+    const std::size_t left = n - end;
+    const auto have = static_cast<std::size_t>(next - first);
+    if (have + left < 12) return std::nullopt;
+    if (const auto most = bound.most(); most && (too_few(*most + left, 0) || 10 * *most + 3 * left < 7 * have))
+      return std::nullopt;
+  }
+  const std::span<float> midpoints(first, next);
+  // Most regions fail on the count: the bound spares the sort.
+  if (const auto most = bound.most(); most && too_few(*most, midpoints.size())) return std::nullopt;
+  sort_midpoints(midpoints);
   const Window best = densest_window(midpoints, kGutterTolerance);
-  if (too_few(best.count)) return std::nullopt;
+  if (too_few(best.count, midpoints.size())) return std::nullopt;
   const float mean = window_mean(midpoints, best);
   if (!within(mean - extent.x_min, 0.2f * w, 0.8f * w)) return std::nullopt;
   if (!prose()) return std::nullopt;
