@@ -764,6 +764,84 @@ TEST(XYCutGapSearch, DroppedListsLeaveAHoldersRangesAlone) {
     ASSERT_EQ(std::bit_cast<std::uint32_t>(got[c]), std::bit_cast<std::uint32_t>(want[c])) << c;
 }
 
+// With no builder holding them, a list dropped after its builder is gone
+// goes back to the thread's buffers, and the next builder lists into it,
+// over the ranges left there: it gives the gap, list and charge a builder
+// on fresh buffers gives.
+TEST(XYCutGapSearch, DroppedListsGoBackToTheThreadsBuffers) {
+  const std::vector<TextSpan> none;
+  const auto ranges_of = [](std::size_t count, std::uint64_t spread, float base) {
+    std::vector<ProfileBuilder::Range> ranges;
+    for (std::uint64_t k = 0; k < count; ++k)
+      ranges.push_back({k % spread, k % spread + 1 + k % 5, base + static_cast<float>(k % 4)});
+    return ranges;
+  };
+  const std::vector<ProfileBuilder::Range> first = ranges_of(400, 150, 1.0f);
+  const std::vector<ProfileBuilder::Range> next = ranges_of(300, 140, 0.5f);
+  struct Built {
+    std::optional<ProjectionGap> gap;
+    std::vector<ProfileBuilder::Range> list;
+    std::uint64_t charged = 0;
+    const ProfileBuilder::Range* storage = nullptr;
+  };
+  const auto build = [&](const std::vector<ProfileBuilder::Range>& ranges) {
+    std::vector<std::size_t> items(ranges.size());
+    std::iota(items.begin(), items.end(), std::size_t{0});
+    XYCutPage page(none);
+    const std::uint64_t budget = page.budget_left();
+    ProfileBuilder builder(160);
+    Built built;
+    EXPECT_TRUE(builder.fill_summed(page, items, [&](std::size_t k) { return ranges[k]; }));
+    built.charged = budget - page.budget_left();
+    built.gap = builder.widest_gap(0.3f, 4.0f);
+    std::optional<ProfileBuilder::ListedRanges> listed = builder.take_listed(160);
+    EXPECT_TRUE(listed.has_value());
+    if (listed) {
+      built.list.assign(listed->ranges().begin(), listed->ranges().end());
+      built.storage = listed->ranges().data();
+    }
+    return built;
+  };
+  Built fresh;
+  {
+    ProfileBuilder holder(160);  // holds the thread's buffers: the next is built on its own
+    fresh = build(next);
+  }
+  std::optional<ProfileBuilder::ListedRanges> dropped;
+  const ProfileBuilder::Range* dropped_storage = nullptr;
+  {
+    std::vector<std::size_t> items(first.size());
+    std::iota(items.begin(), items.end(), std::size_t{0});
+    XYCutPage page(none);
+    ProfileBuilder builder(160);
+    ASSERT_TRUE(builder.fill_summed(page, items, [&](std::size_t k) { return first[k]; }));
+    builder.widest_gap(0.3f, 4.0f);
+    dropped = builder.take_listed(160);
+    ASSERT_TRUE(dropped.has_value());
+    dropped_storage = dropped->ranges().data();
+  }
+  dropped.reset();
+  // Had the list been freed, this would likely take its memory, and the
+  // next builder could not list there.
+  const std::vector<ProfileBuilder::Range> occupying(first.size(), ProfileBuilder::Range{7, 9, -5.0f});
+  const Built reused = build(next);
+  EXPECT_EQ(reused.storage, dropped_storage);  // listed into the dropped list
+  EXPECT_EQ(reused.charged, fresh.charged);
+  ASSERT_EQ(reused.gap.has_value(), fresh.gap.has_value());
+  if (fresh.gap) {
+    EXPECT_EQ(reused.gap->start, fresh.gap->start);
+    EXPECT_EQ(reused.gap->end, fresh.gap->end);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(reused.gap->width), std::bit_cast<std::uint32_t>(fresh.gap->width));
+  }
+  ASSERT_EQ(reused.list.size(), fresh.list.size());
+  for (std::size_t k = 0; k < fresh.list.size(); ++k) {
+    EXPECT_EQ(reused.list[k].lo, fresh.list[k].lo) << k;
+    EXPECT_EQ(reused.list[k].hi, fresh.list[k].hi) << k;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(reused.list[k].weight), std::bit_cast<std::uint32_t>(fresh.list[k].weight))
+        << k;
+  }
+}
+
 // A part handed the ranges of its parent's summed profile that fall on
 // its first cells gives the gap of its own cells, bit for bit, whether the
 // parent's cells below its threshold go along (the part holds the peak)

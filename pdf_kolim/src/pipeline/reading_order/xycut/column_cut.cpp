@@ -583,15 +583,10 @@ bool fill_column_profile(ProfileBuilder& builder, XYCutPage& page, std::span<con
     const __m128 base = _mm_set1_ps(x_min);
     const __m128 from = _mm_sub_ps(s.x, base);
     const __m128 to = _mm_sub_ps(s.text_end, base);
-    const __m128 top_cell = _mm_set1_ps(8388608.0f);
+    const __m128 top_cell = _mm_set1_ps(kWholeFloats);
     if (_mm_movemask_ps(_mm_or_ps(_mm_cmpge_ps(from, top_cell), _mm_cmpge_ps(to, top_cell))) != 0) return false;
-    const auto up = [](__m128 v) {
-      const __m128i whole = _mm_cvttps_epi32(v);
-      const __m128i short_of = _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v));
-      return _mm_and_si128(_mm_sub_epi32(whole, short_of), _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())));
-    };
-    const __m128i lo = up(from);
-    const __m128i end = up(to);
+    const __m128i lo = cells_up_lanes(from);
+    const __m128i end = cells_up_lanes(to);
     const __m128i cells = _mm_set1_epi32(clamp);
     const __m128i past = _mm_cmpgt_epi32(end, cells);
     const __m128i hi = _mm_or_si128(_mm_and_si128(past, cells), _mm_andnot_si128(past, end));
@@ -723,6 +718,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
       const bool straddles = straddles_split(i, x);
       straddlers += straddles;
       if (straddles) lone_straddler = k;
+      // inside_gutter() of the span's band entry, its tests reordered.
       gutter_word |= !straddles && gutter_left <= x && page.text_end(i) <= gutter_right && page.counts(i).has_letter;
     } else {
       // No straddler starts here: it starts a margin left of the split.
@@ -730,6 +726,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
       least1 = least_of(least1, x);
       greatest1 = greatest_of(greatest1, right);
       tallest = greatest_of(tallest, std::fabs(b.height));
+      // inside_gutter() of the span's band entry, its tests reordered.
       gutter_word |= page.text_end(i) <= gutter_right && gutter_left <= x && page.counts(i).has_letter;
     }
   }

@@ -133,12 +133,13 @@ class XYCutPage {
     const __m128 rt23 = _mm_unpacklo_ps(q2, q3);
     const __m128 y01 = _mm_unpackhi_ps(q0, q1);
     const __m128 y23 = _mm_unpackhi_ps(q2, q3);
-    // A count below 2 has no bit set but its lowest, in either half.
-    const __m128i one = _mm_set1_epi32(1);
+    // A count below 2 has no bit of its low half set but the lowest, and
+    // none of its high half.
+    const __m128i below_two = _mm_set_epi32(-1, -2, -1, -2);
     const __m128i counts01 = _mm_castps_si128(pair(&f0->non_blank, &f1->non_blank));
     const __m128i counts23 = _mm_castps_si128(pair(&f2->non_blank, &f3->non_blank));
-    const __m128 zero01 = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_andnot_si128(one, counts01), _mm_setzero_si128()));
-    const __m128 zero23 = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_andnot_si128(one, counts23), _mm_setzero_si128()));
+    const __m128 zero01 = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(below_two, counts01), _mm_setzero_si128()));
+    const __m128 zero23 = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(below_two, counts23), _mm_setzero_si128()));
     const __m128 few = _mm_and_ps(_mm_shuffle_ps(zero01, zero23, _MM_SHUFFLE(2, 0, 2, 0)),
                                   _mm_shuffle_ps(zero01, zero23, _MM_SHUFFLE(3, 1, 3, 1)));
     return FourSpans{_mm_shuffle_ps(ends01, ends23, _MM_SHUFFLE(2, 0, 2, 0)),

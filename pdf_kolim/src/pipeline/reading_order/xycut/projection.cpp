@@ -461,6 +461,7 @@ ProfileBuilder::Range* ProfileBuilder::range_storage(std::size_t count) {
   ProfileScratch* const scratch = lease_.get();
   if (scratch == nullptr) {
     heap_ranges_ = std::make_unique_for_overwrite<Range[]>(count);
+    heap_capacity_ = count;
     return heap_ranges_.get();
   }
   if (scratch->capacity < count) {
@@ -489,6 +490,7 @@ void ProfileBuilder::grow(std::size_t more) {
     ranges_ = scratch->ranges.get();
   } else {
     heap_ranges_ = std::move(bigger);
+    heap_capacity_ = capacity;
     ranges_ = heap_ranges_.get();
   }
   end_ = ranges_ + count;
@@ -555,6 +557,7 @@ bool ProfileBuilder::fill_summed_from(XYCutPage& page, ListedRanges&& ranges) {
     scratch->capacity = ranges.capacity;
   } else {
     heap_ranges_ = std::move(ranges.storage);
+    heap_capacity_ = ranges.capacity;
   }
   ranges_ = list;
   limit_ = list + ranges.count;
@@ -605,7 +608,8 @@ std::optional<ProfileBuilder::ListedRanges> ProfileBuilder::take_listed(std::uin
     scratch->capacity = 0;
   } else if (ranges_ == heap_ranges_.get()) {
     listed.storage = std::move(heap_ranges_);
-    listed.capacity = static_cast<std::size_t>(limit_ - ranges_);
+    listed.capacity = heap_capacity_;
+    heap_capacity_ = 0;
   } else {
     listed.storage = std::make_unique_for_overwrite<Range[]>(listed.count);
     listed.capacity = listed.count;

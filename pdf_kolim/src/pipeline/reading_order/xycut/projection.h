@@ -25,12 +25,16 @@
 
 namespace pdf_kolim::xycut {
 
+// 2^23: floats from here up are whole, and below it their whole part fits
+// 32 bits both ways.
+inline constexpr float kWholeFloats = 8388608.0f;
+
 // A cell count or cell number from a float: rounded up, NaN and negatives 0,
 // saturated at the top. Inline: each profile asks twice per span.
 inline std::uint64_t cells_up(float value) {
   // saturating_cast(ceil(value)) without the library call.
   if (!(value > 0.0f)) return 0;  // NaN, and values whose ceiling is at most 0
-  if (value >= 8388608.0f) return platform::saturating_cast<std::uint64_t>(value);  // 2^23 and up: whole
+  if (value >= kWholeFloats) return platform::saturating_cast<std::uint64_t>(value);  // 2^23 and up: whole
   // Below 2^23 the whole part fits 32 bits both ways, whose conversions
   // are single instructions; the 64-bit unsigned ones are not.
   const auto whole = static_cast<std::int32_t>(value);
@@ -46,19 +50,25 @@ struct CellPair {
   std::uint64_t first;
   std::uint64_t second;
 };
+#if defined(__SSE2__)
+// cells_up of each lane, as 32-bit lanes, for lanes below kWholeFloats:
+// lanes at most 0 and NaN are masked to 0; the others round their whole
+// part up when it falls short.
+[[gnu::always_inline]] inline __m128i cells_up_lanes(__m128 v) {
+  const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
+  const __m128i whole = _mm_cvttps_epi32(v);
+  const __m128i short_of = _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v));
+  return _mm_and_si128(_mm_sub_epi32(whole, short_of), positive);
+}
+#endif
 inline CellPair cells_up_pair(const float* ends, float base) {
 #if defined(__SSE2__)
   const __m128 v =
       _mm_sub_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ends))), _mm_set1_ps(base));
   // Both lanes below 2^23 (NaN fails the test, and then is 0 either way).
-  if ((_mm_movemask_ps(_mm_cmpge_ps(v, _mm_set1_ps(8388608.0f))) & 3) != 0) [[unlikely]]
+  if ((_mm_movemask_ps(_mm_cmpge_ps(v, _mm_set1_ps(kWholeFloats))) & 3) != 0) [[unlikely]]
     return {cells_up(ends[0] - base), cells_up(ends[1] - base)};
-  // Lanes at most 0 and NaN are masked to 0; the others round their
-  // whole part up when it falls short.
-  const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
-  const __m128i whole = _mm_cvttps_epi32(v);
-  const __m128i short_of = _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v));
-  const __m128i up = _mm_and_si128(_mm_sub_epi32(whole, short_of), positive);
+  const __m128i up = cells_up_lanes(v);
   return {static_cast<std::uint32_t>(_mm_cvtsi128_si32(up)),
           static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(up, 1)))};
 #else
@@ -245,7 +255,9 @@ class ProfileBuilder {
     ListedRanges() = default;
     ListedRanges(ListedRanges&&) = default;
     ListedRanges& operator=(ListedRanges&&) = default;
-    // Storage no part took goes back to the calling thread's buffers.
+    // Storage no part took goes back to the calling thread's buffers when
+    // no builder holds them, they hold a shorter list, and it is no longer
+    // than they keep.
     ~ListedRanges();
   };
   // The listed ranges, for a part whose profile is this one's first
@@ -313,7 +325,7 @@ class ProfileBuilder {
   // first cell and taken off past its last, and its bits taken into
   // `weights`, four items at a time where `block_of` works them out.
   template <typename RangeOf, typename BlockOf>
-  void list_summed(std::span<const std::size_t> items, RangeOf range_of, BlockOf block_of, double* sum,
+  void list_summed(std::span<const std::size_t> items, RangeOf range_of, [[maybe_unused]] BlockOf block_of, double* sum,
                    SummedWeights& weights) {
     Range* end = end_;
     std::uint64_t cells = cells_;
@@ -419,6 +431,9 @@ class ProfileBuilder {
   std::uint64_t cells_ = 0;
   Range inline_ranges_[kInlineRanges];
   std::unique_ptr<Range[]> heap_ranges_;
+  // Entries heap_ranges_ holds, which limit_ need not reach: a list taken
+  // over keeps its count as its limit.
+  std::size_t heap_capacity_ = 0;
   // Pointers, not counts: stores into the ranges can not alias them.
   Range* ranges_ = inline_ranges_;
   Range* end_ = inline_ranges_;
