@@ -145,7 +145,7 @@ bool prose_profile(const XYCutPage& page, const LineMap& lines) {
     if (!long_line) {
       float greatest = -kFloatMax;
       for (const std::size_t i : line) greatest = greatest_of(greatest, page.right(i));
-      long_line = max_of(greatest - least, 0.0f) >= kLongLineShare * w;
+      long_line = greatest - least >= kLongLineShare * w;
     }
     long_lines += long_line;
   }
@@ -283,12 +283,11 @@ std::optional<ProseSplit> narrow_gutter_prose(const XYCutPage& page, std::span<c
     const std::size_t left = n - end;
     const auto have = static_cast<std::size_t>(next - first);
     if (have + left < 12) return std::nullopt;
-    if (const auto most = bound.most(); most && (too_few(*most + left, 0) || 10 * *most + 3 * left < 7 * have))
-      return std::nullopt;
+    // Most regions fail on the count, and the bound spares them the sort:
+    // on the last pass no line is left and this is the window's own test.
+    if (const auto most = bound.most(); most && too_few(*most + left, have + left)) return std::nullopt;
   }
   const std::span<float> midpoints(first, next);
-  // Most regions fail on the count: the bound spares the sort.
-  if (const auto most = bound.most(); most && too_few(*most, midpoints.size())) return std::nullopt;
   sort_midpoints(midpoints);
   const Window best = densest_window(midpoints, kGutterTolerance);
   if (too_few(best.count, midpoints.size())) return std::nullopt;
