@@ -56,7 +56,6 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
 
 void LineMap::allocate_store(std::size_t places, std::size_t lines) {
   static_assert(sizeof(LineSlice) == 2 * sizeof(std::size_t) && alignof(LineSlice) == alignof(std::size_t));
-  static_assert(sizeof(InLineGap) == 2 * sizeof(std::size_t) && alignof(InLineGap) <= alignof(std::size_t));
   store_ = std::make_shared_for_overwrite<std::size_t[]>(places + 2 * lines);
   // The lines are made in the places past the lists as they are filled.
   by_x_ = reinterpret_cast<LineSlice*>(store_.get() + places);
@@ -129,8 +128,9 @@ void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> 
   part_ = part;
   // One place past the part's last span is written and dropped, as is a
   // line with no span of the part. A part copied by its sides has no more
-  // lines than spans; one cut at an x no more than its parent, whatever
-  // the part holds.
+  // lines than spans; one cut at an x is sized for all its parent's lines,
+  // whatever the part holds: its lines are known only as they are filled,
+  // and its store holds just a key and a stretch a line.
   const std::size_t most_lines = copied ? std::min(parent.size(), part.size()) : parent.size();
   const std::size_t keys_at = copied ? part.size() + 1 : 0;
   allocate_store(keys_at + most_lines + 1, most_lines + 1);
@@ -336,6 +336,7 @@ template <bool Tracked>
 
 void LineMap::measure_gaps(const XYCutPage& page, std::size_t to) const {
   if (gaps_ == nullptr) {
+    static_assert(sizeof(InLineGap) == 2 * sizeof(std::size_t) && alignof(InLineGap) <= alignof(std::size_t));
     gap_store_ = std::make_unique_for_overwrite<std::size_t[]>(2 * lines_);
     gaps_ = reinterpret_cast<InLineGap*>(gap_store_.get());
     gaps_page_ = &page;
@@ -350,9 +351,11 @@ void LineMap::measure_gaps(const XYCutPage& page, std::size_t to) const {
   const auto line = [lines](std::size_t k) { return std::span<const std::size_t>(lines[k].data, lines[k].size); };
   if (apart_) {
     // Stretches of lines none of whose gaps is negative have none either.
-    for (std::size_t k = measured_; k < end; ++k) std::construct_at(gaps + k, widest_of_line<false>(page, line(k), overlap));
+    for (std::size_t k = measured_; k < end; ++k)
+      std::construct_at(gaps + k, widest_of_line<false>(page, line(k), overlap));
   } else {
-    for (std::size_t k = measured_; k < end; ++k) std::construct_at(gaps + k, widest_of_line<true>(page, line(k), overlap));
+    for (std::size_t k = measured_; k < end; ++k)
+      std::construct_at(gaps + k, widest_of_line<true>(page, line(k), overlap));
   }
   gaps_overlap_ = overlap;
   measured_ = end;
