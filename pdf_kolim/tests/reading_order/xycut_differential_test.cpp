@@ -838,6 +838,68 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
   }
 }
 
+// Chains of cuts as deep as the partition goes, each parent released once
+// its parts are filtered: a band cut by sides that splits one line each
+// time (its spans a fraction apart, under one key), with cuts at an x
+// taken off the chain never, every third level or every level. Every map
+// left reads what a built one does, and keeps alive no more copied lines
+// than its own spans.
+TEST(XYCutDifferential, DeepChainsOfFilteredMapsOutliveTheirParents) {
+  constexpr int kRows = 64;
+  std::vector<TextSpan> spans;
+  for (int r = 0; r < kRows; ++r)
+    for (int j = 0; j < 6; ++j)
+      spans.push_back(testing::make_span({"w", 20.0f + 60.0f * static_cast<float>(j),
+                                          700.0f - 10.0f * static_cast<float>(r) + (j % 2 != 0 ? 0.3f : 0.0f),
+                                          40.0f, 8.0f}));
+  const XYCutPage page(spans);
+  for (const int x_every : {0, 3, 1}) {
+    // The parts' lists outlive their maps; moving a list keeps its spans.
+    std::vector<std::vector<std::size_t>> lists;
+    std::vector<std::pair<LineMap, std::size_t>> kept;
+    lists.emplace_back(spans.size());
+    std::iota(lists.back().begin(), lists.back().end(), std::size_t{0});
+    std::optional<LineMap> chain(std::in_place, page, lists.back());
+    std::size_t chain_list = 0;
+    const auto keep = [&](LineMap map, std::vector<std::size_t> part) {
+      lists.push_back(std::move(part));
+      kept.emplace_back(std::move(map), lists.size() - 1);
+    };
+    for (int r = 0; r + 1 < kRows; ++r) {
+      // The upper band takes row r's raised spans and the rows above.
+      const std::vector<std::size_t> region = lists[chain_list];
+      const float y_split = 700.0f - 10.0f * static_cast<float>(r) + 0.2f;
+      std::vector<std::uint8_t> side(spans.size(), 0);
+      std::vector<std::size_t> bands[2];
+      for (const std::size_t i : region) {
+        side[i] = spans[i].bbox.y >= y_split ? 1 : 2;
+        bands[side[i] - 1].push_back(i);
+      }
+      auto parts = LineMap::filtered_parts(page, bands[0], bands[1], *chain, side);
+      keep(std::move(parts.first), std::move(bands[0]));
+      lists.push_back(std::move(bands[1]));
+      chain_list = lists.size() - 1;
+      chain.emplace(std::move(parts.second));
+      ASSERT_LE(chain->copies_held(), chain->span_count()) << x_every << " " << r;
+      if (x_every == 0 || r % x_every != 0) continue;
+      const float x_split = 10.0f + 60.0f * static_cast<float>(1 + r % 5);
+      std::vector<std::size_t> columns[2];
+      for (const std::size_t i : lists[chain_list]) columns[spans[i].bbox.x < x_split ? 0 : 1].push_back(i);
+      auto cut = LineMap::filtered_at_x(page, columns[0], columns[1], *chain, x_split);
+      keep(std::move(cut.first), std::move(columns[0]));
+      keep(std::move(cut.second), std::move(columns[1]));
+    }
+    chain.reset();
+    std::vector<std::vector<std::size_t>> scribbles;
+    for (std::size_t size = 1; size <= 8 * spans.size(); size += 7) scribbles.emplace_back(size, ~std::size_t{0});
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      const LineMap& map = kept[k].first;
+      expect_same_map(map, LineMap(page, lists[kept[k].second]), static_cast<int>(k), &page);
+      ASSERT_LE(map.copies_held(), map.span_count()) << x_every << " " << k;
+    }
+  }
+}
+
 // A column cut hands on its parts' extents from its side bounds, and the
 // splits at an x or a y take them as they list the parts: bit for bit
 // region_extent of each part (and for a split at a y its
