@@ -451,9 +451,9 @@ TEST(XYCutDifferential, WindowBoundHoldsWhereverTheFirstNumberLies) {
 // Rows of one to four spans whose widest in-line gap lies near one gutter
 // in a share of the rows and anywhere in the others, or anywhere in the
 // lowest rows up to a third, which a line map lists first, and at the
-// gutter above them, where a count made early looks worse than the
-// whole; gaps from under the 6 units a
-// half-line needs to wide ones, odd values now and then.
+// gutter above them, where a count made early looks worse than the whole;
+// gaps from under the 6 units a half-line needs to wide ones, odd values
+// now and then.
 std::vector<TextSpan> gutter_rows(RandomPages& rng) {
   std::vector<TextSpan> spans;
   const std::size_t rows = 6 + rng.below(40);
@@ -494,14 +494,19 @@ std::vector<TextSpan> gutter_rows(RandomPages& rng) {
 // The narrow-gutter stage as written before it refused early: every line's
 // widest gap of at least 6 units gives a midpoint, and the densest window
 // of the sorted midpoints decides; the mean of its midpoints is the cut.
-std::optional<float> literal_narrow_gutter(const XYCutPage& page, const LineMap& lines) {
-  const float w = lines.extent().width;
-  if (w < 200.0f || lines.size() <= 11) return std::nullopt;
+std::vector<float> half_line_midpoints(const XYCutPage& page, const LineMap& lines) {
   std::vector<float> midpoints;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const InLineGap gap = largest_in_line_gap(page, lines.line_by_x(k));
     if (gap.width >= 6.0f) midpoints.push_back(gap.midpoint);
   }
+  return midpoints;
+}
+
+std::optional<float> literal_narrow_gutter(const XYCutPage& page, const LineMap& lines) {
+  const float w = lines.extent().width;
+  if (w < 200.0f || lines.size() <= 11) return std::nullopt;
+  std::vector<float> midpoints = half_line_midpoints(page, lines);
   if (midpoints.size() < 12) return std::nullopt;
   std::stable_sort(midpoints.begin(), midpoints.end(),
                    [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
@@ -516,11 +521,13 @@ std::optional<float> literal_narrow_gutter(const XYCutPage& page, const LineMap&
 // The stage cuts exactly where the plain computation does, whether the
 // lines' gaps were measured before (as the two-column stage measures a
 // first few) or not; after a refusal the map tells whether its gaps are
-// apart as a map measured whole does.
+// apart as a map measured whole does. Refusals where the plain
+// computation gathers the 12 midpoints it needs and still refuses are the
+// ones the stage may make early, on the bound, before all are measured.
 TEST(XYCutDifferential, NarrowGutterRefusesEarlyAsTheFullCountWould) {
   RandomPages rng(43);
   std::size_t cut = 0;
-  std::size_t refused_with_midpoints = 0;
+  std::size_t refused_on_the_window = 0;
   for (int round = 0; round < 3000; ++round) {
     const auto spans = gutter_rows(rng);
     XYCutPage page(spans);
@@ -540,8 +547,9 @@ TEST(XYCutDifferential, NarrowGutterRefusesEarlyAsTheFullCountWould) {
       ASSERT_TRUE(std::ranges::equal(got->parts.first, expected->first)) << round;
       ASSERT_TRUE(std::ranges::equal(got->parts.second, expected->second)) << round;
       ++cut;
-    } else if (lines.size() > 11) {
-      ++refused_with_midpoints;
+    } else if (lines.extent().width >= 200.0f && lines.size() > 11 &&
+               half_line_midpoints(page, lines).size() >= 12) {
+      ++refused_on_the_window;
     }
     // A measure begun is finished before the map answers.
     if (lines.size() > 0) lines.widest_gap(page, 0);
@@ -550,7 +558,7 @@ TEST(XYCutDifferential, NarrowGutterRefusesEarlyAsTheFullCountWould) {
     ASSERT_EQ(lines.gaps_known_apart(), whole.gaps_known_apart()) << round;
   }
   EXPECT_GT(cut, 300u);
-  EXPECT_GT(refused_with_midpoints, 300u);
+  EXPECT_GT(refused_on_the_window, 300u);
 }
 
 TEST(XYCutDifferential, StartClustersMatchTheirDefinition) {
