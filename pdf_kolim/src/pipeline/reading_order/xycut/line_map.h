@@ -101,6 +101,17 @@ class LineMap {
     const float x = page.box(line_by_x(k).front()).x;
     return std::isnan(x) ? std::numeric_limits<float>::infinity() : x;
   }
+  // Whether line k reaches at least `wide` right of `least`, its greatest
+  // right edge (NaN ignored) less `least` not below it. The right edge of
+  // its last span by x, at most its greatest, tells most lines at once; a
+  // line it does not tell is measured.
+  bool reaches(const XYCutPage& page, std::size_t k, float least, float wide) const {
+    const auto line = line_by_x(k);
+    if (page.right(line.back()) - least >= wide) return true;
+    float greatest = -std::numeric_limits<float>::infinity();
+    for (const std::size_t i : line) greatest = greatest_of(greatest, page.right(i));
+    return !(greatest - least < wide);
+  }
   // largest_in_line_gap of line k by x. The lines are measured in order,
   // a few past the one asked for: the stages read them in order, and one
   // that stops early leaves the rest unmeasured.
