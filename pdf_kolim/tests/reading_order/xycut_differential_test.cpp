@@ -451,9 +451,9 @@ TEST(XYCutDifferential, WindowBoundHoldsWhereverTheFirstNumberLies) {
 // Rows of one to four spans whose widest in-line gap lies near one gutter
 // in a share of the rows and anywhere in the others, or anywhere in the
 // lowest rows up to a third, which a line map lists first, and at the
-// gutter above them, where a count made early looks worse than the
-// whole; gaps from under the 6 units a
-// half-line needs to wide ones, odd values now and then.
+// gutter above them, where a count made early looks worse than the whole;
+// gaps from under the 6 units a half-line needs to wide ones, odd values
+// now and then.
 std::vector<TextSpan> gutter_rows(RandomPages& rng) {
   std::vector<TextSpan> spans;
   const std::size_t rows = 6 + rng.below(40);
@@ -494,14 +494,19 @@ std::vector<TextSpan> gutter_rows(RandomPages& rng) {
 // The narrow-gutter stage as written before it refused early: every line's
 // widest gap of at least 6 units gives a midpoint, and the densest window
 // of the sorted midpoints decides; the mean of its midpoints is the cut.
-std::optional<float> literal_narrow_gutter(const XYCutPage& page, const LineMap& lines) {
-  const float w = lines.extent().width;
-  if (w < 200.0f || lines.size() <= 11) return std::nullopt;
+std::vector<float> half_line_midpoints(const XYCutPage& page, const LineMap& lines) {
   std::vector<float> midpoints;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const InLineGap gap = largest_in_line_gap(page, lines.line_by_x(k));
     if (gap.width >= 6.0f) midpoints.push_back(gap.midpoint);
   }
+  return midpoints;
+}
+
+std::optional<float> literal_narrow_gutter(const XYCutPage& page, const LineMap& lines) {
+  const float w = lines.extent().width;
+  if (w < 200.0f || lines.size() <= 11) return std::nullopt;
+  std::vector<float> midpoints = half_line_midpoints(page, lines);
   if (midpoints.size() < 12) return std::nullopt;
   std::stable_sort(midpoints.begin(), midpoints.end(),
                    [](float a, float b) { return platform::compare_f32_nan_greatest(a, b) < 0; });
@@ -516,11 +521,13 @@ std::optional<float> literal_narrow_gutter(const XYCutPage& page, const LineMap&
 // The stage cuts exactly where the plain computation does, whether the
 // lines' gaps were measured before (as the two-column stage measures a
 // first few) or not; after a refusal the map tells whether its gaps are
-// apart as a map measured whole does.
+// apart as a map measured whole does. Refusals where the plain
+// computation gathers the 12 midpoints it needs and still refuses are the
+// ones the stage may make early, on the bound, before all are measured.
 TEST(XYCutDifferential, NarrowGutterRefusesEarlyAsTheFullCountWould) {
   RandomPages rng(43);
   std::size_t cut = 0;
-  std::size_t refused_with_midpoints = 0;
+  std::size_t refused_on_the_window = 0;
   for (int round = 0; round < 3000; ++round) {
     const auto spans = gutter_rows(rng);
     XYCutPage page(spans);
@@ -540,8 +547,9 @@ TEST(XYCutDifferential, NarrowGutterRefusesEarlyAsTheFullCountWould) {
       ASSERT_TRUE(std::ranges::equal(got->parts.first, expected->first)) << round;
       ASSERT_TRUE(std::ranges::equal(got->parts.second, expected->second)) << round;
       ++cut;
-    } else if (lines.size() > 11) {
-      ++refused_with_midpoints;
+    } else if (lines.extent().width >= 200.0f && lines.size() > 11 &&
+               half_line_midpoints(page, lines).size() >= 12) {
+      ++refused_on_the_window;
     }
     // A measure begun is finished before the map answers.
     if (lines.size() > 0) lines.widest_gap(page, 0);
@@ -550,7 +558,7 @@ TEST(XYCutDifferential, NarrowGutterRefusesEarlyAsTheFullCountWould) {
     ASSERT_EQ(lines.gaps_known_apart(), whole.gaps_known_apart()) << round;
   }
   EXPECT_GT(cut, 300u);
-  EXPECT_GT(refused_with_midpoints, 300u);
+  EXPECT_GT(refused_on_the_window, 300u);
 }
 
 TEST(XYCutDifferential, StartClustersMatchTheirDefinition) {
@@ -835,6 +843,68 @@ TEST(XYCutDifferential, FilteredLineMapMatchesABuiltOne) {
                                   : LineMap::filtered_parts(page, quarters[0], quarters[1], middle, side);
     same_map(below.first, LineMap(page, quarters[0]));
     same_map(below.second, LineMap(page, quarters[1]));
+  }
+}
+
+// Chains of cuts as deep as the partition goes, each parent released once
+// its parts are filtered: a band cut by sides that splits one line each
+// time (its spans a fraction apart, under one key), with cuts at an x
+// taken off the chain never, every third level or every level. Every map
+// left reads what a built one does, and keeps alive no more copied lines
+// than its own spans.
+TEST(XYCutDifferential, DeepChainsOfFilteredMapsOutliveTheirParents) {
+  constexpr int kRows = 64;
+  std::vector<TextSpan> spans;
+  for (int r = 0; r < kRows; ++r)
+    for (int j = 0; j < 6; ++j)
+      spans.push_back(testing::make_span({"w", 20.0f + 60.0f * static_cast<float>(j),
+                                          700.0f - 10.0f * static_cast<float>(r) + (j % 2 != 0 ? 0.3f : 0.0f),
+                                          40.0f, 8.0f}));
+  const XYCutPage page(spans);
+  for (const int x_every : {0, 3, 1}) {
+    // The parts' lists outlive their maps; moving a list keeps its spans.
+    std::vector<std::vector<std::size_t>> lists;
+    std::vector<std::pair<LineMap, std::size_t>> kept;
+    lists.emplace_back(spans.size());
+    std::iota(lists.back().begin(), lists.back().end(), std::size_t{0});
+    std::optional<LineMap> chain(std::in_place, page, lists.back());
+    std::size_t chain_list = 0;
+    const auto keep = [&](LineMap map, std::vector<std::size_t> part) {
+      lists.push_back(std::move(part));
+      kept.emplace_back(std::move(map), lists.size() - 1);
+    };
+    for (int r = 0; r + 1 < kRows; ++r) {
+      // The upper band takes row r's raised spans and the rows above.
+      const std::vector<std::size_t> region = lists[chain_list];
+      const float y_split = 700.0f - 10.0f * static_cast<float>(r) + 0.2f;
+      std::vector<std::uint8_t> side(spans.size(), 0);
+      std::vector<std::size_t> bands[2];
+      for (const std::size_t i : region) {
+        side[i] = spans[i].bbox.y >= y_split ? 1 : 2;
+        bands[side[i] - 1].push_back(i);
+      }
+      auto parts = LineMap::filtered_parts(page, bands[0], bands[1], *chain, side);
+      keep(std::move(parts.first), std::move(bands[0]));
+      lists.push_back(std::move(bands[1]));
+      chain_list = lists.size() - 1;
+      chain.emplace(std::move(parts.second));
+      ASSERT_LE(chain->copies_held(), chain->span_count()) << x_every << " " << r;
+      if (x_every == 0 || r % x_every != 0) continue;
+      const float x_split = 10.0f + 60.0f * static_cast<float>(1 + r % 5);
+      std::vector<std::size_t> columns[2];
+      for (const std::size_t i : lists[chain_list]) columns[spans[i].bbox.x < x_split ? 0 : 1].push_back(i);
+      auto cut = LineMap::filtered_at_x(page, columns[0], columns[1], *chain, x_split);
+      keep(std::move(cut.first), std::move(columns[0]));
+      keep(std::move(cut.second), std::move(columns[1]));
+    }
+    chain.reset();
+    std::vector<std::vector<std::size_t>> scribbles;
+    for (std::size_t size = 1; size <= 8 * spans.size(); size += 7) scribbles.emplace_back(size, ~std::size_t{0});
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      const LineMap& map = kept[k].first;
+      expect_same_map(map, LineMap(page, lists[kept[k].second]), static_cast<int>(k), &page);
+      ASSERT_LE(map.copies_held(), map.span_count()) << x_every << " " << k;
+    }
   }
 }
 

@@ -61,15 +61,18 @@ TEST(XYCutProse, ProfileOfLines) {
   // Four long, two short: long lines dominate.
   EXPECT_TRUE(is_prose(lines_of({{400, 40}, {100, 40}, {400, 40}, {100, 40}, {400, 40}, {400, 40}})));
   // A line is long by its furthest right edge, which need not be that of
-  // its last span by x: six lines whose first span reaches across, a short
-  // one inside it; the same with the short one reaching across instead.
+  // its last span by x: three lines whose first span reaches across, a
+  // short one inside it, and three plain long lines are six long lines,
+  // where reading the three by their last span would make three short and
+  // no kind dominate. The same with the short one first and the second
+  // reaching across.
   for (const bool last_reaches : {false, true}) {
-    auto inside = lines_of({{400, 40}, {400, 40}, {400, 40}, {400, 40}, {400, 40}, {400, 40}});
-    for (int r = 0; r < 6; ++r) {
-      if (last_reaches) inside[static_cast<std::size_t>(r)].bbox.width = 30;
-      inside.push_back(text_span(2, 100, line_y(r), last_reaches ? 350 : 30));
+    auto mixed = lines_of({{400, 40}, {400, 40}, {400, 40}, {400, 40}, {400, 40}, {400, 40}});
+    for (int r = 0; r < 6; r += 2) {
+      if (last_reaches) mixed[static_cast<std::size_t>(r)].bbox.width = 30;
+      mixed.push_back(text_span(2, 100, line_y(r), last_reaches ? 350 : 30));
     }
-    EXPECT_TRUE(is_prose(inside)) << last_reaches;
+    EXPECT_TRUE(is_prose(mixed)) << last_reaches;
   }
 }
 

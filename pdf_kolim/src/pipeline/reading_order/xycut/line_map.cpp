@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -56,7 +57,6 @@ LineMap::LineMap(const XYCutPage& page, std::span<const std::size_t> region) {
 
 void LineMap::allocate_store(std::size_t places, std::size_t lines) {
   static_assert(sizeof(LineSlice) == 2 * sizeof(std::size_t) && alignof(LineSlice) == alignof(std::size_t));
-  static_assert(sizeof(InLineGap) == 2 * sizeof(std::size_t) && alignof(InLineGap) <= alignof(std::size_t));
   store_ = std::make_shared_for_overwrite<std::size_t[]>(places + 2 * lines);
   // The lines are made in the places past the lists as they are filled.
   by_x_ = reinterpret_cast<LineSlice*>(store_.get() + places);
@@ -129,14 +129,16 @@ void LineMap::size_for_part(const XYCutPage& page, std::span<const std::size_t> 
   part_ = part;
   // One place past the part's last span is written and dropped, as is a
   // line with no span of the part. A part copied by its sides has no more
-  // lines than spans; one cut at an x no more than its parent, whatever
-  // the part holds.
+  // lines than spans; one cut at an x is sized for all its parent's lines,
+  // whatever the part holds: its lines are known only as they are filled,
+  // and its store holds just a key and a stretch a line.
   const std::size_t most_lines = copied ? std::min(parent.size(), part.size()) : parent.size();
   const std::size_t keys_at = copied ? part.size() + 1 : 0;
   allocate_store(keys_at + most_lines + 1, most_lines + 1);
   keys_ = store_.get() + keys_at;
   // Lines taken whole or in stretches lie in the parent's lists.
   by_x_owner_ = parent.by_x_owner_;
+  copies_held_ = parent.copies_held_;
   // A cut at an x takes stretches of the parent's lines: their gaps are
   // some of the parent's.
   apart_ = !copied && parent.gaps_measured_apart();
@@ -218,14 +220,49 @@ void LineMap::filter_by_side(const LineMap& parent, std::span<const std::uint8_t
     if constexpr (kSecond) shares.second = share(line, seconds, second_which, second_next);
     return shares;
   });
-  // A map that copied lines keeps its store with its parent's lists.
-  const auto keep_copies = [&](LineMap& map, const std::size_t* next) {
-    if (next != map.store_.get())
-      map.by_x_owner_ = std::make_shared<const std::pair<std::shared_ptr<const void>, std::shared_ptr<const void>>>(
-          map.store_, parent.by_x_owner_);
-  };
-  keep_copies(*first, first_next);
-  if constexpr (kSecond) keep_copies(*second, second_next);
+  first->keep_copies(static_cast<std::size_t>(first_next - first->store_.get()));
+  if constexpr (kSecond) second->keep_copies(static_cast<std::size_t>(second_next - second->store_.get()));
+}
+
+namespace {
+
+// Copied lines by x and the lists the others lie in.
+struct CopiedLines {
+  std::shared_ptr<const void> parent;
+  platform::UnsetVector<std::size_t> spans;
+};
+
+}  // namespace
+
+void LineMap::keep_copies(std::size_t copied) {
+  if (copied == 0) return;
+  if (copies_held_ + copied > span_count_) {
+    own_lines();
+    return;
+  }
+  const auto copies = std::make_shared<CopiedLines>(std::move(by_x_owner_), platform::UnsetVector<std::size_t>(copied));
+  const std::size_t* const from = store_.get();
+  std::copy(from, from + copied, copies->spans.data());
+  // The copied lines are those that lie in the store.
+  const std::less<const std::size_t*> before;
+  for (std::size_t k = 0; k < lines_; ++k) {
+    const std::size_t* const data = by_x_[k].data;
+    if (!before(data, from) && before(data, from + copied)) by_x_[k].data = copies->spans.data() + (data - from);
+  }
+  by_x_owner_ = copies;
+  copies_held_ += copied;
+}
+
+void LineMap::own_lines() {
+  const auto copies = std::make_shared<CopiedLines>(nullptr, platform::UnsetVector<std::size_t>(span_count_));
+  std::size_t* at = copies->spans.data();
+  for (std::size_t k = 0; k < lines_; ++k) {
+    const LineSlice line = by_x_[k];
+    by_x_[k].data = at;
+    at = std::copy(line.data, line.data + line.size, at);
+  }
+  by_x_owner_ = copies;
+  copies_held_ = span_count_;
 }
 
 template <bool kFirst, bool kSecond>
@@ -240,6 +277,11 @@ void LineMap::filter_at_x(const XYCutPage& page, const LineMap& parent, float sp
     return Shares{{line.data, static_cast<std::size_t>(right - line.data)},
                   {right, static_cast<std::size_t>(end - right)}};
   });
+  // A part may be a small share of the copies its parent held.
+  if constexpr (kFirst)
+    if (first->copies_held_ > first->span_count_) first->own_lines();
+  if constexpr (kSecond)
+    if (second->copies_held_ > second->span_count_) second->own_lines();
 }
 
 void LineMap::lay_out_members() const {
@@ -336,6 +378,7 @@ template <bool Tracked>
 
 void LineMap::measure_gaps(const XYCutPage& page, std::size_t to) const {
   if (gaps_ == nullptr) {
+    static_assert(sizeof(InLineGap) == 2 * sizeof(std::size_t) && alignof(InLineGap) <= alignof(std::size_t));
     gap_store_ = std::make_unique_for_overwrite<std::size_t[]>(2 * lines_);
     gaps_ = reinterpret_cast<InLineGap*>(gap_store_.get());
     gaps_page_ = &page;
@@ -350,9 +393,11 @@ void LineMap::measure_gaps(const XYCutPage& page, std::size_t to) const {
   const auto line = [lines](std::size_t k) { return std::span<const std::size_t>(lines[k].data, lines[k].size); };
   if (apart_) {
     // Stretches of lines none of whose gaps is negative have none either.
-    for (std::size_t k = measured_; k < end; ++k) std::construct_at(gaps + k, widest_of_line<false>(page, line(k), overlap));
+    for (std::size_t k = measured_; k < end; ++k)
+      std::construct_at(gaps + k, widest_of_line<false>(page, line(k), overlap));
   } else {
-    for (std::size_t k = measured_; k < end; ++k) std::construct_at(gaps + k, widest_of_line<true>(page, line(k), overlap));
+    for (std::size_t k = measured_; k < end; ++k)
+      std::construct_at(gaps + k, widest_of_line<true>(page, line(k), overlap));
   }
   gaps_overlap_ = overlap;
   measured_ = end;

@@ -78,6 +78,9 @@ class LineMap {
                                std::uint8_t which, float split, const RegionExtent* extent = nullptr);
 
   const RegionExtent& extent() const { return extent_; }
+  // The places of lines copied by filters on the way that this map keeps
+  // alive, the built map's store aside; never more than span_count().
+  std::size_t copies_held() const { return copies_held_; }
   std::size_t size() const { return lines_; }
   // Spans over all lines.
   std::size_t span_count() const { return span_count_; }
@@ -97,6 +100,17 @@ class LineMap {
   float least_x(const XYCutPage& page, std::size_t k) const {
     const float x = page.box(line_by_x(k).front()).x;
     return std::isnan(x) ? std::numeric_limits<float>::infinity() : x;
+  }
+  // Whether line k reaches at least `wide` right of `least`, its greatest
+  // right edge (NaN ignored) less `least` not below it. The right edge of
+  // its last span by x, at most its greatest, tells most lines at once; a
+  // line it does not tell is measured.
+  bool reaches(const XYCutPage& page, std::size_t k, float least, float wide) const {
+    const auto line = line_by_x(k);
+    if (page.right(line.back()) - least >= wide) return true;
+    float greatest = -std::numeric_limits<float>::infinity();
+    for (const std::size_t i : line) greatest = greatest_of(greatest, page.right(i));
+    return !(greatest - least < wide);
   }
   // largest_in_line_gap of line k by x. The lines are measured in order,
   // a few past the one asked for: the stages read them in order, and one
@@ -173,14 +187,28 @@ class LineMap {
   // The members line by line (a built map's), the same sorted by x within
   // each line, the lines' starts and the lines' keys, in one list: a map
   // is built per region, and four lists cost four allocations. A map
-  // filtered by sides holds its keys and the spans of the lines split
-  // between the parts; one cut at an x, its keys only.
+  // filtered by sides holds its keys, and the spans of the lines split
+  // between the parts until they are moved to a place of their own; one
+  // cut at an x, its keys only.
   std::shared_ptr<std::size_t[]> store_;
   // What keeps the lists the lines by x lie in: the store for a built
   // map, else its parent's lists, whose lines a filtered map takes whole or
-  // in stretches, uncopied, and with them the store of one that copied
-  // some lines too. A map filtered from this one keeps the same.
+  // in stretches, uncopied, and with them the lines that filters on the
+  // way copied, each filter's copies in a place of their own sized for
+  // them. A map filtered from this one keeps the same.
   std::shared_ptr<const void> by_x_owner_;
+  // The places of copied lines that keeps alive, a built map's store
+  // aside: at most the map's own spans, so the maps alive at once, which
+  // cover disjoint parts of the page, keep at most its spans' worth.
+  std::size_t copies_held_ = 0;
+  // Keeps the `copied` spans a filter by sides wrote at the start of the
+  // store in a place of their own, with the parent's lists; or, where the
+  // copies held would then pass the map's spans, copies all its lines.
+  void keep_copies(std::size_t copied);
+  // Copies all the lines by x into a place of their own, which is then
+  // all the map keeps alive: a map of a small part of a long chain of
+  // filters need not keep the chain's copies.
+  void own_lines();
   // The lines by x, in the store after its lists.
   LineSlice* by_x_ = nullptr;
   // Allocates the store of `places` places and room after them for

@@ -176,9 +176,10 @@ class Partitioner {
 
  private:
   // The parts' line maps are filtered from the region's before it is
-  // released: the maps alive at once cover disjoint parts of the page,
-  // though a map cut at an x keeps its parent's lists by x alive and reads
-  // its own stretch of them.
+  // released: the maps alive at once cover disjoint parts of the page. A
+  // filtered map reads its lines where they lie in its ancestors' lists,
+  // which it keeps alive: the built map's and the lines filters copied on
+  // the way, never more copies than the map's own spans.
   void recurse(RegionCut& cut, std::uint32_t depth, std::optional<LineMap>& lines, bool lacks_room) {
     std::optional<LineMap> first;
     std::optional<LineMap> second;

@@ -134,20 +134,12 @@ bool prose_profile(const XYCutPage& page, const LineMap& lines) {
   std::size_t long_lines = 0;
   std::uint64_t total = 0;
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    // Running bounds from the float maximum and its negation; the greatest
-    // and the sum in any order: over the line by x.
+    // The least from the float maximum, so a line of NaN x is measured
+    // from a number; the sum in any order: over the line by x.
     const float least = least_of(kFloatMax, lines.least_x(page, k));
     const auto line = lines.line_by_x(k);
     for (const std::size_t i : line) total += page.counts(i).non_blank;
-    // The right edge of the line's last span by x, at most its greatest,
-    // tells most long lines at once; a line it does not tell is measured.
-    bool long_line = page.right(line.back()) - least >= kLongLineShare * w;
-    if (!long_line) {
-      float greatest = -kFloatMax;
-      for (const std::size_t i : line) greatest = greatest_of(greatest, page.right(i));
-      long_line = max_of(greatest - least, 0.0f) >= kLongLineShare * w;
-    }
-    long_lines += long_line;
+    long_lines += lines.reaches(page, k, least, kLongLineShare * w);
   }
   const std::size_t n = lines.size();
   const std::size_t short_lines = n - long_lines;
@@ -283,12 +275,11 @@ std::optional<ProseSplit> narrow_gutter_prose(const XYCutPage& page, std::span<c
     const std::size_t left = n - end;
     const auto have = static_cast<std::size_t>(next - first);
     if (have + left < 12) return std::nullopt;
-    if (const auto most = bound.most(); most && (too_few(*most + left, 0) || 10 * *most + 3 * left < 7 * have))
-      return std::nullopt;
+    // Most regions fail on the count, and the bound spares them the sort:
+    // on the last pass no line is left and this is the window's own test.
+    if (const auto most = bound.most(); most && too_few(*most + left, have + left)) return std::nullopt;
   }
   const std::span<float> midpoints(first, next);
-  // Most regions fail on the count: the bound spares the sort.
-  if (const auto most = bound.most(); most && too_few(*most, midpoints.size())) return std::nullopt;
   sort_midpoints(midpoints);
   const Window best = densest_window(midpoints, kGutterTolerance);
   if (too_few(best.count, midpoints.size())) return std::nullopt;

@@ -115,14 +115,9 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
       }
       return std::pair{right, covered};
     };
-    // The cover counts for a line reaching across `wide` only. The right
-    // edge of its last span by x, at most its reach, tells most wide lines
-    // at once; a line it does not tell is first measured alone.
-    if (!(page.right(line.back()) - least >= wide)) {
-      float right = -std::numeric_limits<float>::infinity();
-      for (const std::size_t i : line) right = greatest_of(right, page.right(i));
-      if (right - least < wide) continue;
-    }
+    // The cover counts for a line reaching across `wide` only, which is
+    // told before it is measured.
+    if (!lines.reaches(page, k, least, wide)) continue;
     const auto [right, covered] = reach_and_cover();
     if (covered >= 0.8f * (right - least)) ++dense;
   }
