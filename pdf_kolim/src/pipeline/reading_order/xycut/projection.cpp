@@ -213,6 +213,15 @@ float float_at_least(double v) {
   return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
 }
 
+// The unit roundoff of float arithmetic, and the share of their exact sum
+// a float sum of `terms` terms of one sign, from +0 in any order, lies
+// within (terms below 2^23): terms - 1 additions, each rounded within the
+// unit of its result.
+constexpr double kFloatUnit = 0x1p-24;
+constexpr double float_sum_error(double terms) {
+  return terms * kFloatUnit / (1.0 - terms * kFloatUnit);
+}
+
 // 2^e for a double's normal exponents (-1022 <= e <= 1023), built from its
 // bits: the library's ldexp is a call.
 constexpr double power_of_two(int e) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e) << 52); }
@@ -269,8 +278,8 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   // to a float within u of it: each cell's float sum lies within `share`
   // of the rounded sum, times that, widened for the rounding of the bounds
   // worked out from it.
-  const double u = 0x1p-24;
-  const double gamma = count * u / (1.0 - count * u);
+  const double u = kFloatUnit;
+  const double gamma = float_sum_error(count);
   const double share = (gamma + u) / (1.0 - u) * (1.0 + 1e-6) + 1e-15;
 
   // With every weight above 0, the first cell any range covers is the first
