@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -823,6 +824,137 @@ std::size_t count_at_or_above(const XYCutPage& page, std::span<const std::size_t
   return at_or_above;
 }
 
+std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, const LineMap& lines, float y_min,
+                                                    std::uint64_t size, float valley_ratio, float min_gap) {
+#if defined(__SSE2__)
+  static_assert(limits::MAX_PROJECTION_SIZE < std::uint64_t{1} << 23, "cells fit a float's whole numbers");
+  if (size > limits::MAX_PROJECTION_SIZE || !(valley_ratio > 0.0f)) return std::nullopt;
+  // Runs below the threshold this many cells apart or closer are merged.
+  const std::uint64_t merge = cells_up(min_gap * 0.5f);
+  // Cells below 2^24 convert exactly, so a gap of d cells is narrower than
+  // min_gap, as the gap search tells it, when d is below this.
+  const std::uint64_t wide = cells_up(min_gap);
+  // Spans a line may hold: its cells then sum below 2^32.
+  constexpr std::size_t kMostTerms = 40'000;
+  // The float sum of any of a line's m weights, in any order, lies within
+  // float_sum_error(m) of their exact sum, and so does the line's total
+  // below: three times that bounds each from the other, with the rounding
+  // of the bounds. That share grows faster than m, so m times its part of
+  // the most terms' share covers it.
+  constexpr double kSharePerTerm = 3.0 * float_sum_error(kMostTerms) / kMostTerms;
+  // A line's core (the cells all of its ranges cover), too long for runs to
+  // be merged across, and the least float sum its cells may hold.
+  struct Core {
+    std::uint32_t start;
+    std::uint32_t end;
+    double least;
+  };
+  constexpr std::size_t kLocalCores = 64;
+  std::array<Core, kLocalCores> local;
+  std::unique_ptr<Core[]> heap;
+  Core* const cores =
+      lines.size() <= kLocalCores ? local.data() : (heap = std::make_unique_for_overwrite<Core[]>(lines.size())).get();
+  std::size_t core_count = 0;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const __m128 base = _mm_setr_ps(y_min, y_min, 0.0f, 0.0f);
+  // Per line: lanes 0 and 1 (top and y less y_min) from 0 to the cells,
+  // lane 2 (the weights) above 0.
+  const __m128 greatest_allowed = _mm_setr_ps(static_cast<float>(size), static_cast<float>(size), kInf, kInf);
+  const __m128 least_allowed = _mm_setr_ps(0.0f, 0.0f, std::numeric_limits<float>::denorm_min(), -kInf);
+  const auto ratio = static_cast<double>(valley_ratio);
+  std::uint64_t cells = 0;
+  std::uint64_t first = 0;     // the first cell a range covers
+  std::uint64_t reach = 0;     // past the last cell the lines so far cover
+  std::uint64_t core_end = 0;  // past the last core so far, or `first`
+  bool covered = false;
+  double most = 0;  // at least every cell's float sum, of the lines so far
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::span<const std::size_t> line = lines.line_by_x(k);
+    if (line.size() - 1 >= kMostTerms) {
+      if (line.empty()) continue;
+      return std::nullopt;
+    }
+    // Per span, lanes of the fill's range ends (top and y less y_min) and
+    // its weight: their least and greatest, their sums (NaN and infinity
+    // stay in them: the weights' is the line's total), and the sums of the
+    // ends' cells.
+    __m128 least = _mm_set1_ps(kInf);
+    __m128 greatest = _mm_set1_ps(-kInf);
+    __m128 sum = _mm_setzero_ps();
+    __m128i ends = _mm_setzero_si128();
+    for (const std::size_t i : line) {
+      const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page.top_and_y(i))));
+      const __m128 v = _mm_sub_ps(_mm_movelh_ps(pair, _mm_set1_ps(page.width(i))), base);
+      least = _mm_min_ps(least, v);
+      greatest = _mm_max_ps(greatest, v);
+      sum = _mm_add_ps(sum, v);
+      // cells_up of ends from 0 on, which the test after the line ensures:
+      // the whole part, rounded up when it falls short.
+      const __m128i whole = _mm_cvttps_epi32(v);
+      ends = _mm_add_epi32(ends, _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v))));
+    }
+    // Every sum finite, so every lane of every span; the ends from 0 to the
+    // cells, so their cells those the fill takes, unclipped; the weights
+    // above 0, which bound each cell's sum both ways.
+    const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(sum, sum), _mm_setzero_ps());
+    const __m128 allowed =
+        _mm_and_ps(_mm_cmple_ps(greatest, greatest_allowed), _mm_cmpge_ps(least, least_allowed));
+    if ((_mm_movemask_ps(_mm_and_ps(finite, allowed)) & 7) != 7) return std::nullopt;
+    // The ends' cells are as monotone as the ends: the least top's cell is
+    // the least range end, the greatest y's the greatest range start.
+    const __m128 outer = _mm_movelh_ps(least, greatest);
+    const __m128i whole = _mm_cvttps_epi32(outer);
+    alignas(16) std::uint32_t bounds[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(bounds),
+                    _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), outer))));
+    const std::uint64_t hi_least = bounds[0];
+    const std::uint64_t lo_least = bounds[1];
+    const std::uint64_t hi_most = bounds[2];
+    const std::uint64_t lo_most = bounds[3];
+    // A core: every range of the line holds cells, which the fill adds.
+    if (!(lo_most < hi_least)) return std::nullopt;
+    // Lines whose cells follow one another's: a cell holds the sum of some
+    // of one line's weights, at most.
+    if (covered && lo_least < reach) return std::nullopt;
+    if (!covered) first = core_end = lo_least;
+    covered = true;
+    reach = hi_most;
+    // The ranges' cells: the ends' cells summed, whose difference wraps back
+    // below 2^32.
+    cells += static_cast<std::uint32_t>(_mm_cvtsi128_si32(ends) - _mm_cvtsi128_si32(_mm_shuffle_epi32(ends, 1)));
+    const double share = static_cast<double>(line.size()) * kSharePerTerm;
+    const auto total = static_cast<double>(_mm_cvtss_f32(_mm_movehl_ps(sum, sum)));
+    most = std::max(most, total * (1.0 + share));
+    // The threshold is at least the ratio times the greatest sum so far,
+    // rounded down: a core whose cells may hold less does not bar the gaps.
+    const double least_sum = total * (1.0 - share);
+    if (hi_least - lo_most > merge && least_sum >= ratio * most * (1.0 - 0x1p-22) - 0x1p-149) {
+      // No gap before a core is narrow unless the one since the core
+      // before is, whichever of them bar the gaps.
+      if (lo_most - core_end >= wide) return std::nullopt;
+      cores[core_count++] = {static_cast<std::uint32_t>(lo_most), static_cast<std::uint32_t>(hi_least), least_sum};
+      core_end = hi_least;
+    }
+  }
+  if (!covered) return cells;  // every cell 0: no peak
+  if (!(most <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
+  // The peak is at most `most`, and so the threshold at most this.
+  const float threshold = valley_ratio * float_at_least(most);
+  // A core whose cells hold at least that bars the gaps: runs below the
+  // threshold lie between such cores, or before the first or after the last.
+  std::uint64_t from = first;
+  for (std::size_t c = 0; c < core_count; ++c) {
+    if (!(cores[c].least >= static_cast<double>(threshold))) continue;
+    if (cores[c].start - from >= wide) return std::nullopt;
+    from = cores[c].end;
+  }
+  if (reach - from >= wide) return std::nullopt;
+  return cells;
+#else
+  return std::nullopt;
+#endif
+}
+
 std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
                                             float min_gap, const VerticalExtent& extent, const LineMap* lines) {
   const std::size_t n = region.size();
@@ -836,6 +968,14 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
              "XY-cut: vertical projection height {} exceeds MAX_PROJECTION_SIZE {}, skipping region (degenerate CTM?)",
              size, limits::MAX_PROJECTION_SIZE);
     return std::nullopt;
+  }
+  // Regions whose lines show there is no band pay for the profile as its
+  // fill would, and build none.
+  if (lines != nullptr && lines->span_count() == n) {
+    if (const auto cells = cells_of_bandless_lines(page, *lines, y_min, size, valley_ratio, min_gap)) {
+      page.charge(size + *cells);
+      return std::nullopt;
+    }
   }
   ProfileBuilder builder(size);
   const bool paid = builder.fill(page, region, [&](std::size_t i) {

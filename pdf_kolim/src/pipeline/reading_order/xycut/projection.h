@@ -46,6 +46,17 @@ struct CellPair {
   std::uint64_t first;
   std::uint64_t second;
 };
+#if defined(__SSE2__)
+// cells_up of each lane, for lanes below 2^23: lanes at most 0 and NaN
+// are masked to 0; the others round their whole part up when it falls
+// short.
+inline __m128i cells_up_lanes(__m128 v) {
+  const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
+  const __m128i whole = _mm_cvttps_epi32(v);
+  const __m128i short_of = _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v));
+  return _mm_and_si128(_mm_sub_epi32(whole, short_of), positive);
+}
+#endif
 inline CellPair cells_up_pair(const float* ends, float base) {
 #if defined(__SSE2__)
   const __m128 v =
@@ -53,12 +64,7 @@ inline CellPair cells_up_pair(const float* ends, float base) {
   // Both lanes below 2^23 (NaN fails the test, and then is 0 either way).
   if ((_mm_movemask_ps(_mm_cmpge_ps(v, _mm_set1_ps(8388608.0f))) & 3) != 0) [[unlikely]]
     return {cells_up(ends[0] - base), cells_up(ends[1] - base)};
-  // Lanes at most 0 and NaN are masked to 0; the others round their
-  // whole part up when it falls short.
-  const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
-  const __m128i whole = _mm_cvttps_epi32(v);
-  const __m128i short_of = _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v));
-  const __m128i up = _mm_and_si128(_mm_sub_epi32(whole, short_of), positive);
+  const __m128i up = cells_up_lanes(v);
   return {static_cast<std::uint32_t>(_mm_cvtsi128_si32(up)),
           static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(up, 1)))};
 #else
@@ -452,6 +458,16 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
 std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
                                             float min_gap, const VerticalExtent& extent,
                                             const LineMap* lines = nullptr);
+
+// The cells the ranges of a band cut's profile cover (the spans of
+// `lines`, the region's line map, from `y_min`, over `size` cells), when
+// its lines show the profile has no band at least min_gap high: lines that
+// cover no cells of one another's, whose cores (the cells all of a line's
+// ranges cover) are too long to merge runs across and whose sums are
+// sure not to fall below the threshold, and between them no room for
+// such a band. None when that does not follow, band or not.
+std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, const LineMap& lines, float y_min,
+                                                    std::uint64_t size, float valley_ratio, float min_gap);
 
 // How many spans of `region` have a y at or above `split`; `lines`, when
 // given, is the region's line map.
