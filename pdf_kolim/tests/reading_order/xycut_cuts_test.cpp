@@ -979,8 +979,9 @@ bool literal_band(const std::vector<TextSpan>& spans, std::span<const std::size_
 // between them one cell short of the minimum gap or at it, lines
 // overlapping, two lines of one word whose width is below the threshold,
 // on it (cells not below it, but too near for the lines to tell) or above
-// it, and zero, NaN and infinite widths and heights (an infinite width is
-// the peak, and every other cell below the threshold). `bars`: whether the
+// it, zero, NaN and infinite widths and heights (an infinite width is the
+// peak, and every other cell below the threshold), and a line whose
+// baselines round to two keys. `bars`: whether the
 // lines tell the answer; `band`: whether the profile has a band.
 TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
   const float at_threshold = 0.3f * 100.0f;
@@ -990,6 +991,7 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
     float thin_width;  // the word width of lines 2 and 3, 0: four words as the others
     float odd_width, odd_height;  // of the first word of line 4, 0: as the others
     bool bars, band;
+    bool split = false;  // line 1's words at y + 0.4 and y + 0.6, two keys
   } cases[] = {
       {"cores of 10 cells, 2 apart", 10, 12, 0, 0, 0, true, false},
       {"cores one cell past the merge", 9, 12, 0, 0, 0, true, false},
@@ -1005,6 +1007,7 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
       {"an infinite width", 10, 12, 0, testing::kInf, 0, false, true},
       {"a zero height", 10, 12, 0, 0, -1, false, false},
       {"a NaN height", 10, 12, 0, 0, testing::kNaN, false, false},
+      {"a line split across two keys", 10, 12, 0, 0, 0, true, false, true},
   };
   for (const auto& c : cases) {
     std::vector<TextSpan> spans;
@@ -1016,6 +1019,7 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
         TextSpan s = text_span(4, thin ? 0 : 40 + 60 * static_cast<float>(w), y, thin ? c.thin_width : 25, c.height);
         if (line == 4 && w == 0 && c.odd_width != 0) s.bbox.width = c.odd_width < 0 ? 0 : c.odd_width;
         if (line == 4 && w == 0 && c.odd_height != 0) s.bbox.height = c.odd_height < 0 ? 0 : c.odd_height;
+        if (line == 1 && c.split) s.bbox.y += w % 2 == 0 ? 0.4f : 0.6f;
         spans.push_back(std::move(s));
       }
     }
@@ -1117,7 +1121,7 @@ TEST(XYCutVerticalCut, BandlessLinesAgreeWithTheCellProfile) {
     }
   }
   // Both answers drawn often.
-  EXPECT_GT(told, 50u);
+  EXPECT_GT(told, 80u);
   EXPECT_GT(untold, 100u);
 }
 
