@@ -861,7 +861,8 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
   // lane 2 (the weights) above 0.
   const __m128 greatest_allowed = _mm_setr_ps(static_cast<float>(size), static_cast<float>(size), kInf, kInf);
   const __m128 least_allowed = _mm_setr_ps(0.0f, 0.0f, std::numeric_limits<float>::denorm_min(), -kInf);
-  const auto ratio = static_cast<double>(valley_ratio);
+  // The ratio rounded down by more than the threshold's product rounds.
+  const double ratio_under = static_cast<double>(valley_ratio) * (1.0 - 0x1p-22);
   std::uint64_t cells = 0;
   std::uint64_t first = 0;     // the first cell a range covers
   std::uint64_t reach = 0;     // past the last cell the lines so far cover
@@ -930,7 +931,7 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
       // The threshold is at least the ratio times the greatest sum so far,
       // rounded down: a core whose cells may hold less does not bar the gaps.
       const double least_sum = total * (1.0 - share);
-      if (hi_least - lo_most > merge && least_sum >= ratio * most * (1.0 - 0x1p-22) - 0x1p-149) {
+      if (hi_least - lo_most > merge && least_sum >= ratio_under * most - 0x1p-149) {
         // No gap before a core is narrow unless the one since the core
         // before is, whichever of them bar the gaps.
         if (lo_most - core_end >= wide) return std::nullopt;
