@@ -849,7 +849,8 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
     std::uint32_t end;
     double least;
   };
-  constexpr std::size_t kLocalCores = 64;
+  // On the stack for regions of up to a column of lines.
+  constexpr std::size_t kLocalCores = 128;
   std::array<Core, kLocalCores> local;
   std::unique_ptr<Core[]> heap;
   Core* const cores =
