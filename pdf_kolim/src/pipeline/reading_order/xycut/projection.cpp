@@ -858,7 +858,7 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
   std::size_t core_count = 0;
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const __m128 base = _mm_setr_ps(y_min, y_min, 0.0f, 0.0f);
-  // Per line: lanes 0 and 1 (top and y less y_min) from 0 to the cells,
+  // Per group: lanes 0 and 1 (top and y less y_min) from 0 to the cells,
   // lane 2 (the weights) above 0.
   const __m128 greatest_allowed = _mm_setr_ps(static_cast<float>(size), static_cast<float>(size), kInf, kInf);
   const __m128 least_allowed = _mm_setr_ps(0.0f, 0.0f, std::numeric_limits<float>::denorm_min(), -kInf);
