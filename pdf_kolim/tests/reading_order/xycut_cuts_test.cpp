@@ -1165,6 +1165,176 @@ TEST(XYCutVerticalCut, CutsAsThePlainCellProfileCuts) {
   }
 }
 
+// The gap the plain cell profile of a region's band cut finds, as
+// literal_band_cut builds it, when it is at least min_gap high.
+bool literal_band(const std::vector<TextSpan>& spans, std::span<const std::size_t> region, const VerticalExtent& extent,
+                  float valley_ratio, float min_gap) {
+  const auto cells_of = [](float v) { return platform::saturating_cast<std::uint64_t>(std::ceil(v)); };
+  const std::uint64_t size = cells_of(extent.y_max - extent.y_min);
+  std::vector<float> profile(size, 0.0f);
+  for (const std::size_t i : region) {
+    const Rect& b = spans[i].bbox;
+    const std::uint64_t hi = std::min(size, cells_of((b.y + b.height) - extent.y_min));
+    for (std::uint64_t k = cells_of(b.y - extent.y_min); k < hi; ++k) profile[k] += (b.x + b.width) - b.x;
+  }
+  const auto gap = find_widest_gap(profile, valley_ratio, min_gap);
+  return gap && !(min_gap > gap->width);
+}
+
+// Regions whose lines bar every band are answered from their lines, without
+// a profile: their plain profile must then have no band, and the cut must
+// charge the cells that profile takes and cut as it cuts. Six lines of four
+// words 25 wide (each line's total 100), whole baselines, and one change
+// each: cores one cell longer than the merge distance or not, stretches
+// between them one cell short of the minimum gap or at it, lines
+// overlapping, two lines of one word whose width is below the threshold,
+// on it (cells not below it, but too near for the lines to tell) or above
+// it, zero, NaN and infinite widths and heights (an infinite width is the
+// peak, and every other cell below the threshold), and a line whose
+// baselines round to two keys. `bars`: whether the
+// lines tell the answer; `band`: whether the profile has a band.
+TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
+  const float at_threshold = 0.3f * 100.0f;
+  const struct {
+    const char* name;
+    float height, leading;
+    float thin_width;  // the word width of lines 2 and 3, 0: four words as the others
+    float odd_width, odd_height;  // of the first word of line 4, 0: as the others
+    bool bars, band;
+    bool split = false;  // line 1's words at y + 0.4 and y + 0.6, two keys
+  } cases[] = {
+      {"cores of 10 cells, 2 apart", 10, 12, 0, 0, 0, true, false},
+      {"cores one cell past the merge", 9, 12, 0, 0, 0, true, false},
+      {"cores as long as the merge", 8, 12, 0, 0, 0, false, true},
+      {"stretches a cell short of the gap", 10, 24, 0, 0, 0, true, false},
+      {"stretches of the gap", 10, 25, 0, 0, 0, false, true},
+      {"lines overlapping", 10, 8, 0, 0, 0, false, false},
+      {"thin lines below the threshold", 10, 12, 29, 0, 0, false, true},
+      {"thin lines on the threshold", 10, 12, at_threshold, 0, 0, false, false},
+      {"thin lines above the threshold", 10, 12, 31, 0, 0, true, false},
+      {"a zero width", 10, 12, 0, -1, 0, false, false},
+      {"a NaN width", 10, 12, 0, testing::kNaN, 0, false, false},
+      {"an infinite width", 10, 12, 0, testing::kInf, 0, false, true},
+      {"a zero height", 10, 12, 0, 0, -1, false, false},
+      {"a NaN height", 10, 12, 0, 0, testing::kNaN, false, false},
+      {"a line split across two keys", 10, 12, 0, 0, 0, true, false, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<TextSpan> spans;
+    for (int line = 0; line < 6; ++line) {
+      const float y = 500 - c.leading * static_cast<float>(line);
+      const bool thin = c.thin_width > 0 && (line == 2 || line == 3);
+      for (int w = 0; w < (thin ? 1 : 4); ++w) {
+        // A thin word at x 0 weighs its width exactly.
+        TextSpan s = text_span(4, thin ? 0 : 40 + 60 * static_cast<float>(w), y, thin ? c.thin_width : 25, c.height);
+        if (line == 4 && w == 0 && c.odd_width != 0) s.bbox.width = c.odd_width < 0 ? 0 : c.odd_width;
+        if (line == 4 && w == 0 && c.odd_height != 0) s.bbox.height = c.odd_height < 0 ? 0 : c.odd_height;
+        if (line == 1 && c.split) s.bbox.y += w % 2 == 0 ? 0.4f : 0.6f;
+        spans.push_back(std::move(s));
+      }
+    }
+    const auto region = all_of(spans);
+    XYCutPage page(spans);
+    const VerticalExtent extent = region_vertical_extent(page, region);
+    const std::uint64_t size = cells_up(extent.y_max - extent.y_min);
+    const LineMap lines(page, region);
+    const auto cells = cells_of_bandless_lines(page, lines, extent.y_min, size, 0.3f, 15);
+    EXPECT_EQ(cells.has_value(), c.bars) << c.name;
+    EXPECT_EQ(literal_band(spans, region, extent, 0.3f, 15), c.band) << c.name;
+    const LiteralBandCut literal = literal_band_cut(spans, region, extent, 0.3f, 15);
+    if (cells) EXPECT_EQ(size + *cells, literal.charge) << c.name;
+    XYCutPage paying(spans, literal.charge);
+    const auto cut = xycut_vertical_cut(paying, region, 0.3f, 15, extent, &lines);
+    EXPECT_EQ(paying.budget_left(), 0u) << c.name;
+    EXPECT_EQ(cut.has_value(), literal.parts.has_value()) << c.name;
+  }
+}
+
+// Random regions of lines a few cells apart, as tables and lists lay them
+// out: baselines jittered within a cell, lines of four to eight words and
+// some of one or two, sparse enough to sit near the threshold, some bands left about the
+// minimum gap high, and in some regions heights cut short and zero, NaN
+// and infinite sizes, in index order and shuffled (the float sums follow the
+// region's order), at several ratios and minimum gaps. Wherever the lines
+// tell there is no band the plain profile has none and takes the cells
+// told; the cut with the lines is the cut without them, at the same
+// charge, and a budget a cell short is spent.
+TEST(XYCutVerticalCut, BandlessLinesAgreeWithTheCellProfile) {
+  std::mt19937 rng(41);
+  const auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
+  const struct {
+    float valley_ratio, min_gap;
+  } settings[] = {{0.3f, 15}, {0.05f, 15}, {0.9f, 15}, {0.3f, 6}, {0.3f, 30}, {0.3f, testing::kNaN}};
+  std::size_t told = 0;
+  std::size_t untold = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const float leading = std::vector<float>{12, 12, 11, 14, 10}[static_cast<std::size_t>(trial % 5)];
+    const std::size_t line_count = 2 + rng() % 40;
+    const int columns = 4 + trial / 5 % 5;
+    std::vector<TextSpan> spans;
+    float line_y = 700;
+    for (std::size_t line = 0; line < line_count; ++line) {
+      const bool sparse = chance(0.04);
+      const int words = sparse ? 1 + static_cast<int>(rng() % 2) : columns;
+      for (int w = 0; w < words; ++w) {
+        float width = sparse ? uniform(2, 12) : uniform(10, 50);
+        float height = 10;
+        // Odd sizes in a quarter of the regions.
+        if (trial % 4 == 3) {
+          if (chance(0.02)) height = uniform(1, 9);
+          if (chance(0.01)) width = 0;
+          if (chance(0.01)) width = testing::kNaN;
+          if (chance(0.005)) width = testing::kInf;
+          if (chance(0.01)) height = 0;
+          if (chance(0.005)) height = testing::kNaN;
+        }
+        spans.push_back(text_span(4, 36 + 68 * static_cast<float>(w), line_y + uniform(-0.3f, 0.3f), width, height));
+      }
+      line_y -= leading + (chance(0.1) ? uniform(2, 6) : 0.0f);
+    }
+    std::vector<std::size_t> by_index = all_of(spans);
+    std::vector<std::size_t> shuffled = by_index;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    const auto& s = settings[static_cast<std::size_t>(trial) % std::size(settings)];
+    for (const auto* order : {&by_index, &shuffled}) {
+      const std::span<const std::size_t> region(*order);
+      XYCutPage probe(spans);
+      const VerticalExtent extent = region_vertical_extent(probe, region);
+      const std::uint64_t size = cells_up(extent.y_max - extent.y_min);
+      const LineMap probe_lines(probe, region);
+      const auto cells = cells_of_bandless_lines(probe, probe_lines, extent.y_min, size, s.valley_ratio, s.min_gap);
+      const LiteralBandCut literal = literal_band_cut(spans, region, extent, s.valley_ratio, s.min_gap);
+      const std::string where = "trial " + std::to_string(trial) + (order == &shuffled ? " shuffled" : "");
+      if (cells) {
+        ++told;
+        EXPECT_FALSE(literal_band(spans, region, extent, s.valley_ratio, s.min_gap)) << where;
+        EXPECT_EQ(size + *cells, literal.charge) << where;
+      } else {
+        ++untold;
+      }
+      for (const std::uint64_t short_by : {std::uint64_t{0}, std::uint64_t{1}}) {
+        XYCutPage page(spans, literal.charge - short_by);
+        const LineMap lines(page, region);
+        const auto cut = xycut_vertical_cut(page, region, s.valley_ratio, s.min_gap, extent, &lines);
+        if (short_by == 1) {
+          EXPECT_FALSE(cut) << where;
+          EXPECT_TRUE(page.spent()) << where;
+          continue;
+        }
+        EXPECT_EQ(page.budget_left(), 0u) << where;
+        ASSERT_EQ(cut.has_value(), literal.parts.has_value()) << where;
+        if (!cut) continue;
+        EXPECT_EQ(std::vector<std::size_t>(cut->first.begin(), cut->first.end()), literal.parts->first) << where;
+        EXPECT_EQ(std::vector<std::size_t>(cut->second.begin(), cut->second.end()), literal.parts->second) << where;
+      }
+    }
+  }
+  // Both answers drawn often.
+  EXPECT_GT(told, 80u);
+  EXPECT_GT(untold, 100u);
+}
+
 // Rows of a left column at x 50 and a right column at `right_x`.
 std::vector<TextSpan> columns(std::size_t rows, float left_width, float right_x, float right_width,
                               std::size_t left_chars = 60, std::size_t right_chars = 60) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -213,6 +214,15 @@ float float_at_least(double v) {
   return static_cast<double>(f) < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
 }
 
+// The unit roundoff of float arithmetic, and the share of their exact sum
+// a float sum of `terms` terms of one sign, from +0 in any order, lies
+// within (terms below 2^23): terms - 1 additions, each rounded within the
+// unit of its result.
+constexpr double kFloatUnit = 0x1p-24;
+constexpr double float_sum_error(double terms) {
+  return terms * kFloatUnit / (1.0 - terms * kFloatUnit);
+}
+
 // 2^e for a double's normal exponents (-1022 <= e <= 1023), built from its
 // bits: the library's ldexp is a call.
 constexpr double power_of_two(int e) { return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e) << 52); }
@@ -269,8 +279,8 @@ SummedGap summed_widest_gap(std::span<const Range> ranges, std::uint64_t size, s
   // to a float within u of it: each cell's float sum lies within `share`
   // of the rounded sum, times that, widened for the rounding of the bounds
   // worked out from it.
-  const double u = 0x1p-24;
-  const double gamma = count * u / (1.0 - count * u);
+  const double u = kFloatUnit;
+  const double gamma = float_sum_error(count);
   const double share = (gamma + u) / (1.0 - u) * (1.0 + 1e-6) + 1e-15;
 
   // With every weight above 0, the first cell any range covers is the first
@@ -829,6 +839,156 @@ std::size_t count_at_or_above(const XYCutPage& page, std::span<const std::size_t
   return at_or_above;
 }
 
+std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, const LineMap& lines, float y_min,
+                                                    std::uint64_t size, float valley_ratio, float min_gap) {
+#if defined(__SSE2__)
+  static_assert(limits::MAX_PROJECTION_SIZE < std::uint64_t{1} << 23, "cells fit a float's whole numbers");
+  if (size > limits::MAX_PROJECTION_SIZE || !(valley_ratio > 0.0f)) return std::nullopt;
+  // Runs below the threshold this many cells apart or closer are merged.
+  const std::uint64_t merge = cells_up(min_gap * 0.5f);
+  // Cells below 2^24 convert exactly, so a gap of d cells is narrower than
+  // min_gap, as the gap search tells it, when d is below this.
+  const std::uint64_t wide = cells_up(min_gap);
+  // Spans a group of lines may hold: its cells then sum below 2^32.
+  constexpr std::size_t kMostTerms = 40'000;
+  // The float sum of any of a group's m weights, in any order, lies within
+  // float_sum_error(m) of their exact sum, and so does the group's total
+  // below: three times that bounds each from the other, with the rounding
+  // of the bounds. That share grows faster than m, so m times its part of
+  // the most terms' share covers it.
+  constexpr double kSharePerTerm = 3.0 * float_sum_error(kMostTerms) / kMostTerms;
+  // A group's core (the cells all of its ranges cover), too long for runs
+  // to be merged across, and the least float sum its cells may hold.
+  struct Core {
+    std::uint32_t start;
+    std::uint32_t end;
+    double least;
+  };
+  // On the stack for regions of up to a column of lines.
+  constexpr std::size_t kLocalCores = 128;
+  std::array<Core, kLocalCores> local;
+  std::unique_ptr<Core[]> heap;
+  Core* const cores =
+      lines.size() <= kLocalCores ? local.data() : (heap = std::make_unique_for_overwrite<Core[]>(lines.size())).get();
+  std::size_t core_count = 0;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const __m128 base = _mm_setr_ps(y_min, y_min, 0.0f, 0.0f);
+  // Per group: lanes 0 and 1 (top and y less y_min) from 0 to the cells,
+  // lane 2 (the weights) above 0.
+  const __m128 greatest_allowed = _mm_setr_ps(static_cast<float>(size), static_cast<float>(size), kInf, kInf);
+  const __m128 least_allowed = _mm_setr_ps(0.0f, 0.0f, std::numeric_limits<float>::denorm_min(), -kInf);
+  // The ratio rounded down by more than the threshold's product rounds.
+  const double ratio_under = static_cast<double>(valley_ratio) * (1.0 - 0x1p-22);
+  std::uint64_t cells = 0;
+  std::uint64_t first = 0;     // the first cell a range covers
+  std::uint64_t reach = 0;     // past the last cell the lines so far cover
+  std::uint64_t core_end = 0;  // past the last core so far, or `first`
+  bool covered = false;
+  double most = 0;  // at least every cell's float sum, of the lines so far
+  // Lines in key order, taken in groups: a line whose key (its y rounded)
+  // tells its least y may lie below the greatest top of the group before it
+  // may share cells with that group, and joins it. Per group, lanes of the
+  // fill's range ends (top and y less y_min) and weights: their least and
+  // greatest, their sums (NaN and infinity stay in them; the weights' is
+  // the group's total), the sums of the ends' cells, and the spans.
+  struct Group {
+    __m128 least = _mm_set1_ps(kInf);
+    __m128 greatest = _mm_set1_ps(-kInf);
+    __m128 sum = _mm_setzero_ps();
+    __m128i ends = _mm_setzero_si128();
+    std::size_t terms = 0;
+  };
+  Group group;
+  for (std::size_t k = 0; k <= lines.size(); ++k) {
+    std::span<const std::size_t> spans;
+    if (k < lines.size()) {
+      spans = lines.line_by_x(k);
+      if (spans.empty()) continue;
+    }
+    // Whether a group joins lines is a choice, not a bound: groups that
+    // share cells after all are found out below.
+    const bool joins = k < lines.size() && group.terms != 0 &&
+                       static_cast<float>(lines.key(k)) - 0.5f - y_min < _mm_cvtss_f32(group.greatest);
+    if (!joins && group.terms != 0) {
+      if (group.terms > kMostTerms) return std::nullopt;
+      // Every sum finite, so every lane of every span; the ends from 0 to
+      // the cells, so their cells those the fill takes, unclipped; the
+      // weights above 0, which bound each cell's sum both ways.
+      const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(group.sum, group.sum), _mm_setzero_ps());
+      const __m128 allowed = _mm_and_ps(_mm_cmple_ps(group.greatest, greatest_allowed),
+                                        _mm_cmpge_ps(group.least, least_allowed));
+      if ((_mm_movemask_ps(_mm_and_ps(finite, allowed)) & 7) != 7) return std::nullopt;
+      // The ends' cells are as monotone as the ends: the least top's cell
+      // is the least range end, the greatest y's the greatest range start.
+      const __m128 outer = _mm_movelh_ps(group.least, group.greatest);
+      const __m128i whole = _mm_cvttps_epi32(outer);
+      alignas(16) std::uint32_t bounds[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(bounds),
+                      _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), outer))));
+      const std::uint64_t hi_least = bounds[0];
+      const std::uint64_t lo_least = bounds[1];
+      const std::uint64_t hi_most = bounds[2];
+      const std::uint64_t lo_most = bounds[3];
+      // A core: every range of the group holds cells, which the fill adds.
+      if (!(lo_most < hi_least)) return std::nullopt;
+      // Groups whose cells follow one another's: a cell holds the sum of
+      // some of one group's weights, at most.
+      if (covered && lo_least < reach) return std::nullopt;
+      if (!covered) first = core_end = lo_least;
+      covered = true;
+      reach = hi_most;
+      // The ranges' cells: the ends' cells summed, whose difference wraps
+      // back below 2^32.
+      cells += static_cast<std::uint32_t>(_mm_cvtsi128_si32(group.ends) -
+                                          _mm_cvtsi128_si32(_mm_shuffle_epi32(group.ends, 1)));
+      const double share = static_cast<double>(group.terms) * kSharePerTerm;
+      const auto total = static_cast<double>(_mm_cvtss_f32(_mm_movehl_ps(group.sum, group.sum)));
+      most = std::max(most, total * (1.0 + share));
+      // The threshold is at least the ratio times the greatest sum so far,
+      // rounded down: a core whose cells may hold less does not bar the gaps.
+      const double least_sum = total * (1.0 - share);
+      if (hi_least - lo_most > merge && least_sum >= ratio_under * most - 0x1p-149) {
+        // No gap before a core is narrow unless the one since the core
+        // before is, whichever of them bar the gaps.
+        if (lo_most - core_end >= wide) return std::nullopt;
+        cores[core_count++] = {static_cast<std::uint32_t>(lo_most), static_cast<std::uint32_t>(hi_least), least_sum};
+        core_end = hi_least;
+      }
+      group = Group{};
+    }
+    for (const std::size_t i : spans) {
+      const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page.top_and_y(i))));
+      const __m128 v = _mm_sub_ps(_mm_movelh_ps(pair, _mm_set1_ps(page.width(i))), base);
+      group.least = _mm_min_ps(group.least, v);
+      group.greatest = _mm_max_ps(group.greatest, v);
+      group.sum = _mm_add_ps(group.sum, v);
+      // cells_up of ends from 0 on, which the test of the group ensures:
+      // the whole part, rounded up when it falls short.
+      const __m128i whole = _mm_cvttps_epi32(v);
+      group.ends =
+          _mm_add_epi32(group.ends, _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v))));
+    }
+    group.terms += spans.size();
+  }
+  if (!covered) return cells;  // every cell 0: no peak
+  if (!(most <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
+  // The peak is at most `most`, and so the threshold at most this.
+  const float threshold = valley_ratio * float_at_least(most);
+  // A core whose cells hold at least that bars the gaps: runs below the
+  // threshold lie between such cores, or before the first or after the last.
+  std::uint64_t from = first;
+  for (std::size_t c = 0; c < core_count; ++c) {
+    if (!(cores[c].least >= static_cast<double>(threshold))) continue;
+    if (cores[c].start - from >= wide) return std::nullopt;
+    from = cores[c].end;
+  }
+  if (reach - from >= wide) return std::nullopt;
+  return cells;
+#else
+  return std::nullopt;
+#endif
+}
+
 std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
                                             float min_gap, const VerticalExtent& extent, const LineMap* lines) {
   const std::size_t n = region.size();
@@ -842,6 +1002,14 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
              "XY-cut: vertical projection height {} exceeds MAX_PROJECTION_SIZE {}, skipping region (degenerate CTM?)",
              size, limits::MAX_PROJECTION_SIZE);
     return std::nullopt;
+  }
+  // Regions whose lines show there is no band pay for the profile as its
+  // fill would, and build none.
+  if (lines != nullptr && lines->span_count() == n) {
+    if (const auto cells = cells_of_bandless_lines(page, *lines, y_min, size, valley_ratio, min_gap)) {
+      page.charge(size + *cells);
+      return std::nullopt;
+    }
   }
   ProfileBuilder builder(size);
   const bool paid = builder.fill(page, region, [&](std::size_t i) {

@@ -574,6 +574,16 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
                                             float min_gap, const VerticalExtent& extent,
                                             const LineMap* lines = nullptr);
 
+// The cells the ranges of a band cut's profile cover (the spans of
+// `lines`, the region's line map, from `y_min`, over `size` cells), when
+// its lines show the profile has no band at least min_gap high: lines that
+// cover no cells of one another's, whose cores (the cells all of a line's
+// ranges cover) are too long to merge runs across and whose sums are
+// sure not to fall below the threshold, and between them no room for
+// such a band. None when that does not follow, band or not.
+std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, const LineMap& lines, float y_min,
+                                                    std::uint64_t size, float valley_ratio, float min_gap);
+
 // How many spans of `region` have a y at or above `split`; `lines`, when
 // given, is the region's line map.
 std::size_t count_at_or_above(const XYCutPage& page, std::span<const std::size_t> region, float split,
