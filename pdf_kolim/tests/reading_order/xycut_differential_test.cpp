@@ -583,6 +583,64 @@ TEST(XYCutDifferential, HeadingSearchMatchesTheFullSort) {
   EXPECT_GT(broken_by_body, 20u);
 }
 
+// Pages set in one body size and weight, which the search reads in runs:
+// bodies of odd sizes too (zero of either sign, negative, NaN, infinite,
+// huge) and bold ones, and stacks of spans down one column that break the
+// run: bold, of another weight that is not bold, larger, just above or
+// below the scaled body size, smaller (the body then emphasised), or of a
+// size that differs from the body's in its bits only (-0 for 0); first,
+// inside or past the first runs, last, or nowhere.
+TEST(XYCutDifferential, HeadingSearchOnPagesOfOneBodySize) {
+  RandomPages rng(29);
+  const float bodies[] = {10.0f, 10.0f, 10.0f, 10.0f, 0.0f, -0.0f, -4.0f, testing::kNaN, testing::kInf, 1e38f};
+  std::size_t groups_found = 0;
+  std::size_t pages_without_breaks = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const float body = bodies[rng.below(std::size(bodies))];
+    const FontWeight body_weight = rng.chance(80) ? FontWeight::Normal : rng.chance(50) ? FontWeight::Medium : FontWeight::Bold;
+    const std::size_t n = rng.below(round < 2500 ? 70 : 400);
+    // One span a line, whose stacks can be headings, or four.
+    const std::size_t per_line = rng.chance(50) ? 1 : 4;
+    std::vector<TextSpan> spans;
+    for (std::size_t i = 0; i < n; ++i) {
+      TextSpan s = testing::make_span({"body", 72.0f + 100.0f * static_cast<float>(i % per_line),
+                                       700.0f - 12.0f * static_cast<float>(i / per_line), 40.0f, 10.0f, body});
+      s.font_weight = body_weight;
+      spans.push_back(std::move(s));
+    }
+    const std::size_t stacks = n == 0 ? 0 : rng.below(4);
+    if (stacks == 0) ++pages_without_breaks;
+    for (std::size_t k = 0; k < stacks; ++k) {
+      // Block edges of the runs, the last span, or anywhere.
+      const std::size_t spots[] = {0, 1, 7, 8, 9, 16, n - 1, rng.below(n)};
+      const std::size_t at = std::min(spots[rng.below(std::size(spots))], n - 1);
+      const std::size_t kind = rng.below(6);
+      const float other = rng.pick({20.0f, 11.6f, 11.4f, 8.0f, 4.0f});
+      // A few lines, twelve, or every line to the end of the page.
+      const std::size_t lines = rng.chance(60) ? 1 + rng.below(3) : rng.chance(40) ? 12 : n;
+      for (std::size_t j = at; j < n && j < at + per_line * lines; j += per_line) {
+        TextSpan& s = spans[j];
+        if (kind == 0) s.font_weight = FontWeight::Bold;
+        if (kind == 1) s.font_weight = rng.chance(50) ? FontWeight::SemiBold : FontWeight::Light;
+        if (kind == 2) s.font_size = other;
+        if (kind == 3) s.font_size = std::signbit(body) ? 0.0f : -0.0f;
+        if (kind == 4) s.font_size = std::nextafter(body, 100.0f);
+        if (kind == 5) {
+          s.font_size = other;
+          s.font_weight = FontWeight::Bold;
+        }
+      }
+    }
+    const auto literal = literal_headings(spans);
+    const auto groups = find_heading_groups(spans);
+    ASSERT_EQ(groups.size(), literal.size()) << round;
+    for (std::size_t g = 0; g < groups.size(); ++g) ASSERT_EQ(groups[g].members, literal[g]) << round;
+    groups_found += groups.size();
+  }
+  EXPECT_GT(groups_found, 300u);
+  EXPECT_GT(pages_without_breaks, 300u);
+}
+
 // Bit for bit the same lines, keys and extent; the lines in region order
 // last, as a filtered map lays them out when first asked. With `page`, the
 // widest gaps of the lines too, and whether any gap is negative.

@@ -1,6 +1,7 @@
 #include "pipeline/reading_order/xycut/headings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -61,6 +62,25 @@ bool finish_heading_group(std::span<const TextSpan> spans, HeadingGroup& group) 
   return true;
 }
 
+// How many spans from the first on share its font size (bit for bit) and
+// its weight, a whole number of blocks, when it is not bold; else 0. The
+// bits of each block are folded together with no test per span.
+[[gnu::noinline]] std::size_t same_size_and_weight_run(std::span<const TextSpan> spans) {
+  constexpr std::size_t kBlock = 8;
+  if (spans.empty() || is_bold(spans[0])) return 0;
+  const std::uint32_t size = std::bit_cast<std::uint32_t>(spans[0].font_size);
+  const auto weight = static_cast<std::uint16_t>(spans[0].font_weight);
+  std::size_t run = 0;
+  while (run + kBlock <= spans.size()) {
+    std::uint32_t differ = 0;
+    for (const TextSpan& s : spans.subspan(run, kBlock))
+      differ |= (std::bit_cast<std::uint32_t>(s.font_size) ^ size) | (static_cast<std::uint16_t>(s.font_weight) ^ weight);
+    if (differ != 0) break;
+    run += kBlock;
+  }
+  return run;
+}
+
 }  // namespace
 
 std::vector<float> all_positive_font_sizes(std::span<const TextSpan> spans) {
@@ -86,6 +106,10 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float least_even = kInf, least_odd = kInf;
   float most_even = -kInf, most_odd = -kInf;
+  // Most pages set long runs in one size and weight: while the spans
+  // repeat the first one's (not bold), blocks of them are compared as
+  // bits, and the run is counted at once.
+  const std::size_t run = same_size_and_weight_run(spans);
   const auto take = [&](const TextSpan& s, float& least, float& most) {
     if (is_bold(s)) {
       ++bold;
@@ -95,14 +119,21 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
       most = std::max(most, s.font_size);
     }
   };
+  const std::span<const TextSpan> rest = spans.subspan(run);
   std::size_t k = 0;
-  for (; k + 2 <= n; k += 2) {
-    take(spans[k], least_even, most_even);
-    take(spans[k + 1], least_odd, most_odd);
+  for (; k + 2 <= rest.size(); k += 2) {
+    take(rest[k], least_even, most_even);
+    take(rest[k + 1], least_odd, most_odd);
   }
-  if (k < n) take(spans[k], least_even, most_even);
-  const float least_size = std::min(least_even, least_odd);
-  const float most_size = std::max(most_even, most_odd);
+  if (k < rest.size()) take(rest[k], least_even, most_even);
+  float least_size = std::min(least_even, least_odd);
+  float most_size = std::max(most_even, most_odd);
+  const float run_size = spans[0].font_size;
+  if (run > 0 && run_size > 0.0f) {
+    sized += run;
+    least_size = std::min(least_size, run_size);
+    most_size = std::max(most_size, run_size);
+  }
   // No span that is not bold exceeds the threshold when none exceeds the
   // scaled least size (at most the scaled median), nor when none has a
   // positive size: then the bold spans alone are emphasised, and fewer
@@ -118,7 +149,9 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
     bool seen = false;
     bool two_lines = false;
     std::int32_t first_key = 0;
-    for (const TextSpan& s : spans) {
+    // The run's spans are all emphasised or none.
+    const bool run_emphasised = run_size > floor;
+    for (const TextSpan& s : spans.subspan(run_emphasised ? 0 : run)) {
       if (!is_bold(s) && !(s.font_size > floor)) continue;
       const std::int32_t key = line_key(s.bbox.y);
       if (!seen) {
