@@ -15,6 +15,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "pipeline/reading_order/xycut/key_order.h"
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/partition.h"
+#include "pipeline/reading_order/xycut/single_block.h"
 #include "pipeline/reading_order/xycut/start_clusters.h"
 #include "pipeline/reading_order/xycut/windows.h"
 #include "platform/float_order.h"
@@ -639,6 +641,141 @@ TEST(XYCutDifferential, HeadingSearchOnPagesOfOneBodySize) {
   }
   EXPECT_GT(groups_found, 300u);
   EXPECT_GT(pages_without_breaks, 300u);
+}
+
+// Rows of words as the single-block test meets them: on a grid, covered
+// by their text or nearly, split at a shared gutter, at ragged or aligned
+// indents, boxes overlapping their neighbours, odd values now and then.
+std::vector<TextSpan> block_region(RandomPages& rng) {
+  const std::size_t rows = 1 + rng.below(rng.chance(70) ? 12 : 40);
+  const float indent = rng.pick({0.0f, 4.0f, 12.0f, 30.0f});
+  const float gutter = rng.pick({0.0f, 0.0f, 150.0f, 300.0f});
+  const float gutter_gap = rng.pick({5.0f, 20.0f, 40.0f});
+  const float slot = rng.pick({20.0f, 40.0f, 68.0f, 150.0f});
+  const float cover = rng.pick({0.3f, 0.75f, 0.8f, 0.85f, 1.0f, 1.0f, 1.2f});
+  const int odd = rng.chance(30) ? 2 : 0;
+  const std::size_t most_words = rng.chance(20) ? 1 : rng.chance(50) ? 4 : 8;
+  std::vector<TextSpan> spans;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t words = rng.chance(75) ? most_words : 1 + rng.below(most_words + 2);
+    float x = indent * static_cast<float>(rng.below(rng.chance(50) ? 2 : 6));
+    const float y = 700.0f - 12.0f * static_cast<float>(r) + rng.pick({0.0f, 0.4f});
+    for (std::size_t w = 0; w < words; ++w) {
+      if (gutter > 0 && x < gutter && x + slot >= gutter) x = gutter + gutter_gap;
+      const float width = slot * cover * (rng.chance(10) ? 0.5f : 1.0f);
+      const std::size_t chars = rng.chance(75) ? static_cast<std::size_t>(width / 4.0f) : rng.below(12);
+      TextSpan s = testing::text_span(chars, rng.salt(x, odd), rng.salt(y, odd), rng.salt(width, odd));
+      if (rng.chance(5)) s.font_size = rng.pick({0.0f, 4.0f, 30.0f});
+      spans.push_back(std::move(s));
+      x += slot;
+    }
+  }
+  return spans;
+}
+
+// The densest window of `values` in any order: for each number, how many
+// lie within `tolerance` of it.
+std::size_t literal_densest(const std::vector<float>& values, float tolerance) {
+  std::size_t best = 0;
+  for (const float p : values) {
+    std::size_t count = 0;
+    for (const float q : values) count += p - tolerance <= q && q <= p + tolerance;
+    best = std::max(best, count);
+  }
+  return best;
+}
+
+// The single-block test as first written: every line measured, every
+// start and in-line gap listed, windows counted pair by pair.
+bool literal_single_block(const XYCutParameters& params, const XYCutPage& page, std::span<const std::size_t> region) {
+  const float w = region_extent(page, region).width;
+  if (w <= 10.0f) return true;
+  std::map<std::int32_t, std::vector<std::size_t>> by_key;
+  for (const std::size_t i : region) by_key[line_key(page.box(i).y)].push_back(i);
+  const std::size_t n = by_key.size();
+  if (n < 3) return false;
+  std::vector<std::vector<std::size_t>> lines;
+  for (auto& [key, line] : by_key) {
+    std::stable_sort(line.begin(), line.end(), [&](std::size_t a, std::size_t b) {
+      const float xa = page.box(a).x, xb = page.box(b).x;
+      return !std::isnan(xa) && (std::isnan(xb) || xa < xb);
+    });
+    lines.push_back(line);
+  }
+  std::vector<float> starts;
+  for (const auto& line : lines) {
+    float least = std::numeric_limits<float>::max();
+    for (const std::size_t i : line)
+      if (page.box(i).x < least) least = page.box(i).x;
+    starts.push_back(least);
+  }
+  const bool ragged = static_cast<float>(literal_densest(starts, 10.0f)) < 0.5f * static_cast<float>(n);
+  if (n < 7 && ragged) return true;
+  std::size_t dense = 0;
+  for (const auto& line : lines) {
+    float least = std::numeric_limits<float>::infinity();
+    float right = -std::numeric_limits<float>::infinity();
+    for (const std::size_t i : line) {
+      if (page.box(i).x < least) least = page.box(i).x;
+      if (page.right(i) > right) right = page.right(i);
+    }
+    if (!(right - least >= 0.6f * w)) continue;
+    float covered = 0;
+    float previous_end = -std::numeric_limits<float>::infinity();
+    for (const std::size_t i : line) {
+      const float x = page.box(i).x;
+      const float start = std::isnan(x) ? previous_end : std::max(previous_end, x);
+      const float end = page.text_end(i);
+      if (end > start) {
+        covered += end - start;
+        previous_end = end;
+      }
+    }
+    if (covered >= 0.8f * (right - least)) ++dense;
+  }
+  if (2 * dense < n) return false;
+  if (ragged) return true;
+  std::vector<float> midpoints;
+  for (const auto& line : lines) {
+    for (std::size_t j = 1; j < line.size(); ++j) {
+      const float next_x = page.box(line[j]).x;
+      float end = page.right(line[j - 1]);
+      if (next_x - end < 0.0f) end = page.estimated_end(line[j - 1]);
+      if (next_x - end >= params.min_gap) midpoints.push_back((next_x + end) * 0.5f);
+    }
+  }
+  return midpoints.empty() || literal_densest(midpoints, 20.0f) < std::max<std::size_t>(n / 5, 3);
+}
+
+// Regions in page order and shuffled, their lines' gaps measured first or
+// not, with the default least gap and others: the same answer as every
+// line measured; all three answers come often.
+TEST(XYCutDifferential, SingleBlockMatchesEveryLineMeasured) {
+  RandomPages rng(31);
+  std::size_t kept = 0, offered_sparse = 0, offered_gutter = 0;
+  for (int round = 0; round < 6000; ++round) {
+    const auto spans = block_region(rng);
+    const XYCutPage page(spans);
+    std::vector<std::size_t> region = testing::all_of(spans);
+    if (rng.chance(30)) std::shuffle(region.begin(), region.end(), std::mt19937(static_cast<unsigned>(round)));
+    XYCutParameters params;
+    if (rng.chance(20)) params.min_gap = rng.pick({0.0f, 3.0f, 30.0f});
+    const LineMap lines(page, region);
+    if (rng.chance(50) && lines.size() > 0) lines.widest_gap(page, 0);
+    const bool literal = literal_single_block(params, page, region);
+    ASSERT_EQ(is_single_block(params, page, lines), literal) << round;
+    if (literal) {
+      ++kept;
+    } else if (lines.size() >= 3 && region_extent(page, region).width > 10.0f) {
+      // Offered on its dense lines or on a shared gap.
+      XYCutParameters no_gaps = params;
+      no_gaps.min_gap = std::numeric_limits<float>::infinity();
+      ++(literal_single_block(no_gaps, page, region) ? offered_gutter : offered_sparse);
+    }
+  }
+  EXPECT_GT(kept, 500u);
+  EXPECT_GT(offered_sparse, 1000u);
+  EXPECT_GT(offered_gutter, 60u);
 }
 
 // Bit for bit the same lines, keys and extent; the lines in region order
