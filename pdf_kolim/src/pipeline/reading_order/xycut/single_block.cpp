@@ -89,10 +89,11 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
 
   // Dense lines are counted until too few lines are left to make half of
   // them dense (a table's rows are none), or until half of them are: the
-  // rest decide nothing either way.
-  std::size_t dense = 0;
-  for (std::size_t k = 0; k < n && 2 * dense < n; ++k) {
-    if (2 * (dense + (n - k)) < n) return false;
+  // rest decide nothing either way. Two countdowns: the dense lines still
+  // wanted, and the lines that may still fail before too few are left.
+  std::size_t wanted = (n + 1) / 2;
+  std::size_t may_fail = n - wanted;
+  for (std::size_t k = 0; wanted > 0; ++k) {
     const auto line = lines.line_by_x(k);
     const float least = lines.least_x(page, k);
     const float wide = 0.6f * w;
@@ -118,15 +119,21 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     // The cover counts for a line reaching across `wide` only. The right
     // edge of its last span by x, at most its reach, tells most wide lines
     // at once; a line it does not tell is first measured alone.
-    if (!(page.right(line.back()) - least >= wide)) {
-      float right = -std::numeric_limits<float>::infinity();
-      for (const std::size_t i : line) right = greatest_of(right, page.right(i));
-      if (right - least < wide) continue;
+    const auto dense = [&] {
+      if (!(page.right(line.back()) - least >= wide)) {
+        float right = -std::numeric_limits<float>::infinity();
+        for (const std::size_t i : line) right = greatest_of(right, page.right(i));
+        if (right - least < wide) return false;
+      }
+      const auto [right, covered] = reach_and_cover();
+      return covered >= 0.8f * (right - least);
+    };
+    if (dense()) {
+      --wanted;
+    } else if (may_fail-- == 0) {
+      return false;
     }
-    const auto [right, covered] = reach_and_cover();
-    if (covered >= 0.8f * (right - least)) ++dense;
   }
-  if (2 * dense < n) return false;
   if (!short_passage) ragged = ragged_starts(page, lines);
 
   // In-line gaps, measured on each line sorted by x; the estimate here is
