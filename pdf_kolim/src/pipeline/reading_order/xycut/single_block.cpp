@@ -51,9 +51,14 @@ bool most_lines_share_a_start(const XYCutPage& page, const LineMap& lines) {
     if (lead == 0) candidate = x;
     lead += x == candidate ? 1 : -1;
   }
+  // Counted until more than half are found.
+  const std::size_t half = lines.size() / 2;
   std::size_t equal = 0;
-  for (std::size_t k = 0; k < lines.size(); ++k) equal += start(k) == candidate;
-  return 2 * equal > lines.size();
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    equal += start(k) == candidate;
+    if (equal > half) return true;
+  }
+  return false;
 }
 
 // Fewer than half the lines start at one left edge.
