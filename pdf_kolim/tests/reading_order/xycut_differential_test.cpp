@@ -645,7 +645,8 @@ TEST(XYCutDifferential, HeadingSearchOnPagesOfOneBodySize) {
 
 // Rows of words as the single-block test meets them: on a grid, covered
 // by their text or nearly, split at a shared gutter, at ragged or aligned
-// indents, boxes overlapping their neighbours, odd values now and then.
+// indents, boxes overlapping their neighbours or reaching past the row's
+// last, odd values now and then.
 std::vector<TextSpan> block_region(RandomPages& rng) {
   const std::size_t rows = 1 + rng.below(rng.chance(70) ? 12 : 40);
   const float indent = rng.pick({0.0f, 4.0f, 12.0f, 30.0f});
@@ -662,8 +663,12 @@ std::vector<TextSpan> block_region(RandomPages& rng) {
     const float y = 700.0f - 12.0f * static_cast<float>(r) + rng.pick({0.0f, 0.4f});
     for (std::size_t w = 0; w < words; ++w) {
       if (gutter > 0 && x < gutter && x + slot >= gutter) x = gutter + gutter_gap;
-      const float width = slot * cover * (rng.chance(10) ? 0.5f : 1.0f);
+      float width = slot * cover * (rng.chance(10) ? 0.5f : 1.0f);
       const std::size_t chars = rng.chance(75) ? static_cast<std::size_t>(width / 4.0f) : rng.below(12);
+      // A first box drawn across the whole row, past the later ones, or a
+      // box of negative width, ending before its own x.
+      if (w == 0 && rng.chance(10)) width = slot * static_cast<float>(words + 1);
+      if (rng.chance(4)) width = -0.5f * slot;
       TextSpan s = testing::text_span(chars, rng.salt(x, odd), rng.salt(y, odd), rng.salt(width, odd));
       if (rng.chance(5)) s.font_size = rng.pick({0.0f, 4.0f, 30.0f});
       spans.push_back(std::move(s));

@@ -98,17 +98,21 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   // wanted, and the lines that may still fail before too few are left.
   std::size_t wanted = (n + 1) / 2;
   std::size_t may_fail = n - wanted;
+  const bool apart = lines.gaps_known_apart();
   for (std::size_t k = 0; wanted > 0; ++k) {
     const auto line = lines.line_by_x(k);
     const float least = lines.least_x(page, k);
     const float wide = 0.6f * w;
-    // The line's reach and its covered width in one pass.
-    const auto reach_and_cover = [&] {
+    // The line's reach, and its covered width alone.
+    const auto reach = [&] {
       float right = -std::numeric_limits<float>::infinity();
+      for (const std::size_t i : line) right = greatest_of(right, page.right(i));
+      return right;
+    };
+    const auto cover = [&] {
       float covered = 0;
       float previous_end = -std::numeric_limits<float>::infinity();
       for (const std::size_t i : line) {
-        right = greatest_of(right, page.right(i));
         // max_of(x, previous_end) but for the sign of a zero start, which
         // changes no difference to an end above it: previous_end is never
         // NaN.
@@ -119,19 +123,27 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
           previous_end = end;
         }
       }
-      return std::pair{right, covered};
+      return covered;
     };
     // The cover counts for a line reaching across `wide` only. The right
     // edge of its last span by x, at most its reach, tells most wide lines
-    // at once; a line it does not tell is first measured alone.
+    // at once, and most sparse ones too: a cover below the share of that
+    // is below the share of the reach. Where no gap of the map is
+    // negative, every span before the last by x ends by the next one's x,
+    // so a last span ending past its own x ends at the reach. Only a line
+    // none of these tells is measured for its reach.
     const auto dense = [&] {
-      if (!(page.right(line.back()) - least >= wide)) {
-        float right = -std::numeric_limits<float>::infinity();
-        for (const std::size_t i : line) right = greatest_of(right, page.right(i));
+      const float last_right = page.right(line.back());
+      const bool told = last_right - least >= wide;
+      float right = last_right;
+      if (!told) {
+        right = reach();
         if (right - least < wide) return false;
       }
-      const auto [right, covered] = reach_and_cover();
-      return covered >= 0.8f * (right - least);
+      const float covered = cover();
+      if (!(covered >= 0.8f * (right - least))) return false;
+      if (!told || (apart && last_right >= page.box(line.back()).x)) return true;
+      return covered >= 0.8f * (reach() - least);
     };
     if (dense()) {
       --wanted;
