@@ -617,7 +617,8 @@ TEST(XYCutDifferential, HeadingSearchOnPagesOfOneBodySize) {
       const std::size_t spots[] = {0, 1, 7, 8, 9, 16, n - 1, rng.below(n)};
       const std::size_t at = std::min(spots[rng.below(std::size(spots))], n - 1);
       const std::size_t kind = rng.below(6);
-      const float other = rng.pick({20.0f, 11.6f, 11.4f, 8.0f, 4.0f});
+      // 2.5 and 40 differ from 10 in their top byte only.
+      const float other = rng.pick({20.0f, 11.6f, 11.4f, 8.0f, 4.0f, 2.5f, 40.0f});
       // A few lines, twelve, or every line to the end of the page.
       const std::size_t lines = rng.chance(60) ? 1 + rng.below(3) : rng.chance(40) ? 12 : n;
       for (std::size_t j = at; j < n && j < at + per_line * lines; j += per_line) {

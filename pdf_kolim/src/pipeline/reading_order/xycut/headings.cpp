@@ -10,6 +10,10 @@
 #include "pipeline/reading_order/xycut/page.h"
 #include "platform/float_order.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pdf_kolim::xycut {
 
 namespace {
@@ -68,9 +72,35 @@ bool finish_heading_group(std::span<const TextSpan> spans, HeadingGroup& group) 
 [[gnu::noinline]] std::size_t same_size_and_weight_run(std::span<const TextSpan> spans) {
   constexpr std::size_t kBlock = 8;
   if (spans.empty() || is_bold(spans[0])) return 0;
+  std::size_t run = 0;
+#if defined(__SSE2__)
+  // The size and the weight lie in one 16-byte stretch of a span: one load
+  // a span, its difference from the first span's folded in, and the bytes
+  // of the two fields picked out once a block.
+  const auto* const base = reinterpret_cast<const unsigned char*>(spans.data());
+  const std::ptrdiff_t size_at = reinterpret_cast<const unsigned char*>(&spans[0].font_size) - base;
+  const std::ptrdiff_t weight_at = reinterpret_cast<const unsigned char*>(&spans[0].font_weight) - base;
+  const std::ptrdiff_t weight_in = weight_at - size_at;
+  if (weight_in >= 4 && weight_in + 2 <= 16 && size_at + 16 <= static_cast<std::ptrdiff_t>(sizeof(TextSpan))) {
+    alignas(16) unsigned char field_bytes[16] = {0xFF, 0xFF, 0xFF, 0xFF};
+    field_bytes[weight_in] = field_bytes[weight_in + 1] = 0xFF;
+    const __m128i fields = _mm_load_si128(reinterpret_cast<const __m128i*>(field_bytes));
+    const unsigned char* stretch = base + size_at;
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stretch));
+    while (run + kBlock <= spans.size()) {
+      __m128i differ = _mm_setzero_si128();
+#pragma GCC unroll 8
+      for (std::size_t k = 0; k < kBlock; ++k, stretch += sizeof(TextSpan))
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stretch)), first));
+      const __m128i same = _mm_cmpeq_epi8(_mm_and_si128(differ, fields), _mm_setzero_si128());
+      if (_mm_movemask_epi8(same) != 0xFFFF) break;
+      run += kBlock;
+    }
+    return run;
+  }
+#endif
   const std::uint32_t size = std::bit_cast<std::uint32_t>(spans[0].font_size);
   const auto weight = static_cast<std::uint16_t>(spans[0].font_weight);
-  std::size_t run = 0;
   while (run + kBlock <= spans.size()) {
     std::uint32_t differ = 0;
     for (const TextSpan& s : spans.subspan(run, kBlock))
