@@ -162,8 +162,9 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     // Where a stage measured the lines' gaps already and none overlaps, a
     // line whose widest gap is below min_gap gives no midpoint.
     const bool narrow_known = params.min_gap > 0.0f && lines.gaps_known_apart();
+    const std::span<const InLineGap> widest = narrow_known ? lines.widest_gaps(page) : std::span<const InLineGap>();
     for (std::size_t k = 0; k < n; ++k) {
-      if (narrow_known && lines.widest_gap(page, k).width < params.min_gap) continue;
+      if (narrow_known && widest[k].width < params.min_gap) continue;
       const auto line = lines.line_by_x(k);
       for (std::size_t j = 1; j < line.size(); ++j) {
         const float next_x = page.box(line[j]).x;
@@ -176,10 +177,15 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
         if (gap >= params.min_gap) midpoints.push_back((next_x + end) * 0.5f);
       }
     }
-    if (!midpoints.empty()) {
-      const std::size_t least = std::max<std::size_t>(n / 5, 3);
-      sort_nan_last(midpoints);
-      if (densest_window(midpoints, kGapTolerance).count >= least) return false;
+    // A window holds no more than all the midpoints, and no more than the
+    // bound on its count, which spares the sort where it is below.
+    const std::size_t least = std::max<std::size_t>(n / 5, 3);
+    if (midpoints.size() >= least) {
+      const auto most = densest_window_bound(midpoints, kGapTolerance);
+      if (!most || *most >= least) {
+        sort_nan_last(midpoints);
+        if (densest_window(midpoints, kGapTolerance).count >= least) return false;
+      }
     }
   }
   return true;
