@@ -593,6 +593,24 @@ TEST(XYCutDifferential, HeadingSearchMatchesTheFullSort) {
 // size that differs from the body's in its bits only (-0 for 0); first,
 // inside or past the first runs, last, or nowhere.
 TEST(XYCutDifferential, HeadingSearchOnPagesOfOneBodySize) {
+  // A bold span beside body text, then a block of bold lines like it: one
+  // heading of eight lines, which passing over the spans like the first
+  // emphasised one would miss.
+  {
+    TextSpan bold = testing::make_span({"Head", 72.0f, 700.0f, 40.0f, 10.0f, 10.0f});
+    bold.font_weight = FontWeight::Bold;
+    std::vector<TextSpan> spans{bold};
+    for (int k = 1; k < 8; ++k) spans.push_back(testing::make_span({"body", 72.0f + 60.0f * static_cast<float>(k), 700.0f}));
+    for (int r = 1; r <= 12; ++r) {
+      TextSpan s = r <= 8 ? bold : testing::make_span({"body", 72.0f, 0.0f});
+      s.bbox.y = 700.0f - 12.0f * static_cast<float>(r);
+      spans.push_back(std::move(s));
+    }
+    const auto groups = find_heading_groups(spans);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].members.size(), 8u);
+    EXPECT_EQ(groups[0].members, literal_headings(spans)[0]);
+  }
   RandomPages rng(29);
   const float bodies[] = {10.0f, 10.0f, 10.0f, 10.0f, 0.0f, -0.0f, -4.0f, testing::kNaN, testing::kInf, 1e38f};
   std::size_t groups_found = 0;

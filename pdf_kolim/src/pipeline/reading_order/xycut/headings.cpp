@@ -66,27 +66,27 @@ bool finish_heading_group(std::span<const TextSpan> spans, HeadingGroup& group) 
   return true;
 }
 
-// How many spans from the first on share its font size (bit for bit) and
-// its weight, a whole number of blocks, when it is not bold; else 0. The
-// bits of each block are folded together with no test per span.
-[[gnu::noinline]] std::size_t same_size_and_weight_run(std::span<const TextSpan> spans) {
-  constexpr std::size_t kBlock = 8;
-  if (spans.empty() || is_bold(spans[0])) return 0;
+constexpr std::size_t kBlock = 8;
+
+// How many spans from the first on share the font size (bit for bit) and
+// the weight of `like`, a whole number of blocks of kBlock. The bits of
+// each block are folded together with no test per span.
+[[gnu::noinline]] std::size_t run_like(std::span<const TextSpan> spans, const TextSpan& like) {
   std::size_t run = 0;
 #if defined(__SSE2__)
   // The size and the weight lie in one 16-byte stretch of a span: one load
   // a span, its difference from the first span's folded in, and the bytes
   // of the two fields picked out once a block.
-  const auto* const base = reinterpret_cast<const unsigned char*>(spans.data());
-  const std::ptrdiff_t size_at = reinterpret_cast<const unsigned char*>(&spans[0].font_size) - base;
-  const std::ptrdiff_t weight_at = reinterpret_cast<const unsigned char*>(&spans[0].font_weight) - base;
+  const auto* const base = reinterpret_cast<const unsigned char*>(&like);
+  const std::ptrdiff_t size_at = reinterpret_cast<const unsigned char*>(&like.font_size) - base;
+  const std::ptrdiff_t weight_at = reinterpret_cast<const unsigned char*>(&like.font_weight) - base;
   const std::ptrdiff_t weight_in = weight_at - size_at;
   if (weight_in >= 4 && weight_in + 2 <= 16 && size_at + 16 <= static_cast<std::ptrdiff_t>(sizeof(TextSpan))) {
     alignas(16) unsigned char field_bytes[16] = {0xFF, 0xFF, 0xFF, 0xFF};
     field_bytes[weight_in] = field_bytes[weight_in + 1] = 0xFF;
     const __m128i fields = _mm_load_si128(reinterpret_cast<const __m128i*>(field_bytes));
-    const unsigned char* stretch = base + size_at;
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stretch));
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + size_at));
+    const unsigned char* stretch = reinterpret_cast<const unsigned char*>(spans.data()) + size_at;
     while (run + kBlock <= spans.size()) {
       __m128i differ = _mm_setzero_si128();
 #pragma GCC unroll 8
@@ -99,8 +99,8 @@ bool finish_heading_group(std::span<const TextSpan> spans, HeadingGroup& group) 
     return run;
   }
 #endif
-  const std::uint32_t size = std::bit_cast<std::uint32_t>(spans[0].font_size);
-  const auto weight = static_cast<std::uint16_t>(spans[0].font_weight);
+  const std::uint32_t size = std::bit_cast<std::uint32_t>(like.font_size);
+  const auto weight = static_cast<std::uint16_t>(like.font_weight);
   while (run + kBlock <= spans.size()) {
     std::uint32_t differ = 0;
     for (const TextSpan& s : spans.subspan(run, kBlock))
@@ -139,7 +139,7 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   // Most pages set long runs in one size and weight: while the spans
   // repeat the first one's (not bold), blocks of them are compared as
   // bits, and the run is counted at once.
-  const std::size_t run = same_size_and_weight_run(spans);
+  const std::size_t run = is_bold(spans[0]) ? 0 : run_like(spans, spans[0]);
   const auto take = [&](const TextSpan& s, float& least, float& most) {
     if (is_bold(s)) {
       ++bold;
@@ -179,17 +179,27 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
     bool seen = false;
     bool two_lines = false;
     std::int32_t first_key = 0;
-    // The run's spans are all emphasised or none.
+    // The run's spans are all emphasised or none, and so are the spans
+    // like any one span (in size and weight): blocks of spans like the
+    // first plain one met are passed over whole.
     const bool run_emphasised = run_size > floor;
-    for (const TextSpan& s : spans.subspan(run_emphasised ? 0 : run)) {
-      if (!is_bold(s) && !(s.font_size > floor)) continue;
-      const std::int32_t key = line_key(s.bbox.y);
-      if (!seen) {
-        seen = true;
-        first_key = key;
-      } else if (key != first_key) {
-        two_lines = true;
-        break;
+    const TextSpan* plain = run_emphasised || run == 0 ? nullptr : &spans[0];
+    for (std::size_t i = run_emphasised ? 0 : run; i < n && !two_lines;) {
+      if (plain != nullptr) i += run_like(spans.subspan(i), *plain);
+      for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
+        const TextSpan& s = spans[i];
+        if (!is_bold(s) && !(s.font_size > floor)) {
+          if (plain == nullptr) plain = &s;
+          continue;
+        }
+        const std::int32_t key = line_key(s.bbox.y);
+        if (!seen) {
+          seen = true;
+          first_key = key;
+        } else if (key != first_key) {
+          two_lines = true;
+          break;
+        }
       }
     }
     if (!two_lines) return closed;
