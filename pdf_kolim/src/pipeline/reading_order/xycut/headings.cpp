@@ -136,10 +136,13 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float least_even = kInf, least_odd = kInf;
   float most_even = -kInf, most_odd = -kInf;
-  // Most pages set long runs in one size and weight: while the spans
-  // repeat the first one's (not bold), blocks of them are compared as
-  // bits, and the run is counted at once.
-  const std::size_t run = is_bold(spans[0]) ? 0 : run_like(spans, spans[0]);
+  // Most pages set long runs in one size and weight: blocks of spans like
+  // a span that is not bold (the first one, mostly) are compared as bits
+  // and counted at once; the others are taken one by one. A block that
+  // breaks the run takes its first span that is not bold as the next one
+  // to compare with.
+  const TextSpan* like = is_bold(spans[0]) ? nullptr : &spans[0];
+  std::size_t alike = 0;
   const auto take = [&](const TextSpan& s, float& least, float& most) {
     if (is_bold(s)) {
       ++bold;
@@ -149,21 +152,36 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
       most = std::max(most, s.font_size);
     }
   };
-  const std::span<const TextSpan> rest = spans.subspan(run);
-  std::size_t k = 0;
-  for (; k + 2 <= rest.size(); k += 2) {
-    take(rest[k], least_even, most_even);
-    take(rest[k + 1], least_odd, most_odd);
+  const auto count_alike = [&] {
+    if (alike > 0 && like->font_size > 0.0f) {
+      sized += alike;
+      least_even = std::min(least_even, like->font_size);
+      most_even = std::max(most_even, like->font_size);
+    }
+    alike = 0;
+  };
+  for (std::size_t i = 0; i < n;) {
+    if (like != nullptr) {
+      const std::size_t run = run_like(spans.subspan(i), *like);
+      alike += run;
+      i += run;
+    }
+    const std::size_t end = std::min(n, i + kBlock);
+    if (end - i == kBlock) {
+      count_alike();
+      like = nullptr;
+      for (std::size_t k = i; k < end && like == nullptr; ++k)
+        if (!is_bold(spans[k])) like = &spans[k];
+    }
+    for (; i + 2 <= end; i += 2) {
+      take(spans[i], least_even, most_even);
+      take(spans[i + 1], least_odd, most_odd);
+    }
+    if (i < end) take(spans[i++], least_even, most_even);
   }
-  if (k < rest.size()) take(rest[k], least_even, most_even);
-  float least_size = std::min(least_even, least_odd);
-  float most_size = std::max(most_even, most_odd);
-  const float run_size = spans[0].font_size;
-  if (run > 0 && run_size > 0.0f) {
-    sized += run;
-    least_size = std::min(least_size, run_size);
-    most_size = std::max(most_size, run_size);
-  }
+  count_alike();
+  const float least_size = std::min(least_even, least_odd);
+  const float most_size = std::max(most_even, most_odd);
   // No span that is not bold exceeds the threshold when none exceeds the
   // scaled least size (at most the scaled median), nor when none has a
   // positive size: then the bold spans alone are emphasised, and fewer
@@ -179,12 +197,10 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
     bool seen = false;
     bool two_lines = false;
     std::int32_t first_key = 0;
-    // The run's spans are all emphasised or none, and so are the spans
-    // like any one span (in size and weight): blocks of spans like the
-    // first plain one met are passed over whole.
-    const bool run_emphasised = run_size > floor;
-    const TextSpan* plain = run_emphasised || run == 0 ? nullptr : &spans[0];
-    for (std::size_t i = run_emphasised ? 0 : run; i < n && !two_lines;) {
+    // The spans like any one span (in size and weight) are all emphasised
+    // or none: blocks of spans like a plain one are passed over whole.
+    const TextSpan* plain = like != nullptr && !(like->font_size > floor) ? like : nullptr;
+    for (std::size_t i = 0; i < n && !two_lines;) {
       if (plain != nullptr) i += run_like(spans.subspan(i), *plain);
       for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
         const TextSpan& s = spans[i];
