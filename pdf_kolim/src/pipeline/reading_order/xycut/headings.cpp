@@ -70,13 +70,14 @@ constexpr std::size_t kBlock = 8;
 
 // How many spans from the first on share the font size (bit for bit) and
 // the weight of `like`, a whole number of blocks of kBlock. The bits of
-// each block are folded together with no test per span.
+// each block are folded together with no test per span. Out of line: its
+// callers' loops are laid out worse with it inlined.
 [[gnu::noinline]] std::size_t run_like(std::span<const TextSpan> spans, const TextSpan& like) {
   std::size_t run = 0;
 #if defined(__SSE2__)
   // The size and the weight lie in one 16-byte stretch of a span: one load
-  // a span, its difference from the first span's folded in, and the bytes
-  // of the two fields picked out once a block.
+  // a span, its difference from `like`'s folded in, and the bytes of the
+  // two fields picked out once a block.
   const auto* const base = reinterpret_cast<const unsigned char*>(&like);
   const std::ptrdiff_t size_at = reinterpret_cast<const unsigned char*>(&like.font_size) - base;
   const std::ptrdiff_t weight_at = reinterpret_cast<const unsigned char*>(&like.font_weight) - base;
