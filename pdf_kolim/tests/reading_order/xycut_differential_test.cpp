@@ -17,6 +17,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/partition.h"
 #include "pipeline/reading_order/xycut/prose.h"
+#include "pipeline/reading_order/xycut/single_block.h"
 #include "pipeline/reading_order/xycut/start_clusters.h"
 #include "pipeline/reading_order/xycut/windows.h"
 #include "platform/float_order.h"
@@ -711,6 +713,223 @@ TEST(XYCutDifferential, HeadingSearchMatchesTheFullSort) {
   }
   EXPECT_GT(groups_found, 500u);
   EXPECT_GT(broken_by_body, 20u);
+}
+
+// Pages set in one body size and weight, which the search reads in runs:
+// bodies of odd sizes too (zero of either sign, negative, NaN, infinite,
+// huge) and bold ones, and stacks of spans down one column that break the
+// run: bold, of another weight that is not bold, larger, just above or
+// below the scaled body size, smaller (the body then emphasised), or of a
+// size that differs from the body's in its bits only (-0 for 0); first,
+// inside or past the first runs, last, or nowhere.
+TEST(XYCutDifferential, HeadingSearchOnPagesOfOneBodySize) {
+  // A bold span beside body text, then a block of bold lines like it: one
+  // heading of eight lines, which passing over the spans like the first
+  // emphasised one would miss.
+  {
+    TextSpan bold = testing::make_span({"Head", 72.0f, 700.0f, 40.0f, 10.0f, 10.0f});
+    bold.font_weight = FontWeight::Bold;
+    std::vector<TextSpan> spans{bold};
+    for (int k = 1; k < 8; ++k) spans.push_back(testing::make_span({"body", 72.0f + 60.0f * static_cast<float>(k), 700.0f}));
+    for (int r = 1; r <= 12; ++r) {
+      TextSpan s = r <= 8 ? bold : testing::make_span({"body", 72.0f, 0.0f});
+      s.bbox.y = 700.0f - 12.0f * static_cast<float>(r);
+      spans.push_back(std::move(s));
+    }
+    const auto groups = find_heading_groups(spans);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].members.size(), 8u);
+    EXPECT_EQ(groups[0].members, literal_headings(spans)[0]);
+  }
+  RandomPages rng(29);
+  const float bodies[] = {10.0f, 10.0f, 10.0f, 10.0f, 0.0f, -0.0f, -4.0f, testing::kNaN, testing::kInf, 1e38f};
+  std::size_t groups_found = 0;
+  std::size_t pages_without_breaks = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const float body = bodies[rng.below(std::size(bodies))];
+    const FontWeight body_weight = rng.chance(80) ? FontWeight::Normal : rng.chance(50) ? FontWeight::Medium : FontWeight::Bold;
+    const std::size_t n = rng.below(round < 2500 ? 70 : 400);
+    // One span a line, whose stacks can be headings, or four.
+    const std::size_t per_line = rng.chance(50) ? 1 : 4;
+    std::vector<TextSpan> spans;
+    for (std::size_t i = 0; i < n; ++i) {
+      TextSpan s = testing::make_span({"body", 72.0f + 100.0f * static_cast<float>(i % per_line),
+                                       700.0f - 12.0f * static_cast<float>(i / per_line), 40.0f, 10.0f, body});
+      s.font_weight = body_weight;
+      spans.push_back(std::move(s));
+    }
+    const std::size_t stacks = n == 0 ? 0 : rng.below(4);
+    if (stacks == 0) ++pages_without_breaks;
+    for (std::size_t k = 0; k < stacks; ++k) {
+      // Block edges of the runs, the last span, or anywhere.
+      const std::size_t spots[] = {0, 1, 7, 8, 9, 16, n - 1, rng.below(n)};
+      const std::size_t at = std::min(spots[rng.below(std::size(spots))], n - 1);
+      const std::size_t kind = rng.below(6);
+      // 2.5 and 40 differ from 10 in their top byte only.
+      const float other = rng.pick({20.0f, 11.6f, 11.4f, 8.0f, 4.0f, 2.5f, 40.0f});
+      // A few lines, twelve, or every line to the end of the page.
+      const std::size_t lines = rng.chance(60) ? 1 + rng.below(3) : rng.chance(40) ? 12 : n;
+      for (std::size_t j = at; j < n && j < at + per_line * lines; j += per_line) {
+        TextSpan& s = spans[j];
+        if (kind == 0) s.font_weight = FontWeight::Bold;
+        if (kind == 1) s.font_weight = rng.chance(50) ? FontWeight::SemiBold : FontWeight::Light;
+        if (kind == 2) s.font_size = other;
+        if (kind == 3) s.font_size = std::signbit(body) ? 0.0f : -0.0f;
+        if (kind == 4) s.font_size = std::nextafter(body, 100.0f);
+        if (kind == 5) {
+          s.font_size = other;
+          s.font_weight = FontWeight::Bold;
+        }
+      }
+    }
+    const auto literal = literal_headings(spans);
+    const auto groups = find_heading_groups(spans);
+    ASSERT_EQ(groups.size(), literal.size()) << round;
+    for (std::size_t g = 0; g < groups.size(); ++g) ASSERT_EQ(groups[g].members, literal[g]) << round;
+    groups_found += groups.size();
+  }
+  EXPECT_GT(groups_found, 300u);
+  EXPECT_GT(pages_without_breaks, 300u);
+}
+
+// Rows of words as the single-block test meets them: on a grid, covered
+// by their text or nearly, split at a shared gutter, at ragged or aligned
+// indents, boxes overlapping their neighbours or reaching past the row's
+// last, odd values now and then.
+std::vector<TextSpan> block_region(RandomPages& rng) {
+  const std::size_t rows = 1 + rng.below(rng.chance(70) ? 12 : 40);
+  const float indent = rng.pick({0.0f, 4.0f, 12.0f, 30.0f});
+  const float gutter = rng.pick({0.0f, 0.0f, 150.0f, 300.0f});
+  const float gutter_gap = rng.pick({5.0f, 20.0f, 40.0f});
+  const float slot = rng.pick({20.0f, 40.0f, 68.0f, 150.0f});
+  const float cover = rng.pick({0.3f, 0.75f, 0.8f, 0.85f, 1.0f, 1.0f, 1.2f});
+  const int odd = rng.chance(30) ? 2 : 0;
+  const std::size_t most_words = rng.chance(20) ? 1 : rng.chance(50) ? 4 : 8;
+  std::vector<TextSpan> spans;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t words = rng.chance(75) ? most_words : 1 + rng.below(most_words + 2);
+    float x = indent * static_cast<float>(rng.below(rng.chance(50) ? 2 : 6));
+    const float y = 700.0f - 12.0f * static_cast<float>(r) + rng.pick({0.0f, 0.4f});
+    for (std::size_t w = 0; w < words; ++w) {
+      if (gutter > 0 && x < gutter && x + slot >= gutter) x = gutter + gutter_gap;
+      float width = slot * cover * (rng.chance(10) ? 0.5f : 1.0f);
+      const std::size_t chars = rng.chance(75) ? static_cast<std::size_t>(width / 4.0f) : rng.below(12);
+      // A first box drawn across the whole row, past the later ones, or a
+      // box of negative width, ending before its own x.
+      if (w == 0 && rng.chance(10)) width = slot * static_cast<float>(words + 1);
+      if (rng.chance(4)) width = -0.5f * slot;
+      TextSpan s = testing::text_span(chars, rng.salt(x, odd), rng.salt(y, odd), rng.salt(width, odd));
+      if (rng.chance(5)) s.font_size = rng.pick({0.0f, 4.0f, 30.0f});
+      spans.push_back(std::move(s));
+      x += slot;
+    }
+  }
+  return spans;
+}
+
+// The densest window of `values` in any order: for each number, how many
+// lie within `tolerance` of it.
+std::size_t literal_densest(const std::vector<float>& values, float tolerance) {
+  std::size_t best = 0;
+  for (const float p : values) {
+    std::size_t count = 0;
+    for (const float q : values) count += p - tolerance <= q && q <= p + tolerance;
+    best = std::max(best, count);
+  }
+  return best;
+}
+
+// The single-block test as first written: every line measured, every
+// start and in-line gap listed, windows counted pair by pair.
+bool literal_single_block(const XYCutParameters& params, const XYCutPage& page, std::span<const std::size_t> region) {
+  const float w = region_extent(page, region).width;
+  if (w <= 10.0f) return true;
+  std::map<std::int32_t, std::vector<std::size_t>> by_key;
+  for (const std::size_t i : region) by_key[line_key(page.box(i).y)].push_back(i);
+  const std::size_t n = by_key.size();
+  if (n < 3) return false;
+  std::vector<std::vector<std::size_t>> lines;
+  for (auto& [key, line] : by_key) {
+    std::stable_sort(line.begin(), line.end(), [&](std::size_t a, std::size_t b) {
+      const float xa = page.box(a).x, xb = page.box(b).x;
+      return !std::isnan(xa) && (std::isnan(xb) || xa < xb);
+    });
+    lines.push_back(line);
+  }
+  std::vector<float> starts;
+  for (const auto& line : lines) {
+    float least = std::numeric_limits<float>::max();
+    for (const std::size_t i : line)
+      if (page.box(i).x < least) least = page.box(i).x;
+    starts.push_back(least);
+  }
+  const bool ragged = static_cast<float>(literal_densest(starts, 10.0f)) < 0.5f * static_cast<float>(n);
+  if (n < 7 && ragged) return true;
+  std::size_t dense = 0;
+  for (const auto& line : lines) {
+    float least = std::numeric_limits<float>::infinity();
+    float right = -std::numeric_limits<float>::infinity();
+    for (const std::size_t i : line) {
+      if (page.box(i).x < least) least = page.box(i).x;
+      if (page.right(i) > right) right = page.right(i);
+    }
+    if (!(right - least >= 0.6f * w)) continue;
+    float covered = 0;
+    float previous_end = -std::numeric_limits<float>::infinity();
+    for (const std::size_t i : line) {
+      const float x = page.box(i).x;
+      const float start = std::isnan(x) ? previous_end : std::max(previous_end, x);
+      const float end = page.text_end(i);
+      if (end > start) {
+        covered += end - start;
+        previous_end = end;
+      }
+    }
+    if (covered >= 0.8f * (right - least)) ++dense;
+  }
+  if (2 * dense < n) return false;
+  if (ragged) return true;
+  std::vector<float> midpoints;
+  for (const auto& line : lines) {
+    for (std::size_t j = 1; j < line.size(); ++j) {
+      const float next_x = page.box(line[j]).x;
+      float end = page.right(line[j - 1]);
+      if (next_x - end < 0.0f) end = page.estimated_end(line[j - 1]);
+      if (next_x - end >= params.min_gap) midpoints.push_back((next_x + end) * 0.5f);
+    }
+  }
+  return midpoints.empty() || literal_densest(midpoints, 20.0f) < std::max<std::size_t>(n / 5, 3);
+}
+
+// Regions in page order and shuffled, their lines' gaps measured first or
+// not, with the default least gap and others: the same answer as every
+// line measured; all three answers come often.
+TEST(XYCutDifferential, SingleBlockMatchesEveryLineMeasured) {
+  RandomPages rng(31);
+  std::size_t kept = 0, offered_sparse = 0, offered_gutter = 0;
+  for (int round = 0; round < 6000; ++round) {
+    const auto spans = block_region(rng);
+    const XYCutPage page(spans);
+    std::vector<std::size_t> region = testing::all_of(spans);
+    if (rng.chance(30)) std::shuffle(region.begin(), region.end(), std::mt19937(static_cast<unsigned>(round)));
+    XYCutParameters params;
+    if (rng.chance(20)) params.min_gap = rng.pick({0.0f, 3.0f, 30.0f});
+    const LineMap lines(page, region);
+    if (rng.chance(50) && lines.size() > 0) lines.widest_gap(page, 0);
+    const bool literal = literal_single_block(params, page, region);
+    ASSERT_EQ(is_single_block(params, page, lines), literal) << round;
+    if (literal) {
+      ++kept;
+    } else if (lines.size() >= 3 && region_extent(page, region).width > 10.0f) {
+      // Offered on its dense lines or on a shared gap.
+      XYCutParameters no_gaps = params;
+      no_gaps.min_gap = std::numeric_limits<float>::infinity();
+      ++(literal_single_block(no_gaps, page, region) ? offered_gutter : offered_sparse);
+    }
+  }
+  EXPECT_GT(kept, 500u);
+  EXPECT_GT(offered_sparse, 1000u);
+  EXPECT_GT(offered_gutter, 60u);
 }
 
 // Bit for bit the same lines, keys and extent; the lines in region order

@@ -1,6 +1,7 @@
 #include "pipeline/reading_order/xycut/headings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -8,6 +9,10 @@
 #include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
 #include "platform/float_order.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pdf_kolim::xycut {
 
@@ -61,6 +66,52 @@ bool finish_heading_group(std::span<const TextSpan> spans, HeadingGroup& group) 
   return true;
 }
 
+constexpr std::size_t kBlock = 8;
+
+// How many spans from the first on share the font size (bit for bit) and
+// the weight of `like`, a whole number of blocks of kBlock. The bits of
+// each block are folded together with no test per span. Out of line: its
+// callers' loops are laid out worse with it inlined.
+[[gnu::noinline]] std::size_t run_like(std::span<const TextSpan> spans, const TextSpan& like) {
+  std::size_t run = 0;
+#if defined(__SSE2__)
+  // The size and the weight lie in one 16-byte stretch of a span: one load
+  // a span, its difference from `like`'s folded in, and the bytes of the
+  // two fields picked out once a block.
+  const auto* const base = reinterpret_cast<const unsigned char*>(&like);
+  const std::ptrdiff_t size_at = reinterpret_cast<const unsigned char*>(&like.font_size) - base;
+  const std::ptrdiff_t weight_at = reinterpret_cast<const unsigned char*>(&like.font_weight) - base;
+  const std::ptrdiff_t weight_in = weight_at - size_at;
+  if (weight_in >= 4 && weight_in + 2 <= 16 && size_at + 16 <= static_cast<std::ptrdiff_t>(sizeof(TextSpan))) {
+    alignas(16) unsigned char field_bytes[16] = {0xFF, 0xFF, 0xFF, 0xFF};
+    field_bytes[weight_in] = field_bytes[weight_in + 1] = 0xFF;
+    const __m128i fields = _mm_load_si128(reinterpret_cast<const __m128i*>(field_bytes));
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + size_at));
+    const unsigned char* stretch = reinterpret_cast<const unsigned char*>(spans.data()) + size_at;
+    while (run + kBlock <= spans.size()) {
+      __m128i differ = _mm_setzero_si128();
+#pragma GCC unroll 8
+      for (std::size_t k = 0; k < kBlock; ++k, stretch += sizeof(TextSpan))
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stretch)), first));
+      const __m128i same = _mm_cmpeq_epi8(_mm_and_si128(differ, fields), _mm_setzero_si128());
+      if (_mm_movemask_epi8(same) != 0xFFFF) break;
+      run += kBlock;
+    }
+    return run;
+  }
+#endif
+  const std::uint32_t size = std::bit_cast<std::uint32_t>(like.font_size);
+  const auto weight = static_cast<std::uint16_t>(like.font_weight);
+  while (run + kBlock <= spans.size()) {
+    std::uint32_t differ = 0;
+    for (const TextSpan& s : spans.subspan(run, kBlock))
+      differ |= (std::bit_cast<std::uint32_t>(s.font_size) ^ size) | (static_cast<std::uint16_t>(s.font_weight) ^ weight);
+    if (differ != 0) break;
+    run += kBlock;
+  }
+  return run;
+}
+
 }  // namespace
 
 std::vector<float> all_positive_font_sizes(std::span<const TextSpan> spans) {
@@ -86,6 +137,13 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float least_even = kInf, least_odd = kInf;
   float most_even = -kInf, most_odd = -kInf;
+  // Most pages set long runs in one size and weight: blocks of spans like
+  // a span that is not bold (the first one, mostly) are compared as bits
+  // and counted at once; the others are taken one by one. A block that
+  // breaks the run takes its first span that is not bold as the next one
+  // to compare with.
+  const TextSpan* like = is_bold(spans[0]) ? nullptr : &spans[0];
+  std::size_t alike = 0;
   const auto take = [&](const TextSpan& s, float& least, float& most) {
     if (is_bold(s)) {
       ++bold;
@@ -95,12 +153,34 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
       most = std::max(most, s.font_size);
     }
   };
-  std::size_t k = 0;
-  for (; k + 2 <= n; k += 2) {
-    take(spans[k], least_even, most_even);
-    take(spans[k + 1], least_odd, most_odd);
+  const auto count_alike = [&] {
+    if (alike > 0 && like->font_size > 0.0f) {
+      sized += alike;
+      least_even = std::min(least_even, like->font_size);
+      most_even = std::max(most_even, like->font_size);
+    }
+    alike = 0;
+  };
+  for (std::size_t i = 0; i < n;) {
+    if (like != nullptr) {
+      const std::size_t run = run_like(spans.subspan(i), *like);
+      alike += run;
+      i += run;
+    }
+    const std::size_t end = std::min(n, i + kBlock);
+    if (end - i == kBlock) {
+      count_alike();
+      like = nullptr;
+      for (std::size_t k = i; k < end && like == nullptr; ++k)
+        if (!is_bold(spans[k])) like = &spans[k];
+    }
+    for (; i + 2 <= end; i += 2) {
+      take(spans[i], least_even, most_even);
+      take(spans[i + 1], least_odd, most_odd);
+    }
+    if (i < end) take(spans[i++], least_even, most_even);
   }
-  if (k < n) take(spans[k], least_even, most_even);
+  count_alike();
   const float least_size = std::min(least_even, least_odd);
   const float most_size = std::max(most_even, most_odd);
   // No span that is not bold exceeds the threshold when none exceeds the
@@ -118,15 +198,25 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
     bool seen = false;
     bool two_lines = false;
     std::int32_t first_key = 0;
-    for (const TextSpan& s : spans) {
-      if (!is_bold(s) && !(s.font_size > floor)) continue;
-      const std::int32_t key = line_key(s.bbox.y);
-      if (!seen) {
-        seen = true;
-        first_key = key;
-      } else if (key != first_key) {
-        two_lines = true;
-        break;
+    // The spans like any one span (in size and weight) are all emphasised
+    // or none: blocks of spans like a plain one are passed over whole.
+    const TextSpan* plain = like != nullptr && !(like->font_size > floor) ? like : nullptr;
+    for (std::size_t i = 0; i < n && !two_lines;) {
+      if (plain != nullptr) i += run_like(spans.subspan(i), *plain);
+      for (const std::size_t end = std::min(n, i + kBlock); i < end; ++i) {
+        const TextSpan& s = spans[i];
+        if (!is_bold(s) && !(s.font_size > floor)) {
+          if (plain == nullptr) plain = &s;
+          continue;
+        }
+        const std::int32_t key = line_key(s.bbox.y);
+        if (!seen) {
+          seen = true;
+          first_key = key;
+        } else if (key != first_key) {
+          two_lines = true;
+          break;
+        }
       }
     }
     if (!two_lines) return closed;

@@ -51,9 +51,14 @@ bool most_lines_share_a_start(const XYCutPage& page, const LineMap& lines) {
     if (lead == 0) candidate = x;
     lead += x == candidate ? 1 : -1;
   }
+  // Counted until more than half are found.
+  const std::size_t half = lines.size() / 2;
   std::size_t equal = 0;
-  for (std::size_t k = 0; k < lines.size(); ++k) equal += start(k) == candidate;
-  return 2 * equal > lines.size();
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    equal += start(k) == candidate;
+    if (equal > half) return true;
+  }
+  return false;
 }
 
 // Fewer than half the lines start at one left edge.
@@ -89,20 +94,25 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
 
   // Dense lines are counted until too few lines are left to make half of
   // them dense (a table's rows are none), or until half of them are: the
-  // rest decide nothing either way.
-  std::size_t dense = 0;
-  for (std::size_t k = 0; k < n && 2 * dense < n; ++k) {
-    if (2 * (dense + (n - k)) < n) return false;
+  // rest decide nothing either way. Two countdowns: the dense lines still
+  // wanted, and the lines that may still fail before too few are left.
+  std::size_t wanted = (n + 1) / 2;
+  std::size_t may_fail = n - wanted;
+  const bool apart = lines.gaps_known_apart();
+  for (std::size_t k = 0; wanted > 0; ++k) {
     const auto line = lines.line_by_x(k);
     const float least = lines.least_x(page, k);
     const float wide = 0.6f * w;
-    // The line's reach and its covered width in one pass.
-    const auto reach_and_cover = [&] {
+    // The line's reach, and its covered width alone.
+    const auto reach = [&] {
       float right = -std::numeric_limits<float>::infinity();
+      for (const std::size_t i : line) right = greatest_of(right, page.right(i));
+      return right;
+    };
+    const auto cover = [&] {
       float covered = 0;
       float previous_end = -std::numeric_limits<float>::infinity();
       for (const std::size_t i : line) {
-        right = greatest_of(right, page.right(i));
         // max_of(x, previous_end) but for the sign of a zero start, which
         // changes no difference to an end above it: previous_end is never
         // NaN.
@@ -113,15 +123,34 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
           previous_end = end;
         }
       }
-      return std::pair{right, covered};
+      return covered;
     };
-    // The cover counts for a line reaching across `wide` only, which is
-    // told before it is measured.
-    if (!lines.reaches(page, k, least, wide)) continue;
-    const auto [right, covered] = reach_and_cover();
-    if (covered >= 0.8f * (right - least)) ++dense;
+    // The cover counts for a line reaching across `wide` only. The right
+    // edge of its last span by x, at most its reach, tells most wide lines
+    // at once, and most sparse ones too: a cover below the share of that
+    // is below the share of the reach. Where no gap of the map is
+    // negative, every span before the last by x ends by the next one's x,
+    // so a last span ending past its own x ends at the reach. Only a line
+    // none of these tells is measured for its reach.
+    const auto dense = [&] {
+      const float last_right = page.right(line.back());
+      const bool told = last_right - least >= wide;
+      float right = last_right;
+      if (!told) {
+        right = reach();
+        if (right - least < wide) return false;
+      }
+      const float covered = cover();
+      if (!(covered >= 0.8f * (right - least))) return false;
+      if (!told || (apart && last_right >= page.box(line.back()).x)) return true;
+      return covered >= 0.8f * (reach() - least);
+    };
+    if (dense()) {
+      --wanted;
+    } else if (may_fail-- == 0) {
+      return false;
+    }
   }
-  if (2 * dense < n) return false;
   if (!short_passage) ragged = ragged_starts(page, lines);
 
   // In-line gaps, measured on each line sorted by x; the estimate here is
@@ -133,8 +162,9 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     // Where a stage measured the lines' gaps already and none overlaps, a
     // line whose widest gap is below min_gap gives no midpoint.
     const bool narrow_known = params.min_gap > 0.0f && lines.gaps_known_apart();
+    const std::span<const InLineGap> widest = narrow_known ? lines.widest_gaps(page) : std::span<const InLineGap>();
     for (std::size_t k = 0; k < n; ++k) {
-      if (narrow_known && lines.widest_gap(page, k).width < params.min_gap) continue;
+      if (narrow_known && widest[k].width < params.min_gap) continue;
       const auto line = lines.line_by_x(k);
       for (std::size_t j = 1; j < line.size(); ++j) {
         const float next_x = page.box(line[j]).x;
@@ -147,10 +177,15 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
         if (gap >= params.min_gap) midpoints.push_back((next_x + end) * 0.5f);
       }
     }
-    if (!midpoints.empty()) {
-      const std::size_t least = std::max<std::size_t>(n / 5, 3);
-      sort_nan_last(midpoints);
-      if (densest_window(midpoints, kGapTolerance).count >= least) return false;
+    // A window holds no more than all the midpoints, and no more than the
+    // bound on its count, which spares the sort where it is below.
+    const std::size_t least = std::max<std::size_t>(n / 5, 3);
+    if (midpoints.size() >= least) {
+      const auto most = densest_window_bound(midpoints, kGapTolerance);
+      if (!most || *most >= least) {
+        sort_nan_last(midpoints);
+        if (densest_window(midpoints, kGapTolerance).count >= least) return false;
+      }
     }
   }
   return true;
