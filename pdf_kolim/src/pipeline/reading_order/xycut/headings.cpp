@@ -130,8 +130,9 @@ std::vector<HeadingGroup> find_heading_groups(std::span<const TextSpan> spans) {
   // The body sizes (of spans that are not bold, above 0) are only counted
   // here: most pages stop before their median is wanted. Their least and
   // greatest are each taken over the even and the odd spans apart, as each
-  // running bound waits on the one before: sizes above 0 (no NaN, no zero
-  // of either sign) give the same bounds in any order.
+  // running bound waits on the one before, and spans counted in a run like
+  // `like` join the even bounds once: sizes above 0 (no NaN, no zero of
+  // either sign) give the same bounds in any order.
   std::size_t sized = 0;
   std::size_t bold = 0;
   constexpr float kInf = std::numeric_limits<float>::infinity();
