@@ -842,7 +842,7 @@ std::size_t count_at_or_above(const XYCutPage& page, std::span<const std::size_t
 std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, const LineMap& lines, float y_min,
                                                     std::uint64_t size, float valley_ratio, float min_gap) {
 #if defined(__SSE2__)
-  static_assert(limits::MAX_PROJECTION_SIZE < std::uint64_t{1} << 23, "cells fit a float's whole numbers");
+  static_assert(limits::MAX_PROJECTION_SIZE < kWholeFloats, "cells fit a float's whole numbers");
   if (size > limits::MAX_PROJECTION_SIZE || !(valley_ratio > 0.0f)) return std::nullopt;
   // Runs below the threshold this many cells apart or closer are merged.
   const std::uint64_t merge = cells_up(min_gap * 0.5f);
@@ -851,6 +851,7 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
   const std::uint64_t wide = cells_up(min_gap);
   // Spans a group of lines may hold: its cells then sum below 2^32.
   constexpr std::size_t kMostTerms = 40'000;
+  static_assert(kMostTerms * limits::MAX_PROJECTION_SIZE < std::uint64_t{1} << 32, "a group's cells fit 32 bits");
   // The float sum of any of a group's m weights, in any order, lies within
   // float_sum_error(m) of their exact sum, and so does the group's total
   // below: three times that bounds each from the other, with the rounding
@@ -939,8 +940,8 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
       reach = hi_most;
       // The ranges' cells: the ends' cells summed, whose difference wraps
       // back below 2^32.
-      cells += static_cast<std::uint32_t>(_mm_cvtsi128_si32(group.ends) -
-                                          _mm_cvtsi128_si32(_mm_shuffle_epi32(group.ends, 1)));
+      cells += static_cast<std::uint32_t>(_mm_cvtsi128_si32(group.ends)) -
+               static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(group.ends, 1)));
       const double share = static_cast<double>(group.terms) * kSharePerTerm;
       const auto total = static_cast<double>(_mm_cvtss_f32(_mm_movehl_ps(group.sum, group.sum)));
       most = std::max(most, total * (1.0 + share));
