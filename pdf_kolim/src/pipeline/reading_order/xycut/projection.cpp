@@ -945,8 +945,9 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
       const double share = static_cast<double>(group.terms) * kSharePerTerm;
       const auto total = static_cast<double>(_mm_cvtss_f32(_mm_movehl_ps(group.sum, group.sum)));
       most = std::max(most, total * (1.0 + share));
-      // The threshold is at least the ratio times the greatest sum so far,
-      // rounded down: a core whose cells may hold less does not bar the gaps.
+      // `most` only grows, and the cores are tested at the end against the
+      // ratio times its last value: a core below the ratio (rounded down)
+      // times it now is below that bound too, and so never bars the gaps.
       const double least_sum = total * (1.0 - share);
       if (hi_least - lo_most > merge && least_sum >= ratio_under * most - 0x1p-149) {
         // No gap before a core is narrow unless the one since the core

@@ -576,11 +576,12 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
 
 // The cells the ranges of a band cut's profile cover (the spans of
 // `lines`, the region's line map, from `y_min`, over `size` cells), when
-// its lines show the profile has no band at least min_gap high: lines that
-// cover no cells of one another's, whose cores (the cells all of a line's
-// ranges cover) are too long to merge runs across and whose sums are
-// sure not to fall below the threshold, and between them no room for
-// such a band. None when that does not follow, band or not.
+// its lines show the profile has no band at least min_gap high: groups of
+// lines (lines whose keys let them share cells go together) that cover
+// none of one another's cells, whose cores (the cells all of a group's
+// ranges cover) are too long to merge runs across and whose sums are sure
+// not to fall below the threshold, and between them no room for such a
+// band. None when that does not follow, band or not.
 std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, const LineMap& lines, float y_min,
                                                     std::uint64_t size, float valley_ratio, float min_gap);
 
