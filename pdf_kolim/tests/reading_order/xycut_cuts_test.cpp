@@ -1274,7 +1274,8 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
 // some of one or two, sparse enough to sit near the threshold, some bands left about the
 // minimum gap high, and in some regions heights cut short and zero, NaN
 // and infinite sizes, in index order and shuffled (the float sums follow the
-// region's order), at several ratios and minimum gaps. Wherever the lines
+// region's order), at several ratios and minimum gaps (none, above 1 and
+// infinite ratios; none, negative, huge and infinite gaps). Wherever the lines
 // tell there is no band the plain profile has none and takes the cells
 // told; the cut with the lines is the cut without them, at the same
 // charge, and a budget a cell short is spent.
@@ -1284,7 +1285,9 @@ TEST(XYCutVerticalCut, BandlessLinesAgreeWithTheCellProfile) {
   const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
   const struct {
     float valley_ratio, min_gap;
-  } settings[] = {{0.3f, 15}, {0.05f, 15}, {0.9f, 15}, {0.3f, 6}, {0.3f, 30}, {0.3f, testing::kNaN}};
+  } settings[] = {{0.3f, 15}, {0.05f, 15}, {0.9f, 15},           {0.3f, 6},  {0.3f, 30},    {0.3f, testing::kNaN},
+                  {0.0f, 15}, {1.5f, 15},  {testing::kInf, 15}, {0.3f, 0},  {0.3f, -1},    {0.3f, 1e30f},
+                  {0.3f, testing::kInf}};
   std::size_t told = 0;
   std::size_t untold = 0;
   for (int trial = 0; trial < 300; ++trial) {
