@@ -1213,6 +1213,10 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
     // 2 and 3 (whose thin word then sits at x 40) or on line 0.
     float dust = 0;
     bool dust_on_peak = false;
+    // When set: line 0 (the top) one word 29 wide this high; line 5 (the
+    // bottom) this high.
+    float top_height = 0;
+    float bottom_height = 0;
   } cases[] = {
       {"cores of 10 cells, 2 apart", 10, 12, 0, 0, 0, true, false},
       {"cores one cell past the merge", 9, 12, 0, 0, 0, true, false},
@@ -1233,6 +1237,10 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
       {"thin lines whose sum by x reaches the threshold", 10, 12, 30, 0, 0, false, true, false, 9e-7f},
       // 100 + 4e-6 + 4e-6 is 100 + 2^-16 in region order; by x 100 + 2^-17.
       {"a peak line summing above its sum by x", 10, 12, past_threshold, 0, 0, false, true, false, 4e-6f, true},
+      // A run below the threshold up to the last cell is still a band.
+      {"a thin top line as high as the gap", 10, 12, 0, 0, 0, false, true, false, 0, false, 20},
+      // A core too short to merge across, but no cell of it below the threshold.
+      {"a short bottom line", 10, 12, 0, 0, 0, true, false, false, 0, false, 0, 5},
   };
   for (const auto& c : cases) {
     std::vector<TextSpan> spans;
@@ -1240,7 +1248,8 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
       const float y = 500 - c.leading * static_cast<float>(line);
       const bool thin = c.thin_width > 0 && (line == 2 || line == 3);
       const bool dusty = c.dust > 0 && (c.dust_on_peak ? line == 0 : thin);
-      for (int w = 0; w < (thin ? 1 : 4); ++w) {
+      const bool top = line == 0 && c.top_height > 0;
+      for (int w = 0; w < (thin || top ? 1 : 4); ++w) {
         // A thin word at x 0 weighs its width exactly (so does 30 at x 40).
         const float thin_x = dusty ? 40 : 0;
         TextSpan s =
@@ -1248,6 +1257,8 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
         if (line == 4 && w == 0 && c.odd_width != 0) s.bbox.width = c.odd_width < 0 ? 0 : c.odd_width;
         if (line == 4 && w == 0 && c.odd_height != 0) s.bbox.height = c.odd_height < 0 ? 0 : c.odd_height;
         if (line == 1 && c.split) s.bbox.y += w % 2 == 0 ? 0.4f : 0.6f;
+        if (top) s.bbox = {0, y, 29, c.top_height};
+        if (line == 5 && c.bottom_height > 0) s.bbox.height = c.bottom_height;
         spans.push_back(std::move(s));
       }
       for (int d = 0; dusty && d < 2; ++d) spans.push_back(text_span(4, 0, y, c.dust, c.height));
