@@ -921,11 +921,8 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
       if ((_mm_movemask_ps(_mm_and_ps(finite, allowed)) & 7) != 7) return std::nullopt;
       // The ends' cells are as monotone as the ends: the least top's cell
       // is the least range end, the greatest y's the greatest range start.
-      const __m128 outer = _mm_movelh_ps(group.least, group.greatest);
-      const __m128i whole = _mm_cvttps_epi32(outer);
       alignas(16) std::uint32_t bounds[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(bounds),
-                      _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), outer))));
+      _mm_store_si128(reinterpret_cast<__m128i*>(bounds), ceil_lanes(_mm_movelh_ps(group.least, group.greatest)));
       const std::uint64_t hi_least = bounds[0];
       const std::uint64_t lo_least = bounds[1];
       const std::uint64_t hi_most = bounds[2];
@@ -964,11 +961,8 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
       group.least = _mm_min_ps(group.least, v);
       group.greatest = _mm_max_ps(group.greatest, v);
       group.sum = _mm_add_ps(group.sum, v);
-      // cells_up of ends from 0 on, which the test of the group ensures:
-      // the whole part, rounded up when it falls short.
-      const __m128i whole = _mm_cvttps_epi32(v);
-      group.ends =
-          _mm_add_epi32(group.ends, _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v))));
+      // cells_up of ends from 0 on, which the test of the group ensures.
+      group.ends = _mm_add_epi32(group.ends, ceil_lanes(v));
     }
     group.terms += spans.size();
   }
