@@ -1191,10 +1191,17 @@ bool literal_band(const std::vector<TextSpan>& spans, std::span<const std::size_
 // on it (cells not below it, but too near for the lines to tell) or above
 // it, zero, NaN and infinite widths and heights (an infinite width is the
 // peak, and every other cell below the threshold), and a line whose
-// baselines round to two keys. `bars`: whether the
-// lines tell the answer; `band`: whether the profile has a band.
+// baselines round to two keys. Float margins: thin lines whose cells,
+// summed in region order, fall just below the threshold their sum by x
+// reaches, and a peak line whose region-order sum rounds above its sum by
+// x, raising the threshold past thin lines that sum by x would clear.
+// `bars`: whether the lines tell the answer; `band`: whether the profile
+// has a band.
 TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
   const float at_threshold = 0.3f * 100.0f;
+  // Two float steps above 30: on the threshold of a peak of 100 + 2^-17,
+  // below that of 100 + 2^-16.
+  const float past_threshold = std::nextafter(std::nextafter(30.0f, 31.0f), 31.0f);
   const struct {
     const char* name;
     float height, leading;
@@ -1202,6 +1209,14 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
     float odd_width, odd_height;  // of the first word of line 4, 0: as the others
     bool bars, band;
     bool split = false;  // line 1's words at y + 0.4 and y + 0.6, two keys
+    // Two words this wide at x 0 after the others in region order, on lines
+    // 2 and 3 (whose thin word then sits at x 40) or on line 0.
+    float dust = 0;
+    bool dust_on_peak = false;
+    // When set: line 0 (the top) one word 29 wide this high; line 5 (the
+    // bottom) this high.
+    float top_height = 0;
+    float bottom_height = 0;
   } cases[] = {
       {"cores of 10 cells, 2 apart", 10, 12, 0, 0, 0, true, false},
       {"cores one cell past the merge", 9, 12, 0, 0, 0, true, false},
@@ -1218,20 +1233,35 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
       {"a zero height", 10, 12, 0, 0, -1, false, false},
       {"a NaN height", 10, 12, 0, 0, testing::kNaN, false, false},
       {"a line split across two keys", 10, 12, 0, 0, 0, true, false, true},
+      // 30 + 9e-7 + 9e-7 stays 30 in region order; by x it is 30 + 2^-19.
+      {"thin lines whose sum by x reaches the threshold", 10, 12, 30, 0, 0, false, true, false, 9e-7f},
+      // 100 + 4e-6 + 4e-6 is 100 + 2^-16 in region order; by x 100 + 2^-17.
+      {"a peak line summing above its sum by x", 10, 12, past_threshold, 0, 0, false, true, false, 4e-6f, true},
+      // A run below the threshold up to the last cell is still a band.
+      {"a thin top line as high as the gap", 10, 12, 0, 0, 0, false, true, false, 0, false, 20},
+      // A core too short to merge across, but no cell of it below the threshold.
+      {"a short bottom line", 10, 12, 0, 0, 0, true, false, false, 0, false, 0, 5},
   };
   for (const auto& c : cases) {
     std::vector<TextSpan> spans;
     for (int line = 0; line < 6; ++line) {
       const float y = 500 - c.leading * static_cast<float>(line);
       const bool thin = c.thin_width > 0 && (line == 2 || line == 3);
-      for (int w = 0; w < (thin ? 1 : 4); ++w) {
-        // A thin word at x 0 weighs its width exactly.
-        TextSpan s = text_span(4, thin ? 0 : 40 + 60 * static_cast<float>(w), y, thin ? c.thin_width : 25, c.height);
+      const bool dusty = c.dust > 0 && (c.dust_on_peak ? line == 0 : thin);
+      const bool top = line == 0 && c.top_height > 0;
+      for (int w = 0; w < (thin || top ? 1 : 4); ++w) {
+        // A thin word at x 0 weighs its width exactly (so does 30 at x 40).
+        const float thin_x = dusty ? 40 : 0;
+        TextSpan s =
+            text_span(4, thin ? thin_x : 40 + 60 * static_cast<float>(w), y, thin ? c.thin_width : 25, c.height);
         if (line == 4 && w == 0 && c.odd_width != 0) s.bbox.width = c.odd_width < 0 ? 0 : c.odd_width;
         if (line == 4 && w == 0 && c.odd_height != 0) s.bbox.height = c.odd_height < 0 ? 0 : c.odd_height;
         if (line == 1 && c.split) s.bbox.y += w % 2 == 0 ? 0.4f : 0.6f;
+        if (top) s.bbox = {0, y, 29, c.top_height};
+        if (line == 5 && c.bottom_height > 0) s.bbox.height = c.bottom_height;
         spans.push_back(std::move(s));
       }
+      for (int d = 0; dusty && d < 2; ++d) spans.push_back(text_span(4, 0, y, c.dust, c.height));
     }
     const auto region = all_of(spans);
     XYCutPage page(spans);
@@ -1255,7 +1285,8 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
 // some of one or two, sparse enough to sit near the threshold, some bands left about the
 // minimum gap high, and in some regions heights cut short and zero, NaN
 // and infinite sizes, in index order and shuffled (the float sums follow the
-// region's order), at several ratios and minimum gaps. Wherever the lines
+// region's order), at several ratios and minimum gaps (none, above 1 and
+// infinite ratios; none, negative, huge and infinite gaps). Wherever the lines
 // tell there is no band the plain profile has none and takes the cells
 // told; the cut with the lines is the cut without them, at the same
 // charge, and a budget a cell short is spent.
@@ -1265,7 +1296,9 @@ TEST(XYCutVerticalCut, BandlessLinesAgreeWithTheCellProfile) {
   const auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
   const struct {
     float valley_ratio, min_gap;
-  } settings[] = {{0.3f, 15}, {0.05f, 15}, {0.9f, 15}, {0.3f, 6}, {0.3f, 30}, {0.3f, testing::kNaN}};
+  } settings[] = {{0.3f, 15}, {0.05f, 15}, {0.9f, 15},           {0.3f, 6},  {0.3f, 30},    {0.3f, testing::kNaN},
+                  {0.0f, 15}, {1.5f, 15},  {testing::kInf, 15}, {0.3f, 0},  {0.3f, -1},    {0.3f, 1e30f},
+                  {0.3f, testing::kInf}};
   std::size_t told = 0;
   std::size_t untold = 0;
   for (int trial = 0; trial < 300; ++trial) {

@@ -842,7 +842,7 @@ std::size_t count_at_or_above(const XYCutPage& page, std::span<const std::size_t
 std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, const LineMap& lines, float y_min,
                                                     std::uint64_t size, float valley_ratio, float min_gap) {
 #if defined(__SSE2__)
-  static_assert(limits::MAX_PROJECTION_SIZE < std::uint64_t{1} << 23, "cells fit a float's whole numbers");
+  static_assert(limits::MAX_PROJECTION_SIZE < kWholeFloats, "cells fit a float's whole numbers");
   if (size > limits::MAX_PROJECTION_SIZE || !(valley_ratio > 0.0f)) return std::nullopt;
   // Runs below the threshold this many cells apart or closer are merged.
   const std::uint64_t merge = cells_up(min_gap * 0.5f);
@@ -851,6 +851,7 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
   const std::uint64_t wide = cells_up(min_gap);
   // Spans a group of lines may hold: its cells then sum below 2^32.
   constexpr std::size_t kMostTerms = 40'000;
+  static_assert(kMostTerms * limits::MAX_PROJECTION_SIZE < std::uint64_t{1} << 32, "a group's cells fit 32 bits");
   // The float sum of any of a group's m weights, in any order, lies within
   // float_sum_error(m) of their exact sum, and so does the group's total
   // below: three times that bounds each from the other, with the rounding
@@ -920,11 +921,8 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
       if ((_mm_movemask_ps(_mm_and_ps(finite, allowed)) & 7) != 7) return std::nullopt;
       // The ends' cells are as monotone as the ends: the least top's cell
       // is the least range end, the greatest y's the greatest range start.
-      const __m128 outer = _mm_movelh_ps(group.least, group.greatest);
-      const __m128i whole = _mm_cvttps_epi32(outer);
       alignas(16) std::uint32_t bounds[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(bounds),
-                      _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), outer))));
+      _mm_store_si128(reinterpret_cast<__m128i*>(bounds), ceil_lanes(_mm_movelh_ps(group.least, group.greatest)));
       const std::uint64_t hi_least = bounds[0];
       const std::uint64_t lo_least = bounds[1];
       const std::uint64_t hi_most = bounds[2];
@@ -939,13 +937,14 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
       reach = hi_most;
       // The ranges' cells: the ends' cells summed, whose difference wraps
       // back below 2^32.
-      cells += static_cast<std::uint32_t>(_mm_cvtsi128_si32(group.ends) -
-                                          _mm_cvtsi128_si32(_mm_shuffle_epi32(group.ends, 1)));
+      cells += static_cast<std::uint32_t>(_mm_cvtsi128_si32(group.ends)) -
+               static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(group.ends, 1)));
       const double share = static_cast<double>(group.terms) * kSharePerTerm;
       const auto total = static_cast<double>(_mm_cvtss_f32(_mm_movehl_ps(group.sum, group.sum)));
       most = std::max(most, total * (1.0 + share));
-      // The threshold is at least the ratio times the greatest sum so far,
-      // rounded down: a core whose cells may hold less does not bar the gaps.
+      // `most` only grows, and the cores are tested at the end against the
+      // ratio times its last value: a core below the ratio (rounded down)
+      // times it now is below that bound too, and so never bars the gaps.
       const double least_sum = total * (1.0 - share);
       if (hi_least - lo_most > merge && least_sum >= ratio_under * most - 0x1p-149) {
         // No gap before a core is narrow unless the one since the core
@@ -962,11 +961,8 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
       group.least = _mm_min_ps(group.least, v);
       group.greatest = _mm_max_ps(group.greatest, v);
       group.sum = _mm_add_ps(group.sum, v);
-      // cells_up of ends from 0 on, which the test of the group ensures:
-      // the whole part, rounded up when it falls short.
-      const __m128i whole = _mm_cvttps_epi32(v);
-      group.ends =
-          _mm_add_epi32(group.ends, _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v))));
+      // cells_up of ends from 0 on, which the test of the group ensures.
+      group.ends = _mm_add_epi32(group.ends, ceil_lanes(v));
     }
     group.terms += spans.size();
   }

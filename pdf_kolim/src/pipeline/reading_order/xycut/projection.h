@@ -51,14 +51,16 @@ struct CellPair {
   std::uint64_t second;
 };
 #if defined(__SSE2__)
-// cells_up of each lane, as 32-bit lanes, for lanes below kWholeFloats:
-// lanes at most 0 and NaN are masked to 0; the others round their whole
-// part up when it falls short.
-[[gnu::always_inline]] inline __m128i cells_up_lanes(__m128 v) {
-  const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps()));
+// The ceiling of each lane, as 32-bit lanes, for lanes from 0 to below
+// kWholeFloats: the whole part, rounded up when it falls short.
+[[gnu::always_inline]] inline __m128i ceil_lanes(__m128 v) {
   const __m128i whole = _mm_cvttps_epi32(v);
-  const __m128i short_of = _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v));
-  return _mm_and_si128(_mm_sub_epi32(whole, short_of), positive);
+  return _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(whole), v)));
+}
+// cells_up of each lane, as 32-bit lanes, for lanes below kWholeFloats:
+// lanes at most 0 and NaN are masked to 0.
+[[gnu::always_inline]] inline __m128i cells_up_lanes(__m128 v) {
+  return _mm_and_si128(ceil_lanes(v), _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())));
 }
 #endif
 inline CellPair cells_up_pair(const float* ends, float base) {
@@ -576,11 +578,12 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
 
 // The cells the ranges of a band cut's profile cover (the spans of
 // `lines`, the region's line map, from `y_min`, over `size` cells), when
-// its lines show the profile has no band at least min_gap high: lines that
-// cover no cells of one another's, whose cores (the cells all of a line's
-// ranges cover) are too long to merge runs across and whose sums are
-// sure not to fall below the threshold, and between them no room for
-// such a band. None when that does not follow, band or not.
+// its lines show the profile has no band at least min_gap high: groups of
+// lines (lines whose keys let them share cells go together) that cover
+// none of one another's cells, whose cores (the cells all of a group's
+// ranges cover) are too long to merge runs across and whose sums are sure
+// not to fall below the threshold, and between them no room for such a
+// band. None when that does not follow, band or not.
 std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, const LineMap& lines, float y_min,
                                                     std::uint64_t size, float valley_ratio, float min_gap);
 
