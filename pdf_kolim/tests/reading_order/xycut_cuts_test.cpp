@@ -1072,6 +1072,23 @@ LiteralBandCut literal_band_cut(const std::vector<TextSpan>& spans, std::span<co
   return literal;
 }
 
+// The cut made on a page whose budget the literal charge pays (short_by 0)
+// or falls one cell short of (1): spent and no cut, or the literal's cut
+// with the budget used up.
+void expect_cut_as_literal(const XYCutPage& page, const std::optional<RegionCut>& cut, const LiteralBandCut& literal,
+                           std::uint64_t short_by, const std::string& where) {
+  if (short_by == 1) {
+    EXPECT_FALSE(cut) << where;
+    EXPECT_TRUE(page.spent()) << where;
+    return;
+  }
+  EXPECT_EQ(page.budget_left(), 0u) << where;
+  ASSERT_EQ(cut.has_value(), literal.parts.has_value()) << where;
+  if (!cut) return;
+  EXPECT_EQ(std::vector<std::size_t>(cut->first.begin(), cut->first.end()), literal.parts->first) << where;
+  EXPECT_EQ(std::vector<std::size_t>(cut->second.begin(), cut->second.end()), literal.parts->second) << where;
+}
+
 // Random regions cut as their plain cell profiles cut them: lines apart,
 // touching and overlapping, baselines jittered within and past a cell,
 // heights mixed, bands empty for about the minimum gap and lines sparse
@@ -1147,17 +1164,7 @@ TEST(XYCutVerticalCut, CutsAsThePlainCellProfileCuts) {
               EXPECT_EQ(page.budget_left(), budget) << where;
               continue;
             }
-            if (short_by == 1) {
-              EXPECT_FALSE(cut) << where;
-              EXPECT_TRUE(page.spent()) << where;
-              continue;
-            }
-            EXPECT_EQ(page.budget_left(), 0u) << where;
-            ASSERT_EQ(cut.has_value(), literal.parts.has_value()) << where;
-            if (!cut) continue;
-            EXPECT_EQ(std::vector<std::size_t>(cut->first.begin(), cut->first.end()), literal.parts->first) << where;
-            EXPECT_EQ(std::vector<std::size_t>(cut->second.begin(), cut->second.end()), literal.parts->second)
-                << where;
+            expect_cut_as_literal(page, cut, literal, short_by, where);
           }
         }
       }
@@ -1350,16 +1357,7 @@ TEST(XYCutVerticalCut, BandlessLinesAgreeWithTheCellProfile) {
         XYCutPage page(spans, literal.charge - short_by);
         const LineMap lines(page, region);
         const auto cut = xycut_vertical_cut(page, region, s.valley_ratio, s.min_gap, extent, &lines);
-        if (short_by == 1) {
-          EXPECT_FALSE(cut) << where;
-          EXPECT_TRUE(page.spent()) << where;
-          continue;
-        }
-        EXPECT_EQ(page.budget_left(), 0u) << where;
-        ASSERT_EQ(cut.has_value(), literal.parts.has_value()) << where;
-        if (!cut) continue;
-        EXPECT_EQ(std::vector<std::size_t>(cut->first.begin(), cut->first.end()), literal.parts->first) << where;
-        EXPECT_EQ(std::vector<std::size_t>(cut->second.begin(), cut->second.end()), literal.parts->second) << where;
+        expect_cut_as_literal(page, cut, literal, short_by, where);
       }
     }
   }
