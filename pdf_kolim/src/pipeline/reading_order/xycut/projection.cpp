@@ -11,6 +11,7 @@
 
 #include "platform/log.h"
 #include "platform/saturate.h"
+#include "platform/stack_or_heap.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -866,11 +867,8 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
     double least;
   };
   // On the stack for regions of up to a column of lines.
-  constexpr std::size_t kLocalCores = 128;
-  std::array<Core, kLocalCores> local;
-  std::unique_ptr<Core[]> heap;
-  Core* const cores =
-      lines.size() <= kLocalCores ? local.data() : (heap = std::make_unique_for_overwrite<Core[]>(lines.size())).get();
+  platform::StackOrHeap<Core, 128> core_places(lines.size());
+  Core* const cores = core_places.data();
   std::size_t core_count = 0;
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const __m128 base = _mm_setr_ps(y_min, y_min, 0.0f, 0.0f);

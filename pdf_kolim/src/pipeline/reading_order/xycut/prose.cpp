@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "pipeline/reading_order/xycut/start_clusters.h"
 #include "pipeline/reading_order/xycut/windows.h"
 #include "platform/float_order.h"
+#include "platform/stack_or_heap.h"
 #include "platform/log.h"
 
 namespace pdf_kolim::xycut {
@@ -38,17 +38,10 @@ constexpr float kMinColumnsWidth = 200.0f;
 void sort_midpoints(std::span<float> midpoints) {
   const std::size_t n = midpoints.size();
   if (n < 2) return;
-  constexpr std::size_t kOnStack = 64;
-  std::uint64_t keyed_here[kOnStack];
-  float values_here[kOnStack];
-  std::unique_ptr<std::uint64_t[]> keyed_apart;
-  std::unique_ptr<float[]> values_apart;
-  if (n > kOnStack) {
-    keyed_apart = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-    values_apart = std::make_unique_for_overwrite<float[]>(n);
-  }
-  std::uint64_t* const keyed = n > kOnStack ? keyed_apart.get() : keyed_here;
-  float* const values = n > kOnStack ? values_apart.get() : values_here;
+  platform::StackOrHeap<std::uint64_t, 64> keyed_places(n);
+  platform::StackOrHeap<float, 64> value_places(n);
+  std::uint64_t* const keyed = keyed_places.data();
+  float* const values = value_places.data();
   for (std::size_t k = 0; k < n; ++k) {
     values[k] = midpoints[k];
     keyed[k] = static_cast<std::uint64_t>(platform::f32_nan_greatest_rank(midpoints[k])) << 32 | k;
@@ -254,11 +247,8 @@ std::optional<ProseSplit> narrow_gutter_prose(const XYCutPage& page, std::span<c
   // gaps are not measured. Each is written at the next place, which moves
   // on only for a gap of at least 6 units.
   // One a line at most: a region's few lines on the stack.
-  constexpr std::size_t kOnStack = 64;
-  float on_stack[kOnStack];
-  std::unique_ptr<float[]> apart;
-  if (n > kOnStack) apart = std::make_unique_for_overwrite<float[]>(n);
-  float* const first = n > kOnStack ? apart.get() : on_stack;
+  platform::StackOrHeap<float, 64> places(n);
+  float* const first = places.data();
   float* next = first;
   WindowBound bound(kGutterTolerance);
   constexpr std::size_t kStep = 8;
