@@ -106,11 +106,14 @@ class LineMap {
   // its last span by x, at most its greatest, tells most lines at once; a
   // line it does not tell is measured.
   bool reaches(const XYCutPage& page, std::size_t k, float least, float wide) const {
-    const auto line = line_by_x(k);
-    if (page.right(line.back()) - least >= wide) return true;
+    if (page.right(line_by_x(k).back()) - least >= wide) return true;
+    return !(reach(page, k) - least < wide);
+  }
+  // Line k's greatest right edge, NaN ignored (-inf for none).
+  float reach(const XYCutPage& page, std::size_t k) const {
     float greatest = -std::numeric_limits<float>::infinity();
-    for (const std::size_t i : line) greatest = greatest_of(greatest, page.right(i));
-    return !(greatest - least < wide);
+    for (const std::size_t i : line_by_x(k)) greatest = greatest_of(greatest, page.right(i));
+    return greatest;
   }
   // largest_in_line_gap of line k by x. The lines are measured in order,
   // a few past the one asked for: the stages read them in order, and one

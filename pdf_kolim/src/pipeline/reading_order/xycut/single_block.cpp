@@ -104,11 +104,7 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     const float least = lines.least_x(page, k);
     const float wide = 0.6f * w;
     // The line's reach, and its covered width alone.
-    const auto reach = [&] {
-      float right = -std::numeric_limits<float>::infinity();
-      for (const std::size_t i : line) right = greatest_of(right, page.right(i));
-      return right;
-    };
+    const auto reach = [&] { return lines.reach(page, k); };
     const auto cover = [&] {
       float covered = 0;
       float previous_end = -std::numeric_limits<float>::infinity();
