@@ -1240,6 +1240,65 @@ TEST(XYCutDifferential, HandedColumnRangesCutAsThePartsOwnSpans) {
   EXPECT_GT(handed, 100u);
 }
 
+// A left part is handed its parent's ranges only while every text end in
+// it is bounded by its right edge: a span without a width (its text end
+// where its characters would reach) stops the hand-over, whether its text
+// reaches past the part's edge or not. Either way the part cuts and
+// charges as from its own spans.
+TEST(XYCutDifferential, HandedColumnRangesNeedBoundedTextEnds) {
+  struct Case {
+    const char* name;
+    float width;       // of the left part's last span
+    const char* text;  // its text, whose characters reach 4.5 units each
+    bool handed;
+  };
+  const Case cases[] = {
+      {"no width, text past the edge", testing::kNaN, "abcdefghij", false},
+      {"no width, text inside", testing::kNaN, "ab", false},
+      {"a width, text to its edge", 45.0f, "abcdefghij", true},
+  };
+  for (const Case& c : cases) {
+    // Rows enough for the summed search, which keeps the list handed on.
+    std::vector<TextSpan> spans;
+    for (int row = 0; row < 40; ++row) {
+      for (const float x : {0.0f, 80.0f, 200.0f, 280.0f}) {
+        testing::SpanSpec spec;
+        spec.text = "abcdef";
+        spec.x = x;
+        spec.y = 700.0f - 12.0f * static_cast<float>(row);
+        spec.width = 30.0f;
+        spans.push_back(testing::make_span(spec));
+      }
+    }
+    testing::SpanSpec last;
+    last.text = c.text;
+    last.x = 80.0f;
+    last.y = 226.0f;
+    last.width = c.width;
+    spans.push_back(testing::make_span(last));
+    const std::vector<std::size_t> region = testing::all_of(spans);
+    XYCutPage handing(spans);
+    XYCutPage own(spans);
+    auto parent = xycut_horizontal_cut(XYCutParameters{}, handing, region);
+    const auto parent_own = xycut_horizontal_cut(XYCutParameters{}, own, region);
+    ASSERT_TRUE(parent && parent_own) << c.name;
+    ASSERT_EQ(parent->first.size(), 81u) << c.name;
+    EXPECT_EQ(parent->first_columns.has_value(), c.handed) << c.name;
+    const std::vector<std::size_t> part(parent->first.begin(), parent->first.end());
+    const RegionExtent extent = parent->extents->first;
+    ColumnRanges* const inherited = parent->first_columns ? &*parent->first_columns : nullptr;
+    const auto child = xycut_horizontal_cut(XYCutParameters{}, handing, part, extent, inherited);
+    const auto child_own = xycut_horizontal_cut(XYCutParameters{}, own, part, extent);
+    ASSERT_EQ(child.has_value(), child_own.has_value()) << c.name;
+    if (child) {
+      EXPECT_TRUE(std::equal(child->first.begin(), child->first.end(), child_own->first.begin(),
+                             child_own->first.end()))
+          << c.name;
+    }
+    EXPECT_EQ(handing.budget_left(), own.budget_left()) << c.name;
+  }
+}
+
 // The column profile's cells of a value as first written: its ceiling,
 // 0 for NaN and anything at most 0, saturated past 2^64.
 std::uint64_t literal_cells(float v) {

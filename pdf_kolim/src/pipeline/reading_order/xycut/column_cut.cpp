@@ -676,9 +676,12 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
   float greatest0 = -kInf;
   float greatest1 = -kInf;
   float tallest = 0;
-  // A left span whose right edge is NaN: its text end is not bounded by
-  // the left side's greatest edge.
-  bool unbounded_end = false;
+  // The left spans' right edges summed: NaN when one is NaN, whose text
+  // end is not bounded by the left side's greatest edge, or when edges of
+  // both infinities meet. Either only turns the shortcuts below off, which
+  // the tests they spare decide the same way, and a sum costs a span one
+  // addition where a flag took a test and an or.
+  float right_sum = 0.0f;
   float widest0 = -kInf;
   std::size_t straddlers = 0;
   // The last straddler's region position: the height test leaves out a
@@ -713,7 +716,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
       *left++ = i;
       least0 = least_of(least0, x);
       greatest0 = greatest_of(greatest0, right);
-      unbounded_end = unbounded_end || std::isnan(right);
+      right_sum += right;
       widest0 = greatest_of(widest0, page.width(i));
       const bool straddles = straddles_split(i, x);
       straddlers += straddles;
@@ -731,6 +734,7 @@ std::optional<RegionCut> xycut_horizontal_cut(const XYCutParameters& params, XYC
     }
   }
   if (greatest1 - least1 < kMinSideWidth || greatest0 - least0 < kMinSideWidth) return std::nullopt;
+  const bool unbounded_end = std::isnan(right_sum);
   const std::span<const std::size_t> first(left_begin, left);
   const std::span<const std::size_t> second(right_begin, right_part);
   const std::size_t least_side = std::max<std::size_t>(n / 10, 2);
