@@ -576,16 +576,9 @@ bool ProfileBuilder::fill_summed_from(XYCutPage& page, ListedRanges&& ranges) {
   // Cells judged for a part of another size would mislead the search.
   if (ranges.below && ranges.below->size == size_) {
     // The search reads the handed cells between the first and last the
-    // ranges cover, as the summed search finds them.
-    std::uint64_t first = size_;
-    std::uint64_t past = 0;
-    keep_starting_inside(list, [&](const Range& r) {
-      first = std::min(first, r.lo);
-      past = std::max(past, r.hi);
-    });
+    // ranges cover, handed along with them.
+    keep_starting_inside(list, [](const Range&) {});
     below_ = std::move(ranges.below);
-    first_covered_ = first;
-    past_covered_ = past;
     return charge(page);
   }
   double* const sum = zeroed_sums();
@@ -611,6 +604,16 @@ std::optional<ProfileBuilder::ListedRanges> ProfileBuilder::take_listed(std::uin
         static_cast<double>(searched_greatest_) * (1.0 - searched_share_) * (1.0 - 1e-12)) {
       listed.below = below_;
       listed.below->size = part_size;
+      // The part's ranges are the only ones on its cells, and with every
+      // weight above 0 a cell is covered where its sum is: the first and
+      // last such cells are the part's first and last covered.
+      const float* const rounded = scratch->cells.data();
+      std::uint64_t first = 0;
+      while (first < part_size && !(rounded[first] > 0.0f)) ++first;
+      std::uint64_t past = part_size;
+      while (past > first && !(rounded[past - 1] > 0.0f)) --past;
+      listed.below->first = first;
+      listed.below->past = first < part_size ? past : 0;
     }
   }
   if (scratch != nullptr && ranges_ == scratch->ranges.get()) {
@@ -653,9 +656,9 @@ std::optional<ProjectionGap> ProfileBuilder::widest_gap(float valley_ratio, floa
       std::bit_cast<std::uint32_t>(below_->valley_ratio) == std::bit_cast<std::uint32_t>(valley_ratio)) {
     // Handed cells below the threshold: the runs of the summed search.
     // Not reached without ranges (the part holds the peak); keeps
-    // past_covered_ - 1 from wrapping.
+    // past - 1 from wrapping.
     if (listed == 0) return std::nullopt;
-    GapChoice choice(static_cast<std::size_t>(first_covered_), static_cast<std::size_t>(past_covered_ - 1),
+    GapChoice choice(static_cast<std::size_t>(below_->first), static_cast<std::size_t>(below_->past - 1),
                      cells_up(min_gap * 0.5f));
     BelowRuns runs(choice);
     for (std::uint64_t base = 0; base < size_; base += 64)

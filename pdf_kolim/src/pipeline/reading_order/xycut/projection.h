@@ -243,6 +243,10 @@ class ProfileBuilder {
     std::array<std::uint64_t, kWords> words;
     float valley_ratio = 0;
     std::uint64_t size = 0;  // the cells of the part they were judged for
+    // Handed to a part: the first cell its ranges cover and the cell past
+    // the last (the size and 0 when they cover none).
+    std::uint64_t first = 0;
+    std::uint64_t past = 0;
   };
   // Every range added, in order, handed over with its storage, while no
   // filling has added ranges without listing them: the builder is done
@@ -459,14 +463,11 @@ class ProfileBuilder {
   // The cells below the threshold: of this profile's own summed search,
   // whose rounded sums stay in the thread's cells (`searched_` with the
   // greatest of them and the share each cell's float sum lies within of
-  // its own), or handed from a parent with the first cell any range covers
-  // and the cell past the last.
+  // its own), or handed from a parent with the cells its ranges cover.
   mutable std::optional<BelowCells> below_;
   mutable bool searched_ = false;
   mutable float searched_greatest_ = 0;
   mutable double searched_share_ = 0;
-  std::uint64_t first_covered_ = 0;
-  std::uint64_t past_covered_ = 0;
   // Keeps the handed ranges that start below the size, in place and in
   // order, handing each to `kept`, and counts their cells.
   template <typename Kept>
