@@ -73,6 +73,9 @@ bool ragged_starts(const XYCutPage& page, const LineMap& lines) {
   return static_cast<float>(best) < 0.5f * static_cast<float>(starts.size());
 }
 
+// Out of line: inlined, its measure crowds the dense-line loop's registers.
+[[gnu::noinline]] bool gaps_known_apart(const LineMap& lines) { return lines.gaps_known_apart(); }
+
 }  // namespace
 
 bool is_single_block(const XYCutParameters& params, const XYCutPage& page, std::span<const std::size_t> region) {
@@ -98,7 +101,15 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   // wanted, and the lines that may still fail before too few are left.
   std::size_t wanted = (n + 1) / 2;
   std::size_t may_fail = n - wanted;
-  const bool apart = lines.gaps_known_apart();
+  // Whether no gap of the map is negative, asked the first time a line
+  // needs it: a map a stage began measuring has its other lines measured
+  // by the ask, which a region refused on its first lines never pays for.
+  signed char apart_known = -1;
+  const auto apart = [&] {
+    if (apart_known < 0) [[unlikely]]
+      apart_known = gaps_known_apart(lines);
+    return apart_known != 0;
+  };
   for (std::size_t k = 0; wanted > 0; ++k) {
     const auto line = lines.line_by_x(k);
     const float least = lines.least_x(page, k);
@@ -138,7 +149,7 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
       }
       const float covered = cover();
       if (!(covered >= 0.8f * (right - least))) return false;
-      if (!told || (apart && last_right >= page.box(line.back()).x)) return true;
+      if (!told || (last_right >= page.box(line.back()).x && apart())) return true;
       return covered >= 0.8f * (reach() - least);
     };
     if (dense()) {
