@@ -1202,6 +1202,10 @@ bool literal_band(const std::vector<TextSpan>& spans, std::span<const std::size_
 // summed in region order, fall just below the threshold their sum by x
 // reaches, and a peak line whose region-order sum rounds above its sum by
 // x, raising the threshold past thin lines that sum by x would clear.
+// Lines of two words 25 apart, the first reaching a cell above the
+// other's top or below its baseline: their cores leave stretches of the
+// minimum gap, which the reaching cells shorten by one where that word is
+// not below the threshold, and not where it is.
 // `bars`: whether the lines tell the answer; `band`: whether the profile
 // has a band.
 TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
@@ -1224,6 +1228,10 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
     // bottom) this high.
     float top_height = 0;
     float bottom_height = 0;
+    // When set, each line holds two words: one 25 wide, after one this wide
+    // at x 0 that reaches a unit higher (up) or lower.
+    float reaching_width = 0;
+    bool reaching_up = true;
   } cases[] = {
       {"cores of 10 cells, 2 apart", 10, 12, 0, 0, 0, true, false},
       {"cores one cell past the merge", 9, 12, 0, 0, 0, true, false},
@@ -1248,6 +1256,15 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
       {"a thin top line as high as the gap", 10, 12, 0, 0, 0, false, true, false, 0, false, 20},
       // A core too short to merge across, but no cell of it below the threshold.
       {"a short bottom line", 10, 12, 0, 0, 0, true, false, false, 0, false, 0, 5},
+      {"words reaching up, above the threshold", 10, 25, 0, 0, 0, true, false, false, 0, false, 0, 0, 40},
+      {"words reaching down, above the threshold", 10, 25, 0, 0, 0, true, false, false, 0, false, 0, 0, 40, false},
+      {"words reaching up, below the threshold", 10, 25, 0, 0, 0, false, true, false, 0, false, 0, 0, 10},
+      {"words reaching down, below the threshold", 10, 25, 0, 0, 0, false, true, false, 0, false, 0, 0, 10, false},
+      // 10.714287 is the threshold of the lines it sums to with 25, and the
+      // float below it is below it: too near for the lines to tell either.
+      {"words reaching up, on the threshold", 10, 25, 0, 0, 0, false, false, false, 0, false, 0, 0, 10.714287f},
+      {"words reaching up, a float below the threshold", 10, 25, 0, 0, 0, false, true, false, 0, false, 0, 0,
+       10.714286f},
   };
   for (const auto& c : cases) {
     std::vector<TextSpan> spans;
@@ -1256,7 +1273,7 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
       const bool thin = c.thin_width > 0 && (line == 2 || line == 3);
       const bool dusty = c.dust > 0 && (c.dust_on_peak ? line == 0 : thin);
       const bool top = line == 0 && c.top_height > 0;
-      for (int w = 0; w < (thin || top ? 1 : 4); ++w) {
+      for (int w = 0; w < (thin || top ? 1 : c.reaching_width > 0 ? 2 : 4); ++w) {
         // A thin word at x 0 weighs its width exactly (so does 30 at x 40).
         const float thin_x = dusty ? 40 : 0;
         TextSpan s =
@@ -1266,6 +1283,12 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
         if (line == 1 && c.split) s.bbox.y += w % 2 == 0 ? 0.4f : 0.6f;
         if (top) s.bbox = {0, y, 29, c.top_height};
         if (line == 5 && c.bottom_height > 0) s.bbox.height = c.bottom_height;
+        if (w == 0 && c.reaching_width > 0) {
+          s.bbox.x = 0;
+          s.bbox.width = c.reaching_width;
+          s.bbox.height += 1;
+          if (!c.reaching_up) s.bbox.y -= 1;
+        }
         spans.push_back(std::move(s));
       }
       for (int d = 0; dusty && d < 2; ++d) spans.push_back(text_span(4, 0, y, c.dust, c.height));

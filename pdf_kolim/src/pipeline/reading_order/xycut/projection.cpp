@@ -859,12 +859,19 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
   // of the bounds. That share grows faster than m, so m times its part of
   // the most terms' share covers it.
   constexpr double kSharePerTerm = 3.0 * float_sum_error(kMostTerms) / kMostTerms;
-  // A group's core (the cells all of its ranges cover), too long for runs
-  // to be merged across, and the least float sum its cells may hold.
+  // A group's core (the cells all of its ranges cover) and the least float
+  // sum its cells may hold; and its reach (the cells any of its ranges
+  // covers, around the core), each of whose cells holds a weight of the
+  // group at least, and so the least one. Either may bar runs from
+  // merging across it, the reach first, where its cells are sure not to
+  // fall below the threshold and it is longer than the merge distance.
   struct Core {
     std::uint32_t start;
     std::uint32_t end;
+    std::uint32_t reach_start;
+    std::uint32_t reach_end;
     double least;
+    double least_weight;
   };
   // On the stack for regions of up to a column of lines.
   platform::StackOrHeap<Core, 128> core_places(lines.size());
@@ -941,15 +948,21 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
       const auto total = static_cast<double>(_mm_cvtss_f32(_mm_movehl_ps(group.sum, group.sum)));
       most = std::max(most, total * (1.0 + share));
       // `most` only grows, and the cores are tested at the end against the
-      // ratio times its last value: a core below the ratio (rounded down)
-      // times it now is below that bound too, and so never bars the gaps.
-      const double least_sum = total * (1.0 - share);
-      if (hi_least - lo_most > merge && least_sum >= ratio_under * most - 0x1p-149) {
+      // ratio times its last value: cells a core does not bar at the ratio
+      // (rounded down) times it now, it does not bar then either. A float
+      // sum of weights above 0 is at least each of them.
+      const auto least_weight = static_cast<double>(_mm_cvtss_f32(_mm_movehl_ps(group.least, group.least)));
+      const double least_sum = std::max(total * (1.0 - share), least_weight);
+      const double bound = ratio_under * most - 0x1p-149;
+      const bool reach_bars = least_weight >= bound && hi_most - lo_least > merge;
+      if (reach_bars || (hi_least - lo_most > merge && least_sum >= bound)) {
         // No gap before a core is narrow unless the one since the core
         // before is, whichever of them bar the gaps.
-        if (lo_most - core_end >= wide) return std::nullopt;
-        cores[core_count++] = {static_cast<std::uint32_t>(lo_most), static_cast<std::uint32_t>(hi_least), least_sum};
-        core_end = hi_least;
+        if ((reach_bars ? lo_least : lo_most) - core_end >= wide) return std::nullopt;
+        cores[core_count++] = {static_cast<std::uint32_t>(lo_most),  static_cast<std::uint32_t>(hi_least),
+                               static_cast<std::uint32_t>(lo_least), static_cast<std::uint32_t>(hi_most),
+                               least_sum,                            least_weight};
+        core_end = reach_bars ? hi_most : hi_least;
       }
       group = Group{};
     }
@@ -971,10 +984,13 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
   // A core whose cells hold at least that bars the gaps: runs below the
   // threshold lie between such cores, or before the first or after the last.
   std::uint64_t from = first;
+  const auto t = static_cast<double>(threshold);
   for (std::size_t c = 0; c < core_count; ++c) {
-    if (!(cores[c].least >= static_cast<double>(threshold))) continue;
-    if (cores[c].start - from >= wide) return std::nullopt;
-    from = cores[c].end;
+    const Core& core = cores[c];
+    const bool reach_bars = core.least_weight >= t && core.reach_end - core.reach_start > merge;
+    if (!reach_bars && !(core.end - core.start > merge && core.least >= t)) continue;
+    if ((reach_bars ? core.reach_start : core.start) - from >= wide) return std::nullopt;
+    from = reach_bars ? core.reach_end : core.end;
   }
   if (reach - from >= wide) return std::nullopt;
   return cells;
