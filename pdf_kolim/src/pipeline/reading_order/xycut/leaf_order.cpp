@@ -139,6 +139,12 @@ bool plain_lines_order(const XYCutPage& page, std::span<const std::size_t> regio
   std::size_t* placed = out;
   float above_y = kInf;
   float above_top = kInf;
+  // Over all lines, told once at the end: the bits of heights other than
+  // their line's first span's and of angles (but the sign), in lanes 0
+  // and 2; and in lane 3 of the other, all ones where a span's x rank is
+  // the one before's in its line.
+  Lanes odd = {};
+  Lanes ties = {};
   for (std::size_t k = lines.size(); k-- > 0;) {
     const std::int32_t key = lines.key(k);
     if (!key_tells_band(key)) return false;
@@ -151,21 +157,18 @@ bool plain_lines_order(const XYCutPage& page, std::span<const std::size_t> regio
     if (!(above_y - high > kLineJoinDistance && above_top - (high + height) > kLineJoinDistance)) return false;
     above_y = low;
     above_top = low + height;
-    // Other heights' bits and angles' bits (but the sign), and whether two
-    // spans tie in x.
     const Lanes like = {std::bit_cast<std::uint32_t>(height), 0, 0, 0};
-    Lanes odd = {};
-    bool tie = false;
-    std::uint32_t rank_before = front.x_rank + 1;
+    // The lanes before the first span's: no rank of theirs is its own.
+    Lanes before = lanes_of(front) + Lanes{0, 0, 0, 1};
     for (const std::size_t i : line) {
-      const SpanPlacement& p = placement_of(page, i);
-      odd |= lanes_of(p) ^ like;
-      tie |= p.x_rank == rank_before;
-      rank_before = p.x_rank;
+      const Lanes lanes = lanes_of(placement_of(page, i));
+      odd |= lanes ^ like;
+      ties |= lanes == before;
+      before = lanes;
       *placed++ = i;
     }
-    if (tie || (odd[0] | odd[2] << 1) != 0) return false;
   }
+  if ((odd[0] | odd[2] << 1 | ties[3]) != 0) return false;
   // The bands of the highest and lowest lines, and the band the walk's
   // line words are counted from.
   const std::int64_t highest_band = lines.key(lines.size() - 1) / 3;
