@@ -1232,6 +1232,8 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
     // at x 0 that reaches a unit higher (up) or lower.
     float reaching_width = 0;
     bool reaching_up = true;
+    // When set, the four words of line 0 (the top, read last) are this wide.
+    float top_width = 0;
   } cases[] = {
       {"cores of 10 cells, 2 apart", 10, 12, 0, 0, 0, true, false},
       {"cores one cell past the merge", 9, 12, 0, 0, 0, true, false},
@@ -1265,6 +1267,12 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
       {"words reaching up, on the threshold", 10, 25, 0, 0, 0, false, false, false, 0, false, 0, 0, 10.714287f},
       {"words reaching up, a float below the threshold", 10, 25, 0, 0, 0, false, true, false, 0, false, 0, 0,
        10.714286f},
+      // Thin lines clear of the threshold of the lines read before them, and
+      // below or above that of the top line's 200 read after them.
+      {"thin lines under the threshold of a top line read last", 10, 12, 40, 0, 0, false, true, false, 0, false, 0, 0,
+       0, true, 50},
+      {"thin lines over the threshold of a top line read last", 10, 12, 61, 0, 0, true, false, false, 0, false, 0, 0,
+       0, true, 50},
   };
   for (const auto& c : cases) {
     std::vector<TextSpan> spans;
@@ -1283,6 +1291,7 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
         if (line == 1 && c.split) s.bbox.y += w % 2 == 0 ? 0.4f : 0.6f;
         if (top) s.bbox = {0, y, 29, c.top_height};
         if (line == 5 && c.bottom_height > 0) s.bbox.height = c.bottom_height;
+        if (line == 0 && c.top_width > 0) s.bbox.width = c.top_width;
         if (w == 0 && c.reaching_width > 0) {
           s.bbox.x = 0;
           s.bbox.width = c.reaching_width;
