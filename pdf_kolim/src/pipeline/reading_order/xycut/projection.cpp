@@ -785,14 +785,29 @@ RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region,
 }
 
 VerticalExtent region_vertical_extent(const XYCutPage& page, std::span<const std::size_t> region) {
+#if defined(__SSE2__)
+  // Each span's top and y as one pair, the y negated: the least y is then
+  // the greatest negated y, and both are taken by one maximum per span,
+  // b > greatest ? b : greatest in each lane as greatest_of takes it (and
+  // least_of the least, its comparison negated with both sides).
+  const __m128 negate_y = _mm_castsi128_ps(_mm_setr_epi32(0, static_cast<int>(0x8000'0000u), 0, 0));
+  __m128 greatest = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+  for (const std::size_t i : region) {
+    const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page.top_and_y(i))));
+    greatest = _mm_max_ps(_mm_xor_ps(pair, negate_y), greatest);
+  }
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, _mm_xor_ps(greatest, negate_y));
+  return {lanes[1], lanes[0]};
+#else
   float y_min = std::numeric_limits<float>::infinity();
   float y_max = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : region) {
-    const Rect& b = page.box(i);
-    y_min = least_of(y_min, b.y);
+    y_min = least_of(y_min, page.box(i).y);
     y_max = greatest_of(y_max, page.top(i));
   }
   return {y_min, y_max};
+#endif
 }
 
 VerticalExtent region_vertical_extent(const XYCutPage& page, std::span<const std::size_t> region,
