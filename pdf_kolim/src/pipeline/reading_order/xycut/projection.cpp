@@ -791,10 +791,29 @@ VerticalExtent region_vertical_extent(const XYCutPage& page, std::span<const std
   // b > greatest ? b : greatest in each lane as greatest_of takes it (and
   // least_of the least, its comparison negated with both sides).
   const __m128 negate_y = _mm_castsi128_ps(_mm_setr_epi32(0, static_cast<int>(0x8000'0000u), 0, 0));
-  __m128 greatest = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-  for (const std::size_t i : region) {
-    const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page.top_and_y(i))));
-    greatest = _mm_max_ps(_mm_xor_ps(pair, negate_y), greatest);
+  const auto bounds_of = [&](std::size_t i) {
+    return _mm_xor_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page.top_and_y(i)))),
+                      negate_y);
+  };
+  // The spans at even and at odd places apart, so that neither maximum
+  // waits on the other's.
+  const __m128 none = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+  __m128 even = none;
+  __m128 odd = none;
+  std::size_t k = 0;
+  for (; k + 2 <= region.size(); k += 2) {
+    even = _mm_max_ps(bounds_of(region[k]), even);
+    odd = _mm_max_ps(bounds_of(region[k + 1]), odd);
+  }
+  if (k < region.size()) even = _mm_max_ps(bounds_of(region[k]), even);
+  // Equal bounds of other bits are +0 and -0, of which the first in region
+  // order stands: then the spans are walked in order.
+  const __m128i same_bits = _mm_cmpeq_epi32(_mm_castps_si128(even), _mm_castps_si128(odd));
+  const __m128 tied = _mm_andnot_ps(_mm_castsi128_ps(same_bits), _mm_cmpeq_ps(even, odd));
+  __m128 greatest = _mm_max_ps(even, odd);
+  if ((_mm_movemask_ps(tied) & 3) != 0) [[unlikely]] {
+    greatest = none;
+    for (const std::size_t i : region) greatest = _mm_max_ps(bounds_of(i), greatest);
   }
   alignas(16) float lanes[4];
   _mm_store_ps(lanes, _mm_xor_ps(greatest, negate_y));
