@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/span_compare.h"
 #include "pdf_kolim/limits.h"
 #include "pipeline/reading_order/xycut/column_cut.h"
 #include "pipeline/reading_order/xycut/line_map.h"
@@ -173,6 +174,57 @@ TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
     EXPECT_EQ(bits(page.top_and_y(k)[0]), bits(page.top(k))) << c.text;
     EXPECT_EQ(bits(page.top_and_y(k)[1]), bits(spans[k].bbox.y)) << c.text;
   }
+}
+
+// A page's lists live in storage the thread lends one page at a time and
+// keeps between pages: pages alive at once, one built while another is,
+// larger or smaller than the last, and a page too large to keep each hold
+// their own facts, places, line keys and row bands, as a page built alone.
+TEST(XYCutPageStorage, PagesAliveAtOnceKeepTheirOwnFacts) {
+  const auto page_of = [](std::size_t n, float shift) {
+    std::vector<TextSpan> spans;
+    for (std::size_t k = 0; k < n; ++k)
+      spans.push_back(text_span(1 + k % 7, shift + 9.0f * static_cast<float>(k % 11),
+                                700.0f - 3.7f * static_cast<float>(k) - shift, 5.0f + static_cast<float>(k % 5)));
+    return spans;
+  };
+  const auto expect_page = [](const XYCutPage& page, const std::vector<TextSpan>& spans) {
+    ASSERT_EQ(page.spans().size(), spans.size());
+    ASSERT_EQ(page.places().size(), spans.size());
+    const XYCutPage alone(spans);
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(page.places()[k], k);
+      EXPECT_EQ(page.box(k), spans[k].bbox);
+      EXPECT_EQ(page.counts(k).chars, spans[k].text.size());
+      EXPECT_EQ(page.line_key_bits(k), static_cast<std::uint32_t>(line_key(spans[k].bbox.y)) ^ 0x8000'0000u);
+      EXPECT_EQ(page.row_band_of(k), row_band(spans[k].bbox.y));
+      EXPECT_EQ(page.band_rank(k), alone.band_rank(k));
+    }
+    EXPECT_EQ(page.band_count(), alone.band_count());
+  };
+  const auto first_spans = page_of(40, 0);
+  const auto second_spans = page_of(90, 2.5f);
+  const auto small_spans = page_of(3, 7.0f);
+  // Past what the thread keeps: about a megabyte of lists.
+  const auto large_spans = page_of(20000, 1.0f);
+  {
+    const XYCutPage first(first_spans);
+    const XYCutPage second(second_spans);
+    expect_page(first, first_spans);
+    expect_page(second, second_spans);
+    // Bands asked for in another order than the pages were made.
+    expect_page(first, first_spans);
+  }
+  for (const auto* spans : {&second_spans, &small_spans, &large_spans, &first_spans, &large_spans}) {
+    const XYCutPage page(*spans);
+    const XYCutPage inner(small_spans);
+    expect_page(page, *spans);
+    expect_page(inner, small_spans);
+  }
+  const std::vector<TextSpan> none;
+  const XYCutPage empty(none);
+  EXPECT_TRUE(empty.places().empty());
 }
 
 // min_of and max_of leave out a NaN operand (the first of two NaN stays)

@@ -138,9 +138,31 @@ TextCounts count_text_in_steps(std::string_view text) {
   return count_text_in_steps(text);
 }
 
+// The storage one thread lends its pages, one at a time.
+struct FactsStore {
+  // Storage grown past this is let go when handed back.
+  static constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+  void* data = nullptr;
+  std::size_t bytes = 0;
+  bool lent = false;
+  ~FactsStore() { ::operator delete(data); }
+};
+thread_local FactsStore t_facts_store;
+
 }  // namespace
 
 TextCounts count_text(std::string_view text) { return count_text_inline(text); }
+
+void XYCutPage::ReleaseFacts::operator()(Facts* facts) const {
+  if (!lent) return ::operator delete(facts);
+  FactsStore& store = t_facts_store;
+  store.lent = false;
+  if (store.bytes > FactsStore::kKeptBytes) {
+    ::operator delete(store.data);
+    store.data = nullptr;
+    store.bytes = 0;
+  }
+}
 
 XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     : spans_(spans), budget_(cell_budget), left_(cell_budget) {
@@ -148,10 +170,29 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   // and copied in is reloaded in wider pieces than it was stored in,
   // which stalls the copy about once a field group.
   // Facts is an aggregate, so the storage holds its entries as allocated.
-  // The line keys follow the facts in one allocation.
-  facts_.reset(static_cast<Facts*>(::operator new(spans.size() * (sizeof(Facts) + sizeof(std::uint32_t)))));
+  // The page's other lists follow the facts in the same storage.
+  const std::size_t n = spans.size();
+  const std::size_t bytes = n * (sizeof(Facts) + sizeof(std::size_t) + 3 * sizeof(std::uint32_t));
+  FactsStore& store = t_facts_store;
+  if (store.lent) {
+    facts_ = std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(::operator new(bytes)), ReleaseFacts{false});
+  } else {
+    if (store.bytes < bytes) {
+      ::operator delete(store.data);
+      store.data = nullptr;
+      store.bytes = 0;
+      store.data = ::operator new(bytes);
+      store.bytes = bytes;
+    }
+    store.lent = true;
+    facts_ = std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(store.data), ReleaseFacts{true});
+  }
   Facts* const facts = facts_.get();
-  line_keys_ = reinterpret_cast<std::uint32_t*>(facts + spans.size());
+  places_ = reinterpret_cast<std::size_t*>(facts + n);
+  line_keys_ = reinterpret_cast<std::uint32_t*>(places_ + n);
+  row_bands_ = reinterpret_cast<std::int32_t*>(line_keys_ + n);
+  band_keys_ = reinterpret_cast<std::uint32_t*>(row_bands_ + n);
+  std::size_t* const places = places_;
   std::uint32_t* const line_keys = line_keys_;
   std::uint32_t least_key = std::numeric_limits<std::uint32_t>::max();
   std::uint32_t greatest_key = 0;
@@ -173,6 +214,7 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     f.placement.rotation_degrees = s.rotation_degrees;
     const std::uint32_t key = static_cast<std::uint32_t>(line_key(b.y)) ^ 0x8000'0000u;
     line_keys[k] = key;
+    places[k] = k;
     least_key = std::min(least_key, key);
     greatest_key = std::max(greatest_key, key);
     least_x = least_of(least_x, b.x);
@@ -199,15 +241,17 @@ void XYCutPage::fill_vertical_extent() const {
 }
 
 void XYCutPage::fill_row_bands() const {
-  row_bands_.reserve(spans_.size());
-  for (std::size_t k = 0; k < spans_.size(); ++k) row_bands_.push_back(row_band(facts_[k].placement.bbox.y));
-  if (row_bands_.empty()) return;
+  bands_filled_ = true;
+  const std::size_t n = spans_.size();
+  if (n == 0) return;
   // Bands with their sign bits flipped order as unsigned keys; each span's
   // rank counts the distinct bands below its own.
-  std::vector<std::uint32_t> keys;
-  keys.reserve(row_bands_.size());
-  for (const std::int32_t b : row_bands_) keys.push_back(static_cast<std::uint32_t>(b) ^ 0x8000'0000u);
-  band_ranks_ = ranks_by_key(keys, band_count_);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::int32_t band = row_band(facts_[k].placement.bbox.y);
+    row_bands_[k] = band;
+    band_keys_[k] = static_cast<std::uint32_t>(band) ^ 0x8000'0000u;
+  }
+  band_ranks_ = ranks_by_key({band_keys_, n}, band_count_);
 }
 
 bool XYCutPage::charge(std::uint64_t cells) {
