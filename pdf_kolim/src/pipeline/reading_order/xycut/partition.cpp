@@ -331,22 +331,7 @@ XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std:
 }
 
 XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page) {
-  // Written whole, so not cleared first; four places a step, as the
-  // compiler writes an iota one place at a time.
-  const std::size_t n = page.spans().size();
-  platform::UnsetVector<std::size_t> all(n);
-  using Places = std::size_t __attribute__((vector_size(2 * sizeof(std::size_t))));
-  Places low = {0, 1};
-  Places high = {2, 3};
-  std::size_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    std::memcpy(all.data() + k, &low, sizeof low);
-    std::memcpy(all.data() + k + 2, &high, sizeof high);
-    low += 4;
-    high += 4;
-  }
-  for (; k < n; ++k) all[k] = k;
-  return partition(params, page, all, 0, true);
+  return partition(params, page, page.places(), 0, true);
 }
 
 void xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region, std::vector<std::size_t>& order) {
