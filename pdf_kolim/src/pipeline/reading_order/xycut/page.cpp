@@ -172,7 +172,7 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   // Facts is an aggregate, so the storage holds its entries as allocated.
   // The page's other lists follow the facts in the same storage.
   const std::size_t n = spans.size();
-  const std::size_t bytes = n * (sizeof(Facts) + sizeof(std::size_t) + 3 * sizeof(std::uint32_t));
+  const std::size_t bytes = n * (sizeof(Facts) + 2 * sizeof(std::size_t) + 3 * sizeof(std::uint32_t) + 1);
   FactsStore& store = t_facts_store;
   if (store.lent) {
     facts_ = std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(::operator new(bytes)), ReleaseFacts{false});
@@ -189,9 +189,11 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   }
   Facts* const facts = facts_.get();
   places_ = reinterpret_cast<std::size_t*>(facts + n);
-  line_keys_ = reinterpret_cast<std::uint32_t*>(places_ + n);
+  place_room_ = places_ + n;
+  line_keys_ = reinterpret_cast<std::uint32_t*>(place_room_ + n);
   row_bands_ = reinterpret_cast<std::int32_t*>(line_keys_ + n);
   band_keys_ = reinterpret_cast<std::uint32_t*>(row_bands_ + n);
+  byte_room_ = reinterpret_cast<std::uint8_t*>(band_keys_ + n);
   std::size_t* const places = places_;
   std::uint32_t* const line_keys = line_keys_;
   std::uint32_t least_key = std::numeric_limits<std::uint32_t>::max();

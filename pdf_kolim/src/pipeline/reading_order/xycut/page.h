@@ -83,6 +83,10 @@ class XYCutPage {
   std::uint32_t least_line_key_bits() const { return least_key_; }
   // 0, 1, ..., n - 1: the page as a region, its spans in page order.
   std::span<const std::size_t> places() const { return {places_, spans_.size()}; }
+  // Room for a list of places and a byte a span, in the page's storage, for
+  // the partition's lists while it runs: neither is cleared.
+  std::size_t* place_room() { return place_room_; }
+  std::span<std::uint8_t> byte_room() { return {byte_room_, spans_.size()}; }
   std::uint32_t greatest_line_key_bits() const { return greatest_key_; }
   // The least x and the greatest right edge over the page in page order,
   // running bounds from +inf and -inf that pass over NaN.
@@ -230,7 +234,8 @@ class XYCutPage {
   std::span<const TextSpan> spans_;
   std::unique_ptr<Facts[], ReleaseFacts> facts_;
   // In the facts' storage, after them: the places, the line keys, and
-  // room for the row bands and their keys, filled when first asked.
+  // room for the row bands and their keys, filled when first asked, and
+  // for the partition's lists.
   std::size_t* places_ = nullptr;
   std::uint32_t* line_keys_ = nullptr;
   std::uint32_t least_key_ = 0;
@@ -241,6 +246,8 @@ class XYCutPage {
   void fill_vertical_extent() const;
   std::int32_t* row_bands_ = nullptr;
   std::uint32_t* band_keys_ = nullptr;
+  std::size_t* place_room_ = nullptr;
+  std::uint8_t* byte_room_ = nullptr;
   mutable bool bands_filled_ = false;
   mutable std::vector<std::uint32_t> band_ranks_;
   mutable std::uint32_t band_count_ = 0;
