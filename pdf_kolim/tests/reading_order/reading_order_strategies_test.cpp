@@ -148,7 +148,8 @@ TEST(OrderedSpanRecords, RecordsTakeWholeSpansAndLeaveTheInputsEmpty) {
     if (in_blocks) {
       append_records_in_blocks(records, spans, order, ends, OrderSource::XYCut);
     } else {
-      const auto group_of = way == Way::Groups ? std::span<const std::uint64_t>(groups) : std::span<const std::uint64_t>();
+      const auto group_of =
+          way == Way::Groups ? std::span<const std::uint64_t>(groups) : std::span<const std::uint64_t>();
       append_records_in_order(records, spans, order, OrderSource::XYCut, group_of);
     }
     ASSERT_EQ(records.size(), order.size() + 1);

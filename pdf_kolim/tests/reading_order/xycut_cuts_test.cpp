@@ -10,6 +10,7 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,7 @@ namespace {
 
 using testing::text_span;
 using testing::all_of;
+using testing::at;
 using testing::make_span;
 
 std::vector<float> profile_of(std::initializer_list<std::pair<float, int>> runs) {
@@ -56,6 +58,34 @@ TEST(XYCutRounding, CellsUpAndLineKeysMatchTheLibraryRounding) {
     EXPECT_EQ(cells_up(v), platform::saturating_cast<std::uint64_t>(std::ceil(v))) << v;
     EXPECT_EQ(line_key(v), platform::saturating_cast<std::int32_t>(std::round(v))) << v;
   }
+  // A page's keys of these as baselines, with their least and greatest:
+  // pages of every length up to a few blocks of four and one of them all,
+  // from places that shift the values across the blocks, so that a value
+  // past 2^23 or NaN shares a block with ordinary ones or falls in the tail.
+  const auto expect_keys = [](std::span<const float> ys) {
+    std::vector<TextSpan> spans;
+    for (const float y : ys) spans.push_back(at("w", 10, y));
+    const XYCutPage page(spans);
+    std::uint32_t least = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t greatest = 0;
+    for (std::size_t k = 0; k < ys.size(); ++k) {
+      const auto rounded = platform::saturating_cast<std::int32_t>(std::round(ys[k]));
+      const std::uint32_t key = static_cast<std::uint32_t>(rounded) ^ 0x8000'0000u;
+      ASSERT_EQ(page.line_key_bits(k), key) << ys[k] << " at " << k << " of " << ys.size();
+      ASSERT_EQ(page.page_line_key_bits()[k], key);
+      least = std::min(least, key);
+      greatest = std::max(greatest, key);
+    }
+    if (ys.empty()) return;
+    EXPECT_EQ(page.least_line_key_bits(), least) << ys.size();
+    EXPECT_EQ(page.greatest_line_key_bits(), greatest) << ys.size();
+  };
+  for (std::size_t from = 0; from < 40; from += 3)
+    for (std::size_t length = 0; length <= 13; ++length)
+      expect_keys(std::span<const float>(values).subspan(from, length));
+  expect_keys(values);
+  const std::vector<float> ordinary = {700.2f, 688.5f, -3.5f, 12.49999f, 0.0f, 655.0f, 642.7f};
+  expect_keys(ordinary);
 }
 
 // A range's two ends are rounded side by side as each alone: differences

@@ -244,6 +244,7 @@ class XYCutPage {
   float greatest_right_ = 0;
   mutable std::optional<VerticalExtent> vertical_extent_;
   void fill_vertical_extent() const;
+  void fill_line_keys();
   std::int32_t* row_bands_ = nullptr;
   std::uint32_t* band_keys_ = nullptr;
   std::size_t* place_room_ = nullptr;
