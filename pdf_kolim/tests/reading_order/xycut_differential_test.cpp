@@ -901,9 +901,9 @@ bool literal_single_block(const XYCutParameters& params, const XYCutPage& page, 
   return midpoints.empty() || literal_densest(midpoints, 20.0f) < std::max<std::size_t>(n / 5, 3);
 }
 
-// Regions in page order and shuffled, their lines' gaps measured first or
-// not, with the default least gap and others: the same answer as every
-// line measured; all three answers come often.
+// Regions in page order and shuffled, their lines' gaps measured first
+// (some of them or all) or not, with the default least gap and others:
+// the same answer as every line measured; all three answers come often.
 TEST(XYCutDifferential, SingleBlockMatchesEveryLineMeasured) {
   RandomPages rng(31);
   std::size_t kept = 0, offered_sparse = 0, offered_gutter = 0;
@@ -915,7 +915,9 @@ TEST(XYCutDifferential, SingleBlockMatchesEveryLineMeasured) {
     XYCutParameters params;
     if (rng.chance(20)) params.min_gap = rng.pick({0.0f, 3.0f, 30.0f});
     const LineMap lines(page, region);
-    if (rng.chance(50) && lines.size() > 0) lines.widest_gap(page, 0);
+    // Measured from the first line to some line, as a stage that stopped
+    // there leaves them: the test measures the rest only where it asks.
+    if (rng.chance(50) && lines.size() > 0) lines.widest_gap(page, rng.below(lines.size()));
     const bool literal = literal_single_block(params, page, region);
     ASSERT_EQ(is_single_block(params, page, lines), literal) << round;
     if (literal) {

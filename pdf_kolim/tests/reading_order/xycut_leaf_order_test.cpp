@@ -124,6 +124,81 @@ TEST(XYCutLeafOrder, MapOrderIsTheLineKeyOrderWhereverTaken) {
   EXPECT_GT(declined, 1000u);
 }
 
+// Rows whose keys are multiples of 3 or not, spaced about the least
+// spacing of keys that shows bands apart (6) and about join reach, their
+// y anywhere within half a unit of the key, -0 and +0, and far out where
+// floats are coarse; each row of one height (small and large ones whose
+// differences bring tops about join reach, none, not finite) or not,
+// upright (+0, -0) or not, x apart or tied (-0 and +0 too): the map's
+// lines often plain, often just not.
+std::vector<TextSpan> plain_rows(RandomPages& rng) {
+  std::vector<TextSpan> spans;
+  const float base = rng.pick({600.0f, 601.0f, 0.0f, 3.0f, -300.0f, 4194297.0f, -4194297.0f, 4194306.0f});
+  float key = base;
+  const std::size_t rows = 1 + rng.below(rng.chance(80) ? 8 : 40);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const float height = rng.pick({10.0f, 10.0f, 2.0f, 0.5f, 1.5f, 8.0f, 9.0f, 0.0f, 1e30f, kInf, kNaN});
+    const std::size_t words = 1 + rng.below(5);
+    for (std::size_t w = 0; w < words; ++w) {
+      SpanSpec spec;
+      spec.text = "ab";
+      spec.x = rng.chance(10) ? rng.pick({0.0f, -0.0f}) : 20.0f * static_cast<float>(w);
+      spec.y = key + rng.pick({0.0f, 0.0f, 0.49f, -0.49f, 0.2f});
+      if (key == 0.0f && rng.chance(30)) spec.y = -0.0f;
+      spec.width = 15;
+      spec.height = rng.chance(10) ? rng.pick({10.0f, 4.0f, 0.0f}) : height;
+      spec.font_size = 10;
+      spec.rotation = rng.chance(5) ? rng.pick({-0.0f, 90.0f, 1e-30f}) : 0.0f;
+      spans.push_back(make_span(spec));
+    }
+    key -= rng.pick({12.0f, 6.0f, 6.0f, 5.0f, 4.0f, 3.0f, 7.0f, 9.0f});
+  }
+  for (std::size_t i = 0; i + 3 < spans.size(); i += 5)
+    if (rng.chance(30)) std::swap(spans[i], spans[i + 3]);
+  return spans;
+}
+
+// Where the lines' keys and heights settle the order, it is taken at
+// once: the same answer as the walk over every span, taken or declined,
+// on built maps and on the parts of cuts.
+TEST(XYCutLeafOrder, PlainLinesGiveTheWalksAnswer) {
+  RandomPages rng(97);
+  std::size_t taken = 0;
+  std::size_t declined = 0;
+  std::vector<std::size_t> order;
+  std::vector<std::size_t> walked;
+  for (int round = 0; round < 6000; ++round) {
+    const auto spans = rng.chance(80) ? plain_rows(rng) : row_page(rng, 1 + rng.below(12));
+    const XYCutPage page(spans);
+    std::vector<std::size_t> region(spans.size());
+    std::iota(region.begin(), region.end(), std::size_t{0});
+    const auto check = [&](std::span<const std::size_t> part, const LineMap& map) {
+      order.assign(part.size(), 0);
+      walked.assign(part.size(), 1);
+      const bool took = banded_order_from_lines(page, part, map, order.data());
+      ASSERT_EQ(took, banded_order_walked(page, part, map, walked.data())) << round;
+      if (!took) {
+        ++declined;
+        return;
+      }
+      ++taken;
+      ASSERT_EQ(order, walked) << round;
+      ASSERT_EQ(order, line_key_order(page, part)) << round;
+    };
+    const LineMap built(page, region);
+    check(region, built);
+    const float split = rng.pick({10.0f, 30.0f});
+    std::vector<std::size_t> parts[2];
+    for (const std::size_t i : region) parts[spans[i].bbox.x < split ? 0 : 1].push_back(i);
+    if (parts[0].empty() || parts[1].empty()) continue;
+    const auto both = LineMap::filtered_at_x(page, parts[0], parts[1], built, split);
+    check(parts[0], both.first);
+    check(parts[1], both.second);
+  }
+  EXPECT_GT(taken, 2000u);
+  EXPECT_GT(declined, 2000u);
+}
+
 struct Case {
   const char* name;
   std::vector<SpanSpec> spans;

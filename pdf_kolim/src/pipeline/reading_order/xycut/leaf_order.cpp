@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "layout/line_keys.h"
@@ -95,10 +97,97 @@ struct Bounds {
   });
 }
 
+// A key that is a multiple of 3 tells the band of each y of its line:
+// y lies within half a unit of it, and y / 3 within a sixth (and the
+// division's error, under 2^22, within a twelfth) of key / 3. Only a key
+// of 0 may hold NaN, and only a saturated one an infinity.
+bool key_tells_band(std::int32_t key) { return key != 0 && key % 3 == 0 && key > -(1 << 22) && key < (1 << 22); }
+
+// A span's placement, found by a shift from the page's facts where the
+// list of placements takes a multiply.
+const SpanPlacement& placement_of(const XYCutPage& page, std::size_t i) {
+  return *reinterpret_cast<const SpanPlacement*>(&page.box(i));
+}
+
+// A placement's height, font size, angle and x rank, which lie side by
+// side, read as one.
+using Lanes = std::uint32_t __attribute__((vector_size(4 * sizeof(std::uint32_t))));
+static_assert(offsetof(SpanPlacement, bbox) + offsetof(Rect, height) + sizeof(float) ==
+                      offsetof(SpanPlacement, font_size) &&
+                  offsetof(SpanPlacement, rotation_degrees) == offsetof(SpanPlacement, font_size) + sizeof(float) &&
+                  offsetof(SpanPlacement, x_rank) == offsetof(SpanPlacement, rotation_degrees) + sizeof(float),
+              "a placement's height, size, angle and rank are read as one");
+Lanes lanes_of(const SpanPlacement& p) {
+  Lanes v;
+  std::memcpy(&v, &p.bbox.height, sizeof v);
+  return v;
+}
+
+// The walk below where each line's key tells its band, every span is
+// upright, of its line's first span's height and with an x rank of its
+// own, and the lines stand apart by what the keys and the lines' heights
+// alone show: each y lies within a unit of its key, so a line's least
+// bottom is at least its key less one and its least top at least that
+// plus its height, its greatest at most the key plus one and that plus
+// its height, and a float sum or difference of bounds bounds the walk's
+// own. Keys that far apart lie in bands of their own, so each band's
+// spans are its line's by x, as the walk places them, and the walk would
+// take the same path. False, with the places undecided, where a line is
+// not such: the walk decides.
+bool plain_lines_order(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
+                       std::size_t* out) {
+  std::size_t* placed = out;
+  float above_y = kInf;
+  float above_top = kInf;
+  // Over all lines, told once at the end: the bits of heights other than
+  // their line's first span's and of angles (but the sign), in lanes 0
+  // and 2; and in lane 3 of the other, all ones where a span's x rank is
+  // the one before's in its line.
+  Lanes odd = {};
+  Lanes ties = {};
+  for (std::size_t k = lines.size(); k-- > 0;) {
+    const std::int32_t key = lines.key(k);
+    if (!key_tells_band(key)) return false;
+    const std::span<const std::size_t> line = lines.line_by_x(k);
+    const SpanPlacement& front = placement_of(page, line.front());
+    const float height = front.bbox.height;
+    if (!positive_finite(height)) return false;
+    const auto low = static_cast<float>(key - 1);
+    const auto high = static_cast<float>(key + 1);
+    if (!(above_y - high > kLineJoinDistance && above_top - (high + height) > kLineJoinDistance)) return false;
+    above_y = low;
+    above_top = low + height;
+    const Lanes like = {std::bit_cast<std::uint32_t>(height), 0, 0, 0};
+    // The lanes before the first span's: no rank of theirs is its own.
+    Lanes before = lanes_of(front) + Lanes{0, 0, 0, 1};
+    for (const std::size_t i : line) {
+      const Lanes lanes = lanes_of(placement_of(page, i));
+      odd |= lanes ^ like;
+      ties |= lanes == before;
+      before = lanes;
+      *placed++ = i;
+    }
+  }
+  if ((odd[0] | odd[2] << 1 | ties[3]) != 0) return false;
+  // The bands of the highest and lowest lines, and the band the walk's
+  // line words are counted from.
+  const std::int64_t highest_band = lines.key(lines.size() - 1) / 3;
+  const std::int64_t lowest_band = lines.key(0) / 3;
+  const std::int64_t first_band = row_band(page.box(region[0]).y);
+  return highest_band - first_band <= kBandedBandsAbove && first_band - lowest_band <= kBandedBandsBelow;
+}
+
 }  // namespace
 
 bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
                              std::size_t* out) {
+  const std::size_t n = region.size();
+  if (n == 0 || n > kBandedWalkMost || lines.span_count() != n) return false;
+  return plain_lines_order(page, region, lines, out) || banded_order_walked(page, region, lines, out);
+}
+
+bool banded_order_walked(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
+                         std::size_t* out) {
   const std::size_t n = region.size();
   if (n == 0 || n > kBandedWalkMost || lines.span_count() != n) return false;
   const SpanPlacements placements = page.placements();
@@ -147,14 +236,10 @@ bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t>
     if (line.empty()) [[unlikely]]
       continue;
     const SpanPlacement& front = placements[line.front()];
-    // A key that is a multiple of 3 tells the band of each y of its line:
-    // y lies within half a unit of it, and y / 3 within a sixth (and the
-    // division's error, under 2^22, within a twelfth) of key / 3. Else the
-    // first span's band is taken and the band's bounds checked as it
-    // closes. Only a key of 0 may hold NaN, and only a saturated one an
-    // infinity.
+    // Where the key does not tell the band, the first span's band is taken
+    // and the band's bounds checked as it closes.
     const std::int32_t key = lines.key(k);
-    const bool key_tells = key != 0 && key % 3 == 0 && key > -(1 << 22) && key < (1 << 22);
+    const bool key_tells = key_tells_band(key);
     const std::int32_t line_band = key_tells ? key / 3 : row_band(front.bbox.y);
     std::size_t* const line_first = placed;
     const bool joins = placed != out && line_band == band;

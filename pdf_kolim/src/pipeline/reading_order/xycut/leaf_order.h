@@ -21,5 +21,10 @@ namespace pdf_kolim::xycut {
 // the places undecided: the caller sorts.
 bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
                              std::size_t* out);
+// The same walked line by line, span by span: what banded_order_from_lines
+// falls back on where its lines' keys, heights and plain marks do not
+// settle the order at once.
+bool banded_order_walked(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
+                         std::size_t* out);
 
 }  // namespace pdf_kolim::xycut

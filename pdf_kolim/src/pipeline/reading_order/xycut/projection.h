@@ -526,9 +526,51 @@ RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> regio
   cut.second.resize(region.size());
   std::size_t* left = cut.first.data();
   std::size_t* right = cut.second.data();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  // Stored before the lists are cut down: bounds live across those calls
+  // were kept on the stack through the loop too, each update a load and a
+  // store the next one waited on.
+  const auto finish = [&](float least0, float greatest0, float least1, float greatest1,
+                          const std::pair<VerticalExtent, VerticalExtent>& heights) {
+    cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
+    if constexpr (kHeights) cut.heights.emplace(heights);
+    cut.first.resize(static_cast<std::size_t>(left - cut.first.data()));
+    cut.second.resize(static_cast<std::size_t>(right - cut.second.data()));
+  };
+#if defined(__SSE2__)
+  if constexpr (kHeights) {
+    // Each part's four bounds as the lanes of one maximum per span: its
+    // right edge, x, top and y, the x and y negated, as greatest_of takes
+    // the greatest (b > greatest ? b : greatest) and least_of the least,
+    // its comparison negated with both sides.
+    const __m128 negate_odd = _mm_castsi128_ps(_mm_setr_epi32(0, std::numeric_limits<std::int32_t>::min(), 0,
+                                                              std::numeric_limits<std::int32_t>::min()));
+    const auto bounds_of = [&](std::size_t i) {
+      const __m128 top_y = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page.top_and_y(i))));
+      return _mm_xor_ps(_mm_movelh_ps(_mm_unpacklo_ps(_mm_set_ss(page.right(i)), _mm_set_ss(page.box(i).x)), top_y),
+                        negate_odd);
+    };
+    __m128 bounds0 = _mm_set1_ps(-kInf);
+    __m128 bounds1 = bounds0;
+    for (const std::size_t i : region) {
+      if (first(i)) {
+        *left++ = i;
+        bounds0 = _mm_max_ps(bounds_of(i), bounds0);
+      } else {
+        *right++ = i;
+        bounds1 = _mm_max_ps(bounds_of(i), bounds1);
+      }
+    }
+    alignas(16) float lanes[2][4];
+    _mm_store_ps(lanes[0], _mm_xor_ps(bounds0, negate_odd));
+    _mm_store_ps(lanes[1], _mm_xor_ps(bounds1, negate_odd));
+    finish(lanes[0][1], lanes[0][0], lanes[1][1], lanes[1][0],
+           {VerticalExtent{lanes[0][3], lanes[0][2]}, VerticalExtent{lanes[1][3], lanes[1][2]}});
+    return cut;
+  }
+#endif
   // Each part's bounds apart from the other's, not in a list indexed by
   // part: each span's update would wait on the store of the one before.
-  constexpr float kInf = std::numeric_limits<float>::infinity();
   float least0 = kInf;
   float least1 = kInf;
   float greatest0 = -kInf;
@@ -556,13 +598,7 @@ RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> regio
       take_height(heights1, i);
     }
   }
-  // Stored before the lists are cut down: bounds live across those calls
-  // were kept on the stack through the loop too, each update a load and a
-  // store the next one waited on.
-  cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
-  if constexpr (kHeights) cut.heights.emplace(heights0, heights1);
-  cut.first.resize(static_cast<std::size_t>(left - cut.first.data()));
-  cut.second.resize(static_cast<std::size_t>(right - cut.second.data()));
+  finish(least0, greatest0, least1, greatest1, {heights0, heights1});
   return cut;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "pipeline/reading_order/xycut/windows.h"
+#include "platform/stack_or_heap.h"
 
 namespace pdf_kolim::xycut {
 
@@ -20,7 +21,7 @@ constexpr std::size_t kRaggedLines = 7;
 
 // Ascending with NaN last. Only counted, never summed, so the order of
 // equal values does not matter.
-void sort_nan_last(std::vector<float>& values) {
+void sort_nan_last(std::span<float> values) {
   const auto numbers = std::partition(values.begin(), values.end(), [](float v) { return !std::isnan(v); });
   std::sort(values.begin(), numbers);
 }
@@ -73,6 +74,9 @@ bool ragged_starts(const XYCutPage& page, const LineMap& lines) {
   return static_cast<float>(best) < 0.5f * static_cast<float>(starts.size());
 }
 
+// Out of line: inlined, its measure crowds the dense-line loop's registers.
+[[gnu::noinline]] bool gaps_known_apart(const LineMap& lines) { return lines.gaps_known_apart(); }
+
 }  // namespace
 
 bool is_single_block(const XYCutParameters& params, const XYCutPage& page, std::span<const std::size_t> region) {
@@ -98,7 +102,15 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   // wanted, and the lines that may still fail before too few are left.
   std::size_t wanted = (n + 1) / 2;
   std::size_t may_fail = n - wanted;
-  const bool apart = lines.gaps_known_apart();
+  // Whether no gap of the map is negative, asked the first time a line
+  // needs it: a map a stage began measuring has its other lines measured
+  // by the ask, which a region refused on its first lines never pays for.
+  signed char apart_known = -1;
+  const auto apart = [&] {
+    if (apart_known < 0) [[unlikely]]
+      apart_known = gaps_known_apart(lines);
+    return apart_known != 0;
+  };
   for (std::size_t k = 0; wanted > 0; ++k) {
     const auto line = lines.line_by_x(k);
     const float least = lines.least_x(page, k);
@@ -138,7 +150,7 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
       }
       const float covered = cover();
       if (!(covered >= 0.8f * (right - least))) return false;
-      if (!told || (apart && last_right >= page.box(line.back()).x)) return true;
+      if (!told || (last_right >= page.box(line.back()).x && apart())) return true;
       return covered >= 0.8f * (reach() - least);
     };
     if (dense()) {
@@ -153,8 +165,12 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   // not clipped. Only a region that is not ragged reads them: many lines
   // split at one place are columns.
   if (!ragged) {
-    std::vector<float> midpoints;
-    midpoints.reserve(lines.span_count());  // one a gap between neighbours at most
+    // One a gap between neighbours at most: a region's few on the stack.
+    // Each is written at the next place, which moves on only for a gap as
+    // wide as min_gap.
+    platform::StackOrHeap<float, 256> places(lines.span_count());
+    float* const first = places.data();
+    float* next = first;
     // Where a stage measured the lines' gaps already and none overlaps, a
     // line whose widest gap is below min_gap gives no midpoint.
     const bool narrow_known = params.min_gap > 0.0f && lines.gaps_known_apart();
@@ -170,9 +186,11 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
           end = page.estimated_end(line[j - 1]);
           gap = next_x - end;
         }
-        if (gap >= params.min_gap) midpoints.push_back((next_x + end) * 0.5f);
+        *next = (next_x + end) * 0.5f;
+        next += gap >= params.min_gap;
       }
     }
+    const std::span<float> midpoints(first, next);
     // A window holds no more than all the midpoints, and no more than the
     // bound on its count, which spares the sort where it is below.
     const std::size_t least = std::max<std::size_t>(n / 5, 3);
