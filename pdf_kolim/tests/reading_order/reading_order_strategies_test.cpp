@@ -113,7 +113,8 @@ TEST(OrderedSpanRecords, IndexSortUnwrapNumbersFromTheBase) {
 // Texts and names on both sides of the string's own buffer, widths inline
 // and on the heap: each record holds its span whole, in storage of its own,
 // and the inputs are left owning nothing; records built with a group per
-// span and records built block by block (an empty block among them) alike.
+// span, with none, and records built block by block (an empty block among
+// them) alike.
 TEST(OrderedSpanRecords, RecordsTakeWholeSpansAndLeaveTheInputsEmpty) {
   struct Case {
     std::size_t text_length;
@@ -126,8 +127,10 @@ TEST(OrderedSpanRecords, RecordsTakeWholeSpansAndLeaveTheInputsEmpty) {
   // Blocks order[0, 2), none, order[2, 3), order[3, 6).
   const std::vector<std::size_t> ends{2, 2, 3, 6};
   const std::uint64_t block_of_place[] = {0, 0, 2, 3, 3, 3};
-  for (const bool in_blocks : {false, true}) {
-    SCOPED_TRACE(in_blocks);
+  enum class Way { Groups, NoGroups, Blocks };
+  for (const Way way : {Way::Groups, Way::NoGroups, Way::Blocks}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    const bool in_blocks = way == Way::Blocks;
     std::vector<TextSpan> spans, originals;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
       TextSpan s = at(std::string(cases[i].text_length, static_cast<char>('a' + i)), static_cast<float>(i), 0);
@@ -145,7 +148,9 @@ TEST(OrderedSpanRecords, RecordsTakeWholeSpansAndLeaveTheInputsEmpty) {
     if (in_blocks) {
       append_records_in_blocks(records, spans, order, ends, OrderSource::XYCut);
     } else {
-      append_records_in_order(records, spans, order, OrderSource::XYCut, groups);
+      const auto group_of =
+          way == Way::Groups ? std::span<const std::uint64_t>(groups) : std::span<const std::uint64_t>();
+      append_records_in_order(records, spans, order, OrderSource::XYCut, group_of);
     }
     ASSERT_EQ(records.size(), order.size() + 1);
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -153,7 +158,8 @@ TEST(OrderedSpanRecords, RecordsTakeWholeSpansAndLeaveTheInputsEmpty) {
       SCOPED_TRACE(k);
       EXPECT_EQ(r.span, originals[order[k]]);
       EXPECT_EQ(r.order, k + 1);
-      EXPECT_EQ(r.group, in_blocks ? block_of_place[k] : groups[order[k]]);
+      if (way == Way::NoGroups) EXPECT_FALSE(r.group);
+      else EXPECT_EQ(r.group, in_blocks ? block_of_place[k] : groups[order[k]]);
       EXPECT_FLOAT_EQ(r.confidence, 0.9f);
       EXPECT_EQ(r.source, OrderSource::XYCut);
       EXPECT_FALSE(r.struct_element);

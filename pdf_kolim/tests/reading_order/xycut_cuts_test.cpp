@@ -10,10 +10,12 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "layout/span_compare.h"
 #include "pdf_kolim/limits.h"
 #include "pipeline/reading_order/xycut/column_cut.h"
 #include "pipeline/reading_order/xycut/line_map.h"
@@ -29,6 +31,7 @@ namespace {
 
 using testing::text_span;
 using testing::all_of;
+using testing::at;
 using testing::make_span;
 
 std::vector<float> profile_of(std::initializer_list<std::pair<float, int>> runs) {
@@ -55,6 +58,34 @@ TEST(XYCutRounding, CellsUpAndLineKeysMatchTheLibraryRounding) {
     EXPECT_EQ(cells_up(v), platform::saturating_cast<std::uint64_t>(std::ceil(v))) << v;
     EXPECT_EQ(line_key(v), platform::saturating_cast<std::int32_t>(std::round(v))) << v;
   }
+  // A page's keys of these as baselines, with their least and greatest:
+  // pages of every length up to a few blocks of four and one of them all,
+  // from places that shift the values across the blocks, so that a value
+  // past 2^23 or NaN shares a block with ordinary ones or falls in the tail.
+  const auto expect_keys = [](std::span<const float> ys) {
+    std::vector<TextSpan> spans;
+    for (const float y : ys) spans.push_back(at("w", 10, y));
+    const XYCutPage page(spans);
+    std::uint32_t least = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t greatest = 0;
+    for (std::size_t k = 0; k < ys.size(); ++k) {
+      const auto rounded = platform::saturating_cast<std::int32_t>(std::round(ys[k]));
+      const std::uint32_t key = static_cast<std::uint32_t>(rounded) ^ 0x8000'0000u;
+      ASSERT_EQ(page.line_key_bits(k), key) << ys[k] << " at " << k << " of " << ys.size();
+      ASSERT_EQ(page.page_line_key_bits()[k], key);
+      least = std::min(least, key);
+      greatest = std::max(greatest, key);
+    }
+    if (ys.empty()) return;
+    EXPECT_EQ(page.least_line_key_bits(), least) << ys.size();
+    EXPECT_EQ(page.greatest_line_key_bits(), greatest) << ys.size();
+  };
+  for (std::size_t from = 0; from < 40; from += 3)
+    for (std::size_t length = 0; length <= 13; ++length)
+      expect_keys(std::span<const float>(values).subspan(from, length));
+  expect_keys(values);
+  const std::vector<float> ordinary = {700.2f, 688.5f, -3.5f, 12.49999f, 0.0f, 655.0f, 642.7f};
+  expect_keys(ordinary);
 }
 
 // A range's two ends are rounded side by side as each alone: differences
@@ -173,6 +204,57 @@ TEST(XYCutTextCounts, CountsCharactersBlanksAndLetters) {
     EXPECT_EQ(bits(page.top_and_y(k)[0]), bits(page.top(k))) << c.text;
     EXPECT_EQ(bits(page.top_and_y(k)[1]), bits(spans[k].bbox.y)) << c.text;
   }
+}
+
+// A page's lists live in storage the thread lends one page at a time and
+// keeps between pages: pages alive at once, one built while another is,
+// larger or smaller than the last, and a page too large to keep each hold
+// their own facts, places, line keys and row bands, as a page built alone.
+TEST(XYCutPageStorage, PagesAliveAtOnceKeepTheirOwnFacts) {
+  const auto page_of = [](std::size_t n, float shift) {
+    std::vector<TextSpan> spans;
+    for (std::size_t k = 0; k < n; ++k)
+      spans.push_back(text_span(1 + k % 7, shift + 9.0f * static_cast<float>(k % 11),
+                                700.0f - 3.7f * static_cast<float>(k) - shift, 5.0f + static_cast<float>(k % 5)));
+    return spans;
+  };
+  const auto expect_page = [](const XYCutPage& page, const std::vector<TextSpan>& spans) {
+    ASSERT_EQ(page.spans().size(), spans.size());
+    ASSERT_EQ(page.places().size(), spans.size());
+    const XYCutPage alone(spans);
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(page.places()[k], k);
+      EXPECT_EQ(page.box(k), spans[k].bbox);
+      EXPECT_EQ(page.counts(k).chars, spans[k].text.size());
+      EXPECT_EQ(page.line_key_bits(k), static_cast<std::uint32_t>(line_key(spans[k].bbox.y)) ^ 0x8000'0000u);
+      EXPECT_EQ(page.row_band_of(k), row_band(spans[k].bbox.y));
+      EXPECT_EQ(page.band_rank(k), alone.band_rank(k));
+    }
+    EXPECT_EQ(page.band_count(), alone.band_count());
+  };
+  const auto first_spans = page_of(40, 0);
+  const auto second_spans = page_of(90, 2.5f);
+  const auto small_spans = page_of(3, 7.0f);
+  // Past what the thread keeps: about a megabyte of lists.
+  const auto large_spans = page_of(20000, 1.0f);
+  {
+    const XYCutPage first(first_spans);
+    const XYCutPage second(second_spans);
+    expect_page(first, first_spans);
+    expect_page(second, second_spans);
+    // Bands asked for in another order than the pages were made.
+    expect_page(first, first_spans);
+  }
+  for (const auto* spans : {&second_spans, &small_spans, &large_spans, &first_spans, &large_spans}) {
+    const XYCutPage page(*spans);
+    const XYCutPage inner(small_spans);
+    expect_page(page, *spans);
+    expect_page(inner, small_spans);
+  }
+  const std::vector<TextSpan> none;
+  const XYCutPage empty(none);
+  EXPECT_TRUE(empty.places().empty());
 }
 
 // min_of and max_of leave out a NaN operand (the first of two NaN stays)
@@ -1202,6 +1284,10 @@ bool literal_band(const std::vector<TextSpan>& spans, std::span<const std::size_
 // summed in region order, fall just below the threshold their sum by x
 // reaches, and a peak line whose region-order sum rounds above its sum by
 // x, raising the threshold past thin lines that sum by x would clear.
+// Lines of two words 25 apart, the first reaching a cell above the
+// other's top or below its baseline: their cores leave stretches of the
+// minimum gap, which the reaching cells shorten by one where that word is
+// not below the threshold, and not where it is.
 // `bars`: whether the lines tell the answer; `band`: whether the profile
 // has a band.
 TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
@@ -1224,6 +1310,12 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
     // bottom) this high.
     float top_height = 0;
     float bottom_height = 0;
+    // When set, each line holds two words: one 25 wide, after one this wide
+    // at x 0 that reaches a unit higher (up) or lower.
+    float reaching_width = 0;
+    bool reaching_up = true;
+    // When set, the four words of line 0 (the top, read last) are this wide.
+    float top_width = 0;
   } cases[] = {
       {"cores of 10 cells, 2 apart", 10, 12, 0, 0, 0, true, false},
       {"cores one cell past the merge", 9, 12, 0, 0, 0, true, false},
@@ -1248,6 +1340,21 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
       {"a thin top line as high as the gap", 10, 12, 0, 0, 0, false, true, false, 0, false, 20},
       // A core too short to merge across, but no cell of it below the threshold.
       {"a short bottom line", 10, 12, 0, 0, 0, true, false, false, 0, false, 0, 5},
+      {"words reaching up, above the threshold", 10, 25, 0, 0, 0, true, false, false, 0, false, 0, 0, 40},
+      {"words reaching down, above the threshold", 10, 25, 0, 0, 0, true, false, false, 0, false, 0, 0, 40, false},
+      {"words reaching up, below the threshold", 10, 25, 0, 0, 0, false, true, false, 0, false, 0, 0, 10},
+      {"words reaching down, below the threshold", 10, 25, 0, 0, 0, false, true, false, 0, false, 0, 0, 10, false},
+      // 10.714287 is the threshold of the lines it sums to with 25, and the
+      // float below it is below it: too near for the lines to tell either.
+      {"words reaching up, on the threshold", 10, 25, 0, 0, 0, false, false, false, 0, false, 0, 0, 10.714287f},
+      {"words reaching up, a float below the threshold", 10, 25, 0, 0, 0, false, true, false, 0, false, 0, 0,
+       10.714286f},
+      // Thin lines clear of the threshold of the lines read before them, and
+      // below or above that of the top line's 200 read after them.
+      {"thin lines under the threshold of a top line read last", 10, 12, 40, 0, 0, false, true, false, 0, false, 0, 0,
+       0, true, 50},
+      {"thin lines over the threshold of a top line read last", 10, 12, 61, 0, 0, true, false, false, 0, false, 0, 0,
+       0, true, 50},
   };
   for (const auto& c : cases) {
     std::vector<TextSpan> spans;
@@ -1256,7 +1363,7 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
       const bool thin = c.thin_width > 0 && (line == 2 || line == 3);
       const bool dusty = c.dust > 0 && (c.dust_on_peak ? line == 0 : thin);
       const bool top = line == 0 && c.top_height > 0;
-      for (int w = 0; w < (thin || top ? 1 : 4); ++w) {
+      for (int w = 0; w < (thin || top ? 1 : c.reaching_width > 0 ? 2 : 4); ++w) {
         // A thin word at x 0 weighs its width exactly (so does 30 at x 40).
         const float thin_x = dusty ? 40 : 0;
         TextSpan s =
@@ -1266,6 +1373,13 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
         if (line == 1 && c.split) s.bbox.y += w % 2 == 0 ? 0.4f : 0.6f;
         if (top) s.bbox = {0, y, 29, c.top_height};
         if (line == 5 && c.bottom_height > 0) s.bbox.height = c.bottom_height;
+        if (line == 0 && c.top_width > 0) s.bbox.width = c.top_width;
+        if (w == 0 && c.reaching_width > 0) {
+          s.bbox.x = 0;
+          s.bbox.width = c.reaching_width;
+          s.bbox.height += 1;
+          if (!c.reaching_up) s.bbox.y -= 1;
+        }
         spans.push_back(std::move(s));
       }
       for (int d = 0; dusty && d < 2; ++d) spans.push_back(text_span(4, 0, y, c.dust, c.height));

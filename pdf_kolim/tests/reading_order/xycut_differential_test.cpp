@@ -1364,6 +1364,108 @@ TEST(XYCutDifferential, ColumnProfileListsEachSpansRange) {
   EXPECT_GT(listed, 1000u);
 }
 
+// One odd span among ordinary ones, in each place of a block of four and
+// past the last whole block, lists the range written span by span and
+// charges as listing does, exactly paid for or one cell short: starts and
+// text ends at, below, just past and far past the profile's ends (NaN and
+// infinite ones too), starts past 2^23 cells, and heights of 0, -0, below
+// 0, NaN, infinite, tiny and huge. The size is given apart from the spans,
+// so some ends are clamped to it.
+TEST(XYCutDifferential, ColumnProfileOddSpansListAsWritten) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Odd {
+    float x;
+    float width;
+    float height;
+    float font_size;
+  };
+  const Odd odds[] = {
+      {0.0f, 5.0f, 10.0f, 10.0f},    {-0.0f, 5.0f, 10.0f, 10.0f},     {-0.5f, 5.0f, 10.0f, 10.0f},
+      {-30.0f, 5.0f, 10.0f, 10.0f},  {40.0f, 8.0f, 10.0f, 10.0f},     {39.5f, 0.5f, 10.0f, 10.0f},
+      {47.0f, 30.0f, 10.0f, 10.0f},  {1e7f, 5.0f, 10.0f, 10.0f},      {3.0f, 1e8f, 10.0f, 10.0f},
+      {3.0f, inf, 10.0f, inf},       {testing::kNaN, 5.0f, 10.0f, 10.0f}, {3.0f, testing::kNaN, 10.0f, 10.0f},
+      {3.0f, -6.0f, 10.0f, 10.0f},   {3.0f, 0.0f, 10.0f, 10.0f},      {3.0f, 5.0f, 0.0f, 10.0f},
+      {3.0f, 5.0f, -0.0f, 10.0f},    {3.0f, 5.0f, -2.0f, 10.0f},      {3.0f, 5.0f, testing::kNaN, 10.0f},
+      {3.0f, 5.0f, inf, 10.0f},      {3.0f, 5.0f, 1e-40f, 10.0f},     {3.0f, 5.0f, 3e38f, 10.0f},
+      {3.0f, 5.0f, 10.0f, testing::kNaN}, {-inf, 5.0f, 10.0f, 10.0f}, {inf, 5.0f, 10.0f, 10.0f},
+  };
+  const float x_min = 0.0f;
+  const std::uint64_t size = 40;
+  std::size_t odd_listed = 0;
+  for (const Odd& odd : odds) {
+    for (const std::size_t count : {std::size_t{36}, std::size_t{37}, std::size_t{39}}) {
+      for (std::size_t at = 0; at < count; at += at < 8 ? 1 : count - 9) {
+        std::vector<TextSpan> spans;
+        for (std::size_t k = 0; k < count; ++k) {
+          testing::SpanSpec spec;
+          spec.text = "abcd";
+          spec.x = static_cast<float>(k % 5) * 7.0f + 0.25f * static_cast<float>(k % 3);
+          spec.y = 700.0f - 12.0f * static_cast<float>(k / 5);
+          spec.width = 5.0f + static_cast<float>(k % 4);
+          if (k == at) {
+            spec.x = odd.x;
+            spec.width = odd.width;
+            spec.height = odd.height;
+            spec.font_size = odd.font_size;
+          }
+          spans.push_back(testing::make_span(spec));
+        }
+        const std::vector<std::size_t> region = testing::all_of(spans);
+        // Everything as wide as it may be, or the narrow spans alone.
+        for (const float wide : {inf, 6.5f}) {
+          std::vector<ProfileBuilder::Range> want;
+          std::uint64_t cells = 0;
+          for (const TextSpan& s : spans) {
+            const std::uint64_t non_blank = count_text(s.text).non_blank;
+            const float right = s.bbox.x + s.bbox.width;
+            if (non_blank < 2 || right - s.bbox.x > wide) continue;
+            const float end = min_of(estimated_text_end(s, non_blank), right);
+            const ProfileBuilder::Range r{literal_cells(s.bbox.x - x_min), std::min(size, literal_cells(end - x_min)),
+                                          (s.bbox.y + s.bbox.height) - s.bbox.y};
+            if (r.lo >= r.hi) continue;
+            want.push_back(r);
+            cells += r.hi - r.lo;
+          }
+          for (const std::uint64_t budget : {size + cells, size + cells - 1}) {
+            const auto where = ::testing::Message() << odd.x << " " << odd.width << " " << odd.height << " "
+                                                    << odd.font_size << " " << count << " " << at << " " << wide
+                                                    << " " << budget;
+            XYCutPage page(spans, budget);
+            ProfileBuilder builder(size);
+            const bool paid = fill_column_profile(builder, page, region, x_min, wide);
+            ASSERT_EQ(paid, budget == size + cells) << where;
+            ASSERT_EQ(page.budget_left(), 0u) << where;
+            ASSERT_EQ(page.spent(), !paid) << where;
+            if (!paid) continue;
+            std::vector<float> profile(size, 0.0f);
+            for (const auto& r : want)
+              for (std::uint64_t c = r.lo; c < r.hi; ++c) profile[c] += r.weight;
+            const auto gap = builder.widest_gap(0.3f, 4.0f);
+            const auto literal = find_widest_gap(profile, 0.3f, 4.0f);
+            ASSERT_EQ(gap.has_value(), literal.has_value()) << where;
+            if (gap) {
+              ASSERT_EQ(gap->start, literal->start) << where;
+              ASSERT_EQ(gap->end, literal->end) << where;
+            }
+            const auto list = builder.take_listed(size);
+            ASSERT_TRUE(list.has_value()) << where;
+            const auto got = list->ranges();
+            ASSERT_EQ(got.size(), want.size()) << where;
+            for (std::size_t k = 0; k < got.size(); ++k) {
+              ASSERT_EQ(got[k].lo, want[k].lo) << where << " " << k;
+              ASSERT_EQ(got[k].hi, want[k].hi) << where << " " << k;
+              ASSERT_TRUE(same_float(got[k].weight, want[k].weight)) << where << " " << k;
+            }
+            odd_listed += want.size() == count;
+          }
+        }
+      }
+    }
+  }
+  // Most odd spans list a range of their own.
+  EXPECT_GT(odd_listed, 100u);
+}
+
 // Lines are counted out by key when the keys span few values and sorted
 // otherwise: both give the keys ascending, region order within a line.
 // A line's least x is the running least from +inf over it in region

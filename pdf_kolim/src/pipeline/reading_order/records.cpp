@@ -49,16 +49,70 @@ constexpr std::array<std::uint8_t, 2> kNoRole{255, 0};
 static_assert(sizeof(TextSpan) == 240, "a TextSpan member was added or removed: check append_relocated");
 static_assert(std::is_trivially_copyable_v<McidScope>);
 
-// Points `to`, a byte copy of `from`, at its own buffer where `from` used its own.
-// A select, not a branch: short and long texts alternate span by span.
-[[gnu::always_inline]] inline void rebase_short_string(std::string& to, const std::string& from) noexcept {
-  const auto self = reinterpret_cast<std::uintptr_t>(&from);
-  const auto data = reinterpret_cast<std::uintptr_t>(from.data());
+// A record's bytes are written sixteen at a time.
+using SpanLane = std::uint64_t __attribute__((vector_size(16)));
+static_assert(sizeof(TextSpan) % sizeof(SpanLane) == 0);
+inline constexpr std::size_t kSpanLanes = sizeof(TextSpan) / sizeof(SpanLane);
+
+// A record is its group, its span and the fields after it, each part whole
+// lanes: it is written as lanes, the span's relocated and the rest composed,
+// one store a lane, where field by field it took ten stores for five lanes.
+static_assert(std::is_standard_layout_v<OrderedSpan> && std::is_standard_layout_v<TextSpan>);
+static_assert(offsetof(OrderedSpan, group) == 0 && offsetof(OrderedSpan, span) == sizeof(SpanLane) &&
+              sizeof(OrderedSpan::group) <= sizeof(SpanLane));
+inline constexpr std::size_t kTailAt = offsetof(OrderedSpan, span) + sizeof(TextSpan);
+static_assert(sizeof(OrderedSpan) > kTailAt && (sizeof(OrderedSpan) - kTailAt) % sizeof(SpanLane) == 0);
+inline constexpr std::size_t kTailLanes = (sizeof(OrderedSpan) - kTailAt) / sizeof(SpanLane);
+// The record's number is a lane's half.
+inline constexpr std::size_t kNumberAt = offsetof(OrderedSpan, order) - kTailAt;
+static_assert(offsetof(OrderedSpan, order) >= kTailAt && kNumberAt % sizeof(std::uint64_t) == 0 &&
+              sizeof(OrderedSpan::order) == sizeof(std::uint64_t));
+// A short string's data points into the string itself: its first member.
+inline constexpr std::size_t kTextAt = offsetof(TextSpan, text);
+inline constexpr std::size_t kFontNameAt = offsetof(TextSpan, font_name);
+static_assert(kTextAt % sizeof(SpanLane) == 0 && kFontNameAt % sizeof(SpanLane) == 0);
+
+// The record's bytes outside its span, as records made the usual way hold
+// them (numbered 0, in group 0 or in none), read once for all the records
+// of a call.
+class RecordPattern {
+ public:
+  RecordPattern(float confidence, OrderSource source) {
+    const OrderedSpan made{std::nullopt, TextSpan{}, std::nullopt, confidence, source, 0, nullptr, nullptr, kNoRole,
+                           false};
+    std::memcpy(&tail_, reinterpret_cast<const char*>(&made) + kTailAt, sizeof tail_);
+    const std::optional<std::uint64_t> no_group;
+    const std::optional<std::uint64_t> group_0 = 0;
+    std::memcpy(&no_group_, &no_group, sizeof no_group);
+    std::memcpy(&group_0_, &group_0, sizeof group_0);
+  }
+  SpanLane tail(std::size_t t) const { return tail_[t]; }
+  // The group's bytes: an optional's value comes first.
+  SpanLane group(std::nullopt_t) const { return no_group_; }
+  SpanLane group(std::uint64_t g) const {
+    SpanLane lane = group_0_;
+    lane[0] = g;
+    return lane;
+  }
+
+ private:
+  SpanLane tail_[kTailLanes];
+  SpanLane no_group_;
+  SpanLane group_0_;
+};
+
+// The string's data pointer at byte `at` of `lane`, a byte copy of the
+// span at `from`, rebased onto the copy at `to` where it pointed into its
+// own buffer. A select, not a branch: short and long texts alternate span
+// by span.
+template <std::size_t At>
+[[gnu::always_inline]] inline SpanLane rebased(SpanLane lane, const TextSpan& from, const TextSpan& to) noexcept {
+  const auto self = reinterpret_cast<std::uintptr_t>(&from) + At;
+  const auto data = static_cast<std::uintptr_t>(lane[0]);
   const std::uintptr_t offset = data - self;  // wraps far past the string for data below it
-  const std::uintptr_t own = reinterpret_cast<std::uintptr_t>(&to) + offset;
-  const std::uintptr_t moved = offset < sizeof(std::string) ? own : data;
-  // The data pointer is the string's first member.
-  std::memcpy(static_cast<void*>(&to), &moved, sizeof moved);
+  const std::uintptr_t own = reinterpret_cast<std::uintptr_t>(&to) + At + offset;
+  lane[0] = offset < sizeof(std::string) ? own : data;
+  return lane;
 }
 
 // Made in place in the record, where a TextSpan{} argument would be moved in.
@@ -70,40 +124,50 @@ struct EmptySpan {
   }
 };
 
-// A span's bytes are moved sixteen at a time.
-using SpanLane = std::uint64_t __attribute__((vector_size(16)));
-static_assert(sizeof(TextSpan) % sizeof(SpanLane) == 0);
-inline constexpr std::size_t kSpanLanes = sizeof(TextSpan) / sizeof(SpanLane);
-
 // Moves `from` into a new record at the end of `out`, which has room for
 // it, and leaves `from` empty-handed, so its destruction releases nothing.
-// Its bytes are read before the record is made: the default span the
-// record starts with is then seen to be overwritten whole and its stores
-// are left out, which a copy read after them (from a span that might lie
-// in the record, for all the compiler knows) keeps.
+// The record is written as lanes: the span's bytes relocated, the rest
+// composed from `pattern`. The span's bytes are read before the record is
+// made: the record's own stores are then seen to be overwritten and are
+// left out, which a copy read after them (from a span that might lie in
+// the record, for all the compiler knows) keeps. Byte stores stay, as a
+// byte might be the list's end, which the append stores in between.
 // With `Released`, `from` is left as its bytes, for a caller that
 // releases the spans' list without their destructors.
-template <bool Released, typename Group, std::size_t... K>
+template <bool Released, typename Group, std::size_t... K, std::size_t... T>
 [[gnu::always_inline]] inline void append_relocated(std::vector<OrderedSpan>& out, TextSpan& from, Group group,
-                                                    float confidence, OrderSource source, std::uint64_t number,
-                                                    std::index_sequence<K...>) {
+                                                    const RecordPattern& pattern, float confidence,
+                                                    OrderSource source, std::uint64_t number,
+                                                    std::index_sequence<K...>, std::index_sequence<T...>) {
   const auto lane = [&](std::size_t k) __attribute__((always_inline)) {
     SpanLane bytes;
     std::memcpy(&bytes, reinterpret_cast<const char*>(&from) + k * sizeof bytes, sizeof bytes);
     return bytes;
   };
-  [&](const auto... lanes) __attribute__((always_inline)) {
-    // The room was reserved: no growth path, whose call would spill the lanes.
-    if (out.size() == out.capacity()) __builtin_unreachable();
-    // Its place taken before the record is made: the end read after it is
-    // not known to be the same place.
-    OrderedSpan* const record = std::to_address(out.end());
-    out.emplace_back(group, EmptySpan{}, std::nullopt, confidence, source, number, nullptr, nullptr, kNoRole, false);
-    TextSpan& to = record->span;
-    (std::memcpy(reinterpret_cast<char*>(&to) + K * sizeof(SpanLane), &lanes, sizeof(SpanLane)), ...);
-    rebase_short_string(to.text, from.text);
-    rebase_short_string(to.font_name, from.font_name);
-  }(lane(K)...);
+  const SpanLane lanes[] = {lane(K)...};
+  // The room was reserved: no growth path, whose call would spill the lanes.
+  if (out.size() == out.capacity()) __builtin_unreachable();
+  // Its place taken before the record is made: the end read after it is
+  // not known to be the same place.
+  OrderedSpan* const record = std::to_address(out.end());
+  out.emplace_back(group, EmptySpan{}, std::nullopt, confidence, source, number, nullptr, nullptr, kNoRole, false);
+  char* const to = reinterpret_cast<char*>(record);
+  const auto put = [&](std::size_t at, SpanLane bytes) __attribute__((always_inline)) {
+    std::memcpy(to + at, &bytes, sizeof bytes);
+  };
+  const auto moved = [&](std::size_t k) __attribute__((always_inline)) {
+    if (k == kTextAt / sizeof(SpanLane)) return rebased<kTextAt>(lanes[k], from, record->span);
+    if (k == kFontNameAt / sizeof(SpanLane)) return rebased<kFontNameAt>(lanes[k], from, record->span);
+    return lanes[k];
+  };
+  const auto numbered = [&](std::size_t t) __attribute__((always_inline)) {
+    SpanLane bytes = pattern.tail(t);
+    if (t == kNumberAt / sizeof(SpanLane)) bytes[kNumberAt % sizeof(SpanLane) / sizeof(std::uint64_t)] = number;
+    return bytes;
+  };
+  put(0, pattern.group(group));
+  (put(sizeof(SpanLane) + K * sizeof(SpanLane), moved(K)), ...);
+  (put(kTailAt + T * sizeof(SpanLane), numbered(T)), ...);
   if constexpr (Released) return;
   // The owners are made anew over their relocated bytes, not destroyed.
   std::construct_at(&from.text);
@@ -161,10 +225,13 @@ void append_records(std::vector<OrderedSpan>& out, std::size_t count, OrderSourc
   out.reserve(out.size() + count);
   // Numbered by a running count, which keeps the loop's values in registers.
   std::uint64_t number = out.size();
+#if defined(KREL_RELOCATE_SPANS)
+  const RecordPattern pattern(confidence, source);
+#endif
   each([&](TextSpan& span, const auto group) __attribute__((always_inline)) {
 #if defined(KREL_RELOCATE_SPANS)
-    append_relocated<Released>(out, span, group, confidence, source, number++,
-                               std::make_index_sequence<kSpanLanes>{});
+    append_relocated<Released>(out, span, group, pattern, confidence, source, number++,
+                               std::make_index_sequence<kSpanLanes>{}, std::make_index_sequence<kTailLanes>{});
 #else
     out.emplace_back(group, std::move(span), std::nullopt, confidence, source, number++, nullptr, nullptr, kNoRole,
                      false);

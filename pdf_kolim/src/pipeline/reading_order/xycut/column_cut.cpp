@@ -573,23 +573,23 @@ bool fill_column_profile(ProfileBuilder& builder, XYCutPage& page, std::span<con
     return ProfileBuilder::Range{ends.second, std::min(size, ends.first), page.height(i)};
   };
 #if defined(__SSE2__)
-  // range_of of four spans side by side, while their cells lie below 2^23
-  // (NaN and values at most 0 are 0 cells), as cells_up_pair works them
-  // out. Such cells are clamped to the size as signed lanes, which a size
-  // of 2^31 or more never clamps.
-  const auto clamp = static_cast<std::int32_t>(std::min<std::uint64_t>(size, std::numeric_limits<std::int32_t>::max()));
+  // range_of of four spans side by side, while their first cells lie below
+  // 2^23 (NaN and values at most 0 are 0 cells), as cells_up_pair works
+  // them out. A text end is clamped to the size before it is rounded up:
+  // rounding up keeps the order, and a whole size below 2^23 is its own
+  // cells, so that gives the clamped cells (a NaN end stays NaN, as minps
+  // returns its second operand then). Larger sizes are worked out one by
+  // one.
+  const bool clamps = size < static_cast<std::uint64_t>(kWholeFloats);
+  const __m128 cells = _mm_set1_ps(clamps ? static_cast<float>(size) : 0.0f);
   const auto block_of = [&](const std::size_t* at, ProfileBuilder::RangeBlock& block) {
+    if (!clamps) return false;
     const FourSpans s = page.four(at);
     const __m128 base = _mm_set1_ps(x_min);
     const __m128 from = _mm_sub_ps(s.x, base);
-    const __m128 to = _mm_sub_ps(s.text_end, base);
-    const __m128 top_cell = _mm_set1_ps(kWholeFloats);
-    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpge_ps(from, top_cell), _mm_cmpge_ps(to, top_cell))) != 0) return false;
+    if (_mm_movemask_ps(_mm_cmpge_ps(from, _mm_set1_ps(kWholeFloats))) != 0) return false;
     const __m128i lo = cells_up_lanes(from);
-    const __m128i end = cells_up_lanes(to);
-    const __m128i cells = _mm_set1_epi32(clamp);
-    const __m128i past = _mm_cmpgt_epi32(end, cells);
-    const __m128i hi = _mm_or_si128(_mm_and_si128(past, cells), _mm_andnot_si128(past, end));
+    const __m128i hi = cells_up_lanes(_mm_min_ps(cells, _mm_sub_ps(s.text_end, base)));
     const __m128 left_out =
         _mm_or_ps(_mm_castsi128_ps(s.few_chars), _mm_cmpgt_ps(_mm_sub_ps(s.right, s.x), _mm_set1_ps(wide)));
     block = {lo, hi, _mm_sub_ps(s.top, s.y), _mm_andnot_si128(_mm_castps_si128(left_out), _mm_cmplt_epi32(lo, hi))};

@@ -1,6 +1,7 @@
 #include "pipeline/reading_order/xycut/page.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -138,9 +139,31 @@ TextCounts count_text_in_steps(std::string_view text) {
   return count_text_in_steps(text);
 }
 
+// The storage one thread lends its pages, one at a time.
+struct FactsStore {
+  // Storage grown past this is let go when handed back.
+  static constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+  void* data = nullptr;
+  std::size_t bytes = 0;
+  bool lent = false;
+  ~FactsStore() { ::operator delete(data); }
+};
+thread_local FactsStore t_facts_store;
+
 }  // namespace
 
 TextCounts count_text(std::string_view text) { return count_text_inline(text); }
+
+void XYCutPage::ReleaseFacts::operator()(Facts* facts) const {
+  if (!lent) return ::operator delete(facts);
+  FactsStore& store = t_facts_store;
+  store.lent = false;
+  if (store.bytes > FactsStore::kKeptBytes) {
+    ::operator delete(store.data);
+    store.data = nullptr;
+    store.bytes = 0;
+  }
+}
 
 XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     : spans_(spans), budget_(cell_budget), left_(cell_budget) {
@@ -148,13 +171,31 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   // and copied in is reloaded in wider pieces than it was stored in,
   // which stalls the copy about once a field group.
   // Facts is an aggregate, so the storage holds its entries as allocated.
-  // The line keys follow the facts in one allocation.
-  facts_.reset(static_cast<Facts*>(::operator new(spans.size() * (sizeof(Facts) + sizeof(std::uint32_t)))));
+  // The page's other lists follow the facts in the same storage.
+  const std::size_t n = spans.size();
+  const std::size_t bytes = n * (sizeof(Facts) + 2 * sizeof(std::size_t) + 3 * sizeof(std::uint32_t) + 1);
+  FactsStore& store = t_facts_store;
+  if (store.lent) {
+    facts_ = std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(::operator new(bytes)), ReleaseFacts{false});
+  } else {
+    if (store.bytes < bytes) {
+      ::operator delete(store.data);
+      store.data = nullptr;
+      store.bytes = 0;
+      store.data = ::operator new(bytes);
+      store.bytes = bytes;
+    }
+    store.lent = true;
+    facts_ = std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(store.data), ReleaseFacts{true});
+  }
   Facts* const facts = facts_.get();
-  line_keys_ = reinterpret_cast<std::uint32_t*>(facts + spans.size());
-  std::uint32_t* const line_keys = line_keys_;
-  std::uint32_t least_key = std::numeric_limits<std::uint32_t>::max();
-  std::uint32_t greatest_key = 0;
+  places_ = reinterpret_cast<std::size_t*>(facts + n);
+  place_room_ = places_ + n;
+  line_keys_ = reinterpret_cast<std::uint32_t*>(place_room_ + n);
+  row_bands_ = reinterpret_cast<std::int32_t*>(line_keys_ + n);
+  band_keys_ = reinterpret_cast<std::uint32_t*>(row_bands_ + n);
+  byte_room_ = reinterpret_cast<std::uint8_t*>(band_keys_ + n);
+  std::size_t* const places = places_;
   float least_x = std::numeric_limits<float>::infinity();
   float greatest_right = -std::numeric_limits<float>::infinity();
   for (std::size_t k = 0; k < spans.size(); ++k) {
@@ -171,10 +212,7 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     f.placement.bbox = b;
     f.placement.font_size = s.font_size;
     f.placement.rotation_degrees = s.rotation_degrees;
-    const std::uint32_t key = static_cast<std::uint32_t>(line_key(b.y)) ^ 0x8000'0000u;
-    line_keys[k] = key;
-    least_key = std::min(least_key, key);
-    greatest_key = std::max(greatest_key, key);
+    places[k] = k;
     least_x = least_of(least_x, b.x);
     greatest_right = greatest_of(greatest_right, right);
     f.placement.x_rank = platform::f32_nan_greatest_rank(b.x);
@@ -183,10 +221,62 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     f.y = b.y;
     f.text_end = min_of(estimated, right);
   }
-  least_key_ = least_key;
-  greatest_key_ = greatest_key;
   least_x_ = least_x;
   greatest_right_ = greatest_right;
+  fill_line_keys();
+}
+
+void XYCutPage::fill_line_keys() {
+  const Facts* const facts = facts_.get();
+  std::uint32_t* const keys = line_keys_;
+  const std::size_t n = spans_.size();
+  constexpr std::uint32_t kFlip = 0x8000'0000u;
+  std::uint32_t least = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t greatest = 0;
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Four at a time: below 2^23 line_key rounds by an add and a truncation,
+  // which the lanes take as the scalar steps do; a block with a key past
+  // that (or NaN) takes the four one by one. Out of the facts' pass, whose
+  // values the rounding's library call left in memory.
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 below = _mm_set1_ps(8388608.0f);
+  const __m128 near_half = _mm_set1_ps(0.49999997f);
+  // The keys as signed values, whose order is that of the flipped ones.
+  __m128i low = _mm_set1_epi32(std::numeric_limits<std::int32_t>::max());
+  __m128i high = _mm_set1_epi32(std::numeric_limits<std::int32_t>::min());
+  for (; k + 4 <= n; k += 4) {
+    const __m128 y = _mm_setr_ps(facts[k].y, facts[k + 1].y, facts[k + 2].y, facts[k + 3].y);
+    __m128i key = _mm_cvttps_epi32(_mm_add_ps(y, _mm_or_ps(near_half, _mm_and_ps(sign, y))));
+    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, y), below)) != 0xF)
+      key = _mm_setr_epi32(line_key(facts[k].y), line_key(facts[k + 1].y), line_key(facts[k + 2].y),
+                           line_key(facts[k + 3].y));
+    const __m128i lower = _mm_cmpgt_epi32(low, key);
+    low = _mm_or_si128(_mm_and_si128(lower, key), _mm_andnot_si128(lower, low));
+    const __m128i higher = _mm_cmpgt_epi32(key, high);
+    high = _mm_or_si128(_mm_and_si128(higher, key), _mm_andnot_si128(higher, high));
+    const __m128i flipped = _mm_xor_si128(key, _mm_set1_epi32(std::bit_cast<std::int32_t>(kFlip)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + k), flipped);
+  }
+  if (k != 0) {
+    alignas(16) std::uint32_t lows[4];
+    alignas(16) std::uint32_t highs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+    for (int j = 0; j < 4; ++j) {
+      least = std::min(least, lows[j] ^ kFlip);
+      greatest = std::max(greatest, highs[j] ^ kFlip);
+    }
+  }
+#endif
+  for (; k < n; ++k) {
+    const std::uint32_t key = static_cast<std::uint32_t>(line_key(facts[k].y)) ^ kFlip;
+    keys[k] = key;
+    least = std::min(least, key);
+    greatest = std::max(greatest, key);
+  }
+  least_key_ = least;
+  greatest_key_ = greatest;
 }
 
 void XYCutPage::fill_vertical_extent() const {
@@ -199,15 +289,17 @@ void XYCutPage::fill_vertical_extent() const {
 }
 
 void XYCutPage::fill_row_bands() const {
-  row_bands_.reserve(spans_.size());
-  for (std::size_t k = 0; k < spans_.size(); ++k) row_bands_.push_back(row_band(facts_[k].placement.bbox.y));
-  if (row_bands_.empty()) return;
+  bands_filled_ = true;
+  const std::size_t n = spans_.size();
+  if (n == 0) return;
   // Bands with their sign bits flipped order as unsigned keys; each span's
   // rank counts the distinct bands below its own.
-  std::vector<std::uint32_t> keys;
-  keys.reserve(row_bands_.size());
-  for (const std::int32_t b : row_bands_) keys.push_back(static_cast<std::uint32_t>(b) ^ 0x8000'0000u);
-  band_ranks_ = ranks_by_key(keys, band_count_);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::int32_t band = row_band(facts_[k].placement.bbox.y);
+    row_bands_[k] = band;
+    band_keys_[k] = static_cast<std::uint32_t>(band) ^ 0x8000'0000u;
+  }
+  band_ranks_ = ranks_by_key({band_keys_, n}, band_count_);
 }
 
 bool XYCutPage::charge(std::uint64_t cells) {

@@ -81,6 +81,12 @@ class XYCutPage {
   // the page's line map reads them as they stand.
   std::span<const std::uint32_t> page_line_key_bits() const { return {line_keys_, spans_.size()}; }
   std::uint32_t least_line_key_bits() const { return least_key_; }
+  // 0, 1, ..., n - 1: the page as a region, its spans in page order.
+  std::span<const std::size_t> places() const { return {places_, spans_.size()}; }
+  // Room for a list of places and a byte a span, in the page's storage, for
+  // the partition's lists while it runs: neither is cleared.
+  std::size_t* place_room() { return place_room_; }
+  std::span<std::uint8_t> byte_room() { return {byte_room_, spans_.size()}; }
   std::uint32_t greatest_line_key_bits() const { return greatest_key_; }
   // The least x and the greatest right edge over the page in page order,
   // running bounds from +inf and -inf that pass over NaN.
@@ -153,7 +159,7 @@ class XYCutPage {
   // row_band(y), worked out for every span the first time a column cut
   // asks: only column cuts read it, several times per span.
   std::int32_t row_band_of(std::size_t i) const {
-    if (row_bands_.empty()) fill_row_bands();
+    if (!bands_filled_) fill_row_bands();
     return row_bands_[i];
   }
   // The place of the span's row band among the page's distinct bands in
@@ -161,18 +167,18 @@ class XYCutPage {
   // region by band through these, without a sort, when the region is not
   // much smaller than the page's count of bands.
   std::uint32_t band_rank(std::size_t i) const {
-    if (row_bands_.empty()) fill_row_bands();
+    if (!bands_filled_) fill_row_bands();
     return band_ranks_[i];
   }
   // band_rank of every span: loops that store bytes read them through
   // this, as a byte store may alias the page's own lists and makes the
   // compiler reload them and test them for the first fill again.
   std::span<const std::uint32_t> band_ranks() const {
-    if (row_bands_.empty()) fill_row_bands();
+    if (!bands_filled_) fill_row_bands();
     return band_ranks_;
   }
   std::uint32_t band_count() const {
-    if (row_bands_.empty()) fill_row_bands();
+    if (!bands_filled_) fill_row_bands();
     return band_count_;
   }
 
@@ -218,13 +224,19 @@ class XYCutPage {
                     offsetof(Facts, has_letter) == offsetof(Facts, y) + sizeof(float),
                 "four() loads the right edge, top and y as one, with the flags after them");
   // Raw storage: the constructor writes every field of every entry, and
-  // the members' default values would cost a clearing pass first.
+  // the members' default values would cost a clearing pass first. The
+  // calling thread's, lent to one page at a time and kept between pages,
+  // or the page's own: a page's lists are sized alike page after page.
   struct ReleaseFacts {
-    void operator()(Facts* facts) const { ::operator delete(facts); }
+    bool lent;  // value-initialised (false) in an empty owner
+    void operator()(Facts* facts) const;
   };
   std::span<const TextSpan> spans_;
   std::unique_ptr<Facts[], ReleaseFacts> facts_;
-  // In the facts' allocation, after them.
+  // In the facts' storage, after them: the places, the line keys, and
+  // room for the row bands and their keys, filled when first asked, and
+  // for the partition's lists.
+  std::size_t* places_ = nullptr;
   std::uint32_t* line_keys_ = nullptr;
   std::uint32_t least_key_ = 0;
   std::uint32_t greatest_key_ = 0;
@@ -232,7 +244,12 @@ class XYCutPage {
   float greatest_right_ = 0;
   mutable std::optional<VerticalExtent> vertical_extent_;
   void fill_vertical_extent() const;
-  mutable std::vector<std::int32_t> row_bands_;
+  void fill_line_keys();
+  std::int32_t* row_bands_ = nullptr;
+  std::uint32_t* band_keys_ = nullptr;
+  std::size_t* place_room_ = nullptr;
+  std::uint8_t* byte_room_ = nullptr;
+  mutable bool bands_filled_ = false;
   mutable std::vector<std::uint32_t> band_ranks_;
   mutable std::uint32_t band_count_ = 0;
   void fill_row_bands() const;

@@ -14,7 +14,6 @@
 #include "pipeline/reading_order/xycut/projection.h"
 #include "pipeline/reading_order/xycut/prose.h"
 #include "pipeline/reading_order/xycut/single_block.h"
-#include "platform/default_init_allocator.h"
 #include "platform/saturate.h"
 
 namespace pdf_kolim::xycut {
@@ -206,7 +205,10 @@ class Partitioner {
       } else if (maps_first || maps_second) {
         // The parent's spans are the cut's, each marked here: marks left
         // from earlier cuts lie outside it and are never read.
-        if (side_.empty()) side_.assign(page_.spans().size(), 0);
+        if (side_.empty()) {
+          side_ = page_.byte_room();
+          std::fill(side_.begin(), side_.end(), std::uint8_t{0});
+        }
         for (const std::size_t i : cut.first) side_[i] = 1;
         for (const std::size_t i : cut.second) side_[i] = 2;
         if (maps_first && maps_second) {
@@ -283,8 +285,8 @@ class Partitioner {
   // has one: most leaves' order is read off its lines as they stand.
   void leaf(std::span<const std::size_t> region, const std::optional<LineMap>& lines = {}) {
     if (lines) {
-      banded_order_.resize(region.size());
-      if (banded_order_from_lines(page_, region, *lines, banded_order_.data())) return emit(banded_order_);
+      std::size_t* const order = page_.place_room();
+      if (banded_order_from_lines(page_, region, *lines, order)) return emit({order, region.size()});
     }
     // Only the first region can be the whole page; known without reading
     // its positions when the root was given as the page.
@@ -308,11 +310,8 @@ class Partitioner {
   std::optional<float> root_width_;
   XYCutBlocks blocks_;
   // Per span: which part of the last cut that held it it fell in.
-  std::vector<std::uint8_t> side_;
+  std::span<std::uint8_t> side_;
   std::vector<std::size_t> leaf_order_;
-  // The same for the orders read off line maps, written whole: not
-  // cleared first.
-  platform::UnsetVector<std::size_t> banded_order_;
 };
 
 XYCutBlocks partition(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> region,
@@ -331,22 +330,7 @@ XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std:
 }
 
 XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page) {
-  // Written whole, so not cleared first; four places a step, as the
-  // compiler writes an iota one place at a time.
-  const std::size_t n = page.spans().size();
-  platform::UnsetVector<std::size_t> all(n);
-  using Places = std::size_t __attribute__((vector_size(2 * sizeof(std::size_t))));
-  Places low = {0, 1};
-  Places high = {2, 3};
-  std::size_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    std::memcpy(all.data() + k, &low, sizeof low);
-    std::memcpy(all.data() + k + 2, &high, sizeof high);
-    low += 4;
-    high += 4;
-  }
-  for (; k < n; ++k) all[k] = k;
-  return partition(params, page, all, 0, true);
+  return partition(params, page, page.places(), 0, true);
 }
 
 void xycut_leaf_order(const XYCutPage& page, std::span<const std::size_t> region, std::vector<std::size_t>& order) {

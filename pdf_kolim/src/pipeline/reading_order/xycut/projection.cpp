@@ -785,14 +785,48 @@ RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region,
 }
 
 VerticalExtent region_vertical_extent(const XYCutPage& page, std::span<const std::size_t> region) {
+#if defined(__SSE2__)
+  // Each span's top and y as one pair, the y negated: the least y is then
+  // the greatest negated y, and both are taken by one maximum per span,
+  // b > greatest ? b : greatest in each lane as greatest_of takes it (and
+  // least_of the least, its comparison negated with both sides).
+  const __m128 negate_y = _mm_castsi128_ps(_mm_setr_epi32(0, static_cast<int>(0x8000'0000u), 0, 0));
+  const auto bounds_of = [&](std::size_t i) {
+    return _mm_xor_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page.top_and_y(i)))),
+                      negate_y);
+  };
+  // The spans at even and at odd places apart, so that neither maximum
+  // waits on the other's.
+  const __m128 none = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+  __m128 even = none;
+  __m128 odd = none;
+  std::size_t k = 0;
+  for (; k + 2 <= region.size(); k += 2) {
+    even = _mm_max_ps(bounds_of(region[k]), even);
+    odd = _mm_max_ps(bounds_of(region[k + 1]), odd);
+  }
+  if (k < region.size()) even = _mm_max_ps(bounds_of(region[k]), even);
+  // Equal bounds of other bits are +0 and -0, of which the first in region
+  // order stands: then the spans are walked in order.
+  const __m128i same_bits = _mm_cmpeq_epi32(_mm_castps_si128(even), _mm_castps_si128(odd));
+  const __m128 tied = _mm_andnot_ps(_mm_castsi128_ps(same_bits), _mm_cmpeq_ps(even, odd));
+  __m128 greatest = _mm_max_ps(even, odd);
+  if ((_mm_movemask_ps(tied) & 3) != 0) [[unlikely]] {
+    greatest = none;
+    for (const std::size_t i : region) greatest = _mm_max_ps(bounds_of(i), greatest);
+  }
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, _mm_xor_ps(greatest, negate_y));
+  return {lanes[1], lanes[0]};
+#else
   float y_min = std::numeric_limits<float>::infinity();
   float y_max = -std::numeric_limits<float>::infinity();
   for (const std::size_t i : region) {
-    const Rect& b = page.box(i);
-    y_min = least_of(y_min, b.y);
+    y_min = least_of(y_min, page.box(i).y);
     y_max = greatest_of(y_max, page.top(i));
   }
   return {y_min, y_max};
+#endif
 }
 
 VerticalExtent region_vertical_extent(const XYCutPage& page, std::span<const std::size_t> region,
@@ -850,21 +884,33 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
   // Cells below 2^24 convert exactly, so a gap of d cells is narrower than
   // min_gap, as the gap search tells it, when d is below this.
   const std::uint64_t wide = cells_up(min_gap);
-  // Spans a group of lines may hold: its cells then sum below 2^32.
+  // Spans a region may hold: a group's cells then sum below 2^32.
   constexpr std::size_t kMostTerms = 40'000;
   static_assert(kMostTerms * limits::MAX_PROJECTION_SIZE < std::uint64_t{1} << 32, "a group's cells fit 32 bits");
+  if (lines.span_count() > kMostTerms) return std::nullopt;
   // The float sum of any of a group's m weights, in any order, lies within
   // float_sum_error(m) of their exact sum, and so does the group's total
   // below: three times that bounds each from the other, with the rounding
   // of the bounds. That share grows faster than m, so m times its part of
-  // the most terms' share covers it.
+  // the most terms' share covers it, and the region's spans times it covers
+  // every group's.
   constexpr double kSharePerTerm = 3.0 * float_sum_error(kMostTerms) / kMostTerms;
-  // A group's core (the cells all of its ranges cover), too long for runs
-  // to be merged across, and the least float sum its cells may hold.
+  const double share = static_cast<double>(lines.span_count()) * kSharePerTerm;
+  const double above = 1.0 + share;
+  const double below = 1.0 - share;
+  // A group's core (the cells all of its ranges cover) and the least float
+  // sum its cells may hold; and its reach (the cells any of its ranges
+  // covers, around the core), each of whose cells holds a weight of the
+  // group at least, and so the least one. Either may bar runs from
+  // merging across it, the reach first, where its cells are sure not to
+  // fall below the threshold and it is longer than the merge distance.
   struct Core {
     std::uint32_t start;
     std::uint32_t end;
+    std::uint32_t reach_start;
+    std::uint32_t reach_end;
     double least;
+    double least_weight;
   };
   // On the stack for regions of up to a column of lines.
   platform::StackOrHeap<Core, 128> core_places(lines.size());
@@ -872,8 +918,8 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
   std::size_t core_count = 0;
   constexpr float kInf = std::numeric_limits<float>::infinity();
   const __m128 base = _mm_setr_ps(y_min, y_min, 0.0f, 0.0f);
-  // Per group: lanes 0 and 1 (top and y less y_min) from 0 to the cells,
-  // lane 2 (the weights) above 0.
+  // Over the groups: lanes 0 and 1 (top and y less y_min) from 0 to the
+  // cells, lane 2 (the weights) above 0.
   const __m128 greatest_allowed = _mm_setr_ps(static_cast<float>(size), static_cast<float>(size), kInf, kInf);
   const __m128 least_allowed = _mm_setr_ps(0.0f, 0.0f, std::numeric_limits<float>::denorm_min(), -kInf);
   // The ratio rounded down by more than the threshold's product rounds.
@@ -884,6 +930,8 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
   std::uint64_t core_end = 0;  // past the last core so far, or `first`
   bool covered = false;
   double most = 0;  // at least every cell's float sum, of the lines so far
+  // The least of the sums and weights the cores so far were found to bar by.
+  double weakest = std::numeric_limits<double>::infinity();
   // Lines in key order, taken in groups: a line whose key (its y rounded)
   // tells its least y may lie below the greatest top of the group before it
   // may share cells with that group, and joins it. Per group, lanes of the
@@ -898,6 +946,12 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
     std::size_t terms = 0;
   };
   Group group;
+  // The groups' lanes, their least and greatest, and the sums' differences
+  // from themselves (+0 while finite) or-ed: the groups are taken as they
+  // come, and told apart from what the fill would not take at the end.
+  __m128 all_least = _mm_set1_ps(kInf);
+  __m128 all_greatest = _mm_set1_ps(-kInf);
+  __m128 unfinite = _mm_setzero_ps();
   for (std::size_t k = 0; k <= lines.size(); ++k) {
     std::span<const std::size_t> spans;
     if (k < lines.size()) {
@@ -909,14 +963,10 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
     const bool joins = k < lines.size() && group.terms != 0 &&
                        static_cast<float>(lines.key(k)) - 0.5f - y_min < _mm_cvtss_f32(group.greatest);
     if (!joins && group.terms != 0) {
-      if (group.terms > kMostTerms) return std::nullopt;
-      // Every sum finite, so every lane of every span; the ends from 0 to
-      // the cells, so their cells those the fill takes, unclipped; the
-      // weights above 0, which bound each cell's sum both ways.
-      const __m128 finite = _mm_cmpeq_ps(_mm_sub_ps(group.sum, group.sum), _mm_setzero_ps());
-      const __m128 allowed = _mm_and_ps(_mm_cmple_ps(group.greatest, greatest_allowed),
-                                        _mm_cmpge_ps(group.least, least_allowed));
-      if ((_mm_movemask_ps(_mm_and_ps(finite, allowed)) & 7) != 7) return std::nullopt;
+      // A NaN lane is in the sum, whichever extremes leave it out.
+      all_least = _mm_min_ps(group.least, all_least);
+      all_greatest = _mm_max_ps(group.greatest, all_greatest);
+      unfinite = _mm_or_ps(unfinite, _mm_sub_ps(group.sum, group.sum));
       // The ends' cells are as monotone as the ends: the least top's cell
       // is the least range end, the greatest y's the greatest range start.
       alignas(16) std::uint32_t bounds[4];
@@ -929,7 +979,7 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
       if (!(lo_most < hi_least)) return std::nullopt;
       // Groups whose cells follow one another's: a cell holds the sum of
       // some of one group's weights, at most.
-      if (covered && lo_least < reach) return std::nullopt;
+      if (lo_least < reach) return std::nullopt;
       if (!covered) first = core_end = lo_least;
       covered = true;
       reach = hi_most;
@@ -937,19 +987,25 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
       // back below 2^32.
       cells += static_cast<std::uint32_t>(_mm_cvtsi128_si32(group.ends)) -
                static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(group.ends, 1)));
-      const double share = static_cast<double>(group.terms) * kSharePerTerm;
       const auto total = static_cast<double>(_mm_cvtss_f32(_mm_movehl_ps(group.sum, group.sum)));
-      most = std::max(most, total * (1.0 + share));
+      most = std::max(most, total * above);
       // `most` only grows, and the cores are tested at the end against the
-      // ratio times its last value: a core below the ratio (rounded down)
-      // times it now is below that bound too, and so never bars the gaps.
-      const double least_sum = total * (1.0 - share);
-      if (hi_least - lo_most > merge && least_sum >= ratio_under * most - 0x1p-149) {
+      // ratio times its last value: cells a core does not bar at the ratio
+      // (rounded down) times it now, it does not bar then either. A float
+      // sum of weights above 0 is at least each of them.
+      const auto least_weight = static_cast<double>(_mm_cvtss_f32(_mm_movehl_ps(group.least, group.least)));
+      const double least_sum = std::max(total * below, least_weight);
+      const double bound = ratio_under * most - 0x1p-149;
+      const bool reach_bars = least_weight >= bound && hi_most - lo_least > merge;
+      if (reach_bars || (hi_least - lo_most > merge && least_sum >= bound)) {
         // No gap before a core is narrow unless the one since the core
         // before is, whichever of them bar the gaps.
-        if (lo_most - core_end >= wide) return std::nullopt;
-        cores[core_count++] = {static_cast<std::uint32_t>(lo_most), static_cast<std::uint32_t>(hi_least), least_sum};
-        core_end = hi_least;
+        if ((reach_bars ? lo_least : lo_most) - core_end >= wide) return std::nullopt;
+        cores[core_count++] = {static_cast<std::uint32_t>(lo_most),  static_cast<std::uint32_t>(hi_least),
+                               static_cast<std::uint32_t>(lo_least), static_cast<std::uint32_t>(hi_most),
+                               least_sum,                            least_weight};
+        core_end = reach_bars ? hi_most : hi_least;
+        weakest = std::min(weakest, reach_bars ? least_weight : least_sum);
       }
       group = Group{};
     }
@@ -965,16 +1021,30 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
     group.terms += spans.size();
   }
   if (!covered) return cells;  // every cell 0: no peak
+  // Every sum finite, so every lane of every span; the ends from 0 to the
+  // cells, so their cells those the fill takes, unclipped; the weights
+  // above 0, which bound each cell's sum both ways. Until this holds, the
+  // groups' bounds above may be any.
+  const __m128 finite = _mm_cmpeq_ps(unfinite, _mm_setzero_ps());
+  const __m128 allowed =
+      _mm_and_ps(_mm_cmple_ps(all_greatest, greatest_allowed), _mm_cmpge_ps(all_least, least_allowed));
+  if ((_mm_movemask_ps(_mm_and_ps(finite, allowed)) & 7) != 7) return std::nullopt;
   if (!(most <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
   // The peak is at most `most`, and so the threshold at most this.
   const float threshold = valley_ratio * float_at_least(most);
   // A core whose cells hold at least that bars the gaps: runs below the
   // threshold lie between such cores, or before the first or after the last.
+  const auto t = static_cast<double>(threshold);
+  // Every core bars at the threshold what it barred when found: the gaps
+  // between them were tested on the way.
+  if (weakest >= t) return reach - core_end >= wide ? std::nullopt : std::optional<std::uint64_t>(cells);
   std::uint64_t from = first;
   for (std::size_t c = 0; c < core_count; ++c) {
-    if (!(cores[c].least >= static_cast<double>(threshold))) continue;
-    if (cores[c].start - from >= wide) return std::nullopt;
-    from = cores[c].end;
+    const Core& core = cores[c];
+    const bool reach_bars = core.least_weight >= t && core.reach_end - core.reach_start > merge;
+    if (!reach_bars && !(core.end - core.start > merge && core.least >= t)) continue;
+    if ((reach_bars ? core.reach_start : core.start) - from >= wide) return std::nullopt;
+    from = reach_bars ? core.reach_end : core.end;
   }
   if (reach - from >= wide) return std::nullopt;
   return cells;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -341,17 +342,23 @@ class ProfileBuilder {
     std::size_t k = 0;
 #if defined(__SSE2__)
     // Weights above 0 and at most FLT_MAX order as their bits do: the
-    // least and greatest of the listed lanes' are taken as floats, and any
-    // other weight listed, which fails the summed search's test of the
-    // bits, is noted apart. Each lane's range is stored at the list's end,
-    // which moves on past the listed ones.
+    // least and greatest of the listed lanes' are taken as floats. Any
+    // other weight listed fails the summed search's test of the bits, and
+    // shows in the lanes too: a least at most 0 (a weight at most 0), a
+    // greatest past FLT_MAX (+inf), or a NaN sum of the listed weights
+    // (a NaN weight, or infinities of both signs, which take one below 0).
+    // Each lane's range is stored at the list's end, which moves on past
+    // the listed ones; the cells are counted in 64-bit lanes.
     const __m128 none = _mm_set1_ps(std::numeric_limits<float>::infinity());
-    const __m128 most = _mm_set1_ps(std::numeric_limits<float>::max());
     const __m128i zero = _mm_setzero_si128();
     __m128 least = none;
     __m128 greatest = _mm_setzero_ps();
-    __m128 odd = _mm_setzero_ps();
+    __m128 total = _mm_setzero_ps();
+    __m128i counted = zero;
     RangeBlock block;
+    alignas(16) std::uint32_t lo[4];
+    alignas(16) std::uint32_t hi[4];
+    alignas(16) float weight[4];
     for (; k + 4 <= items.size(); k += 4) {
       if (!block_of(items.data() + k, block)) {
         for (std::size_t j = k; j < k + 4; ++j) take(range_of(items[j]));
@@ -361,34 +368,39 @@ class ProfileBuilder {
       const __m128 listed_weight = _mm_and_ps(_mm_castsi128_ps(in), block.weight);
       least = _mm_min_ps(_mm_or_ps(listed_weight, _mm_andnot_ps(_mm_castsi128_ps(in), none)), least);
       greatest = _mm_max_ps(listed_weight, greatest);
-      const __m128 usual = _mm_and_ps(_mm_cmpgt_ps(block.weight, _mm_setzero_ps()), _mm_cmple_ps(block.weight, most));
-      odd = _mm_or_ps(odd, _mm_andnot_ps(usual, _mm_castsi128_ps(in)));
-      const __m128i ends01 = _mm_unpacklo_epi32(block.lo, block.hi);
-      const __m128i ends23 = _mm_unpackhi_epi32(block.lo, block.hi);
-      const __m128i ends[4] = {_mm_unpacklo_epi32(ends01, zero), _mm_unpackhi_epi32(ends01, zero),
-                               _mm_unpacklo_epi32(ends23, zero), _mm_unpackhi_epi32(ends23, zero)};
-      alignas(16) float weight[4];
+      total = _mm_add_ps(total, listed_weight);
+      // A listed lane's cells lie below 2^23.
+      const __m128i span = _mm_and_si128(in, _mm_sub_epi32(block.hi, block.lo));
+      counted = _mm_add_epi64(counted, _mm_add_epi64(_mm_unpacklo_epi32(span, zero), _mm_unpackhi_epi32(span, zero)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(lo), block.lo);
+      _mm_store_si128(reinterpret_cast<__m128i*>(hi), block.hi);
       _mm_store_ps(weight, block.weight);
       const auto listed = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(in)));
 #pragma GCC unroll 4
       for (std::size_t j = 0; j < 4; ++j) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&end->lo), ends[j]);
+        end->lo = lo[j];
+        end->hi = hi[j];
         end->weight = weight[j];
         if ((listed >> j & 1) != 0) {
           const auto w = static_cast<double>(weight[j]);
-          sum[end->lo] += w;
-          sum[end->hi] -= w;
-          cells += end->hi - end->lo;
+          sum[lo[j]] += w;
+          sum[hi[j]] -= w;
           ++end;
         }
       }
     }
-    if (_mm_movemask_ps(odd) != 0) {
+    alignas(16) std::uint64_t count[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(count), counted);
+    cells += count[0] + count[1];
+    alignas(16) float lanes[3][4];
+    _mm_store_ps(lanes[0], least);
+    _mm_store_ps(lanes[1], greatest);
+    _mm_store_ps(lanes[2], total);
+    bool odd = false;
+    for (std::size_t j = 0; j < 4; ++j) odd = odd || !(lanes[0][j] > 0.0f) || std::isnan(lanes[2][j]);
+    if (odd) {
       weights.greatest_bits = 0xFFFF'FFFFu;  // fails the test, as the odd weight's bits would
     } else {
-      alignas(16) float lanes[2][4];
-      _mm_store_ps(lanes[0], least);
-      _mm_store_ps(lanes[1], greatest);
       for (std::size_t j = 0; j < 4; ++j) {
         // A lane that listed nothing holds +inf, or +0 for the greatest.
         if (lanes[0][j] != std::numeric_limits<float>::infinity())
@@ -513,9 +525,51 @@ RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> regio
   cut.second.resize(region.size());
   std::size_t* left = cut.first.data();
   std::size_t* right = cut.second.data();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  // Stored before the lists are cut down: bounds live across those calls
+  // were kept on the stack through the loop too, each update a load and a
+  // store the next one waited on.
+  const auto finish = [&](float least0, float greatest0, float least1, float greatest1,
+                          const std::pair<VerticalExtent, VerticalExtent>& heights) {
+    cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
+    if constexpr (kHeights) cut.heights.emplace(heights);
+    cut.first.resize(static_cast<std::size_t>(left - cut.first.data()));
+    cut.second.resize(static_cast<std::size_t>(right - cut.second.data()));
+  };
+#if defined(__SSE2__)
+  if constexpr (kHeights) {
+    // Each part's four bounds as the lanes of one maximum per span: its
+    // right edge, x, top and y, the x and y negated, as greatest_of takes
+    // the greatest (b > greatest ? b : greatest) and least_of the least,
+    // its comparison negated with both sides.
+    const __m128 negate_odd = _mm_castsi128_ps(_mm_setr_epi32(0, std::numeric_limits<std::int32_t>::min(), 0,
+                                                              std::numeric_limits<std::int32_t>::min()));
+    const auto bounds_of = [&](std::size_t i) {
+      const __m128 top_y = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page.top_and_y(i))));
+      return _mm_xor_ps(_mm_movelh_ps(_mm_unpacklo_ps(_mm_set_ss(page.right(i)), _mm_set_ss(page.box(i).x)), top_y),
+                        negate_odd);
+    };
+    __m128 bounds0 = _mm_set1_ps(-kInf);
+    __m128 bounds1 = bounds0;
+    for (const std::size_t i : region) {
+      if (first(i)) {
+        *left++ = i;
+        bounds0 = _mm_max_ps(bounds_of(i), bounds0);
+      } else {
+        *right++ = i;
+        bounds1 = _mm_max_ps(bounds_of(i), bounds1);
+      }
+    }
+    alignas(16) float lanes[2][4];
+    _mm_store_ps(lanes[0], _mm_xor_ps(bounds0, negate_odd));
+    _mm_store_ps(lanes[1], _mm_xor_ps(bounds1, negate_odd));
+    finish(lanes[0][1], lanes[0][0], lanes[1][1], lanes[1][0],
+           {VerticalExtent{lanes[0][3], lanes[0][2]}, VerticalExtent{lanes[1][3], lanes[1][2]}});
+    return cut;
+  }
+#endif
   // Each part's bounds apart from the other's, not in a list indexed by
   // part: each span's update would wait on the store of the one before.
-  constexpr float kInf = std::numeric_limits<float>::infinity();
   float least0 = kInf;
   float least1 = kInf;
   float greatest0 = -kInf;
@@ -543,13 +597,7 @@ RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> regio
       take_height(heights1, i);
     }
   }
-  // Stored before the lists are cut down: bounds live across those calls
-  // were kept on the stack through the loop too, each update a load and a
-  // store the next one waited on.
-  cut.extents.emplace(RegionExtent{least0, greatest0 - least0}, RegionExtent{least1, greatest1 - least1});
-  if constexpr (kHeights) cut.heights.emplace(heights0, heights1);
-  cut.first.resize(static_cast<std::size_t>(left - cut.first.data()));
-  cut.second.resize(static_cast<std::size_t>(right - cut.second.data()));
+  finish(least0, greatest0, least1, greatest1, {heights0, heights1});
   return cut;
 }
 
