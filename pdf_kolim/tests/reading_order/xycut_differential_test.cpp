@@ -901,9 +901,10 @@ bool literal_single_block(const XYCutParameters& params, const XYCutPage& page, 
   return midpoints.empty() || literal_densest(midpoints, 20.0f) < std::max<std::size_t>(n / 5, 3);
 }
 
-// Regions in page order and shuffled, their lines' gaps measured first
-// (some of them or all) or not, with the default least gap and others:
-// the same answer as every line measured; all three answers come often.
+// Regions in page order and shuffled, and parts of them cut at an x,
+// their lines' gaps measured first (some of them or all) or not, with the
+// default least gap and others: the same answer as every line measured;
+// all three answers come often.
 TEST(XYCutDifferential, SingleBlockMatchesEveryLineMeasured) {
   RandomPages rng(31);
   std::size_t kept = 0, offered_sparse = 0, offered_gutter = 0;
@@ -914,7 +915,22 @@ TEST(XYCutDifferential, SingleBlockMatchesEveryLineMeasured) {
     if (rng.chance(30)) std::shuffle(region.begin(), region.end(), std::mt19937(static_cast<unsigned>(round)));
     XYCutParameters params;
     if (rng.chance(20)) params.min_gap = rng.pick({0.0f, 3.0f, 30.0f});
-    const LineMap lines(page, region);
+    const LineMap whole(page, region);
+    // Or a part of a cut at an x of a map whose gaps were all measured: its
+    // lines are known apart, with no measure, where the parent's were.
+    std::vector<std::size_t> part;
+    std::optional<LineMap> cut;
+    if (rng.chance(25)) {
+      if (whole.size() > 0) whole.widest_gap(page, 0);
+      whole.gaps_known_apart();
+      const float split = rng.pick({60.0f, 150.0f, 200.0f, 320.0f});
+      const std::uint8_t which = rng.chance(50) ? 1 : 2;
+      for (const std::size_t i : region)
+        if ((page.box(i).x < split) == (which == 1)) part.push_back(i);
+      if (part.size() >= 3) cut.emplace(LineMap::filtered_at_x(page, part, whole, which, split));
+    }
+    const LineMap& lines = cut ? *cut : whole;
+    if (cut) region = part;
     // Measured from the first line to some line, as a stage that stopped
     // there leaves them: the test measures the rest only where it asks.
     if (rng.chance(50) && lines.size() > 0) lines.widest_gap(page, rng.below(lines.size()));

@@ -52,22 +52,28 @@ struct Bounds {
   return each_top(placements, first, last);
 }
 
+// A span's placement, found by a shift from the page's facts where the
+// list of placements takes a multiply.
+const SpanPlacement& placement_of(const XYCutPage& page, std::size_t i) {
+  return *reinterpret_cast<const SpanPlacement*>(&page.box(i));
+}
+
 // The spans from `first` to `middle`, in x order, and those from there to
 // `last`, a line in strict x order, merged by x, the first run's before the
 // line's at equal x (their lines lie higher). False, with nothing moved, for a second
 // run too long to hold aside.
-[[gnu::noinline]] bool merge_lines(const SpanPlacements& placements, std::size_t* first, std::size_t* middle,
-                                   std::size_t* last) {
+[[gnu::noinline]] bool merge_lines(const XYCutPage& page, std::size_t* first, std::size_t* middle, std::size_t* last) {
   constexpr std::size_t kHeld = 64;
   std::size_t held[kHeld];
   const auto count = static_cast<std::size_t>(last - middle);
   if (count > kHeld) return false;
-  std::copy(middle, last, held);
+  // A line is a few spans: a call to copy them costs more than the copy.
+  for (std::size_t k = 0; k < count; ++k) held[k] = middle[k];
   std::size_t* left = middle;
   std::size_t* right = held + count;
   std::size_t* to = last;
   while (right != held) {
-    if (left != first && placements[left[-1]].x_rank > placements[right[-1]].x_rank) {
+    if (left != first && page.x_rank(left[-1]) > page.x_rank(right[-1])) {
       *--to = *--left;
     } else {
       *--to = *--right;
@@ -102,12 +108,6 @@ struct Bounds {
 // division's error, under 2^22, within a twelfth) of key / 3. Only a key
 // of 0 may hold NaN, and only a saturated one an infinity.
 bool key_tells_band(std::int32_t key) { return key != 0 && key % 3 == 0 && key > -(1 << 22) && key < (1 << 22); }
-
-// A span's placement, found by a shift from the page's facts where the
-// list of placements takes a multiply.
-const SpanPlacement& placement_of(const XYCutPage& page, std::size_t i) {
-  return *reinterpret_cast<const SpanPlacement*>(&page.box(i));
-}
 
 // A placement's height, font size, angle and x rank, which lie side by
 // side, read as one.
@@ -285,7 +285,7 @@ bool banded_order_walked(const XYCutPage& page, std::span<const std::size_t> reg
     // y as it closes.
     if (tie) [[unlikely]]
       known |= kUnsorted;
-    if (joins && (known & kUnsorted) == 0 && !merge_lines(placements, band_first, line_first, placed))
+    if (joins && (known & kUnsorted) == 0 && !merge_lines(page, band_first, line_first, placed))
       known |= kUnsorted;
   }
   if (!close_band()) return false;

@@ -137,6 +137,10 @@ class LineMap {
     if (measured_ < lines_) measure_gaps(*gaps_page_, lines_);
     return !gaps_overlap_;
   }
+  // Whether line k is known, with no measure, to have no negative gap: it
+  // is measured and no gap measured is, or the map was cut at an x from
+  // one whose lines had none.
+  bool gaps_apart_at(std::size_t k) const { return apart_ || (k < measured_ && !gaps_overlap_); }
 
  private:
   LineMap() = default;

@@ -74,9 +74,6 @@ bool ragged_starts(const XYCutPage& page, const LineMap& lines) {
   return static_cast<float>(best) < 0.5f * static_cast<float>(starts.size());
 }
 
-// Out of line: inlined, its measure crowds the dense-line loop's registers.
-[[gnu::noinline]] bool gaps_known_apart(const LineMap& lines) { return lines.gaps_known_apart(); }
-
 }  // namespace
 
 bool is_single_block(const XYCutParameters& params, const XYCutPage& page, std::span<const std::size_t> region) {
@@ -102,15 +99,6 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
   // wanted, and the lines that may still fail before too few are left.
   std::size_t wanted = (n + 1) / 2;
   std::size_t may_fail = n - wanted;
-  // Whether no gap of the map is negative, asked the first time a line
-  // needs it: a map a stage began measuring has its other lines measured
-  // by the ask, which a region refused on its first lines never pays for.
-  signed char apart_known = -1;
-  const auto apart = [&] {
-    if (apart_known < 0) [[unlikely]]
-      apart_known = gaps_known_apart(lines);
-    return apart_known != 0;
-  };
   for (std::size_t k = 0; wanted > 0; ++k) {
     const auto line = lines.line_by_x(k);
     const float least = lines.least_x(page, k);
@@ -136,10 +124,11 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     // The cover counts for a line reaching across `wide` only. The right
     // edge of its last span by x, at most its reach, tells most wide lines
     // at once, and most sparse ones too: a cover below the share of that
-    // is below the share of the reach. Where no gap of the map is
-    // negative, every span before the last by x ends by the next one's x,
-    // so a last span ending past its own x ends at the reach. Only a line
-    // none of these tells is measured for its reach.
+    // is below the share of the reach. Where the map knows, with no
+    // measure, that no gap of the line is negative, every span before the
+    // last by x ends by the next one's x, so a last span ending past its
+    // own x ends at the reach. Only a line none of these tells is measured
+    // for its reach: measuring its gaps would cost more.
     const auto dense = [&] {
       const float last_right = page.right(line.back());
       const bool told = last_right - least >= wide;
@@ -150,7 +139,7 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
       }
       const float covered = cover();
       if (!(covered >= 0.8f * (right - least))) return false;
-      if (!told || (last_right >= page.box(line.back()).x && apart())) return true;
+      if (!told || (last_right >= page.box(line.back()).x && lines.gaps_apart_at(k))) return true;
       return covered >= 0.8f * (reach() - least);
     };
     if (dense()) {
