@@ -238,35 +238,44 @@ void XYCutPage::fill_line_keys() {
   // Four at a time: below 2^23 line_key rounds by an add and a truncation,
   // which the lanes take as the scalar steps do; a block with a key past
   // that (or NaN) takes the four one by one. Out of the facts' pass, whose
-  // values the rounding's library call left in memory.
+  // values the rounding's library call left in memory. The rounding keeps
+  // the order of its values, so the keys' bounds of such blocks are those
+  // of the least and greatest y, rounded once.
   const __m128 sign = _mm_set1_ps(-0.0f);
   const __m128 below = _mm_set1_ps(8388608.0f);
   const __m128 near_half = _mm_set1_ps(0.49999997f);
-  // The keys as signed values, whose order is that of the flipped ones.
-  __m128i low = _mm_set1_epi32(std::numeric_limits<std::int32_t>::max());
-  __m128i high = _mm_set1_epi32(std::numeric_limits<std::int32_t>::min());
+  const __m128i flip = _mm_set1_epi32(std::bit_cast<std::int32_t>(kFlip));
+  __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  __m128 high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+  bool rounded_blocks = false;
   for (; k + 4 <= n; k += 4) {
     const __m128 y = _mm_setr_ps(facts[k].y, facts[k + 1].y, facts[k + 2].y, facts[k + 3].y);
-    __m128i key = _mm_cvttps_epi32(_mm_add_ps(y, _mm_or_ps(near_half, _mm_and_ps(sign, y))));
-    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, y), below)) != 0xF)
-      key = _mm_setr_epi32(line_key(facts[k].y), line_key(facts[k + 1].y), line_key(facts[k + 2].y),
-                           line_key(facts[k + 3].y));
-    const __m128i lower = _mm_cmpgt_epi32(low, key);
-    low = _mm_or_si128(_mm_and_si128(lower, key), _mm_andnot_si128(lower, low));
-    const __m128i higher = _mm_cmpgt_epi32(key, high);
-    high = _mm_or_si128(_mm_and_si128(higher, key), _mm_andnot_si128(higher, high));
-    const __m128i flipped = _mm_xor_si128(key, _mm_set1_epi32(std::bit_cast<std::int32_t>(kFlip)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + k), flipped);
-  }
-  if (k != 0) {
-    alignas(16) std::uint32_t lows[4];
-    alignas(16) std::uint32_t highs[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
-    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
-    for (int j = 0; j < 4; ++j) {
-      least = std::min(least, lows[j] ^ kFlip);
-      greatest = std::max(greatest, highs[j] ^ kFlip);
+    __m128i key;
+    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, y), below)) == 0xF) {
+      key = _mm_cvttps_epi32(_mm_add_ps(y, _mm_or_ps(near_half, _mm_and_ps(sign, y))));
+      low = _mm_min_ps(low, y);
+      high = _mm_max_ps(high, y);
+      rounded_blocks = true;
+    } else {
+      alignas(16) std::uint32_t far[4];
+      for (std::size_t j = 0; j < 4; ++j) {
+        far[j] = static_cast<std::uint32_t>(line_key(facts[k + j].y));
+        least = std::min(least, far[j] ^ kFlip);
+        greatest = std::max(greatest, far[j] ^ kFlip);
+      }
+      key = _mm_load_si128(reinterpret_cast<const __m128i*>(far));
     }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + k), _mm_xor_si128(key, flip));
+  }
+  if (rounded_blocks) {
+    alignas(16) float lows[4];
+    alignas(16) float highs[4];
+    _mm_store_ps(lows, low);
+    _mm_store_ps(highs, high);
+    const float least_y = std::min({lows[0], lows[1], lows[2], lows[3]});
+    const float greatest_y = std::max({highs[0], highs[1], highs[2], highs[3]});
+    least = std::min(least, static_cast<std::uint32_t>(line_key(least_y)) ^ kFlip);
+    greatest = std::max(greatest, static_cast<std::uint32_t>(line_key(greatest_y)) ^ kFlip);
   }
 #endif
   for (; k < n; ++k) {
