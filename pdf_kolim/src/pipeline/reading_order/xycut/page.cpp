@@ -16,6 +16,17 @@
 
 namespace pdf_kolim::xycut {
 
+// Lent to one page at a time; a page hands it back to the thread it was
+// lent from.
+struct FactsStore {
+  // Storage grown past this is let go when handed back.
+  static constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+  void* data = nullptr;
+  std::size_t bytes = 0;
+  bool lent = false;
+  ~FactsStore() { ::operator delete(data); }
+};
+
 namespace {
 
 bool is_white_space(char32_t c) {
@@ -139,15 +150,6 @@ TextCounts count_text_in_steps(std::string_view text) {
   return count_text_in_steps(text);
 }
 
-// The storage one thread lends its pages, one at a time.
-struct FactsStore {
-  // Storage grown past this is let go when handed back.
-  static constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
-  void* data = nullptr;
-  std::size_t bytes = 0;
-  bool lent = false;
-  ~FactsStore() { ::operator delete(data); }
-};
 thread_local FactsStore t_facts_store;
 
 }  // namespace
@@ -155,8 +157,8 @@ thread_local FactsStore t_facts_store;
 TextCounts count_text(std::string_view text) { return count_text_inline(text); }
 
 void XYCutPage::ReleaseFacts::operator()(Facts* facts) const {
-  if (!lent) return ::operator delete(facts);
-  FactsStore& store = t_facts_store;
+  if (lent_from == nullptr) return ::operator delete(facts);
+  FactsStore& store = *lent_from;
   store.lent = false;
   if (store.bytes > FactsStore::kKeptBytes) {
     ::operator delete(store.data);
@@ -175,8 +177,11 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   const std::size_t n = spans.size();
   const std::size_t bytes = n * (sizeof(Facts) + 2 * sizeof(std::size_t) + 3 * sizeof(std::uint32_t) + 1);
   FactsStore& store = t_facts_store;
-  if (store.lent) {
-    facts_ = std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(::operator new(bytes)), ReleaseFacts{false});
+  // An owner of no storage would never hand it back: an empty page takes
+  // its own.
+  if (store.lent || bytes == 0) {
+    facts_ =
+        std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(::operator new(bytes)), ReleaseFacts{nullptr});
   } else {
     if (store.bytes < bytes) {
       ::operator delete(store.data);
@@ -186,7 +191,7 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
       store.bytes = bytes;
     }
     store.lent = true;
-    facts_ = std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(store.data), ReleaseFacts{true});
+    facts_ = std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(store.data), ReleaseFacts{&store});
   }
   Facts* const facts = facts_.get();
   places_ = reinterpret_cast<std::size_t*>(facts + n);
