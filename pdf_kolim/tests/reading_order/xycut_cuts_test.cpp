@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "layout/span_compare.h"
@@ -252,9 +253,26 @@ TEST(XYCutPageStorage, PagesAliveAtOnceKeepTheirOwnFacts) {
     expect_page(page, *spans);
     expect_page(inner, small_spans);
   }
+  // An empty page takes none of it.
   const std::vector<TextSpan> none;
   const XYCutPage empty(none);
   EXPECT_TRUE(empty.places().empty());
+  // A page made on one thread and let go on another hands its storage
+  // back to the thread that lent it, while that thread's next page and
+  // the other thread's own pages keep theirs.
+  std::optional<XYCutPage> moved(std::in_place, first_spans);
+  std::thread other([&] {
+    const XYCutPage own(second_spans);
+    moved.reset();
+    const XYCutPage next(small_spans);
+    expect_page(own, second_spans);
+    expect_page(next, small_spans);
+  });
+  other.join();
+  const XYCutPage after(first_spans);
+  const XYCutPage inner(second_spans);
+  expect_page(after, first_spans);
+  expect_page(inner, second_spans);
 }
 
 // min_of and max_of leave out a NaN operand (the first of two NaN stays)

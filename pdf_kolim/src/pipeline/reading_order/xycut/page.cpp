@@ -16,6 +16,17 @@
 
 namespace pdf_kolim::xycut {
 
+// Lent to one page at a time; a page hands it back to the thread it was
+// lent from.
+struct FactsStore {
+  // Storage grown past this is let go when handed back.
+  static constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+  void* data = nullptr;
+  std::size_t bytes = 0;
+  bool lent = false;
+  ~FactsStore() { ::operator delete(data); }
+};
+
 namespace {
 
 bool is_white_space(char32_t c) {
@@ -139,15 +150,6 @@ TextCounts count_text_in_steps(std::string_view text) {
   return count_text_in_steps(text);
 }
 
-// The storage one thread lends its pages, one at a time.
-struct FactsStore {
-  // Storage grown past this is let go when handed back.
-  static constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
-  void* data = nullptr;
-  std::size_t bytes = 0;
-  bool lent = false;
-  ~FactsStore() { ::operator delete(data); }
-};
 thread_local FactsStore t_facts_store;
 
 }  // namespace
@@ -155,8 +157,8 @@ thread_local FactsStore t_facts_store;
 TextCounts count_text(std::string_view text) { return count_text_inline(text); }
 
 void XYCutPage::ReleaseFacts::operator()(Facts* facts) const {
-  if (!lent) return ::operator delete(facts);
-  FactsStore& store = t_facts_store;
+  if (lent_from == nullptr) return ::operator delete(facts);
+  FactsStore& store = *lent_from;
   store.lent = false;
   if (store.bytes > FactsStore::kKeptBytes) {
     ::operator delete(store.data);
@@ -175,8 +177,11 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   const std::size_t n = spans.size();
   const std::size_t bytes = n * (sizeof(Facts) + 2 * sizeof(std::size_t) + 3 * sizeof(std::uint32_t) + 1);
   FactsStore& store = t_facts_store;
-  if (store.lent) {
-    facts_ = std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(::operator new(bytes)), ReleaseFacts{false});
+  // An owner of no storage would never hand it back: an empty page takes
+  // its own.
+  if (store.lent || bytes == 0) {
+    facts_ =
+        std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(::operator new(bytes)), ReleaseFacts{nullptr});
   } else {
     if (store.bytes < bytes) {
       ::operator delete(store.data);
@@ -186,7 +191,7 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
       store.bytes = bytes;
     }
     store.lent = true;
-    facts_ = std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(store.data), ReleaseFacts{true});
+    facts_ = std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(store.data), ReleaseFacts{&store});
   }
   Facts* const facts = facts_.get();
   places_ = reinterpret_cast<std::size_t*>(facts + n);
@@ -238,35 +243,44 @@ void XYCutPage::fill_line_keys() {
   // Four at a time: below 2^23 line_key rounds by an add and a truncation,
   // which the lanes take as the scalar steps do; a block with a key past
   // that (or NaN) takes the four one by one. Out of the facts' pass, whose
-  // values the rounding's library call left in memory.
+  // values the rounding's library call left in memory. The rounding keeps
+  // the order of its values, so the keys' bounds of such blocks are those
+  // of the least and greatest y, rounded once.
   const __m128 sign = _mm_set1_ps(-0.0f);
   const __m128 below = _mm_set1_ps(8388608.0f);
   const __m128 near_half = _mm_set1_ps(0.49999997f);
-  // The keys as signed values, whose order is that of the flipped ones.
-  __m128i low = _mm_set1_epi32(std::numeric_limits<std::int32_t>::max());
-  __m128i high = _mm_set1_epi32(std::numeric_limits<std::int32_t>::min());
+  const __m128i flip = _mm_set1_epi32(std::bit_cast<std::int32_t>(kFlip));
+  __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  __m128 high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+  bool rounded_blocks = false;
   for (; k + 4 <= n; k += 4) {
     const __m128 y = _mm_setr_ps(facts[k].y, facts[k + 1].y, facts[k + 2].y, facts[k + 3].y);
-    __m128i key = _mm_cvttps_epi32(_mm_add_ps(y, _mm_or_ps(near_half, _mm_and_ps(sign, y))));
-    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, y), below)) != 0xF)
-      key = _mm_setr_epi32(line_key(facts[k].y), line_key(facts[k + 1].y), line_key(facts[k + 2].y),
-                           line_key(facts[k + 3].y));
-    const __m128i lower = _mm_cmpgt_epi32(low, key);
-    low = _mm_or_si128(_mm_and_si128(lower, key), _mm_andnot_si128(lower, low));
-    const __m128i higher = _mm_cmpgt_epi32(key, high);
-    high = _mm_or_si128(_mm_and_si128(higher, key), _mm_andnot_si128(higher, high));
-    const __m128i flipped = _mm_xor_si128(key, _mm_set1_epi32(std::bit_cast<std::int32_t>(kFlip)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + k), flipped);
-  }
-  if (k != 0) {
-    alignas(16) std::uint32_t lows[4];
-    alignas(16) std::uint32_t highs[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
-    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
-    for (int j = 0; j < 4; ++j) {
-      least = std::min(least, lows[j] ^ kFlip);
-      greatest = std::max(greatest, highs[j] ^ kFlip);
+    __m128i key;
+    if (_mm_movemask_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, y), below)) == 0xF) {
+      key = _mm_cvttps_epi32(_mm_add_ps(y, _mm_or_ps(near_half, _mm_and_ps(sign, y))));
+      low = _mm_min_ps(low, y);
+      high = _mm_max_ps(high, y);
+      rounded_blocks = true;
+    } else {
+      alignas(16) std::uint32_t far[4];
+      for (std::size_t j = 0; j < 4; ++j) {
+        far[j] = static_cast<std::uint32_t>(line_key(facts[k + j].y));
+        least = std::min(least, far[j] ^ kFlip);
+        greatest = std::max(greatest, far[j] ^ kFlip);
+      }
+      key = _mm_load_si128(reinterpret_cast<const __m128i*>(far));
     }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + k), _mm_xor_si128(key, flip));
+  }
+  if (rounded_blocks) {
+    alignas(16) float lows[4];
+    alignas(16) float highs[4];
+    _mm_store_ps(lows, low);
+    _mm_store_ps(highs, high);
+    const float least_y = std::min({lows[0], lows[1], lows[2], lows[3]});
+    const float greatest_y = std::max({highs[0], highs[1], highs[2], highs[3]});
+    least = std::min(least, static_cast<std::uint32_t>(line_key(least_y)) ^ kFlip);
+    greatest = std::max(greatest, static_cast<std::uint32_t>(line_key(greatest_y)) ^ kFlip);
   }
 #endif
   for (; k < n; ++k) {

@@ -55,6 +55,9 @@ struct VerticalExtent {
 
 inline float estimated_text_end(const Rect& b, float size, std::uint64_t count);
 
+// The storage a thread lends its pages' facts.
+struct FactsStore;
+
 class XYCutPage {
  public:
   explicit XYCutPage(std::span<const TextSpan> spans,
@@ -228,7 +231,7 @@ class XYCutPage {
   // calling thread's, lent to one page at a time and kept between pages,
   // or the page's own: a page's lists are sized alike page after page.
   struct ReleaseFacts {
-    bool lent;  // value-initialised (false) in an empty owner
+    FactsStore* lent_from;  // null for the page's own; value-initialised in an empty owner
     void operator()(Facts* facts) const;
   };
   std::span<const TextSpan> spans_;
