@@ -1373,6 +1373,13 @@ TEST(XYCutVerticalCut, LinesThatBarEveryBandAnswerAsTheirCellProfile) {
        0, true, 50},
       {"thin lines over the threshold of a top line read last", 10, 12, 61, 0, 0, true, false, false, 0, false, 0, 0,
        0, true, 50},
+      // Words reaching a cell past lines of 40 bar by their least weight at
+      // the lines' threshold, not at the 22.5 of a top line of 75 read last:
+      // then only the cores bar, and they leave stretches of the gap.
+      {"words reaching up, clear of the lines' threshold, not of a top line read last", 10, 25, 0, 0, 0, false, true,
+       false, 0, false, 0, 0, 15, true, 60},
+      {"words reaching down, clear of the lines' threshold, not of a top line read last", 10, 25, 0, 0, 0, false, true,
+       false, 0, false, 0, 0, 15, false, 60},
   };
   for (const auto& c : cases) {
     std::vector<TextSpan> spans;

@@ -1189,6 +1189,45 @@ TEST(XYCutDifferential, CutPartsCarryTheirOwnExtents) {
   EXPECT_GT(cuts, 50u);
 }
 
+// Every region of one to five spans drawn from boxes whose least y or
+// greatest top ties +0 against -0: a region's heights, and those a band
+// split hands its parts, keep the first of the tied zeros in region order,
+// at an even place or an odd one, as the running bounds do.
+TEST(XYCutDifferential, HeightsKeepTheFirstOfTiedZeros) {
+  const struct {
+    float y, height;
+  } boxes[] = {{0.0f, 0.0f}, {-0.0f, -0.0f}, {0.0f, 1}, {-0.0f, 1}, {-1, 1}, {2, -2}};
+  constexpr std::size_t kKinds = std::size(boxes);
+  const auto literal = [](const std::vector<TextSpan>& spans, std::span<const std::size_t> listed) {
+    VerticalExtent heights{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (const std::size_t i : listed) {
+      heights.y_min = least_of(heights.y_min, spans[i].bbox.y);
+      heights.y_max = greatest_of(heights.y_max, spans[i].bbox.y + spans[i].bbox.height);
+    }
+    return heights;
+  };
+  const auto same = [](const VerticalExtent& a, const VerticalExtent& b) {
+    return same_float(a.y_min, b.y_min) && same_float(a.y_max, b.y_max);
+  };
+  for (std::size_t n = 1; n <= 5; ++n) {
+    std::size_t regions = 1;
+    for (std::size_t k = 0; k < n; ++k) regions *= kKinds;
+    for (std::size_t code = 0; code < regions; ++code) {
+      std::vector<TextSpan> spans;
+      for (std::size_t k = 0, c = code; k < n; ++k, c /= kKinds)
+        spans.push_back(testing::text_span(2, 10, boxes[c % kKinds].y, 8, boxes[c % kKinds].height));
+      XYCutPage page(spans);
+      std::vector<std::size_t> region(n);
+      std::iota(region.begin(), region.end(), std::size_t{0});
+      ASSERT_TRUE(same(region_vertical_extent(page, region), literal(spans, region))) << n << " " << code;
+      const RegionCut bands = split_by_y(page, region, 0.5f);
+      ASSERT_TRUE(bands.heights) << n << " " << code;
+      ASSERT_TRUE(same(bands.heights->first, literal(spans, bands.first))) << n << " " << code;
+      ASSERT_TRUE(same(bands.heights->second, literal(spans, bands.second))) << n << " " << code;
+    }
+  }
+}
+
 // Columns of words at odd offsets, now and then a title across several of
 // them, a wide word, one without a width, or a value from salt().
 std::vector<TextSpan> column_rows(RandomPages& rng, std::size_t n) {
@@ -1452,7 +1491,7 @@ TEST(XYCutDifferential, ColumnProfileOddSpansListAsWritten) {
   const std::uint64_t size = 40;
   std::size_t odd_listed = 0;
   for (const Odd& odd : odds) {
-    for (const std::size_t count : {std::size_t{36}, std::size_t{37}, std::size_t{39}}) {
+    for (const std::size_t count : {std::size_t{36}, std::size_t{37}, std::size_t{38}, std::size_t{39}}) {
       for (std::size_t at = 0; at < count; at += at < 8 ? 1 : count - 9) {
         std::vector<TextSpan> spans;
         for (std::size_t k = 0; k < count; ++k) {
