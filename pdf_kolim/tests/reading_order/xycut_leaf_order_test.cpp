@@ -159,14 +159,17 @@ std::vector<TextSpan> plain_rows(RandomPages& rng) {
 }
 
 // Where the lines' keys and heights settle the order, it is taken at
-// once: the same answer as the walk over every span, taken or declined,
-// on built maps and on the parts of cuts.
+// once: the walk's answer and the line-key sort's wherever it is taken,
+// and the walk's either way through the order from lines, on built maps
+// and on the parts of cuts.
 TEST(XYCutLeafOrder, PlainLinesGiveTheWalksAnswer) {
   RandomPages rng(97);
   std::size_t taken = 0;
+  std::size_t walked_only = 0;
   std::size_t declined = 0;
   std::vector<std::size_t> order;
   std::vector<std::size_t> walked;
+  std::vector<std::size_t> read_off;
   for (int round = 0; round < 6000; ++round) {
     const auto spans = rng.chance(80) ? plain_rows(rng) : row_page(rng, 1 + rng.below(12));
     const XYCutPage page(spans);
@@ -175,13 +178,18 @@ TEST(XYCutLeafOrder, PlainLinesGiveTheWalksAnswer) {
     const auto check = [&](std::span<const std::size_t> part, const LineMap& map) {
       order.assign(part.size(), 0);
       walked.assign(part.size(), 1);
-      const bool took = banded_order_from_lines(page, part, map, order.data());
-      ASSERT_EQ(took, banded_order_walked(page, part, map, walked.data())) << round;
+      read_off.assign(part.size(), 2);
+      const bool took = banded_order_plain(page, part, map, order.data());
+      const bool walks = banded_order_walked(page, part, map, walked.data());
+      const bool from_lines = banded_order_from_lines(page, part, map, read_off.data());
+      ASSERT_EQ(from_lines, took || walks) << round;
+      if (walks) ASSERT_EQ(read_off, walked) << round;
       if (!took) {
-        ++declined;
+        ++(walks ? walked_only : declined);
         return;
       }
       ++taken;
+      ASSERT_TRUE(walks) << round;
       ASSERT_EQ(order, walked) << round;
       ASSERT_EQ(order, line_key_order(page, part)) << round;
     };
@@ -195,7 +203,8 @@ TEST(XYCutLeafOrder, PlainLinesGiveTheWalksAnswer) {
     check(parts[0], both.first);
     check(parts[1], both.second);
   }
-  EXPECT_GT(taken, 2000u);
+  EXPECT_GT(taken, 300u);
+  EXPECT_GT(walked_only, 1000u);
   EXPECT_GT(declined, 2000u);
 }
 

@@ -123,17 +123,29 @@ Lanes lanes_of(const SpanPlacement& p) {
   return v;
 }
 
+// What both orders need: a region of at most kBandedWalkMost spans, one
+// at least, all of them the map's.
+bool walkable(std::span<const std::size_t> region, const LineMap& lines) {
+  const std::size_t n = region.size();
+  return n != 0 && n <= kBandedWalkMost && lines.span_count() == n;
+}
+
+bool walked_order(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
+                  std::size_t* out);
+
 // The walk below where each line's key tells its band, every span is
 // upright, of its line's first span's height and with an x rank of its
 // own, and the lines stand apart by what the keys and the lines' heights
-// alone show: each y lies within a unit of its key, so a line's least
+// alone show: each y lies within half a unit of its key (a unit is taken,
+// slack for the rounding of the bounds below), so a line's least
 // bottom is at least its key less one and its least top at least that
 // plus its height, its greatest at most the key plus one and that plus
 // its height, and a float sum or difference of bounds bounds the walk's
 // own. Keys that far apart lie in bands of their own, so each band's
 // spans are its line's by x, as the walk places them, and the walk would
 // take the same path. False, with the places undecided, where a line is
-// not such: the walk decides.
+// not such: the walk decides. The caller's guard (n > 0 spans, all of
+// them the map's) leaves at least one line.
 bool plain_lines_order(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
                        std::size_t* out) {
   std::size_t* placed = out;
@@ -181,15 +193,24 @@ bool plain_lines_order(const XYCutPage& page, std::span<const std::size_t> regio
 
 bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
                              std::size_t* out) {
-  const std::size_t n = region.size();
-  if (n == 0 || n > kBandedWalkMost || lines.span_count() != n) return false;
-  return plain_lines_order(page, region, lines, out) || banded_order_walked(page, region, lines, out);
+  if (!walkable(region, lines)) return false;
+  return plain_lines_order(page, region, lines, out) || walked_order(page, region, lines, out);
+}
+
+bool banded_order_plain(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
+                        std::size_t* out) {
+  return walkable(region, lines) && plain_lines_order(page, region, lines, out);
 }
 
 bool banded_order_walked(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
                          std::size_t* out) {
-  const std::size_t n = region.size();
-  if (n == 0 || n > kBandedWalkMost || lines.span_count() != n) return false;
+  return walkable(region, lines) && walked_order(page, region, lines, out);
+}
+
+namespace {
+
+bool walked_order(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
+                  std::size_t* out) {
   const SpanPlacements placements = page.placements();
   std::size_t* placed = out;
   // The band the walk's line words are counted from.
@@ -291,5 +312,7 @@ bool banded_order_walked(const XYCutPage& page, std::span<const std::size_t> reg
   if (!close_band()) return false;
   return highest_band - first_band <= kBandedBandsAbove && first_band - band <= kBandedBandsBelow;
 }
+
+}  // namespace
 
 }  // namespace pdf_kolim::xycut

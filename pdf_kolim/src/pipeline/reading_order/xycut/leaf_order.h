@@ -21,9 +21,13 @@ namespace pdf_kolim::xycut {
 // the places undecided: the caller sorts.
 bool banded_order_from_lines(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
                              std::size_t* out);
+// The same read off the lines as they stand, true only where their keys,
+// heights, angles and x ranks settle the order at once: what
+// banded_order_from_lines tries first.
+bool banded_order_plain(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
+                        std::size_t* out);
 // The same walked line by line, span by span: what banded_order_from_lines
-// falls back on where its lines' keys, heights and plain marks do not
-// settle the order at once.
+// falls back on where banded_order_plain declines.
 bool banded_order_walked(const XYCutPage& page, std::span<const std::size_t> region, const LineMap& lines,
                          std::size_t* out);
 

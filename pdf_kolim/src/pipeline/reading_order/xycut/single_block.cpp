@@ -160,8 +160,9 @@ bool is_single_block(const XYCutParameters& params, const XYCutPage& page, const
     platform::StackOrHeap<float, 256> places(lines.span_count());
     float* const first = places.data();
     float* next = first;
-    // Where a stage measured the lines' gaps already and none overlaps, a
-    // line whose widest gap is below min_gap gives no midpoint.
+    // Where a stage began measuring the lines' gaps (the ask measures the
+    // rest) and none overlaps, a line whose widest gap is below min_gap
+    // gives no midpoint.
     const bool narrow_known = params.min_gap > 0.0f && lines.gaps_known_apart();
     const std::span<const InLineGap> widest = narrow_known ? lines.widest_gaps(page) : std::span<const InLineGap>();
     for (std::size_t k = 0; k < n; ++k) {
