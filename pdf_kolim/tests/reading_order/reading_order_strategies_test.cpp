@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <unordered_set>
@@ -131,6 +132,11 @@ TEST(OrderedSpanRecords, RecordsTakeWholeSpansAndLeaveTheInputsEmpty) {
   for (const Way way : {Way::Groups, Way::NoGroups, Way::Blocks}) {
     SCOPED_TRACE(static_cast<int>(way));
     const bool in_blocks = way == Way::Blocks;
+    // Each call its own source: a record pattern kept from an earlier call
+    // would show the earlier one's.
+    const OrderSource source = way == Way::Groups     ? OrderSource::XYCut
+                               : way == Way::NoGroups ? OrderSource::Geometric
+                                                      : OrderSource::StructureTree;
     std::vector<TextSpan> spans, originals;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
       TextSpan s = at(std::string(cases[i].text_length, static_cast<char>('a' + i)), static_cast<float>(i), 0);
@@ -146,11 +152,11 @@ TEST(OrderedSpanRecords, RecordsTakeWholeSpansAndLeaveTheInputsEmpty) {
     }
     std::vector<OrderedSpan> records{make_ordered_span(at("first", 0, 0), 0, OrderSource::Simple)};
     if (in_blocks) {
-      append_records_in_blocks(records, spans, order, ends, OrderSource::XYCut);
+      append_records_in_blocks(records, spans, order, ends, source);
     } else {
       const auto group_of =
           way == Way::Groups ? std::span<const std::uint64_t>(groups) : std::span<const std::uint64_t>();
-      append_records_in_order(records, spans, order, OrderSource::XYCut, group_of);
+      append_records_in_order(records, spans, order, source, group_of);
     }
     ASSERT_EQ(records.size(), order.size() + 1);
     for (std::size_t k = 0; k < order.size(); ++k) {
@@ -160,10 +166,10 @@ TEST(OrderedSpanRecords, RecordsTakeWholeSpansAndLeaveTheInputsEmpty) {
       EXPECT_EQ(r.order, k + 1);
       if (way == Way::NoGroups) EXPECT_FALSE(r.group);
       else EXPECT_EQ(r.group, in_blocks ? block_of_place[k] : groups[order[k]]);
-      EXPECT_FLOAT_EQ(r.confidence, 0.9f);
-      EXPECT_EQ(r.source, OrderSource::XYCut);
+      EXPECT_EQ(r.confidence, order_source_confidence(source));
+      EXPECT_EQ(r.source, source);
       EXPECT_FALSE(r.struct_element);
-      EXPECT_EQ(r.struct_role[0], 255);
+      EXPECT_EQ(r.struct_role, (std::array<std::uint8_t, 2>{255, 0}));
       EXPECT_FALSE(r.struct_annotation);
       EXPECT_FALSE(r.link_annotation);
       EXPECT_FALSE(r.struct_flag);
