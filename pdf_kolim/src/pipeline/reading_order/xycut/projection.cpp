@@ -1106,8 +1106,8 @@ std::optional<RegionCut> vertical_cut(XYCutPage& page, std::span<const std::size
   // Regions whose lines show there is no band pay for the profile as its
   // fill would, and build none.
   if (lines != nullptr && !proof_tried && lines->span_count() == n) {
-    if (const auto cells = cells_of_bandless_lines(page, *lines, y_min, size, valley_ratio, min_gap)) {
-      page.charge(size + *cells);
+    if (const auto proven = bandless_cells(page, *lines, y_min, size, valley_ratio, min_gap)) {
+      page.charge(size + proven->cells);
       return std::nullopt;
     }
   }
