@@ -1505,6 +1505,96 @@ TEST(XYCutVerticalCut, BandlessLinesAgreeWithTheCellProfile) {
   EXPECT_GT(untold, 100u);
 }
 
+// The band cut given a region's line map alone works its extent out where
+// the lines prove there is no band: its cut, charge and warning are those
+// of the cut given region_vertical_extent, for regions whose least y is
+// in their first line or not (NaN and zero), with tall spans whose tops
+// lie far above the lines' keys, tops too high for a profile, infinite
+// ones, and bands, in index order and shuffled, at budgets that hold and
+// a cell short.
+TEST(XYCutVerticalCut, ExtentFromTheLinesAgreesWithTheRegionsExtent) {
+  const struct Case {
+    const char* name;
+    float bottom_y;      // the lowest line's y; the others 12 apart above it
+    float tall = 0;      // a span of the top line this high
+    bool band = false;   // a band 40 high above the third line
+    bool nan_y = false;  // a span of the middle line at NaN
+    float sign_y = 0;    // a span of the lowest line at this y instead (a zero of either sign)
+  } cases[] = {
+      {"lines well above 0", 500},
+      {"lines across 0", -30},
+      {"the lowest line at 0.3", 0.3f},
+      {"a tall span", 500, 60},
+      {"a span too tall for a profile", 500, 3e6f},
+      {"an infinitely tall span", 500, testing::kInf},
+      {"a band", 500, 0, true},
+      {"a span at NaN", 500, 0, false, true},
+      {"zeros of both signs at the bottom", 0, 0, false, false, -0.0f},
+      {"a negative zero below the others", 0.2f, 0, false, false, -0.0f},
+      {"lines below 0 with a tall span", -300, 40},
+  };
+  const struct {
+    float valley_ratio, min_gap;
+  } settings[] = {{0.3f, 15}, {0.05f, 6}, {0.9f, 30}};
+  std::mt19937 rng(7);
+  for (const Case& c : cases) {
+    std::vector<TextSpan> spans;
+    for (int line = 0; line < 7; ++line) {
+      const float y = c.bottom_y + 12 * static_cast<float>(6 - line) + (c.band && line <= 2 ? 40.0f : 0.0f);
+      for (int w = 0; w < 4; ++w) {
+        // The words of a line a little apart in y, within its key.
+        const float jitter = 0.1f * static_cast<float>((3 * w + 1) % 4);
+        TextSpan s =
+            text_span(4, 36 + 68 * static_cast<float>(w), y + jitter, 20 + 7 * static_cast<float>((line + w) % 4));
+        if (line == 0 && w == 1 && c.tall != 0) s.bbox.height = c.tall;
+        if (line == 3 && w == 2 && c.nan_y) s.bbox.y = testing::kNaN;
+        if (line == 6 && w == 3 && (c.sign_y != 0 || std::signbit(c.sign_y))) s.bbox.y = c.sign_y;
+        spans.push_back(std::move(s));
+      }
+    }
+    // A span outside the region: its map is not the page's.
+    spans.push_back(text_span(4, 36, 900, 20));
+    std::vector<std::size_t> by_index(spans.size() - 1);
+    std::iota(by_index.begin(), by_index.end(), std::size_t{0});
+    std::vector<std::size_t> shuffled = by_index;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    for (const auto& setting : settings) {
+      for (const auto* order : {&by_index, &shuffled}) {
+        const std::span<const std::size_t> region(*order);
+        const std::string where = std::string(c.name) + (order == &shuffled ? " shuffled" : "") + " at ratio " +
+                                  std::to_string(setting.valley_ratio);
+        XYCutPage probe(spans);
+        const LineMap probe_lines(probe, region);
+        ASSERT_FALSE(probe_lines.of_page()) << where;
+        // The plain cut's charge: budgets of it and a cell less.
+        xycut_vertical_cut(probe, region, setting.valley_ratio, setting.min_gap,
+                           region_vertical_extent(probe, region), &probe_lines);
+        const std::uint64_t charge = limits::kXYCutProjectionCellBudget - probe.budget_left();
+        for (const std::uint64_t short_by : {std::uint64_t{0}, std::uint64_t{1}}) {
+          XYCutPage plain(spans, charge - short_by);
+          const LineMap plain_lines(plain, region);
+          const auto expected = xycut_vertical_cut(plain, region, setting.valley_ratio, setting.min_gap,
+                                                   region_vertical_extent(plain, region), &plain_lines);
+          XYCutPage page(spans, charge - short_by);
+          const LineMap lines(page, region);
+          const auto cut = xycut_vertical_cut(page, region, setting.valley_ratio, setting.min_gap, lines);
+          EXPECT_EQ(page.budget_left(), plain.budget_left()) << where;
+          EXPECT_EQ(page.spent(), plain.spent()) << where;
+          EXPECT_EQ(page.warned(), plain.warned()) << where;
+          ASSERT_EQ(cut.has_value(), expected.has_value()) << where;
+          if (!cut) continue;
+          EXPECT_EQ(std::vector<std::size_t>(cut->first.begin(), cut->first.end()),
+                    std::vector<std::size_t>(expected->first.begin(), expected->first.end()))
+              << where;
+          EXPECT_EQ(std::vector<std::size_t>(cut->second.begin(), cut->second.end()),
+                    std::vector<std::size_t>(expected->second.begin(), expected->second.end()))
+              << where;
+        }
+      }
+    }
+  }
+}
+
 // Rows of a left column at x 50 and a right column at `right_x`.
 std::vector<TextSpan> columns(std::size_t rows, float left_width, float right_x, float right_width,
                               std::size_t left_chars = 60, std::size_t right_chars = 60) {

@@ -518,8 +518,20 @@ bool no_room_for_columns(const XYCutPage& page, std::span<const std::size_t> reg
     __m128 least_reaching4 = inf;
     for (; k + 4 <= region.size(); k += 4) {
       const std::size_t* const at = region.data() + k;
-      const __m128 x = _mm_setr_ps(page.box(at[0]).x, page.box(at[1]).x, page.box(at[2]).x, page.box(at[3]).x);
-      const __m128 right = _mm_setr_ps(page.right(at[0]), page.right(at[1]), page.right(at[2]), page.right(at[3]));
+      // Each x beside its text end and each right edge just before its
+      // top, as the page lays them out: two loads a pair of spans, then
+      // one shuffle for four.
+      const auto pairs = [&](const auto& of) {
+        const auto pair = [&](std::size_t a, std::size_t b) {
+          const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(of(a))));
+          return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(of(b)));
+        };
+        return std::pair{pair(at[0], at[1]), pair(at[2], at[3])};
+      };
+      const auto [ends01, ends23] = pairs([&](std::size_t i) { return page.text_end_and_x(i); });
+      const auto [rights01, rights23] = pairs([&](std::size_t i) { return page.top_and_y(i) - 1; });
+      const __m128 x = _mm_shuffle_ps(ends01, ends23, _MM_SHUFFLE(3, 1, 3, 1));
+      const __m128 right = _mm_shuffle_ps(rights01, rights23, _MM_SHUFFLE(2, 0, 2, 0));
       least_x4 = _mm_min_ps(x, least_x4);
       greatest_x4 = _mm_max_ps(x, greatest_x4);
       least_right4 = _mm_min_ps(right, least_right4);

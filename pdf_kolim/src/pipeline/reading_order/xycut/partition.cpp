@@ -150,11 +150,12 @@ class Partitioner {
     // A line map's extent is the region's, worked out once.
     const RegionExtent extent = lines ? lines->extent() : region_extent(page_, region);
     const auto bands = [&] {
-      const VerticalExtent extent_y = heights ? *heights
-                                              : lines ? region_vertical_extent(page_, region, *lines)
-                                                      : region_vertical_extent(page_, region);
-      return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap, extent_y,
-                                lines ? &*lines : nullptr);
+      if (heights)
+        return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap, *heights,
+                                  lines ? &*lines : nullptr);
+      if (lines) return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap, *lines);
+      return xycut_vertical_cut(page_, region, params_.valley_ratio, params_.min_gap,
+                                region_vertical_extent(page_, region));
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
       const bool column_cut = (attempt == 0) == params_.columns_first;

@@ -877,11 +877,21 @@ std::size_t count_at_or_above(const XYCutPage& page, std::span<const std::size_t
   return at_or_above;
 }
 
-std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, const LineMap& lines, float y_min,
-                                                    std::uint64_t size, float valley_ratio, float min_gap) {
+namespace {
+
+// The proof's cells and the profile's size, the size worked out from the
+// lines' greatest top when none is given (0 cells when none is proven).
+struct BandlessCells {
+  std::uint64_t cells;
+  std::uint64_t size;
+};
+
+std::optional<BandlessCells> bandless_cells(const XYCutPage& page, const LineMap& lines, float y_min,
+                                            std::optional<std::uint64_t> given_size, float valley_ratio,
+                                            float min_gap) {
 #if defined(__SSE2__)
   static_assert(limits::MAX_PROJECTION_SIZE < kWholeFloats, "cells fit a float's whole numbers");
-  if (size > limits::MAX_PROJECTION_SIZE || !(valley_ratio > 0.0f)) return std::nullopt;
+  if ((given_size && *given_size > limits::MAX_PROJECTION_SIZE) || !(valley_ratio > 0.0f)) return std::nullopt;
   // Runs below the threshold this many cells apart or closer are merged.
   const std::uint64_t merge = cells_up(min_gap * 0.5f);
   // Cells below 2^24 convert exactly, so a gap of d cells is narrower than
@@ -923,7 +933,6 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
   const __m128 base = _mm_setr_ps(y_min, y_min, 0.0f, 0.0f);
   // Over the groups: lanes 0 and 1 (top and y less y_min) from 0 to the
   // cells, lane 2 (the weights) above 0.
-  const __m128 greatest_allowed = _mm_setr_ps(static_cast<float>(size), static_cast<float>(size), kInf, kInf);
   const __m128 least_allowed = _mm_setr_ps(0.0f, 0.0f, std::numeric_limits<float>::denorm_min(), -kInf);
   // The ratio rounded down by more than the threshold's product rounds.
   const double ratio_under = static_cast<double>(valley_ratio) * (1.0 - 0x1p-22);
@@ -1023,15 +1032,24 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
     }
     group.terms += spans.size();
   }
-  if (!covered) return cells;  // every cell 0: no peak
+  if (!covered) {  // every cell 0: no peak
+    if (!given_size) return std::nullopt;
+    return BandlessCells{cells, *given_size};
+  }
   // Every sum finite, so every lane of every span; the ends from 0 to the
   // cells, so their cells those the fill takes, unclipped; the weights
   // above 0, which bound each cell's sum both ways. Until this holds, the
   // groups' bounds above may be any.
   const __m128 finite = _mm_cmpeq_ps(unfinite, _mm_setzero_ps());
+  if ((_mm_movemask_ps(finite) & 7) != 7) return std::nullopt;
+  // Every top finite, the greatest top less y_min is the greatest of the
+  // tops less y_min, as the subtraction keeps their order.
+  const std::uint64_t size = given_size ? *given_size : cells_up(_mm_cvtss_f32(all_greatest));
+  if (size > limits::MAX_PROJECTION_SIZE) return std::nullopt;
+  const __m128 greatest_allowed = _mm_setr_ps(static_cast<float>(size), static_cast<float>(size), kInf, kInf);
   const __m128 allowed =
       _mm_and_ps(_mm_cmple_ps(all_greatest, greatest_allowed), _mm_cmpge_ps(all_least, least_allowed));
-  if ((_mm_movemask_ps(_mm_and_ps(finite, allowed)) & 7) != 7) return std::nullopt;
+  if ((_mm_movemask_ps(allowed) & 7) != 7) return std::nullopt;
   if (!(most <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
   // The peak is at most `most`, and so the threshold at most this.
   const float threshold = valley_ratio * float_at_least(most);
@@ -1040,7 +1058,8 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
   const auto t = static_cast<double>(threshold);
   // Every core bars at the threshold what it barred when found: the gaps
   // between them were tested on the way.
-  if (weakest >= t) return reach - core_end >= wide ? std::nullopt : std::optional<std::uint64_t>(cells);
+  const BandlessCells proven{cells, size};
+  if (weakest >= t) return reach - core_end >= wide ? std::nullopt : std::optional<BandlessCells>(proven);
   std::uint64_t from = first;
   for (std::size_t c = 0; c < core_count; ++c) {
     const Core& core = cores[c];
@@ -1050,14 +1069,28 @@ std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, cons
     from = reach_bars ? core.reach_end : core.end;
   }
   if (reach - from >= wide) return std::nullopt;
-  return cells;
+  return proven;
 #else
   return std::nullopt;
 #endif
 }
 
-std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
-                                            float min_gap, const VerticalExtent& extent, const LineMap* lines) {
+}  // namespace
+
+std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, const LineMap& lines, float y_min,
+                                                    std::uint64_t size, float valley_ratio, float min_gap) {
+  const auto proven = bandless_cells(page, lines, y_min, size, valley_ratio, min_gap);
+  if (!proven) return std::nullopt;
+  return proven->cells;
+}
+
+namespace {
+
+// xycut_vertical_cut with the extent given; `proof_tried`: the lines were
+// already found not to prove the region bandless.
+std::optional<RegionCut> vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
+                                      float min_gap, const VerticalExtent& extent, const LineMap* lines,
+                                      bool proof_tried) {
   const std::size_t n = region.size();
   if (n == 0) return std::nullopt;
   const float y_min = extent.y_min;
@@ -1072,9 +1105,9 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   }
   // Regions whose lines show there is no band pay for the profile as its
   // fill would, and build none.
-  if (lines != nullptr && lines->span_count() == n) {
-    if (const auto cells = cells_of_bandless_lines(page, *lines, y_min, size, valley_ratio, min_gap)) {
-      page.charge(size + *cells);
+  if (lines != nullptr && !proof_tried && lines->span_count() == n) {
+    if (const auto proven = bandless_cells(page, *lines, y_min, size, valley_ratio, min_gap)) {
+      page.charge(size + proven->cells);
       return std::nullopt;
     }
   }
@@ -1096,6 +1129,49 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
   const std::size_t least = n / 10;
   if (upper == 0 || lower == 0 || upper < least || lower < least) return std::nullopt;
   return split_by_y(page, region, split);
+}
+
+// The least y of the region `lines` maps, when its first line tells it
+// without a pass over the rest: its key is the least, and keys keep the
+// order of the y they round (NaN's 0 aside). A least y of 0 is left to the
+// pass too, which takes the first zero of either sign in region order.
+std::optional<float> least_y_of_first_line(const XYCutPage& page, const LineMap& lines) {
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const auto spans = lines.line_by_x(k);
+    if (spans.empty()) continue;
+    if (lines.key(k) == 0) return std::nullopt;
+    float least = std::numeric_limits<float>::infinity();
+    for (const std::size_t i : spans) least = least_of(least, page.box(i).y);
+    if (least == 0.0f) return std::nullopt;
+    return least;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
+                                            float min_gap, const VerticalExtent& extent, const LineMap* lines) {
+  return vertical_cut(page, region, valley_ratio, min_gap, extent, lines, false);
+}
+
+std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
+                                            float min_gap, const LineMap& lines) {
+  if (region.empty()) return std::nullopt;
+  if (lines.of_page()) return vertical_cut(page, region, valley_ratio, min_gap, page.vertical_extent(), &lines, false);
+  // Most regions the lines prove bandless need no pass for their extent:
+  // the proof reads every top, and the least y is its first line's.
+  bool proof_tried = false;
+  if (lines.span_count() == region.size()) {
+    if (const auto y_min = least_y_of_first_line(page, lines)) {
+      if (const auto proven = bandless_cells(page, lines, *y_min, std::nullopt, valley_ratio, min_gap)) {
+        page.charge(proven->size + proven->cells);
+        return std::nullopt;
+      }
+      proof_tried = true;
+    }
+  }
+  return vertical_cut(page, region, valley_ratio, min_gap, region_vertical_extent(page, region), &lines, proof_tried);
 }
 
 }  // namespace pdf_kolim::xycut

@@ -625,6 +625,11 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
                                             float min_gap, const VerticalExtent& extent,
                                             const LineMap* lines = nullptr);
 
+// The same for the region `lines` maps, its extent worked out here: where
+// the lines prove there is no band, on their way.
+std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std::size_t> region, float valley_ratio,
+                                            float min_gap, const LineMap& lines);
+
 // The cells the ranges of a band cut's profile cover (the spans of
 // `lines`, the region's line map, from `y_min`, over `size` cells), when
 // its lines show the profile has no band at least min_gap high: groups of
