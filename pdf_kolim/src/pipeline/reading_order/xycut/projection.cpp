@@ -789,15 +789,8 @@ RegionCut split_by_y(const XYCutPage& page, std::span<const std::size_t> region,
 
 VerticalExtent region_vertical_extent(const XYCutPage& page, std::span<const std::size_t> region) {
 #if defined(__SSE2__)
-  // Each span's top and y as one pair, the y negated: the least y is then
-  // the greatest negated y, and both are taken by one maximum per span,
-  // b > greatest ? b : greatest in each lane as greatest_of takes it (and
-  // least_of the least, its comparison negated with both sides).
-  const __m128 negate_y = _mm_castsi128_ps(_mm_setr_epi32(0, static_cast<int>(0x8000'0000u), 0, 0));
-  const auto bounds_of = [&](std::size_t i) {
-    return _mm_xor_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page.top_and_y(i)))),
-                      negate_y);
-  };
+  // Both bounds by one maximum a span (top_and_negated_y).
+  const auto bounds_of = [&](std::size_t i) { return top_and_negated_y(page, i); };
   // The spans at even and at odd places apart, so that neither maximum
   // waits on the other's.
   const __m128 none = _mm_set1_ps(-std::numeric_limits<float>::infinity());
@@ -819,8 +812,8 @@ VerticalExtent region_vertical_extent(const XYCutPage& page, std::span<const std
     for (const std::size_t i : region) greatest = _mm_max_ps(bounds_of(i), greatest);
   }
   alignas(16) float lanes[4];
-  _mm_store_ps(lanes, _mm_xor_ps(greatest, negate_y));
-  return {lanes[1], lanes[0]};
+  _mm_store_ps(lanes, greatest);
+  return {-lanes[1], lanes[0]};
 #else
   float y_min = std::numeric_limits<float>::infinity();
   float y_max = -std::numeric_limits<float>::infinity();
@@ -1022,7 +1015,7 @@ std::optional<BandlessCells> bandless_cells(const XYCutPage& page, const LineMap
       group = Group{};
     }
     for (const std::size_t i : spans) {
-      const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page.top_and_y(i))));
+      const __m128 pair = pair_lanes(page.top_and_y(i));
       const __m128 v = _mm_sub_ps(_mm_movelh_ps(pair, _mm_set1_ps(page.width(i))), base);
       group.least = _mm_min_ps(group.least, v);
       group.greatest = _mm_max_ps(group.greatest, v);
@@ -1053,8 +1046,9 @@ std::optional<BandlessCells> bandless_cells(const XYCutPage& page, const LineMap
   if (!(most <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
   // The peak is at most `most`, and so the threshold at most this.
   const float threshold = valley_ratio * float_at_least(most);
-  // A core whose cells hold at least that bars the gaps: runs below the
-  // threshold lie between such cores, or before the first or after the last.
+  // A core (or a reach) whose cells hold at least that bars the gaps: runs
+  // below the threshold lie between such, or before the first or after
+  // the last.
   const auto t = static_cast<double>(threshold);
   // Every core bars at the threshold what it barred when found: the gaps
   // between them were tested on the way.

@@ -63,11 +63,21 @@ struct CellPair {
 [[gnu::always_inline]] inline __m128i cells_up_lanes(__m128 v) {
   return _mm_and_si128(ceil_lanes(v), _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())));
 }
+// The two floats at `p` in lanes 0 and 1, the others 0, loaded as one.
+[[gnu::always_inline]] inline __m128 pair_lanes(const float* p) {
+  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+// A span's top and its y negated in lanes 0 and 1: the least y is then the
+// greatest negated y, so one maximum a span takes both bounds,
+// b > greatest ? b : greatest in each lane as greatest_of takes it (and
+// least_of the least, its comparison negated with both sides).
+[[gnu::always_inline]] inline __m128 top_and_negated_y(const XYCutPage& page, std::size_t i) {
+  return _mm_xor_ps(pair_lanes(page.top_and_y(i)), _mm_castsi128_ps(_mm_setr_epi32(0, INT32_MIN, 0, 0)));
+}
 #endif
 inline CellPair cells_up_pair(const float* ends, float base) {
 #if defined(__SSE2__)
-  const __m128 v =
-      _mm_sub_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ends))), _mm_set1_ps(base));
+  const __m128 v = _mm_sub_ps(pair_lanes(ends), _mm_set1_ps(base));
   // Both lanes below 2^23 (NaN fails the test, and then is 0 either way).
   if ((_mm_movemask_ps(_mm_cmpge_ps(v, _mm_set1_ps(kWholeFloats))) & 3) != 0) [[unlikely]]
     return {cells_up(ends[0] - base), cells_up(ends[1] - base)};
@@ -540,15 +550,12 @@ RegionCut split_region(const XYCutPage& page, std::span<const std::size_t> regio
 #if defined(__SSE2__)
   if constexpr (kHeights) {
     // Each part's four bounds as the lanes of one maximum per span: its
-    // right edge, x, top and y, the x and y negated, as greatest_of takes
-    // the greatest (b > greatest ? b : greatest) and least_of the least,
-    // its comparison negated with both sides.
+    // right edge, x, top and y, the x and y negated (top_and_negated_y).
     const __m128 negate_odd = _mm_castsi128_ps(_mm_setr_epi32(0, std::numeric_limits<std::int32_t>::min(), 0,
                                                               std::numeric_limits<std::int32_t>::min()));
     const auto bounds_of = [&](std::size_t i) {
-      const __m128 top_y = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(page.top_and_y(i))));
-      return _mm_xor_ps(_mm_movelh_ps(_mm_unpacklo_ps(_mm_set_ss(page.right(i)), _mm_set_ss(page.box(i).x)), top_y),
-                        negate_odd);
+      const __m128 right_x = _mm_unpacklo_ps(_mm_set_ss(page.right(i)), _mm_set_ss(page.box(i).x));
+      return _mm_movelh_ps(_mm_xor_ps(right_x, negate_odd), top_and_negated_y(page, i));
     };
     __m128 bounds0 = _mm_set1_ps(-kInf);
     __m128 bounds1 = bounds0;
@@ -635,9 +642,10 @@ std::optional<RegionCut> xycut_vertical_cut(XYCutPage& page, std::span<const std
 // its lines show the profile has no band at least min_gap high: groups of
 // lines (lines whose keys let them share cells go together) that cover
 // none of one another's cells, whose cores (the cells all of a group's
-// ranges cover) are too long to merge runs across and whose sums are sure
-// not to fall below the threshold, and between them no room for such a
-// band. None when that does not follow, band or not.
+// ranges cover) or reaches (the cells any of them covers, each holding
+// the group's least weight at least) are too long to merge runs across
+// and sure not to fall below the threshold, and between them no room for
+// such a band. None when that does not follow, band or not.
 std::optional<std::uint64_t> cells_of_bandless_lines(const XYCutPage& page, const LineMap& lines, float y_min,
                                                     std::uint64_t size, float valley_ratio, float min_gap);
 
