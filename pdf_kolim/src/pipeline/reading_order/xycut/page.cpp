@@ -252,12 +252,29 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   __m128 lane_greatest_right = _mm_set1_ps(-std::numeric_limits<float>::infinity());
   __m128 lane_greatest_top = lane_greatest_right;
   for (; k + 4 <= n; k += 4) {
-    alignas(16) float char_counts[4];
+    // Counts below 2^31 convert four at a time, as the one-by-one
+    // conversion of the count as a 64-bit integer would.
+    alignas(16) std::int32_t non_blank[4];
     alignas(16) std::int32_t letters[4];
+    std::uint64_t wide = 0;
+#pragma GCC unroll 4
     for (std::size_t j = 0; j < 4; ++j) {
       const TextCounts counted = count(k + j);
-      char_counts[j] = static_cast<float>(static_cast<std::int64_t>(std::max<std::uint64_t>(counted.non_blank, 1)));
+      non_blank[j] = static_cast<std::int32_t>(counted.non_blank);
+      wide |= counted.non_blank;
       letters[j] = counted.has_letter;
+    }
+    __m128 char_counts;
+    if (wide >> 31 == 0) {
+      // max(count, 1): a zero count takes one more.
+      const __m128i counts = _mm_load_si128(reinterpret_cast<const __m128i*>(non_blank));
+      char_counts = _mm_cvtepi32_ps(_mm_sub_epi32(counts, _mm_cmpeq_epi32(counts, _mm_setzero_si128())));
+    } else {
+      alignas(16) float wide_counts[4];
+      for (std::size_t j = 0; j < 4; ++j) {
+        wide_counts[j] = static_cast<float>(static_cast<std::int64_t>(std::max<std::uint64_t>(facts[k + j].non_blank, 1)));
+      }
+      char_counts = _mm_load_ps(wide_counts);
     }
     __m128 b0 = _mm_loadu_ps(&spans[k].bbox.x);
     __m128 b1 = _mm_loadu_ps(&spans[k + 1].bbox.x);
@@ -277,7 +294,7 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     // greatest_of(2.5, 0.45 x size): maxps keeps its second operand
     // unless the first is greater, NaN included.
     const __m128 per_char = _mm_max_ps(_mm_mul_ps(char_width_of_size, size), few_chars_width);
-    const __m128 estimated = _mm_add_ps(x, _mm_mul_ps(_mm_load_ps(char_counts), per_char));
+    const __m128 estimated = _mm_add_ps(x, _mm_mul_ps(char_counts, per_char));
     // min_of(estimated, right): right where it is less, or where only the
     // estimate is NaN; else the estimate, bits and all.
     const __m128 take_right = _mm_and_ps(_mm_cmpnge_ps(right, estimated), _mm_cmpord_ps(right, right));
