@@ -4,6 +4,7 @@
 // and longer, odd values included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/reading_order/xycut/line_map.h"
 #include "pipeline/reading_order/xycut/page.h"
 #include "platform/float_order.h"
 #include "span_builders.h"
@@ -92,6 +94,8 @@ void expect_facts(const std::vector<TextSpan>& spans, const std::string& what) {
   EXPECT_EQ(bits(page.vertical_extent().y_min), bits(e.least_y)) << what;
   EXPECT_EQ(bits(page.vertical_extent().y_max), bits(e.greatest_top)) << what;
   const SpanPlacements placements = page.placements();
+  std::uint32_t least_key = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t greatest_key = 0;
   for (std::size_t i = 0; i < spans.size(); ++i) {
     const TextSpan& s = spans[i];
     const std::string at = what + " span " + std::to_string(i);
@@ -111,7 +115,14 @@ void expect_facts(const std::vector<TextSpan>& spans, const std::string& what) {
     EXPECT_EQ(bits(page.top_and_y(i)[1]), bits(s.bbox.y)) << at;
     EXPECT_EQ(computed_bits(page.estimated_end(i)), computed_bits(e.estimated[i])) << at;
     EXPECT_EQ(page.places()[i], i) << at;
+    const std::uint32_t key = static_cast<std::uint32_t>(line_key(s.bbox.y)) ^ 0x8000'0000u;
+    EXPECT_EQ(page.line_key_bits(i), key) << at;
+    EXPECT_EQ(page.page_line_key_bits()[i], key) << at;
+    least_key = std::min(least_key, key);
+    greatest_key = std::max(greatest_key, key);
   }
+  EXPECT_EQ(page.least_line_key_bits(), least_key) << what;
+  EXPECT_EQ(page.greatest_line_key_bits(), greatest_key) << what;
 }
 
 TEST(XYCutPageFacts, MatchSpanBySpanDefinitionsOnRandomPages) {
