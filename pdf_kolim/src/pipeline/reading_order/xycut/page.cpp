@@ -254,8 +254,10 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   for (; k + 4 <= n; k += 4) {
     // Counts below 2^31 convert four at a time, as the one-by-one
     // conversion of the count as a 64-bit integer would.
-    alignas(16) std::int32_t non_blank[4];
-    alignas(16) std::int32_t letters[4];
+    // Lanes built from registers: a block read back from four narrower
+    // stores would stall on each.
+    std::int32_t non_blank[4];
+    std::int32_t letters[4];
     std::uint64_t wide = 0;
 #pragma GCC unroll 4
     for (std::size_t j = 0; j < 4; ++j) {
@@ -267,7 +269,7 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     __m128 char_counts;
     if (wide >> 31 == 0) {
       // max(count, 1): a zero count takes one more.
-      const __m128i counts = _mm_load_si128(reinterpret_cast<const __m128i*>(non_blank));
+      const __m128i counts = _mm_setr_epi32(non_blank[0], non_blank[1], non_blank[2], non_blank[3]);
       char_counts = _mm_cvtepi32_ps(_mm_sub_epi32(counts, _mm_cmpeq_epi32(counts, _mm_setzero_si128())));
     } else {
       alignas(16) float wide_counts[4];
@@ -310,7 +312,7 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
     // Right edge, top, y and the letter flag of each span, one store: the
     // flag's lane is 0 or 1, its padding zero.
     __m128 with_y = y;
-    __m128 flags = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(letters)));
+    __m128 flags = _mm_castsi128_ps(_mm_setr_epi32(letters[0], letters[1], letters[2], letters[3]));
     __m128 edges = right;
     _MM_TRANSPOSE4_PS(edges, top, with_y, flags);
     _mm_storeu_ps(&facts[k].right, edges);
