@@ -222,6 +222,8 @@ class XYCutPage {
                     offsetof(Facts, y) == offsetof(Facts, top) + sizeof(float) &&
                     offsetof(Facts, has_letter) == offsetof(Facts, y) + sizeof(float),
                 "four() loads the right edge, top and y as one, with the flags after them");
+  static_assert(offsetof(Facts, non_blank) >= offsetof(Facts, right) + 4 * sizeof(float),
+                "the constructor stores the right edge, top, y and letter flag as one, the flag's padding zeroed");
   // Raw storage: the constructor writes every field of every entry, and
   // the members' default values would cost a clearing pass first. The
   // calling thread's, lent to one page at a time and kept between pages,
