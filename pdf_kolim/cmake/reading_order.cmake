@@ -44,6 +44,7 @@ target_sources(pdf_kolim_tests PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/xycut_order_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/structure_order_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/xycut_differential_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/xycut_page_facts_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/xycut_order_memo_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/xycut_leaf_order_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/reading_order/structure_order_document_test.cpp

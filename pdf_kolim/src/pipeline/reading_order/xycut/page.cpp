@@ -152,6 +152,30 @@ TextCounts count_text_in_steps(std::string_view text) {
 
 thread_local FactsStore t_facts_store;
 
+#if defined(__SSE2__)
+// platform::f32_nan_greatest_rank of each lane.
+__m128i nan_greatest_ranks(__m128 v) {
+  const __m128i bits = _mm_castps_si128(_mm_add_ps(v, _mm_setzero_ps()));  // -0 becomes +0
+  const __m128i flip = _mm_or_si128(_mm_srai_epi32(bits, 31), _mm_set1_epi32(std::bit_cast<std::int32_t>(0x80000000u)));
+  return _mm_or_si128(_mm_xor_si128(bits, flip), _mm_castps_si128(_mm_cmpunord_ps(v, v)));
+}
+
+// The running bound `step` (least_of or greatest_of) of values 0, 1, ... in
+// page order, from the bounds of lanes that each took every fourth value.
+// Lanes' bounds that are equal have the same bits, but for zeros: their
+// sign is that of the first zero in page order.
+template <typename Step, typename Value>
+float lanes_bound(__m128 lanes, Step step, Value value) {
+  alignas(16) float bound[4];
+  _mm_store_ps(bound, lanes);
+  const float combined = step(step(step(bound[0], bound[1]), bound[2]), bound[3]);
+  if (combined != 0.0f) return combined;
+  std::size_t i = 0;
+  while (value(i) != 0.0f) ++i;
+  return value(i);
+}
+#endif
+
 }  // namespace
 
 TextCounts count_text(std::string_view text) { return count_text_inline(text); }
@@ -203,23 +227,123 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   std::size_t* const places = places_;
   float least_x = std::numeric_limits<float>::infinity();
   float greatest_right = -std::numeric_limits<float>::infinity();
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const TextSpan& s = spans[k];
-    const TextCounts counted = count_text_inline(s.text);
+  VerticalExtent heights{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  // The counts of span k, stored, and the character count the estimated
+  // end takes.
+  const auto count = [&](std::size_t k) __attribute__((always_inline)) {
+    const TextCounts counted = count_text_inline(spans[k].text);
     Facts& f = facts[k];
     f.non_blank = counted.non_blank;
     f.chars = counted.chars;
+    places[k] = k;
+    f.placement.font_size = spans[k].font_size;
+    f.placement.rotation_degrees = spans[k].rotation_degrees;
+    return counted;
+  };
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Four spans at a time: each lane takes its spans as the one-by-one
+  // steps below take them, and the lanes' running bounds are the bounds of
+  // their spans in page order.
+  const __m128 few_chars_width = _mm_set1_ps(2.5f);
+  const __m128 char_width_of_size = _mm_set1_ps(0.45f);
+  __m128 lane_least_x = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  __m128 lane_least_y = lane_least_x;
+  __m128 lane_greatest_right = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+  __m128 lane_greatest_top = lane_greatest_right;
+  for (; k + 4 <= n; k += 4) {
+    // Counts below 2^31 convert four at a time, as the one-by-one
+    // conversion of the count as a 64-bit integer would.
+    // Lanes built from registers: a block read back from four narrower
+    // stores would stall on each.
+    std::int32_t non_blank[4];
+    std::int32_t letters[4];
+    std::uint64_t wide = 0;
+#pragma GCC unroll 4
+    for (std::size_t j = 0; j < 4; ++j) {
+      const TextCounts counted = count(k + j);
+      non_blank[j] = static_cast<std::int32_t>(counted.non_blank);
+      wide |= counted.non_blank;
+      letters[j] = counted.has_letter;
+    }
+    __m128 char_counts;
+    if (wide >> 31 == 0) {
+      // max(count, 1): a zero count takes one more.
+      const __m128i counts = _mm_setr_epi32(non_blank[0], non_blank[1], non_blank[2], non_blank[3]);
+      char_counts = _mm_cvtepi32_ps(_mm_sub_epi32(counts, _mm_cmpeq_epi32(counts, _mm_setzero_si128())));
+    } else {
+      alignas(16) float wide_counts[4];
+      for (std::size_t j = 0; j < 4; ++j) {
+        wide_counts[j] = static_cast<float>(static_cast<std::int64_t>(std::max<std::uint64_t>(facts[k + j].non_blank, 1)));
+      }
+      char_counts = _mm_load_ps(wide_counts);
+    }
+    __m128 b0 = _mm_loadu_ps(&spans[k].bbox.x);
+    __m128 b1 = _mm_loadu_ps(&spans[k + 1].bbox.x);
+    __m128 b2 = _mm_loadu_ps(&spans[k + 2].bbox.x);
+    __m128 b3 = _mm_loadu_ps(&spans[k + 3].bbox.x);
+    _mm_storeu_ps(&facts[k].placement.bbox.x, b0);
+    _mm_storeu_ps(&facts[k + 1].placement.bbox.x, b1);
+    _mm_storeu_ps(&facts[k + 2].placement.bbox.x, b2);
+    _mm_storeu_ps(&facts[k + 3].placement.bbox.x, b3);
+    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+    const __m128 x = b0;
+    const __m128 y = b1;
+    const __m128 right = _mm_add_ps(x, b2);
+    __m128 top = _mm_add_ps(y, b3);
+    const __m128 size = _mm_setr_ps(spans[k].font_size, spans[k + 1].font_size, spans[k + 2].font_size,
+                                    spans[k + 3].font_size);
+    // greatest_of(2.5, 0.45 x size): maxps keeps its second operand
+    // unless the first is greater, NaN included.
+    const __m128 per_char = _mm_max_ps(_mm_mul_ps(char_width_of_size, size), few_chars_width);
+    const __m128 estimated = _mm_add_ps(x, _mm_mul_ps(char_counts, per_char));
+    // min_of(estimated, right): right where it is less, or where only the
+    // estimate is NaN; else the estimate, bits and all.
+    const __m128 take_right = _mm_and_ps(_mm_cmpnge_ps(right, estimated), _mm_cmpord_ps(right, right));
+    const __m128 text_end = _mm_or_ps(_mm_and_ps(take_right, right), _mm_andnot_ps(take_right, estimated));
+    lane_least_x = _mm_min_ps(x, lane_least_x);
+    lane_least_y = _mm_min_ps(y, lane_least_y);
+    lane_greatest_right = _mm_max_ps(right, lane_greatest_right);
+    lane_greatest_top = _mm_max_ps(top, lane_greatest_top);
+    alignas(16) std::uint32_t ranks[4];
+    alignas(16) float ends[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ranks), nan_greatest_ranks(x));
+    _mm_store_ps(ends, text_end);
+    // Right edge, top, y and the letter flag of each span, one store: the
+    // flag's lane is 0 or 1, its padding zero.
+    __m128 with_y = y;
+    __m128 flags = _mm_castsi128_ps(_mm_setr_epi32(letters[0], letters[1], letters[2], letters[3]));
+    __m128 edges = right;
+    _MM_TRANSPOSE4_PS(edges, top, with_y, flags);
+    _mm_storeu_ps(&facts[k].right, edges);
+    _mm_storeu_ps(&facts[k + 1].right, top);
+    _mm_storeu_ps(&facts[k + 2].right, with_y);
+    _mm_storeu_ps(&facts[k + 3].right, flags);
+    for (std::size_t j = 0; j < 4; ++j) {
+      facts[k + j].placement.x_rank = ranks[j];
+      facts[k + j].text_end = ends[j];
+    }
+  }
+  if (k != 0) {
+    least_x = lanes_bound(lane_least_x, least_of, [&](std::size_t i) { return facts[i].placement.bbox.x; });
+    heights.y_min = lanes_bound(lane_least_y, least_of, [&](std::size_t i) { return facts[i].y; });
+    greatest_right = lanes_bound(lane_greatest_right, greatest_of, [&](std::size_t i) { return facts[i].right; });
+    heights.y_max = lanes_bound(lane_greatest_top, greatest_of, [&](std::size_t i) { return facts[i].top; });
+  }
+#endif
+  for (; k < n; ++k) {
+    const TextCounts counted = count(k);
+    Facts& f = facts[k];
     f.has_letter = counted.has_letter;
-    const Rect& b = s.bbox;
+    const Rect& b = spans[k].bbox;
     const float right = b.x + b.width;
     const float top = b.y + b.height;
-    const float estimated = estimated_text_end(b, s.font_size, std::max<std::uint64_t>(counted.non_blank, 1));
+    const float estimated = estimated_text_end(b, spans[k].font_size, std::max<std::uint64_t>(counted.non_blank, 1));
     f.placement.bbox = b;
-    f.placement.font_size = s.font_size;
-    f.placement.rotation_degrees = s.rotation_degrees;
-    places[k] = k;
     least_x = least_of(least_x, b.x);
     greatest_right = greatest_of(greatest_right, right);
+    heights.y_min = least_of(heights.y_min, b.y);
+    heights.y_max = greatest_of(heights.y_max, top);
     f.placement.x_rank = platform::f32_nan_greatest_rank(b.x);
     f.right = right;
     f.top = top;
@@ -228,6 +352,7 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   }
   least_x_ = least_x;
   greatest_right_ = greatest_right;
+  vertical_extent_ = heights;
   fill_line_keys();
 }
 
@@ -291,15 +416,6 @@ void XYCutPage::fill_line_keys() {
   }
   least_key_ = least;
   greatest_key_ = greatest;
-}
-
-void XYCutPage::fill_vertical_extent() const {
-  VerticalExtent heights{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
-  for (std::size_t k = 0; k < spans_.size(); ++k) {
-    heights.y_min = least_of(heights.y_min, facts_[k].y);
-    heights.y_max = greatest_of(heights.y_max, facts_[k].top);
-  }
-  vertical_extent_ = heights;
 }
 
 void XYCutPage::fill_row_bands() const {

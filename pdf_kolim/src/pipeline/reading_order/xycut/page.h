@@ -95,12 +95,8 @@ class XYCutPage {
   // running bounds from +inf and -inf that pass over NaN.
   float least_x() const { return least_x_; }
   float greatest_right() const { return greatest_right_; }
-  // The least y and the greatest top the same way, worked out on the first
-  // call: only some pages ask, and then more than once.
-  const VerticalExtent& vertical_extent() const {
-    if (!vertical_extent_) fill_vertical_extent();
-    return *vertical_extent_;
-  }
+  // The least y and the greatest top the same way.
+  const VerticalExtent& vertical_extent() const { return vertical_extent_; }
   // platform::f32_nan_greatest_rank(x): x order as an integer.
   std::uint32_t x_rank(std::size_t i) const { return facts_[i].placement.x_rank; }
   // Edges and extents as the stages compute them: right = x + width,
@@ -226,6 +222,8 @@ class XYCutPage {
                     offsetof(Facts, y) == offsetof(Facts, top) + sizeof(float) &&
                     offsetof(Facts, has_letter) == offsetof(Facts, y) + sizeof(float),
                 "four() loads the right edge, top and y as one, with the flags after them");
+  static_assert(offsetof(Facts, non_blank) >= offsetof(Facts, right) + 4 * sizeof(float),
+                "the constructor stores the right edge, top, y and letter flag as one, the flag's padding zeroed");
   // Raw storage: the constructor writes every field of every entry, and
   // the members' default values would cost a clearing pass first. The
   // calling thread's, lent to one page at a time and kept between pages,
@@ -245,8 +243,7 @@ class XYCutPage {
   std::uint32_t greatest_key_ = 0;
   float least_x_ = 0;
   float greatest_right_ = 0;
-  mutable std::optional<VerticalExtent> vertical_extent_;
-  void fill_vertical_extent() const;
+  VerticalExtent vertical_extent_;
   void fill_line_keys();
   std::int32_t* row_bands_ = nullptr;
   std::uint32_t* band_keys_ = nullptr;
