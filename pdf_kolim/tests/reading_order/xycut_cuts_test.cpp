@@ -257,9 +257,9 @@ TEST(XYCutPageStorage, PagesAliveAtOnceKeepTheirOwnFacts) {
   const std::vector<TextSpan> none;
   const XYCutPage empty(none);
   EXPECT_TRUE(empty.places().empty());
-  // A page made on one thread and let go on another hands its storage
-  // back to the thread that lent it, while that thread's next page and
-  // the other thread's own pages keep theirs.
+  // A page made on one thread and let go on another gives its block to
+  // that thread's store; neither thread's pages share a block with the
+  // other's.
   std::optional<XYCutPage> moved(std::in_place, first_spans);
   std::thread other([&] {
     const XYCutPage own(second_spans);

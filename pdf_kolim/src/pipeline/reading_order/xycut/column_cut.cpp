@@ -529,7 +529,7 @@ bool no_room_for_columns(const XYCutPage& page, std::span<const std::size_t> reg
         return std::pair{pair(at[0], at[1]), pair(at[2], at[3])};
       };
       const auto [ends01, ends23] = pairs([&](std::size_t i) { return page.text_end_and_x(i); });
-      const auto [rights01, rights23] = pairs([&](std::size_t i) { return page.top_and_y(i) - 1; });
+      const auto [rights01, rights23] = pairs([&](std::size_t i) { return page.right_and_top(i); });
       const __m128 x = _mm_shuffle_ps(ends01, ends23, _MM_SHUFFLE(3, 1, 3, 1));
       const __m128 right = _mm_shuffle_ps(rights01, rights23, _MM_SHUFFLE(2, 0, 2, 0));
       least_x4 = _mm_min_ps(x, least_x4);

@@ -52,12 +52,6 @@ struct Bounds {
   return each_top(placements, first, last);
 }
 
-// A span's placement, found by a shift from the page's facts where the
-// list of placements takes a multiply.
-const SpanPlacement& placement_of(const XYCutPage& page, std::size_t i) {
-  return *reinterpret_cast<const SpanPlacement*>(&page.box(i));
-}
-
 // The spans from `first` to `middle`, in x order, and those from there to
 // `last`, a line in strict x order, merged by x, the first run's before the
 // line's at equal x (their lines lie higher). False, with nothing moved, for a second
@@ -161,7 +155,7 @@ bool plain_lines_order(const XYCutPage& page, std::span<const std::size_t> regio
     const std::int32_t key = lines.key(k);
     if (!key_tells_band(key)) return false;
     const std::span<const std::size_t> line = lines.line_by_x(k);
-    const SpanPlacement& front = placement_of(page, line.front());
+    const SpanPlacement& front = page.placement(line.front());
     const float height = front.bbox.height;
     if (!positive_finite(height)) return false;
     const auto low = static_cast<float>(key - 1);
@@ -173,7 +167,7 @@ bool plain_lines_order(const XYCutPage& page, std::span<const std::size_t> regio
     // The lanes before the first span's: no rank of theirs is its own.
     Lanes before = lanes_of(front) + Lanes{0, 0, 0, 1};
     for (const std::size_t i : line) {
-      const Lanes lanes = lanes_of(placement_of(page, i));
+      const Lanes lanes = lanes_of(page.placement(i));
       odd |= lanes ^ like;
       ties |= lanes == before;
       before = lanes;

@@ -16,14 +16,15 @@
 
 namespace pdf_kolim::xycut {
 
-// Lent to one page at a time; a page hands it back to the thread it was
-// lent from.
+// A free block a thread keeps between pages. A page takes it whole, so
+// that no two pages and no two threads ever share it, and gives its block
+// to the store of the thread that lets the page go, where it is larger
+// than the one kept there.
 struct FactsStore {
-  // Storage grown past this is let go when handed back.
+  // A block larger than this is let go.
   static constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
   void* data = nullptr;
   std::size_t bytes = 0;
-  bool lent = false;
   ~FactsStore() { ::operator delete(data); }
 };
 
@@ -181,14 +182,11 @@ float lanes_bound(__m128 lanes, Step step, Value value) {
 TextCounts count_text(std::string_view text) { return count_text_inline(text); }
 
 void XYCutPage::ReleaseFacts::operator()(Facts* facts) const {
-  if (lent_from == nullptr) return ::operator delete(facts);
-  FactsStore& store = *lent_from;
-  store.lent = false;
-  if (store.bytes > FactsStore::kKeptBytes) {
-    ::operator delete(store.data);
-    store.data = nullptr;
-    store.bytes = 0;
-  }
+  FactsStore& store = t_facts_store;
+  if (room > FactsStore::kKeptBytes || room <= store.bytes) return ::operator delete(facts);
+  ::operator delete(store.data);
+  store.data = facts;
+  store.bytes = room;
 }
 
 XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
@@ -201,21 +199,12 @@ XYCutPage::XYCutPage(std::span<const TextSpan> spans, std::uint64_t cell_budget)
   const std::size_t n = spans.size();
   const std::size_t bytes = n * (sizeof(Facts) + 2 * sizeof(std::size_t) + 3 * sizeof(std::uint32_t) + 1);
   FactsStore& store = t_facts_store;
-  // An owner of no storage would never hand it back: an empty page takes
-  // its own.
-  if (store.lent || bytes == 0) {
-    facts_ =
-        std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(::operator new(bytes)), ReleaseFacts{nullptr});
+  if (store.data != nullptr && store.bytes >= bytes) {
+    facts_ = std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(store.data), ReleaseFacts{store.bytes});
+    store.data = nullptr;
+    store.bytes = 0;
   } else {
-    if (store.bytes < bytes) {
-      ::operator delete(store.data);
-      store.data = nullptr;
-      store.bytes = 0;
-      store.data = ::operator new(bytes);
-      store.bytes = bytes;
-    }
-    store.lent = true;
-    facts_ = std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(store.data), ReleaseFacts{&store});
+    facts_ = std::unique_ptr<Facts[], ReleaseFacts>(static_cast<Facts*>(::operator new(bytes)), ReleaseFacts{bytes});
   }
   Facts* const facts = facts_.get();
   places_ = reinterpret_cast<std::size_t*>(facts + n);
@@ -419,9 +408,11 @@ void XYCutPage::fill_line_keys() {
 }
 
 void XYCutPage::fill_row_bands() const {
-  bands_filled_ = true;
   const std::size_t n = spans_.size();
-  if (n == 0) return;
+  if (n == 0) {
+    bands_filled_ = true;
+    return;
+  }
   // Bands with their sign bits flipped order as unsigned keys; each span's
   // rank counts the distinct bands below its own.
   for (std::size_t k = 0; k < n; ++k) {
@@ -430,6 +421,8 @@ void XYCutPage::fill_row_bands() const {
     band_keys_[k] = static_cast<std::uint32_t>(band) ^ 0x8000'0000u;
   }
   band_ranks_ = ranks_by_key({band_keys_, n}, band_count_);
+  // Only once the ranks stand: an allocation that fails leaves them unfilled.
+  bands_filled_ = true;
 }
 
 bool XYCutPage::charge(std::uint64_t cells) {

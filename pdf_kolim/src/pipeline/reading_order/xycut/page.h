@@ -73,6 +73,8 @@ class XYCutPage {
   // read them pass after pass, and the spans themselves lie far apart.
   const Rect& box(std::size_t i) const { return facts_[i].placement.bbox; }
   float font_size(std::size_t i) const { return facts_[i].placement.font_size; }
+  // The span's box, font size, angle and x rank as one.
+  const SpanPlacement& placement(std::size_t i) const { return facts_[i].placement; }
   // Every span's box, font size, angle and x rank, for the line order of a
   // leaf.
   SpanPlacements placements() const {
@@ -84,13 +86,14 @@ class XYCutPage {
   // the page's line map reads them as they stand.
   std::span<const std::uint32_t> page_line_key_bits() const { return {line_keys_, spans_.size()}; }
   std::uint32_t least_line_key_bits() const { return least_key_; }
+  std::uint32_t greatest_line_key_bits() const { return greatest_key_; }
   // 0, 1, ..., n - 1: the page as a region, its spans in page order.
   std::span<const std::size_t> places() const { return {places_, spans_.size()}; }
   // Room for a list of places and a byte a span, in the page's storage, for
-  // the partition's lists while it runs: neither is cleared.
+  // the partition's lists while it runs (one partition of the page at a
+  // time): neither is cleared.
   std::size_t* place_room() { return place_room_; }
   std::span<std::uint8_t> byte_room() { return {byte_room_, spans_.size()}; }
-  std::uint32_t greatest_line_key_bits() const { return greatest_key_; }
   // The least x and the greatest right edge over the page in page order,
   // running bounds from +inf and -inf that pass over NaN.
   float least_x() const { return least_x_; }
@@ -116,6 +119,8 @@ class XYCutPage {
   // fill loads each pair as one (cells_up_pair).
   const float* text_end_and_x(std::size_t i) const { return &facts_[i].text_end; }
   const float* top_and_y(std::size_t i) const { return &facts_[i].top; }
+  // The right edge and then the top, side by side, for loads of both.
+  const float* right_and_top(std::size_t i) const { return &facts_[i].right; }
 #if defined(__SSE2__)
   // The facts of spans at[0] to at[3], as a few loads of each span's: its
   // text end and x, its right edge, top and y, and its count.
@@ -226,10 +231,10 @@ class XYCutPage {
                 "the constructor stores the right edge, top, y and letter flag as one, the flag's padding zeroed");
   // Raw storage: the constructor writes every field of every entry, and
   // the members' default values would cost a clearing pass first. The
-  // calling thread's, lent to one page at a time and kept between pages,
-  // or the page's own: a page's lists are sized alike page after page.
+  // block a thread keeps between pages, taken whole, or a new one: a
+  // page's lists are sized alike page after page.
   struct ReleaseFacts {
-    FactsStore* lent_from;  // null for the page's own; value-initialised in an empty owner
+    std::size_t room;  // the block's bytes; value-initialised in an empty owner
     void operator()(Facts* facts) const;
   };
   std::span<const TextSpan> spans_;

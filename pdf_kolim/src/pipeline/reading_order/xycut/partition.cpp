@@ -281,11 +281,12 @@ class Partitioner {
   }
   // The first region, given as the page.
   bool is_root_page(std::span<const std::size_t> region) const { return whole_page_ && is_root(region); }
-  // The leaves' orders go through one list: a list per leaf cost an
-  // allocation and a copy more. `lines`: the region's line map, when it
-  // has one: most leaves' order is read off its lines as they stand.
+  // The leaves' orders go through the page's room or one list: a list per
+  // leaf cost an allocation and a copy more. `lines`: the region's line
+  // map, when it has one: most leaves' order is read off its lines as they
+  // stand, into the room, which holds as many places as the page has spans.
   void leaf(std::span<const std::size_t> region, const std::optional<LineMap>& lines = {}) {
-    if (lines) {
+    if (lines && region.size() <= page_.spans().size()) {
       std::size_t* const order = page_.place_room();
       if (banded_order_from_lines(page_, region, *lines, order)) return emit({order, region.size()});
     }

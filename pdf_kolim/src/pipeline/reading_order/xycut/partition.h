@@ -27,7 +27,8 @@ struct XYCutBlocks {
   }
 };
 
-// Every index of `region` exactly once; an empty region gives no block.
+// Every index of `region`, distinct indices of the page's spans, exactly
+// once; an empty region gives no block.
 XYCutBlocks xycut_partition(const XYCutParameters& params, XYCutPage& page, std::span<const std::size_t> region,
                             std::uint32_t depth);
 // The same for the whole page, its spans in page order, from depth 0.
