@@ -11,6 +11,7 @@
 #include "platform/byte_lanes.h"
 #include "platform/float_order.h"
 #include "platform/log.h"
+#include "platform/saturate.h"
 #include "platform/unicode_props.h"
 #include "platform/utf8.h"
 
@@ -361,8 +362,8 @@ void XYCutPage::fill_line_keys() {
   // the order of its values, so the keys' bounds of such blocks are those
   // of the least and greatest y, rounded once.
   const __m128 sign = _mm_set1_ps(-0.0f);
-  const __m128 below = _mm_set1_ps(8388608.0f);
-  const __m128 near_half = _mm_set1_ps(0.49999997f);
+  const __m128 below = _mm_set1_ps(platform::kWholeFloatsFrom);
+  const __m128 near_half = _mm_set1_ps(platform::kNearHalf);
   const __m128i flip = _mm_set1_epi32(std::bit_cast<std::int32_t>(kFlip));
   __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity());
   __m128 high = _mm_set1_ps(-std::numeric_limits<float>::infinity());

@@ -28,7 +28,7 @@ namespace pdf_kolim::xycut {
 
 // 2^23: floats from here up are whole, and below it their whole part fits
 // 32 bits both ways.
-inline constexpr float kWholeFloats = 8388608.0f;
+inline constexpr float kWholeFloats = platform::kWholeFloatsFrom;
 
 // A cell count or cell number from a float: rounded up, NaN and negatives 0,
 // saturated at the top. Inline: each profile asks twice per span.
