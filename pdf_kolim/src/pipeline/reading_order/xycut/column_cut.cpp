@@ -522,11 +522,7 @@ bool no_room_for_columns(const XYCutPage& page, std::span<const std::size_t> reg
       // top, as the page lays them out: two loads a pair of spans, then
       // one shuffle for four.
       const auto pairs = [&](const auto& of) {
-        const auto pair = [&](std::size_t a, std::size_t b) {
-          const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(of(a))));
-          return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(of(b)));
-        };
-        return std::pair{pair(at[0], at[1]), pair(at[2], at[3])};
+        return std::pair{two_pairs(of(at[0]), of(at[1])), two_pairs(of(at[2]), of(at[3]))};
       };
       const auto [ends01, ends23] = pairs([&](std::size_t i) { return page.text_end_and_x(i); });
       const auto [rights01, rights23] = pairs([&](std::size_t i) { return page.right_and_top(i); });

@@ -24,6 +24,17 @@
 namespace pdf_kolim::xycut {
 
 #if defined(__SSE2__)
+// The two floats (or 32-bit values) at `p` in lanes 0 and 1, the others
+// 0, loaded as one.
+[[gnu::always_inline]] inline __m128 pair_lanes(const void* p) {
+  return _mm_castsi128_ps(_mm_loadl_epi64(static_cast<const __m128i*>(p)));
+}
+// The two at `a` in lanes 0 and 1 and the two at `b` in lanes 2 and 3: two
+// loads, where four lanes one by one take one and an insert each.
+[[gnu::always_inline]] inline __m128 two_pairs(const void* a, const void* b) {
+  return _mm_loadh_pi(pair_lanes(a), static_cast<const __m64*>(b));
+}
+
 // The facts of four spans, lane j span j's: what a column profile reads of
 // each, gathered a block at a time.
 struct FourSpans {
@@ -129,12 +140,8 @@ class XYCutPage {
     const Facts* const f1 = &facts_[at[1]];
     const Facts* const f2 = &facts_[at[2]];
     const Facts* const f3 = &facts_[at[3]];
-    const auto pair = [](const void* a, const void* b) {
-      const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(static_cast<const __m128i*>(a)));
-      return _mm_loadh_pi(low, static_cast<const __m64*>(b));
-    };
-    const __m128 ends01 = pair(&f0->text_end, &f1->text_end);
-    const __m128 ends23 = pair(&f2->text_end, &f3->text_end);
+    const __m128 ends01 = two_pairs(&f0->text_end, &f1->text_end);
+    const __m128 ends23 = two_pairs(&f2->text_end, &f3->text_end);
     const __m128 q0 = _mm_loadu_ps(&f0->right);
     const __m128 q1 = _mm_loadu_ps(&f1->right);
     const __m128 q2 = _mm_loadu_ps(&f2->right);
@@ -146,8 +153,8 @@ class XYCutPage {
     // A count below 2 has no bit of its low half set but the lowest, and
     // none of its high half.
     const __m128i below_two = _mm_set_epi32(-1, -2, -1, -2);
-    const __m128i counts01 = _mm_castps_si128(pair(&f0->non_blank, &f1->non_blank));
-    const __m128i counts23 = _mm_castps_si128(pair(&f2->non_blank, &f3->non_blank));
+    const __m128i counts01 = _mm_castps_si128(two_pairs(&f0->non_blank, &f1->non_blank));
+    const __m128i counts23 = _mm_castps_si128(two_pairs(&f2->non_blank, &f3->non_blank));
     const __m128 zero01 = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(below_two, counts01), _mm_setzero_si128()));
     const __m128 zero23 = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(below_two, counts23), _mm_setzero_si128()));
     const __m128 few = _mm_and_ps(_mm_shuffle_ps(zero01, zero23, _MM_SHUFFLE(2, 0, 2, 0)),

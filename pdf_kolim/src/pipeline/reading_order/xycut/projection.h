@@ -63,10 +63,6 @@ struct CellPair {
 [[gnu::always_inline]] inline __m128i cells_up_lanes(__m128 v) {
   return _mm_and_si128(ceil_lanes(v), _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())));
 }
-// The two floats at `p` in lanes 0 and 1, the others 0, loaded as one.
-[[gnu::always_inline]] inline __m128 pair_lanes(const float* p) {
-  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
 // A span's top and its y negated in lanes 0 and 1: the least y is then the
 // greatest negated y, so one maximum a span takes both bounds,
 // b > greatest ? b : greatest in each lane as greatest_of takes it (and
