@@ -918,6 +918,21 @@ std::optional<BandlessCells> bandless_cells(const XYCutPage& page, const LineMap
     double least;
     double least_weight;
   };
+  // The cells a core bars runs across at a threshold of at least `bound`,
+  // and the sum or weight it bars them by: its reach where that is sure
+  // not to fall below, else its core, else none.
+  struct Barred {
+    std::uint64_t start;
+    std::uint64_t end;
+    double by;
+  };
+  const auto barred = [merge](const Core& core, double bound, Barred& bar) __attribute__((always_inline)) {
+    const bool by_reach = core.least_weight >= bound && core.reach_end - core.reach_start > merge;
+    if (!by_reach && !(core.end - core.start > merge && core.least >= bound)) return false;
+    bar = by_reach ? Barred{core.reach_start, core.reach_end, core.least_weight}
+                   : Barred{core.start, core.end, core.least};
+    return true;
+  };
   // On the stack for regions of up to a column of lines.
   platform::StackOrHeap<Core, 128> core_places(lines.size());
   Core* const cores = core_places.data();
@@ -1000,17 +1015,16 @@ std::optional<BandlessCells> bandless_cells(const XYCutPage& page, const LineMap
       // sum of weights above 0 is at least each of them.
       const auto least_weight = static_cast<double>(_mm_cvtss_f32(_mm_movehl_ps(group.least, group.least)));
       const double least_sum = std::max(total * below, least_weight);
-      const double bound = ratio_under * most - 0x1p-149;
-      const bool reach_bars = least_weight >= bound && hi_most - lo_least > merge;
-      if (reach_bars || (hi_least - lo_most > merge && least_sum >= bound)) {
+      const Core core{static_cast<std::uint32_t>(lo_most),  static_cast<std::uint32_t>(hi_least),
+                      static_cast<std::uint32_t>(lo_least), static_cast<std::uint32_t>(hi_most),
+                      least_sum,                            least_weight};
+      if (Barred bar; barred(core, ratio_under * most - 0x1p-149, bar)) {
         // No gap before a core is narrow unless the one since the core
         // before is, whichever of them bar the gaps.
-        if ((reach_bars ? lo_least : lo_most) - core_end >= wide) return std::nullopt;
-        cores[core_count++] = {static_cast<std::uint32_t>(lo_most),  static_cast<std::uint32_t>(hi_least),
-                               static_cast<std::uint32_t>(lo_least), static_cast<std::uint32_t>(hi_most),
-                               least_sum,                            least_weight};
-        core_end = reach_bars ? hi_most : hi_least;
-        weakest = std::min(weakest, reach_bars ? least_weight : least_sum);
+        if (bar.start - core_end >= wide) return std::nullopt;
+        cores[core_count++] = core;
+        core_end = bar.end;
+        weakest = std::min(weakest, bar.by);
       }
       group = Group{};
     }
@@ -1056,11 +1070,10 @@ std::optional<BandlessCells> bandless_cells(const XYCutPage& page, const LineMap
   if (weakest >= t) return reach - core_end >= wide ? std::nullopt : std::optional<BandlessCells>(proven);
   std::uint64_t from = first;
   for (std::size_t c = 0; c < core_count; ++c) {
-    const Core& core = cores[c];
-    const bool reach_bars = core.least_weight >= t && core.reach_end - core.reach_start > merge;
-    if (!reach_bars && !(core.end - core.start > merge && core.least >= t)) continue;
-    if ((reach_bars ? core.reach_start : core.start) - from >= wide) return std::nullopt;
-    from = reach_bars ? core.reach_end : core.end;
+    Barred bar;
+    if (!barred(cores[c], t, bar)) continue;
+    if (bar.start - from >= wide) return std::nullopt;
+    from = bar.end;
   }
   if (reach - from >= wide) return std::nullopt;
   return proven;
