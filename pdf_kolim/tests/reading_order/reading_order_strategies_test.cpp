@@ -174,14 +174,8 @@ TEST(OrderedSpanRecords, RecordsTakeWholeSpansAndLeaveTheInputsEmpty) {
       EXPECT_FALSE(r.link_annotation);
       EXPECT_FALSE(r.struct_flag);
     }
-    // Records built block by block take the list too.
-    EXPECT_EQ(spans.empty(), in_blocks);
-    for (const TextSpan& s : spans) {
-      EXPECT_TRUE(s.text.empty());
-      EXPECT_TRUE(s.font_name.empty());
-      EXPECT_TRUE(s.char_widths.empty());
-      EXPECT_TRUE(s.char_x_offsets.empty());
-    }
+    // An order of every span once takes the list too.
+    EXPECT_TRUE(spans.empty());
     // Records moved again (the vector grows) and changed keep their texts
     // apart from the inputs' and from one another.
     for (OrderedSpan& r : records) r.span.text += "!";
@@ -190,6 +184,65 @@ TEST(OrderedSpanRecords, RecordsTakeWholeSpansAndLeaveTheInputsEmpty) {
     for (std::size_t k = 0; k < order.size(); ++k)
       EXPECT_EQ(records[k + 1].span.text, originals[order[k]].text + "!");
     EXPECT_EQ(records_in_order(originals, {}, OrderSource::Simple).size(), 0u);
+  }
+}
+
+// Orders that do not list every span once (one left out, one listed
+// twice) take the listed spans moved and leave the list owning nothing: a
+// span listed twice gives an empty second record, nothing is freed twice.
+TEST(OrderedSpanRecords, OrdersNotListingEachSpanOnceTakeThemMoved) {
+  const auto long_text = [](int i) { return std::string(40, static_cast<char>('a' + i)); };
+  const std::vector<std::vector<std::size_t>> orders{{2, 0, 3}, {2, 0, 3, 0}, {1, 1, 2, 3}};
+  for (const auto& order : orders) {
+    std::vector<TextSpan> spans;
+    for (int i = 0; i < 4; ++i) spans.push_back(at(long_text(i), static_cast<float>(i), 0));
+    std::vector<OrderedSpan> records;
+    append_records_in_order(records, spans, order, OrderSource::Geometric);
+    ASSERT_EQ(records.size(), order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const bool first = std::find(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k), order[k]) ==
+                         order.begin() + static_cast<std::ptrdiff_t>(k);
+      EXPECT_EQ(records[k].span.text, first ? long_text(static_cast<int>(order[k])) : "");
+      EXPECT_EQ(records[k].order, k);
+    }
+    ASSERT_EQ(spans.size(), 4u);
+    for (const std::size_t i : order) EXPECT_TRUE(spans[i].text.empty());
+  }
+}
+
+// The records of an order's first spans and the rest handed on moved, in
+// the order's order: the list taken whole when the order holds each span
+// once, the spans moved and kept otherwise.
+TEST(OrderedSpanRecords, RecordsOfTheFirstSpansHandTheRestOn) {
+  const auto text = [](std::size_t i) { return std::string(i % 2 == 0 ? 30 : 3, static_cast<char>('a' + i)); };
+  struct Case {
+    std::vector<std::size_t> order;
+    std::size_t taken;
+    bool each_once;
+  };
+  const Case cases[] = {{{4, 1, 0, 3, 2}, 3, true}, {{4, 1, 0, 3, 2}, 5, true}, {{4, 1, 0, 3, 2}, 0, true},
+                        {{4, 1, 4, 3, 2}, 2, false}, {{4, 1, 0}, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken);
+    std::vector<TextSpan> spans;
+    for (std::size_t i = 0; i < 5; ++i) spans.push_back(at(text(i), static_cast<float>(i), 0));
+    std::vector<OrderedSpan> records{make_ordered_span(at("first", 0, 0), 0, OrderSource::Simple)};
+    std::vector<TextSpan> rest{at("kept", 0, 0)};
+    append_records_taking_rest(records, spans, c.order, c.taken, OrderSource::StructureTree, rest);
+    ASSERT_EQ(records.size(), c.taken + 1);
+    for (std::size_t k = 0; k < c.taken; ++k) {
+      EXPECT_EQ(records[k + 1].span.text, text(c.order[k]));
+      EXPECT_EQ(records[k + 1].order, k + 1);
+      EXPECT_EQ(records[k + 1].source, OrderSource::StructureTree);
+    }
+    ASSERT_EQ(rest.size(), c.order.size() - c.taken + 1);
+    EXPECT_EQ(rest[0].text, "kept");
+    for (std::size_t k = c.taken; k < c.order.size(); ++k) {
+      const bool again = std::find(c.order.begin(), c.order.begin() + static_cast<std::ptrdiff_t>(k), c.order[k]) !=
+                         c.order.begin() + static_cast<std::ptrdiff_t>(k);
+      EXPECT_EQ(rest[k - c.taken + 1].text, again ? "" : text(c.order[k]));
+    }
+    EXPECT_EQ(spans.empty(), c.each_once);
   }
 }
 

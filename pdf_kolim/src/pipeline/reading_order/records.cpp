@@ -125,16 +125,15 @@ struct EmptySpan {
 };
 
 // Moves `from` into a new record at the end of `out`, which has room for
-// it, and leaves `from` empty-handed, so its destruction releases nothing.
+// it, and leaves `from` as its bytes, owners and all, for a caller that
+// releases the spans' list without their destructors (release_spans).
 // The record is written as lanes: the span's bytes relocated, the rest
 // composed from `pattern`. The span's bytes are read before the record is
 // made: the record's own stores are then seen to be overwritten and are
 // left out, which a copy read after them (from a span that might lie in
 // the record, for all the compiler knows) keeps. Byte stores stay, as a
 // byte might be the list's end, which the append stores in between.
-// With `Released`, `from` is left as its bytes, for a caller that
-// releases the spans' list without their destructors.
-template <bool Released, typename Group, std::size_t... K, std::size_t... T>
+template <typename Group, std::size_t... K, std::size_t... T>
 [[gnu::always_inline]] inline void append_relocated(std::vector<OrderedSpan>& out, TextSpan& from, Group group,
                                                     const RecordPattern& pattern, float confidence,
                                                     OrderSource source, std::uint64_t number,
@@ -168,12 +167,6 @@ template <bool Released, typename Group, std::size_t... K, std::size_t... T>
   put(0, pattern.group(group));
   (put(sizeof(SpanLane) + K * sizeof(SpanLane), moved(K)), ...);
   (put(kTailAt + T * sizeof(SpanLane), numbered(T)), ...);
-  if constexpr (Released) return;
-  // The owners are made anew over their relocated bytes, not destroyed.
-  std::construct_at(&from.text);
-  std::construct_at(&from.font_name);
-  std::construct_at(&from.char_widths);
-  std::construct_at(&from.char_x_offsets);
 }
 #endif
 
@@ -216,36 +209,78 @@ void release_spans(std::vector<TextSpan>& spans) {
 }
 
 // Records of `count` spans appended to `out`, numbered on from its size:
-// each(append) calls append(span, group) once for each, in order. With
-// `Released`, a relocated span is left as its bytes, owners and all: the
-// caller empties their list with release_spans.
-template <bool Released = false, typename Each>
+// each(append) calls append(span, group) once for each, in order. Each
+// span is taken whole and left as its bytes, owners and all: the caller
+// empties their list with release_spans.
+template <typename Each>
 void append_records(std::vector<OrderedSpan>& out, std::size_t count, OrderSource source, Each each) {
   const float confidence = order_source_confidence(source);
-  out.reserve(out.size() + count);
+  // Built in a list of this call's own, handed back at the end: the
+  // records' byte stores might be the caller's list, for all the compiler
+  // knows, so its end would be reloaded and stored back record by record;
+  // the own list's end stays in a register.
+  std::vector<OrderedSpan> records(std::move(out));
+  struct HandBack {
+    std::vector<OrderedSpan>& out;
+    std::vector<OrderedSpan>& records;
+    ~HandBack() { out = std::move(records); }
+  } hand_back{out, records};
+  records.reserve(records.size() + count);
   // Numbered by a running count, which keeps the loop's values in registers.
-  std::uint64_t number = out.size();
+  std::uint64_t number = records.size();
 #if defined(KREL_RELOCATE_SPANS)
   const RecordPattern pattern(confidence, source);
 #endif
   each([&](TextSpan& span, const auto group) __attribute__((always_inline)) {
 #if defined(KREL_RELOCATE_SPANS)
-    append_relocated<Released>(out, span, group, pattern, confidence, source, number++,
-                               std::make_index_sequence<kSpanLanes>{}, std::make_index_sequence<kTailLanes>{});
+    append_relocated(records, span, group, pattern, confidence, source, number++,
+                     std::make_index_sequence<kSpanLanes>{}, std::make_index_sequence<kTailLanes>{});
 #else
-    out.emplace_back(group, std::move(span), std::nullopt, confidence, source, number++, nullptr, nullptr, kNoRole,
-                     false);
+    records.emplace_back(group, std::move(span), std::nullopt, confidence, source, number++, nullptr, nullptr,
+                         kNoRole, false);
 #endif
   });
 }
 
+// The records of spans[order[k]] in group group_of[i] or in none, for any
+// order: the spans are moved and stay in their list (a span listed twice
+// gives an empty second record). Out of line: the orders of the
+// strategies list every span once.
+[[gnu::noinline, gnu::cold]] void append_moved_records(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
+                                                       std::span<const std::size_t> order, OrderSource source,
+                                                       std::span<const std::uint64_t> group_of) {
+  const float confidence = order_source_confidence(source);
+  out.reserve(out.size() + order.size());
+  std::uint64_t number = out.size();
+  for (const std::size_t i : order) {
+    const std::optional<std::uint64_t> group =
+        group_of.empty() ? std::nullopt : std::optional<std::uint64_t>(group_of[i]);
+    out.emplace_back(group, std::move(spans[i]), std::nullopt, confidence, source, number++, nullptr, nullptr,
+                     kNoRole, false);
+  }
+}
+
+// Whether `order` lists each of the `n` spans exactly once.
+bool lists_each_once(std::span<const std::size_t> order, std::size_t n) {
+  if (order.size() != n) return false;
+  std::vector<std::uint8_t> seen(n, 0);
+  for (const std::size_t i : order) {
+    if (i >= n || seen[i] != 0) return false;
+    seen[i] = 1;
+  }
+  return true;
+}
+
 }  // namespace
 
-void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
-                             std::span<const std::size_t> order, OrderSource source,
-                             std::span<const std::uint64_t> group_of) {
-  // The spans and groups are read through local pointers.
-  TextSpan* const from = spans.data();
+namespace {
+
+// The records of an order that lists each span at most once, in group
+// group_of[i] or in none, the spans taken whole (release_spans then).
+// One loop for both callers below: a second would keep the compiler from
+// inlining the record's append.
+void append_taken_records(std::vector<OrderedSpan>& out, TextSpan* from, std::span<const std::size_t> order,
+                          OrderSource source, std::span<const std::uint64_t> group_of) {
   append_records(out, order.size(), source, [&](const auto append) {
     if (group_of.empty()) {
       for (const std::size_t i : order) append(from[i], std::nullopt);
@@ -254,6 +289,30 @@ void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan
       for (const std::size_t i : order) append(from[i], group[i]);
     }
   });
+}
+
+}  // namespace
+
+void append_records_in_order(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
+                             std::span<const std::size_t> order, OrderSource source,
+                             std::span<const std::uint64_t> group_of) {
+  if (!lists_each_once(order, spans.size())) return append_moved_records(out, spans, order, source, group_of);
+  append_taken_records(out, spans.data(), order, source, group_of);
+  release_spans(spans);
+}
+
+void append_records_taking_rest(std::vector<OrderedSpan>& out, std::vector<TextSpan>& spans,
+                                std::span<const std::size_t> order, std::size_t taken, OrderSource source,
+                                std::vector<TextSpan>& rest) {
+  const auto recorded = order.first(std::min(taken, order.size()));
+  const auto left = order.subspan(recorded.size());
+  rest.reserve(rest.size() + left.size());
+  const bool each_once = lists_each_once(order, spans.size());
+  if (each_once) append_taken_records(out, spans.data(), recorded, source, {});
+  else append_moved_records(out, spans, recorded, source, {});
+  for (const std::size_t i : left) rest.push_back(std::move(spans[i]));
+  // The rest moved out own nothing more: the list goes as a whole.
+  if (each_once) release_spans(spans);
 }
 
 namespace {
@@ -282,7 +341,7 @@ void append_records_in_blocks(std::vector<OrderedSpan>& out, std::vector<TextSpa
   // them moved.
   if (order.size() != spans.size()) return append_moved_in_blocks(out, spans, order, ends, source);
   TextSpan* const from = spans.data();
-  append_records<true>(out, order.size(), source, [&](const auto append) {
+  append_records(out, order.size(), source, [&](const auto append) {
     std::size_t k = 0;
     for (std::uint64_t block = 0; block < ends.size(); ++block)
       for (; k < ends[block]; ++k) append(from[order[k]], block);

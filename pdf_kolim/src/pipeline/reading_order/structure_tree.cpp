@@ -69,11 +69,12 @@ class RecordsOut {
     }
     out_ = order_by_xycut(params_, std::move(spans));
   }
-  // spans[order[0]], spans[order[1]], ... and then the spans without a
-  // place in the structure.
-  void finish(std::vector<TextSpan>& spans, std::span<const std::size_t> order, std::vector<TextSpan> unmatched) {
-    out_.reserve(order.size() + unmatched.size());
-    append_records_in_order(out_, spans, order, OrderSource::StructureTree);
+  // spans[order[0]] up to spans[order[matched - 1]], and then the spans
+  // further on in `order`, which have no place in the structure.
+  void finish(std::vector<TextSpan>& spans, std::span<const std::size_t> order, std::size_t matched) {
+    out_.reserve(order.size());
+    std::vector<TextSpan> unmatched;
+    append_records_taking_rest(out_, spans, order, matched, OrderSource::StructureTree, unmatched);
     if (!unmatched.empty()) append_xycut_order(params_, std::move(unmatched), out_, OrderSource::StructureFallback);
   }
   std::vector<OrderedSpan> take() { return std::move(out_); }
@@ -93,10 +94,13 @@ class SpansOut {
     }
     out_ = order_spans_by_xycut(params_, std::move(spans));
   }
-  void finish(std::vector<TextSpan>& spans, std::span<const std::size_t> order, std::vector<TextSpan> unmatched) {
-    out_.reserve(order.size() + unmatched.size());
-    for (const std::size_t i : order) out_.push_back(std::move(spans[i]));
-    if (unmatched.empty()) return;
+  void finish(std::vector<TextSpan>& spans, std::span<const std::size_t> order, std::size_t matched) {
+    out_.reserve(order.size());
+    for (const std::size_t i : order.first(matched)) out_.push_back(std::move(spans[i]));
+    if (matched == order.size()) return;
+    std::vector<TextSpan> unmatched;
+    unmatched.reserve(order.size() - matched);
+    for (const std::size_t i : order.subspan(matched)) unmatched.push_back(std::move(spans[i]));
     for (TextSpan& s : order_spans_by_xycut(params_, std::move(unmatched))) out_.push_back(std::move(s));
   }
   std::vector<TextSpan> take() { return std::move(out_); }
@@ -351,10 +355,7 @@ void structure_order_into(std::vector<TextSpan> spans, const ReadingOrderContext
     return out.fallback(std::move(spans), context);
   }
   const auto& [order, matched] = *ordered;
-  std::vector<TextSpan> unmatched;
-  unmatched.reserve(spans.size() - matched);
-  for (std::size_t k = matched; k < order.size(); ++k) unmatched.push_back(std::move(spans[order[k]]));
-  out.finish(spans, std::span<const std::size_t>(order).first(matched), std::move(unmatched));
+  out.finish(spans, order, matched);
 }
 
 }  // namespace
