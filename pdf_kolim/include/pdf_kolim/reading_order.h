@@ -33,8 +33,9 @@ enum class OrderSource : std::uint8_t {
 // 0.85, 0.75 and 0.65 in the order above.
 float order_source_confidence(OrderSource source);
 
-// One span in reading order.
-struct OrderedSpan {
+// One span in reading order. A record is five whole cache lines and each
+// starts one: a list of records straddling lines is written markedly slower.
+struct alignas(64) OrderedSpan {
   std::optional<std::uint64_t> group;  // block the strategy placed it in
   TextSpan span;
   std::optional<std::uint32_t> struct_element;  // filled after ordering
