@@ -131,8 +131,7 @@ struct EmptySpan {
 // composed from `pattern`. The span's bytes are read before the record is
 // made: the record's own stores are then seen to be overwritten and are
 // left out, which a copy read after them (from a span that might lie in
-// the record, for all the compiler knows) keeps. Byte stores stay, as a
-// byte might be the list's end, which the append stores in between.
+// the record, for all the compiler knows) keeps.
 template <typename Group, std::size_t... K, std::size_t... T>
 [[gnu::always_inline]] inline void append_relocated(std::vector<OrderedSpan>& out, TextSpan& from, Group group,
                                                     const RecordPattern& pattern, float confidence,
