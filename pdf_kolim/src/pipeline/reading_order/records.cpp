@@ -45,7 +45,8 @@ constexpr std::array<std::uint8_t, 2> kNoRole{255, 0};
 // string holding a short text points into itself: a span moves as its
 // bytes, its strings' own-buffer pointers rebased, where a member-wise move
 // copies each field and each short text by its length. A new member must
-// relocate likewise and be left empty in the source below.
+// relocate likewise, and own nothing once moved from: the spans' list is
+// released without their destructors, the spans moved out of it included.
 static_assert(sizeof(TextSpan) == 240, "a TextSpan member was added or removed: check append_relocated");
 static_assert(std::is_trivially_copyable_v<McidScope>);
 
