@@ -12,6 +12,7 @@
 #include "layout/sorting/order_checking_sorts.h"
 #include "pdf_kolim/reading_order.h"
 #include "pipeline/reading_order/records.h"
+#include "platform/stack_or_heap.h"
 
 namespace pdf_kolim {
 
@@ -260,10 +261,13 @@ void append_records(std::vector<OrderedSpan>& out, std::size_t count, OrderSourc
   }
 }
 
-// Whether `order` lists each of the `n` spans exactly once.
+// Whether `order` lists each of the `n` spans exactly once. Asked of
+// every page: the marks of a page's spans lie on the stack.
 bool lists_each_once(std::span<const std::size_t> order, std::size_t n) {
   if (order.size() != n) return false;
-  std::vector<std::uint8_t> seen(n, 0);
+  platform::StackOrHeap<std::uint8_t, 1024> marks(n);
+  std::uint8_t* const seen = marks.data();
+  std::memset(seen, 0, n);
   for (const std::size_t i : order) {
     if (i >= n || seen[i] != 0) return false;
     seen[i] = 1;
