@@ -275,10 +275,6 @@ bool lists_each_once(std::span<const std::size_t> order, std::size_t n) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The records of an order that lists each span at most once, in group
 // group_of[i] or in none, the spans taken whole (release_spans then).
 // One loop for both callers below: a second would keep the compiler from
